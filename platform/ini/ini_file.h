@@ -1,0 +1,48 @@
+#pragma once
+// Settings files read and written key by key through the private-profile rules: every read
+// opens and parses the file, every write rewrites it; nothing is cached. Section and key names
+// match ignoring letter case.
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+// A write that failed: "Unable to write to <file>".
+class EIniFileException : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The integer reading rule: leading blanks, one sign, "$", "x", "X", "0x", "0X" for hexadecimal,
+// the whole rest must be digits and fit in 32 bits; anything else is no number.
+std::optional<int32_t> ParseProfileInteger(std::string_view text);
+
+// Windows-style private-profile calls. The read copies at most size - 1 characters.
+std::string GetPrivateProfileString(const std::string& section, const std::string& key,
+                                    const std::string& defaultValue, std::size_t size,
+                                    const std::string& fileName);
+bool WritePrivateProfileString(const std::string& section, const std::string& key,
+                               const std::string& value, const std::string& fileName);
+
+class TIniFile {
+public:
+    explicit TIniFile(std::string fileName) : fileName_(std::move(fileName)) {}
+    const std::string& FileName() const { return fileName_; }
+
+    int32_t ReadInteger(const std::string& section, const std::string& key,
+                        int32_t defaultValue) const;
+    // Through the integer rule; any non-zero value is true.
+    bool ReadBool(const std::string& section, const std::string& key, bool defaultValue) const;
+    std::string ReadString(const std::string& section, const std::string& key,
+                           const std::string& defaultValue, std::size_t limit = 2047) const;
+
+    // Raise EIniFileException when the file cannot be written.
+    void WriteInteger(const std::string& section, const std::string& key, int32_t value);
+    void WriteBool(const std::string& section, const std::string& key, bool value);
+    void WriteString(const std::string& section, const std::string& key,
+                     const std::string& value);
+
+private:
+    std::string fileName_;
+};

@@ -1,0 +1,96 @@
+#pragma once
+// Byte streams: the file stream (with exclusive create) and the memory stream.
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+enum class TSeekOrigin { soBeginning, soCurrent, soEnd };
+
+class EStreamError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+// "Cannot create file "%s". <reason>"
+class EFCreateError : public EStreamError {
+public:
+    using EStreamError::EStreamError;
+};
+// "Cannot open file "%s". <reason>"
+class EFOpenError : public EStreamError {
+public:
+    using EStreamError::EStreamError;
+};
+class EReadError : public EStreamError {
+public:
+    using EStreamError::EStreamError;
+};
+class EWriteError : public EStreamError {
+public:
+    using EStreamError::EStreamError;
+};
+
+class TStream {
+public:
+    virtual ~TStream() = default;
+    // Both return the number of bytes moved; short counts are not errors here.
+    virtual int64_t Read(void* buffer, int64_t count) = 0;
+    virtual int64_t Write(const void* buffer, int64_t count) = 0;
+    virtual int64_t Seek(int64_t offset, TSeekOrigin origin) = 0;
+    virtual int64_t Size();
+
+    int64_t Position() { return Seek(0, TSeekOrigin::soCurrent); }
+    void SetPosition(int64_t position) { Seek(position, TSeekOrigin::soBeginning); }
+    // All or an exception (EReadError / EWriteError).
+    void ReadBuffer(void* buffer, int64_t count);
+    void WriteBuffer(const void* buffer, int64_t count);
+};
+
+// Open modes, combined with |, as the form library has them.
+enum : uint32_t {
+    fmOpenRead = 0x0000,
+    fmOpenWrite = 0x0001,
+    fmOpenReadWrite = 0x0002,
+    fmShareExclusive = 0x0010,
+    fmShareDenyWrite = 0x0020,
+    fmShareDenyNone = 0x0040,
+    fmCreate = 0xFF00,  // create or truncate, for writing
+};
+
+class TFileStream : public TStream {
+public:
+    // Raises EFCreateError (fmCreate) or EFOpenError, naming the file and the reason.
+    TFileStream(const std::string& path, uint32_t mode);
+    ~TFileStream() override;
+    TFileStream(const TFileStream&) = delete;
+    TFileStream& operator=(const TFileStream&) = delete;
+
+    int64_t Read(void* buffer, int64_t count) override;
+    int64_t Write(const void* buffer, int64_t count) override;
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+    // Flushes to the file; raises EWriteError when the system reports a failure (full disk).
+    void Flush();
+    const std::string& FileName() const { return path_; }
+
+private:
+    std::string path_;
+    int fd_ = -1;
+};
+
+class TMemoryStream : public TStream {
+public:
+    int64_t Read(void* buffer, int64_t count) override;
+    int64_t Write(const void* buffer, int64_t count) override;
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+    int64_t Size() override { return static_cast<int64_t>(data_.size()); }
+
+    const uint8_t* Memory() const { return data_.data(); }
+    std::vector<uint8_t>& Bytes() { return data_; }
+    void Clear();
+    void SetSize(int64_t size);
+    void SaveToFile(const std::string& path);
+
+private:
+    std::vector<uint8_t> data_;
+    int64_t position_ = 0;
+};

@@ -1,0 +1,31 @@
+#ifndef VELORIN_SYSTEM_H
+#define VELORIN_SYSTEM_H
+/* System services shared by the program and every data source: global memory blocks, window
+   handles and the thread message queue. C linkage, so a source written by anyone can use it. */
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef void *HWND;  typedef void *HGLOBAL;
+typedef struct { HWND hwnd; uint32_t message; uintptr_t wParam; intptr_t lParam;
+                 uint32_t time; int32_t ptX, ptY; } MSG;      /* what TW_EVENT.pEvent points at */
+enum { GMEM_FIXED = 0x0000, GMEM_MOVEABLE = 0x0002, GMEM_ZEROINIT = 0x0040 };
+HGLOBAL GlobalAlloc(uint32_t flags, size_t bytes);
+void   *GlobalLock(HGLOBAL h);     /* NULL for a freed, unknown or null handle */
+int     GlobalUnlock(HGLOBAL h);
+HGLOBAL GlobalFree(HGLOBAL h);     /* NULL on success */
+size_t  GlobalSize(HGLOBAL h);     /* 0 for a freed or unknown handle */
+int     IsWindow(HWND h);
+int     PostMessage(HWND h, uint32_t message, uintptr_t wParam, intptr_t lParam);
+void    PostQuitMessage(int exitCode);
+int     GetMessage(MSG *msg);      /* 0 when the quit message was taken */
+void    TranslateMessage(const MSG *msg);
+intptr_t DispatchMessage(const MSG *msg);
+
+#ifdef __cplusplus
+}
+#endif
+#endif

@@ -1,0 +1,38 @@
+#pragma once
+// The C++ side of the system library: the window-handle registry and the Windows directory.
+#include <functional>
+#include <string>
+
+#include "platform/system/velorin_system.h"
+
+class QWidget;
+
+// What DispatchMessage calls for a message posted to the window.
+using TWindowProc = std::function<intptr_t(const MSG&)>;
+
+// Every form, the proxy window and each source window register on creation and leave on
+// destruction. The handle stays unique for the life of the process (never reused), so a stale
+// handle is simply not a window.
+HWND RegisterWindow(QWidget* widget, TWindowProc proc = {});
+void UnregisterWindow(HWND window);
+QWidget* WidgetFromHandle(HWND window);
+HWND HandleOfWidget(const QWidget* widget);  // null when not registered
+int EnableWindow(HWND window, int enable);   // previous state was disabled: nonzero
+int IsWindowEnabled(HWND window);
+
+// Registers the widget for its lifetime: created with it, unregistered when it is destroyed.
+class TWindowHandle {
+public:
+    explicit TWindowHandle(QWidget* widget, TWindowProc proc = {});
+    ~TWindowHandle();
+    TWindowHandle(const TWindowHandle&) = delete;
+    TWindowHandle& operator=(const TWindowHandle&) = delete;
+    HWND Handle() const { return handle_; }
+
+private:
+    HWND handle_;
+};
+
+// $WINDIR when set, otherwise the folder "windows" beside this library, where the build puts
+// TWAIN_32.DLL. No trailing delimiter.
+std::string GetWindowsDirectory();

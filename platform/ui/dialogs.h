@@ -1,0 +1,62 @@
+#pragma once
+// Message boxes, file dialogs and the shell's open action pass through one seam, so a test
+// can see every request and answer it. Without a seam installed the real Qt dialogs run.
+#include <QString>
+#include <QStringList>
+#include <exception>
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+enum class TMsgIcon { None, Information, Warning, Error, Question };
+
+constexpr int IDOK = 1;
+constexpr int IDCANCEL = 2;
+
+struct MessageBoxRequest {
+    QWidget* owner = nullptr;  // null: no owner window
+    QString text;
+    QString caption;
+    TMsgIcon icon = TMsgIcon::None;
+};
+
+enum class TFileDialogKind { Save, SavePicture, Open };
+
+struct FileDialogRequest {
+    QWidget* owner = nullptr;
+    TFileDialogKind kind = TFileDialogKind::Save;
+    QString filter;      // the form library's form: "JPEG Image File (*.jpg)|*.jpg"
+    QString defaultExt;  // without the dot: "jpg"
+    QString fileName;    // the name the dialog starts with
+    bool overwritePrompt = false;
+    bool hideReadOnly = false;
+    bool resizable = true;
+};
+
+struct ShellOpenRequest {
+    QWidget* owner = nullptr;
+    QString path;
+};
+
+// What a test installs. Each member may be left empty to fall back to the real dialog.
+struct DialogSeam {
+    std::function<int(const MessageBoxRequest&)> messageBox;
+    std::function<std::optional<QString>(const FileDialogRequest&)> fileDialog;
+    std::function<bool(const ShellOpenRequest&)> shellOpen;
+};
+
+// Installs a seam (replacing any earlier one); nullptr removes it.
+void SetDialogSeam(const DialogSeam* seam);
+
+// One OK button; returns IDOK.
+int ShowMessageBox(QWidget* owner, const QString& text, const QString& caption,
+                   TMsgIcon icon = TMsgIcon::None);
+// The chosen file name, or nothing when the user cancelled.
+std::optional<QString> RunFileDialog(const FileDialogRequest& request);
+// Hands the file to the desktop's default application; false when that failed.
+bool ShellOpenDocument(QWidget* owner, const QString& path);
+
+// The application's standard error display: the exception's message in an error box
+// captioned with the application title.
+void ShowException(const std::exception& error);

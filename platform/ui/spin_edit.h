@@ -1,0 +1,22 @@
+#pragma once
+// TSpinEdit: a spin box with a range (MinValue/MaxValue, both 0 = no bounds) that clamps a
+// value set from code, and whose Value is the lower bound (0 without bounds) while its text is
+// not a number.
+#include <QSpinBox>
+
+class TSpinEdit : public QSpinBox {
+    Q_OBJECT
+public:
+    explicit TSpinEdit(QWidget* parent = nullptr);
+    void SetRange(int minValue, int maxValue);
+    void SetIncrement(int step);
+    int MinValue() const { return min_; }
+    int MaxValue() const { return max_; }
+    bool HasBounds() const { return min_ != 0 || max_ != 0; }
+    int Value() const;
+    void SetValue(int value);
+
+private:
+    int min_ = 0;
+    int max_ = 0;
+};
