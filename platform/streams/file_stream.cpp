@@ -1,0 +1,126 @@
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/streams/streams.h"
+
+namespace {
+
+std::string reasonOf(int error) {
+    return std::strerror(error);
+}
+
+[[noreturn]] void raiseOpenFailure(bool creating, const std::string& path,
+                                   const std::string& reason) {
+    if (creating) throw EFCreateError("Cannot create file \"" + path + "\". " + reason);
+    throw EFOpenError("Cannot open file \"" + path + "\". " + reason);
+}
+
+// Sharing modes are advisory here: flock keeps our own processes from writing a file another
+// has opened exclusively, which is what the sharing flags are used for.
+int lockFor(uint32_t mode) {
+    switch (mode & 0x00F0) {
+        case fmShareExclusive:
+            return LOCK_EX | LOCK_NB;
+        case fmShareDenyWrite:
+            return LOCK_SH | LOCK_NB;
+        default:
+            return 0;
+    }
+}
+
+}  // namespace
+
+TFileStream::TFileStream(const std::string& path, uint32_t mode) : path_(path) {
+    const bool creating = (mode & fmCreate) == fmCreate;
+    int flags = O_CLOEXEC;
+    if (creating) {
+        flags |= O_RDWR | O_CREAT;
+    } else {
+        switch (mode & 0x0003) {
+            case fmOpenWrite:
+                flags |= O_WRONLY;
+                break;
+            case fmOpenReadWrite:
+                flags |= O_RDWR;
+                break;
+            default:
+                flags |= O_RDONLY;
+                break;
+        }
+    }
+    do {
+        fd_ = ::open(path.c_str(), flags, 0666);
+    } while (fd_ < 0 && errno == EINTR);
+    if (fd_ < 0) raiseOpenFailure(creating, path, reasonOf(errno));
+
+    if (const int lock = lockFor(mode); lock != 0 && ::flock(fd_, lock) != 0) {
+        const int error = errno;
+        ::close(fd_);
+        fd_ = -1;
+        raiseOpenFailure(
+            creating, path,
+            error == EWOULDBLOCK ? "The file is being used by another process." : reasonOf(error));
+    }
+    // Truncate only once the lock is held, so a file another process holds is not emptied.
+    if (creating && ::ftruncate(fd_, 0) != 0) {
+        const int error = errno;
+        ::close(fd_);
+        fd_ = -1;
+        raiseOpenFailure(creating, path, reasonOf(error));
+    }
+}
+
+TFileStream::~TFileStream() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+int64_t TFileStream::Read(void* buffer, int64_t count) {
+    auto* out = static_cast<uint8_t*>(buffer);
+    int64_t done = 0;
+    while (done < count) {
+        const ssize_t got = ::read(fd_, out + done, static_cast<size_t>(count - done));
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            throw EReadError("Cannot read file \"" + path_ + "\". " + reasonOf(errno));
+        }
+        if (got == 0) break;
+        done += got;
+    }
+    return done;
+}
+
+// A system failure (a full disk above all) raises rather than coming back as a short count,
+// so no caller can lose a page by not looking at the number.
+int64_t TFileStream::Write(const void* buffer, int64_t count) {
+    const auto* in = static_cast<const uint8_t*>(buffer);
+    int64_t done = 0;
+    while (done < count) {
+        const ssize_t put = ::write(fd_, in + done, static_cast<size_t>(count - done));
+        if (put < 0) {
+            if (errno == EINTR) continue;
+            throw EWriteError("Cannot write file \"" + path_ + "\". " + reasonOf(errno));
+        }
+        if (put == 0) {
+            throw EWriteError("Cannot write file \"" + path_ + "\". " + reasonOf(ENOSPC));
+        }
+        done += put;
+    }
+    return done;
+}
+
+int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin) {
+    const int whence = origin == TSeekOrigin::soBeginning ? SEEK_SET
+                       : origin == TSeekOrigin::soCurrent ? SEEK_CUR
+                                                          : SEEK_END;
+    return ::lseek(fd_, offset, whence);
+}
+
+void TFileStream::Flush() {
+    if (::fdatasync(fd_) != 0 && errno != EINVAL && errno != EROFS) {
+        throw EWriteError("Cannot write file \"" + path_ + "\". " + reasonOf(errno));
+    }
+}

@@ -1,0 +1,3 @@
+# Tests of the non-GUI platform layer.
+velorin_add_test(NAME platform_streams_test SOURCES platform_streams_test.cpp
+                 LIBS velorin_platform_streams)

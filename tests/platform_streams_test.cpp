@@ -1,0 +1,200 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+
+#include "platform/streams/files.h"
+#include "platform/streams/name_match.h"
+#include "platform/streams/streams.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class StreamsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* root = std::getenv("VELORIN_TEST_TMP");
+        dir_ = fs::path(root ? root : "/tmp/velorin-streams-test") /
+               ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    std::string path(const std::string& name) const { return (dir_ / name).string(); }
+    static std::string slurp(const std::string& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(StreamsTest, CreateTruncatesAndReadsBack) {
+    const std::string file = path("a.bin");
+    {
+        TFileStream out(file, fmCreate);
+        out.WriteBuffer("0123456789", 10);
+    }
+    {
+        TFileStream out(file, fmCreate | fmShareExclusive);
+        out.WriteBuffer("abc", 3);
+    }
+    EXPECT_EQ(slurp(file), "abc");
+
+    TFileStream in(file, fmOpenRead | fmShareDenyWrite);
+    EXPECT_EQ(in.Size(), 3);
+    char buffer[8] = {};
+    EXPECT_EQ(in.Read(buffer, 8), 3);  // a short read at the end is no error
+    EXPECT_EQ(std::string(buffer), "abc");
+    in.SetPosition(1);
+    EXPECT_THROW(in.ReadBuffer(buffer, 5), EReadError);
+}
+
+TEST_F(StreamsTest, OpenAndCreateErrorsNameTheFileAndReason) {
+    const std::string missing = path("none/x.bin");
+    try {
+        TFileStream s(missing, fmCreate);
+        FAIL();
+    } catch (const EFCreateError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "Cannot create file \"" + missing + "\". No such file or directory");
+    }
+    try {
+        TFileStream s(missing, fmOpenRead);
+        FAIL();
+    } catch (const EFOpenError& e) {
+        EXPECT_NE(std::string(e.what()).find("Cannot open file \"" + missing + "\"."),
+                  std::string::npos);
+    }
+}
+
+TEST_F(StreamsTest, ExclusiveCreateRefusesASecondOpenerAndKeepsItsContent) {
+    const std::string file = path("locked.bin");
+    TFileStream first(file, fmCreate | fmShareExclusive);
+    first.WriteBuffer("keep", 4);
+    EXPECT_THROW(TFileStream(file, fmCreate | fmShareExclusive), EFCreateError);
+    EXPECT_THROW(TFileStream(file, fmOpenRead | fmShareDenyWrite), EFOpenError);
+    EXPECT_EQ(slurp(file), "keep");
+}
+
+TEST_F(StreamsTest, FullDiskRaisesOnWrite) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP();
+    TFileStream full("/dev/full", fmOpenWrite);
+    try {
+        full.Write("x", 1);
+        FAIL();
+    } catch (const EWriteError& e) {
+        EXPECT_NE(std::string(e.what()).find("No space left on device"), std::string::npos);
+    }
+}
+
+TEST(MemoryStreamTest, WritesSeeksAndGrows) {
+    TMemoryStream m;
+    m.WriteBuffer("hello", 5);
+    EXPECT_EQ(m.Seek(-2, TSeekOrigin::soEnd), 3);
+    m.WriteBuffer("LOX", 3);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(m.Memory()), 6), "helLOX");
+    EXPECT_EQ(m.Seek(-1, TSeekOrigin::soBeginning), -1);
+    EXPECT_EQ(m.Position(), 6);
+    m.SetPosition(8);
+    m.WriteBuffer("!", 1);
+    ASSERT_EQ(m.Size(), 9);
+    EXPECT_EQ(m.Memory()[6], 0);
+    m.SetPosition(0);
+    char buf[16];
+    EXPECT_EQ(m.Read(buf, 16), 9);
+    EXPECT_EQ(m.Read(buf, 16), 0);
+    m.SetSize(2);
+    EXPECT_EQ(m.Position(), 2);
+    m.Clear();
+    EXPECT_EQ(m.Size(), 0);
+}
+
+TEST_F(StreamsTest, MemoryStreamSavesToFile) {
+    TMemoryStream m;
+    m.WriteBuffer("data", 4);
+    m.SaveToFile(path("m.bin"));
+    EXPECT_EQ(slurp(path("m.bin")), "data");
+}
+
+TEST(PathTest, NameParts) {
+    struct Case {
+        std::string path, folder, name, withJpg;
+    };
+    const Case cases[] = {
+        {"/a/b.c/file.txt", "/a/b.c/", "file.txt", "/a/b.c/file.jpg"},
+        {"/a/b.c/file", "/a/b.c/", "file", "/a/b.c/file.jpg"},
+        {"file.tar.gz", "", "file.tar.gz", "file.tar.jpg"},
+        {"/dir/", "/dir/", "", "/dir/.jpg"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ExtractFilePath(c.path), c.folder) << c.path;
+        EXPECT_EQ(ExtractFileName(c.path), c.name) << c.path;
+        EXPECT_EQ(ChangeFileExt(c.path, ".jpg"), c.withJpg) << c.path;
+    }
+    EXPECT_EQ(IncludeTrailingPathDelimiter("/a"), "/a/");
+    EXPECT_EQ(IncludeTrailingPathDelimiter("/a/"), "/a/");
+}
+
+TEST(NameMatchTest, WildcardsIgnoreCase) {
+    struct Case {
+        const char* name;
+        const char* mask;
+        bool match;
+    };
+    const Case cases[] = {
+        {"Page1.JPG", "*.jpg", true},
+        {"page1.jpeg", "*.jpg", false},
+        {"README", "*.*", true},
+        {"a.b", "?.?", true},
+        {"ab.b", "?.?", false},
+        {"Скан.PDF", "скан.pdf", true},
+        {"ЁЛКА.txt", "ёлка*", true},
+        {"Äpfel", "äPFEL", true},
+        {"Скан1", "Скан?", true},
+        {"x", "", false},
+        {"", "*", true},
+        {"aaa", "a*a*a*a", false},
+        {"abcabd", "*ab?", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MatchesMask(c.name, c.mask), c.match) << c.name << " " << c.mask;
+}
+
+TEST_F(StreamsTest, FileQueriesAndFindEntries) {
+    EXPECT_TRUE(CreateDir(path("Sub")));
+    EXPECT_FALSE(CreateDir(path("Sub")));
+    std::ofstream(path("one.JPG")).put('x');
+    std::ofstream(path("two.jpg")).put('x');
+    std::ofstream(path(".hidden.jpg")).put('x');
+    std::ofstream(path("three.png")).put('x');
+    fs::create_symlink(dir_ / "Sub", dir_ / "link.jpg");
+
+    EXPECT_TRUE(FileExists(path("one.JPG")));
+    EXPECT_FALSE(FileExists(path("Sub")));
+    EXPECT_TRUE(DirectoryExists(path("Sub")));
+    EXPECT_TRUE(EntryExists(path("Sub")));
+    EXPECT_FALSE(EntryExists(path("nothing")));
+
+    std::set<std::string> files, dirs;
+    for (const auto& e : FindEntries(dir_.string(), "*.jpg")) {
+        (e.isDirectory ? dirs : files).insert(e.name);
+    }
+    EXPECT_EQ(files, (std::set<std::string>{"one.JPG", "two.jpg"}));
+    EXPECT_EQ(dirs, (std::set<std::string>{"link.jpg"}));
+    EXPECT_TRUE(FindEntries(path("missing"), "*").empty());
+
+    EXPECT_TRUE(DeleteFile(path("two.jpg")));
+    EXPECT_FALSE(DeleteFile(path("two.jpg")));
+}
+
+TEST(ExecutableTest, PathOfThisTest) {
+    EXPECT_EQ(ExtractFileName(ExecutableFilePath()), "platform_streams_test");
+    EXPECT_EQ(ExecutableFolder() + "platform_streams_test", ExecutableFilePath());
+}
+
+}  // namespace
