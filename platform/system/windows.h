@@ -7,6 +7,11 @@
 
 class QWidget;
 
+// The quit message GetMessage hands out (and answers 0 for) once the queue is empty.
+constexpr uint32_t WM_QUIT = 0x0012;
+// The first message number free for private use by a window.
+constexpr uint32_t WM_USER = 0x0400;
+
 // What DispatchMessage calls for a message posted to the window.
 using TWindowProc = std::function<intptr_t(const MSG&)>;
 

@@ -1,0 +1,96 @@
+// Window handles and the message queue inside a running Qt application.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
+#include <memory>
+#include <thread>
+
+#include "platform/system/windows.h"
+
+namespace {
+
+class SystemWindows : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        static int argc = 1;
+        static char name[] = "system_windows_test";
+        static char* argv[] = {name, nullptr};
+        app = new QApplication(argc, argv);
+    }
+    static void TearDownTestSuite() {
+        delete app;
+        app = nullptr;
+    }
+    static QApplication* app;
+};
+QApplication* SystemWindows::app = nullptr;
+
+}  // namespace
+
+TEST_F(SystemWindows, RegistryFollowsTheWidgetsLife) {
+    auto widget = std::make_unique<QWidget>();
+    HWND handle = nullptr;
+    {
+        TWindowHandle registered(widget.get());
+        handle = registered.Handle();
+        EXPECT_TRUE(IsWindow(handle));
+        EXPECT_EQ(WidgetFromHandle(handle), widget.get());
+        EXPECT_EQ(HandleOfWidget(widget.get()), handle);
+
+        EXPECT_EQ(EnableWindow(handle, 0), 0) << "it was enabled";
+        EXPECT_FALSE(widget->isEnabled());
+        EXPECT_FALSE(IsWindowEnabled(handle));
+        EXPECT_NE(EnableWindow(handle, 1), 0) << "it was disabled";
+        EXPECT_TRUE(widget->isEnabled());
+    }
+    EXPECT_FALSE(IsWindow(handle));
+    EXPECT_EQ(WidgetFromHandle(handle), nullptr);
+    EXPECT_EQ(HandleOfWidget(widget.get()), nullptr);
+
+    // A widget destroyed while still registered leaves a handle that is no window.
+    HWND orphan = RegisterWindow(widget.get());
+    widget.reset();
+    EXPECT_FALSE(IsWindow(orphan));
+    EXPECT_EQ(WidgetFromHandle(orphan), nullptr);
+    EXPECT_EQ(EnableWindow(orphan, 0), 0);
+    EXPECT_FALSE(PostMessage(orphan, WM_USER, 0, 0));
+    UnregisterWindow(orphan);
+}
+
+TEST_F(SystemWindows, GetMessageRunsQtEventsUntilSomethingIsPosted) {
+    QWidget widget;
+    int delivered = 0;
+    TWindowHandle registered(&widget, [&](const MSG& m) {
+        delivered = int(m.wParam);
+        return intptr_t(1);
+    });
+    bool timerRan = false;
+    // The timer is a Qt event: it only fires if GetMessage lets Qt run while it waits.
+    QTimer::singleShot(20, [&] {
+        timerRan = true;
+        PostMessage(registered.Handle(), WM_USER + 3, 42, 0);
+    });
+    MSG msg{};
+    ASSERT_EQ(GetMessage(&msg), 1);
+    EXPECT_TRUE(timerRan);
+    EXPECT_EQ(msg.message, WM_USER + 3);
+    EXPECT_EQ(DispatchMessage(&msg), 1);
+    EXPECT_EQ(delivered, 42);
+}
+
+TEST_F(SystemWindows, PostFromAnotherThreadAndQuitWakeTheLoop) {
+    std::thread poster([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        PostMessage(nullptr, WM_USER + 4, 0, 0);
+    });
+    MSG msg{};
+    ASSERT_EQ(GetMessage(&msg), 1);
+    EXPECT_EQ(msg.message, WM_USER + 4);
+    poster.join();
+
+    QTimer::singleShot(10, [] { PostQuitMessage(0); });
+    EXPECT_EQ(GetMessage(&msg), 0);
+    EXPECT_EQ(msg.message, WM_QUIT);
+}
