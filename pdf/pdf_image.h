@@ -1,0 +1,40 @@
+#pragma once
+// TPdfImage: an image XObject made from a page bitmap, either as a complete JPEG file
+// (/DCTDecode) or as raw RGB rows or palette indices that the stream writer compresses.
+#include <memory>
+
+#include "pdf/pdf_fingerprint.h"
+#include "pdf/pdf_stream.h"
+
+class TBitmap;
+class TGdipJpegPicture;
+class TPdfDocument;
+
+class TPdfImage : public TPdfXObject {
+public:
+    // The JPEG form: quality from the document unless it is 0. An empty picture gives
+    // /Width 0 /Height 0 and no data.
+    static std::unique_ptr<TPdfImage> Create(TPdfDocument& document, TGdipJpegPicture& picture);
+    // The lossless form. A palette bitmap without 256 entries raises EPdfInvalidValue
+    // "TPdfImage".
+    static std::unique_ptr<TPdfImage> Create(TPdfDocument& document, const TBitmap& bitmap);
+
+    int PixelWidth() const { return pixelWidth_; }
+    int PixelHeight() const { return pixelHeight_; }
+    const TPdfFingerprint& Fingerprint() const { return fingerprint_; }
+    void SetFingerprint(const TPdfFingerprint& fingerprint) { fingerprint_ = fingerprint; }
+
+    explicit TPdfImage(TPdfDocument& document);
+
+private:
+    void putSizeKeys();
+    void writeIndexed(const TBitmap& bitmap);
+    void writeRgb(const TBitmap& bitmap);
+
+    int pixelWidth_ = 0;
+    int pixelHeight_ = 0;
+    TPdfFingerprint fingerprint_;
+};
+
+// "<RR GG BB RR GG BB ... >": 256 entries, each component two upper-case digits and a blank.
+std::string IndexedPaletteHex(const TBitmap& bitmap);

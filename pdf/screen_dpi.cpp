@@ -1,0 +1,1 @@
+#include "pdf/screen_dpi.h"
