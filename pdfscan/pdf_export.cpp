@@ -1,0 +1,1 @@
+#include "pdfscan/pdf_export.h"

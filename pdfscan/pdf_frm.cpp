@@ -1,0 +1,416 @@
+#include "pdfscan/pdf_frm.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QPainter>
+#include <QScreen>
+#include <QTreeWidget>
+#include <cstdio>
+#include <exception>
+
+#include "pdfscan/bitmap_image.h"
+#include "pdfscan/page_bitmaps.h"
+#include "pdfscan/page_cache.h"
+#include "pdfscan/page_geometry.h"
+#include "pdfscan/paint_box.h"
+#include "pdfscan/pdf_export.h"
+#include "pdfscan/pdf_glyphs.h"
+#include "pdfscan/thumbnail_list.h"
+#include "platform/gdi/bitmap.h"
+#include "platform/streams/files.h"
+#include "platform/ui/speed_button.h"
+#include "twain/twain.h"
+
+namespace {
+
+// The layout's client area; anchored controls keep their distance to its right and bottom.
+constexpr int kDesignWidth = 662;
+constexpr int kDesignHeight = 556;
+constexpr int kThumbnailSize = 150;
+const QColor kPanelColour(213, 213, 219);  // 14407125
+
+constexpr int kImageIndexRole = Qt::UserRole + 1;
+constexpr int kPathColumn = 1;
+
+// Restores the cursor however the save ends.
+class TWaitCursor {
+public:
+    TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
+    TWaitCursor(const TWaitCursor&) = delete;
+    TWaitCursor& operator=(const TWaitCursor&) = delete;
+};
+
+TPngSpeedButton* makeButton(QWidget* parent, const QRect& at, const QString& hint) {
+    auto* button = new TPngSpeedButton(parent);
+    button->setGeometry(at);
+    button->setToolTip(hint);
+    return button;
+}
+
+void makePageButton(TPngSpeedButton* button, const QImage& glyph) {
+    button->SetFlat(true);
+    button->SetLayout(TButtonLayout::GlyphLeft);
+    button->SetSpacing(0);
+    button->setText(QStringLiteral(" "));
+    button->SetGlyph(glyph);
+}
+
+}  // namespace
+
+TPdfFrm::TPdfFrm(QWidget* owner, std::function<int()> jpegQuality, std::string cacheFolder)
+    : QWidget(owner, Qt::Window | Qt::WindowStaysOnTopHint),
+      il(std::make_unique<TThumbnailList>(kThumbnailSize, kThumbnailSize)),
+      handle_(this),
+      jpegQuality_(std::move(jpegQuality)),
+      cacheFolder_(cacheFolder.empty() ? DefaultCacheFolder()
+                                       : IncludeTrailingPathDelimiter(cacheFolder)) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("Сканирование в PDF"));
+    QFont tahoma(QStringLiteral("Tahoma"));
+    tahoma.setPixelSize(13);
+    setFont(tahoma);
+    resize(kDesignWidth, kDesignHeight);
+    createControls();
+    FormCreate();
+}
+
+TPdfFrm::~TPdfFrm() {
+    FormDestroy();
+}
+
+void TPdfFrm::createControls() {
+    PngSpeedButton1 =
+        makeButton(this, {8, 8, 54, 44}, QStringLiteral("Сканировать новую страницу"));
+    PngSpeedButton1->SetFlat(true);
+    PngSpeedButton1->SetLayout(TButtonLayout::GlyphTop);
+    PngSpeedButton1->SetGlyph(ScanPageGlyph(32));
+
+    delbtn = makeButton(this, {68, 8, 44, 44}, QStringLiteral("Удалить страницу"));
+    makePageButton(delbtn, DeletePageGlyph());
+    upbtn = makeButton(this, {116, 8, 44, 44}, QStringLiteral("Переместить выше"));
+    makePageButton(upbtn, MoveUpGlyph());
+    downbtn = makeButton(this, {164, 8, 44, 44}, QStringLiteral("Переместить ниже"));
+    makePageButton(downbtn, MoveDownGlyph());
+    rotatebtn = makeButton(this, {212, 8, 44, 44}, QStringLiteral("Вращать 180"));
+    makePageButton(rotatebtn, Rotate180Glyph());
+
+    PngSpeedButton2 = makeButton(this, {503, 4, 145, 53}, QString());
+    PngSpeedButton2->SetFlat(false);
+    PngSpeedButton2->SetLayout(TButtonLayout::GlyphTop);
+    PngSpeedButton2->setText(QStringLiteral("Сохранить"));
+    PngSpeedButton2->SetGlyph(SavePdfGlyph(32));
+
+    lv = new QTreeWidget(this);
+    lv->setGeometry(4, 61, 181, 487);
+    lv->setColumnCount(2);
+    lv->setHeaderLabels({QString(), QString()});
+    lv->setColumnWidth(0, 155);
+    lv->setColumnHidden(kPathColumn, true);  // the sub-item holds the path, never shown
+    lv->header()->setSectionsClickable(false);
+    lv->header()->setSectionsMovable(false);
+    lv->setRootIsDecorated(false);
+    lv->setIndentation(0);
+    lv->setItemsExpandable(false);
+    lv->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lv->setSelectionMode(QAbstractItemView::SingleSelection);
+    lv->setIconSize(QSize(kThumbnailSize, kThumbnailSize));
+    connect(lv->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this](const QItemSelection& selected, const QItemSelection& deselected) {
+                for (const QModelIndex& index : deselected.indexes())
+                    if (index.column() == 0) lvSelectItem(lv->itemFromIndex(index), false);
+                for (const QModelIndex& index : selected.indexes())
+                    if (index.column() == 0) lvSelectItem(lv->itemFromIndex(index), true);
+            });
+
+    Panel1 = new QFrame(this);
+    Panel1->setGeometry(188, 61, 466, 487);
+    Panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    Panel1->setLineWidth(1);
+    QPalette panelPalette = Panel1->palette();
+    panelPalette.setColor(QPalette::Window, kPanelColour);
+    Panel1->setPalette(panelPalette);
+    Panel1->setAutoFillBackground(true);
+
+    pb = new TPaintBox(Panel1);
+    pb->setGeometry(1, 1, 464, 485);
+    pb->OnPaint = [this] { pbPaint(); };
+
+    sd.owner = this;
+    sd.kind = TFileDialogKind::Save;
+    sd.filter = QStringLiteral("PDF|*.pdf");
+    sd.defaultExt = QStringLiteral("pdf");
+    sd.overwritePrompt = true;
+    sd.hideReadOnly = true;
+    sd.resizable = true;
+
+    connect(PngSpeedButton1, &QToolButton::clicked, this, [this] { PngSpeedButton1Click(); });
+    connect(delbtn, &QToolButton::clicked, this, [this] { delbtnClick(); });
+    connect(upbtn, &QToolButton::clicked, this, [this] { upbtnClick(); });
+    connect(downbtn, &QToolButton::clicked, this, [this] { downbtnClick(); });
+    connect(rotatebtn, &QToolButton::clicked, this, [this] { rotatebtnClick(); });
+    connect(PngSpeedButton2, &QToolButton::clicked, this, [this] { PngSpeedButton2Click(); });
+}
+
+void TPdfFrm::layoutControls() {
+    const int rightGap = kDesignWidth - width();
+    const int bottomGap = kDesignHeight - height();
+    PngSpeedButton2->move(503 - rightGap, 4);
+    lv->resize(181, 487 - bottomGap);
+    Panel1->resize(466 - rightGap, 487 - bottomGap);
+    pb->setGeometry(1, 1, Panel1->width() - 2, Panel1->height() - 2);
+}
+
+void TPdfFrm::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    layoutControls();
+}
+
+void TPdfFrm::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (centred_) return;
+    centred_ = true;
+    QRect area;
+    if (QWidget* owner = parentWidget())
+        area = owner->frameGeometry();
+    else if (QScreen* screen = this->screen())
+        area = screen->availableGeometry();
+    if (area.isValid()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(area.center());
+        move(frame.topLeft());
+    }
+}
+
+void TPdfFrm::FormCreate() {
+    PreviewBitmap = std::make_unique<TBitmap>();
+}
+
+void TPdfFrm::closeEvent(QCloseEvent* event) {
+    // The close action is "free": WA_DeleteOnClose destroys the window once it has closed.
+    event->accept();
+}
+
+void TPdfFrm::FormDestroy() {
+    DeleteCacheFiles(PagePaths());
+    PreviewBitmap.reset();
+}
+
+int TPdfFrm::PageCount() const {
+    return lv->topLevelItemCount();
+}
+
+std::vector<std::string> TPdfFrm::PagePaths() const {
+    std::vector<std::string> paths;
+    paths.reserve(PageCount());
+    for (int i = 0; i < PageCount(); ++i) paths.push_back(PathOf(lv->topLevelItem(i)));
+    return paths;
+}
+
+int TPdfFrm::ImageIndexOf(const QTreeWidgetItem* item) {
+    return item ? item->data(0, kImageIndexRole).toInt() : -1;
+}
+
+std::string TPdfFrm::PathOf(const QTreeWidgetItem* item) {
+    return item ? item->text(kPathColumn).toStdString() : std::string();
+}
+
+void TPdfFrm::setItemImage(QTreeWidgetItem* item, int imageIndex) {
+    item->setData(0, kImageIndexRole, imageIndex);
+    item->setIcon(0, QIcon(il->Pixmap(imageIndex)));
+}
+
+QTreeWidgetItem* TPdfFrm::selectedItem() const {
+    const QList<QTreeWidgetItem*> selected = lv->selectedItems();
+    return selected.isEmpty() ? nullptr : selected.first();
+}
+
+void TPdfFrm::previewChanged() {
+    ++previewGeneration_;
+    pb->update();
+}
+
+void TPdfFrm::PngSpeedButton1Click() {
+    HGLOBAL last = nullptr;
+    try {
+        last = TWAIN_AcquireImages(Handle(), 0);
+    } catch (...) {
+        return;
+    }
+    const int count = TWAIN_ImageCount();
+    if (!last) {
+        // Pages taken before a cancelled last transfer are not added, but they are ours to free.
+        for (int i = 0; i < count; ++i) TWAIN_FreeDib(TWAIN_ImageAt(i));
+        return;
+    }
+    TBitmap page;
+    page.SetPixelFormat(pf24bit);
+    for (int i = 0; i < count; ++i) {
+        HGLOBAL dib = TWAIN_ImageAt(i);
+        bool painted = false;
+        try {
+            const int width = TWAIN_DibPixelWidth(dib);
+            const int height = TWAIN_DibPixelHeight(dib);
+            if (width > 0 && height > 0) {
+                page.SetWidth(width);
+                page.SetHeight(height);
+                TWAIN_PaintDib(page.Canvas().Handle(), 0, 0, page.Width(), page.Height(), dib, 0,
+                               0);
+                painted = true;
+            }
+        } catch (const std::exception&) {
+            // A page too large to hold is dropped like one that cannot be stored.
+        }
+        TWAIN_FreeDib(dib);
+        if (!painted) continue;
+        try {
+            AddPageBitmap(page);
+        } catch (const std::exception&) {
+            // A page that cannot be stored is dropped; the rest of the scan goes on.
+        }
+    }
+}
+
+void TPdfFrm::AddPageBitmap(TBitmap& bitmap) {
+    const std::string path = StorePageInCache(bitmap, cacheFolder_, PageCount());
+    MakeThumbnail(bitmap, -1);
+    auto* item = new QTreeWidgetItem(lv);
+    setItemImage(item, il->Count() - 1);
+    item->setText(kPathColumn, QString::fromStdString(path));
+}
+
+void TPdfFrm::MakeThumbnail(TBitmap& bitmap, int index) {
+    const std::unique_ptr<TBitmap> thumbnail =
+        MakeThumbnailBitmap(bitmap, il->Width(), il->Height());
+    const QImage image = ImageOfBitmap(*thumbnail);
+    const QColor mask = lv->palette().color(QPalette::Base);
+    if (index < 0)
+        il->AddMasked(image, mask);
+    else
+        il->InsertMasked(index, image, mask);
+}
+
+void TPdfFrm::lvSelectItem(QTreeWidgetItem* item, bool selected) {
+    if (!selected || !item || deleting_) return;
+    const std::string path = PathOf(item);
+    if (!FileExists(path)) return;
+    try {
+        PreviewBitmap->LoadFromFile(path);
+    } catch (const std::exception& error) {
+        ShowException(error);
+        return;
+    }
+    previewChanged();
+}
+
+void TPdfFrm::delbtnClick() {
+    QTreeWidgetItem* item = selectedItem();
+    if (!item) return;
+    DeleteFile(PathOf(item));
+    // Removing the item must not select a neighbour: the preview keeps the deleted page.
+    deleting_ = true;
+    delete item;
+    lv->selectionModel()->clearSelection();
+    deleting_ = false;
+}
+
+void TPdfFrm::moveSelectedTo(int neighbourIndex) {
+    QTreeWidgetItem* moved = selectedItem();
+    QTreeWidgetItem* neighbour = lv->topLevelItem(neighbourIndex);
+    const int movedImage = ImageIndexOf(moved);
+    const QString movedPath = moved->text(kPathColumn);
+    setItemImage(moved, ImageIndexOf(neighbour));
+    moved->setText(kPathColumn, neighbour->text(kPathColumn));
+    setItemImage(neighbour, movedImage);
+    neighbour->setText(kPathColumn, movedPath);
+    lv->setCurrentItem(neighbour);
+}
+
+void TPdfFrm::upbtnClick() {
+    QTreeWidgetItem* item = selectedItem();
+    if (!item || PageCount() < 2) return;
+    const int index = lv->indexOfTopLevelItem(item);
+    if (index < 1) return;
+    moveSelectedTo(index - 1);
+}
+
+void TPdfFrm::downbtnClick() {
+    QTreeWidgetItem* item = selectedItem();
+    if (!item || PageCount() < 2) return;
+    const int index = lv->indexOfTopLevelItem(item);
+    if (index >= PageCount() - 1) return;
+    moveSelectedTo(index + 1);
+}
+
+void TPdfFrm::rotatebtnClick() {
+    QTreeWidgetItem* item = selectedItem();
+    if (!item) return;
+    const std::string path = PathOf(item);
+    try {
+        TBitmap page;
+        page.LoadFromFile(path);
+        Rotate180(page);
+        // The turned page goes to a side file first and then replaces the page, so a failed
+        // write (a full disk) leaves the page as it was instead of a broken cache file.
+        const std::string turned = path + ".tmp";
+        try {
+            page.SaveToFile(turned);
+        } catch (...) {
+            DeleteFile(turned);
+            throw;
+        }
+        if (std::rename(turned.c_str(), path.c_str()) != 0) {
+            DeleteFile(turned);
+            throw std::runtime_error("Cannot replace file \"" + path + "\".");
+        }
+        PreviewBitmap->Assign(page);
+        const int imageIndex = ImageIndexOf(item);
+        MakeThumbnail(page, imageIndex);
+        il->Delete(imageIndex + 1);
+        setItemImage(item, imageIndex);
+    } catch (const std::exception& error) {
+        ShowException(error);
+        return;
+    }
+    previewChanged();
+}
+
+void TPdfFrm::pbPaint() {
+    if (PreviewBitmap->Width() == 0) return;
+    if (pb->LockCount() > 1) return;
+    pb->Lock();
+    const TDrawSize size = PreviewDrawSize(PreviewBitmap->Width(), PreviewBitmap->Height(),
+                                           Panel1->width(), Panel1->height());
+    if (!previewBuffer_ || bufferGeneration_ != previewGeneration_ ||
+        previewBuffer_->Width() != size.width || previewBuffer_->Height() != size.height) {
+        previewBuffer_ = MakePreviewBitmap(*PreviewBitmap, size);
+        bufferGeneration_ = previewGeneration_;
+    }
+    if (QPainter* painter = pb->Painter(); painter && !previewBuffer_->Empty())
+        painter->drawImage(0, 0, ImageOfBitmap(*previewBuffer_));
+    pb->Unlock();
+}
+
+void TPdfFrm::PngSpeedButton2Click() {
+    if (PageCount() == 0) return;
+    const std::optional<QString> target = RunFileDialog(sd);
+    if (!target) return;
+    PdfExportResult result;
+    try {
+        const TWaitCursor wait;
+        result = WritePagesAsPdf(PagePaths(), target->toStdString(), jpegQuality_);
+    } catch (const std::exception& error) {
+        ShowException(error);
+        return;
+    }
+    if (!result.saved) {
+        // A failed save keeps the window, its pages and their cache files for another try.
+        ShowMessageBox(this, QString::fromStdString(PdfSaveFailureMessage(result)), QString(),
+                       TMsgIcon::Error);
+        return;
+    }
+    close();
+}

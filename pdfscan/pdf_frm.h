@@ -1,0 +1,91 @@
+#pragma once
+// TPdfFrm: the window that collects scanned pages for one PDF document. Pages live in the page
+// cache as BMP files; the list holds a thumbnail and the file path of each page, in page order.
+// The window frees itself when closed and then deletes the cache files its list names.
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/system/windows.h"
+#include "platform/ui/dialogs.h"
+
+class QFrame;
+class QTreeWidget;
+class QTreeWidgetItem;
+class TBitmap;
+class TPaintBox;
+class TPngSpeedButton;
+class TThumbnailList;
+
+class TPdfFrm : public QWidget {
+    Q_OBJECT
+public:
+    // jpegQuality: the main window's quality box, read at the moment of saving. cacheFolder: the
+    // page cache (with its trailing delimiter); empty means "cash/" beside the executable.
+    TPdfFrm(QWidget* owner, std::function<int()> jpegQuality, std::string cacheFolder = {});
+    ~TPdfFrm() override;
+
+    HWND Handle() const { return handle_.Handle(); }
+    const std::string& CacheFolder() const { return cacheFolder_; }
+    const TBitmap& Preview() const { return *PreviewBitmap; }
+    // The cache file of every listed page, in page order.
+    std::vector<std::string> PagePaths() const;
+    int PageCount() const;
+    // The item's index into il, and its cache file.
+    static int ImageIndexOf(const QTreeWidgetItem* item);
+    static std::string PathOf(const QTreeWidgetItem* item);
+
+    // The layout's controls.
+    TPngSpeedButton* PngSpeedButton1;
+    TPngSpeedButton* delbtn;
+    TPngSpeedButton* upbtn;
+    TPngSpeedButton* downbtn;
+    TPngSpeedButton* rotatebtn;
+    TPngSpeedButton* PngSpeedButton2;
+    QTreeWidget* lv;
+    QFrame* Panel1;
+    TPaintBox* pb;
+    std::unique_ptr<TThumbnailList> il;
+    FileDialogRequest sd;
+
+    void PngSpeedButton1Click();
+    // Stores one page as a new cache file and appends its item; raises when it cannot be stored.
+    void AddPageBitmap(TBitmap& bitmap);
+    // index < 0 appends the thumbnail to il, otherwise inserts it at index.
+    void MakeThumbnail(TBitmap& bitmap, int index);
+    void lvSelectItem(QTreeWidgetItem* item, bool selected);
+    void delbtnClick();
+    void upbtnClick();
+    void downbtnClick();
+    void rotatebtnClick();
+    void pbPaint();
+    void PngSpeedButton2Click();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void FormCreate();
+    void FormDestroy();
+    void createControls();
+    void layoutControls();
+    void moveSelectedTo(int neighbourIndex);
+    QTreeWidgetItem* selectedItem() const;
+    void setItemImage(QTreeWidgetItem* item, int imageIndex);
+    void previewChanged();
+
+    TWindowHandle handle_;
+    std::function<int()> jpegQuality_;
+    std::string cacheFolder_;
+    std::unique_ptr<TBitmap> PreviewBitmap;
+    // The preview stretched to its drawn size, made again only when the page or size changes.
+    std::unique_ptr<TBitmap> previewBuffer_;
+    int previewGeneration_ = 0;
+    int bufferGeneration_ = -1;
+    bool centred_ = false;
+    bool deleting_ = false;
+};
