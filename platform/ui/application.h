@@ -12,3 +12,9 @@ public:
     void SetTitle(const QString& title);  // the task-bar title
     bool notify(QObject* receiver, QEvent* event) override;
 };
+
+#include <functional>
+
+// Runs one event handler; an exception that leaves it is shown in the standard error box and
+// goes no further, so it never unwinds through the toolkit's own frames.
+void RunHandler(const std::function<void()>& handler);

@@ -4,6 +4,8 @@
 // not a number.
 #include <QSpinBox>
 
+#include "platform/ui/spin_range.h"
+
 class TSpinEdit : public QSpinBox {
     Q_OBJECT
 public:
@@ -12,9 +14,12 @@ public:
     void SetIncrement(int step);
     int MinValue() const { return min_; }
     int MaxValue() const { return max_; }
-    bool HasBounds() const { return min_ != 0 || max_ != 0; }
+    bool HasBounds() const { return SpinHasBounds(min_, max_); }
     int Value() const;
     void SetValue(int value);
+    // The text as typed, which need not be a number.
+    QString Text() const;
+    void SetText(const QString& text);
 
 private:
     int min_ = 0;

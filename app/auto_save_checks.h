@@ -1,0 +1,20 @@
+#pragma once
+// The checks of the auto-save fields, run before a scan and before each automatic save.
+#include <optional>
+#include <string>
+
+// What the operator is told: the text and the caption of a message box with one OK button.
+struct OperatorMessage {
+    std::string text;
+    std::string caption;
+};
+
+extern const char* const NoFolderMessage;    // "Введите каталог!"
+extern const char* const NoBaseNameMessage;  // "Введите имя документа(ов)!"
+extern const char* const ForbiddenCharsCaption;  // "Внимание"
+std::string ForbiddenCharsMessage();
+
+// In order, stopping at the first failure: the folder exists (an empty text does not); the base
+// name is not empty (blanks count); the base name has no forbidden character.
+std::optional<OperatorMessage> CheckAutoSaveFields(const std::string& folder,
+                                                   const std::string& baseName);

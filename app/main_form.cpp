@@ -1,0 +1,516 @@
+#include "app/main_form.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <utility>
+
+#include "app/auto_save_checks.h"
+#include "app/file_naming.h"
+#include "app/page_saver.h"
+#include "platform/gdi/bitmap.h"
+#include "platform/ini/ini_file.h"
+#include "platform/streams/files.h"
+#include "platform/system/windows.h"
+#include "platform/ui/application.h"
+#include "platform/ui/speed_button.h"
+#include "platform/ui/spin_edit.h"
+#include "platform/ui/wrapped_check_box.h"
+#include "twain/twain.h"
+#if VELORIN_HAVE_FOLDERDLG
+#include "folderdlg/ac_combo_box.h"
+#include "folderdlg/folder_completion.h"
+#include "folderdlg/ofd_form.h"
+#endif
+#if VELORIN_HAVE_PDFSCAN
+#include "pdfscan/pdf_frm.h"
+#endif
+
+namespace {
+
+// The client area that the design's outer size of 377 x 363 leaves inside a sizeable frame.
+constexpr int kClientWidth = 361;
+constexpr int kClientHeight = 324;
+constexpr int kFontPixels = 13;
+const char* const kAutoSaveHint = "К имени файла прибавляется порядковый номер";
+
+QString qs(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
+QString qs(const std::string& utf8) {
+    return QString::fromStdString(utf8);
+}
+
+template <class Widget>
+Widget* place(Widget* widget, int left, int top, int width, int height) {
+    widget->setGeometry(left, top, width, height);
+    return widget;
+}
+
+TSpinEdit* spinEdit(QWidget* parent, int minValue, int maxValue, int step, int value) {
+    auto* edit = new TSpinEdit(parent);
+    edit->SetRange(minValue, maxValue);
+    edit->SetIncrement(step);
+    edit->SetValue(value);
+    return edit;
+}
+
+// A check box or radio button that sits on its frame's caption line hides the line behind it.
+void onCaptionLine(QWidget* widget) {
+    widget->setAutoFillBackground(true);
+}
+
+}  // namespace
+
+TForm1Files TForm1Files::Default() {
+    return TForm1Files{ChangeFileExt(ExecutableFilePath(), ".ini"),
+                       ExecutableFolder() + "help.html"};
+}
+
+TForm1::TForm1(QWidget* parent, TForm1Files files)
+    : QWidget(parent), FFiles(std::move(files)), FDesignClientSize(kClientWidth, kClientHeight) {
+    setWindowTitle(QStringLiteral("Velorin"));
+    QFont designFont(QStringLiteral("Tahoma"));
+    designFont.setPixelSize(kFontPixels);
+    setFont(designFont);
+    resize(FDesignClientSize);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        move(area.center() - rect().center());
+    }
+    FHandle = std::make_unique<TWindowHandle>(this);
+
+    sd.owner = this;
+    sd.kind = TFileDialogKind::SavePicture;
+    sd.filter = QStringLiteral("JPEG Image File (*.jpg)|*.jpg");
+    sd.defaultExt = QStringLiteral("jpg");
+    sd.overwritePrompt = true;
+    sd.hideReadOnly = true;
+    sd.resizable = true;
+
+    createControls();
+    nameControls();
+    connectHandlers();
+    FormCreate();
+}
+
+TForm1::~TForm1() {
+    FormDestroy();
+}
+
+HWND TForm1::Handle() const {
+    return FHandle ? FHandle->Handle() : nullptr;
+}
+
+void TForm1::createControls() {
+    Label5 = place(new QLabel(qs("Внимание! Автоматическое сохранение!"), this), 8, 3, 271, 16);
+    {
+        QFont font = Label5->font();
+        font.setBold(true);
+        font.setItalic(true);
+        Label5->setFont(font);
+        QPalette palette = Label5->palette();
+        palette.setColor(QPalette::WindowText, Qt::red);
+        Label5->setPalette(palette);
+        Label5->setCursor(Qt::PointingHandCursor);
+        Label5->setToolTip(qs(kAutoSaveHint));
+    }
+
+    Button1 = place(new QPushButton(qs("Выбрать сканер"), this), 8, 23, 160, 29);
+    PngSpeedButton1 = place(new TPngSpeedButton(this), 8, 58, 160, 62);
+    PngSpeedButton1->setText(qs("Сканировать"));
+    PngSpeedButton1->SetGlyph(FlatbedScannerGlyph(32));
+    PngSpeedButton1->SetLayout(TButtonLayout::GlyphTop);
+    PngSpeedButton2 = place(new TPngSpeedButton(this), 8, 125, 161, 59);
+    PngSpeedButton2->setText(qs("Сканировать в PDF"));
+    PngSpeedButton2->SetGlyph(FlatbedScannerGlyph(32));
+    PngSpeedButton2->SetLayout(TButtonLayout::GlyphTop);
+    PngSpeedButton3 = place(new TPngSpeedButton(this), 332, 2, 23, 23);
+    PngSpeedButton3->SetGlyph(QuestionMarkGlyph(16));
+    PngSpeedButton3->SetFlat(true);
+    PngSpeedButton3->setToolTip(qs("Справка"));
+
+    GroupBox1 = place(new QGroupBox(qs("Размер изображения"), this), 194, 25, 162, 147);
+    RadioButton5 = place(new QRadioButton(GroupBox1), 6, 23, 13, 14);
+    SpinEdit1 =
+        place(spinEdit(GroupBox1, PercentMin, PercentMax, PercentStep, 100), 22, 17, 58, 26);
+    Label1 = place(new QLabel(qs("%"), GroupBox1), 83, 21, 12, 16);
+    GroupBox7 = place(new QGroupBox(qs("   "), GroupBox1), 7, 49, 148, 93);
+    RadioButton6 = place(new QRadioButton(qs("Привести к"), GroupBox7), 10, -1, 84, 17);
+    onCaptionLine(RadioButton6);
+    // The two radio buttons sit in different frames; the handlers keep them exclusive.
+    RadioButton5->setAutoExclusive(false);
+    RadioButton6->setAutoExclusive(false);
+    RadioButton5->setChecked(true);
+    CheckBox1 = place(new QCheckBox(qs("Пропорционально"), GroupBox7), 6, 17, 133, 17);
+    CheckBox1->setChecked(true);
+    CheckBox2 = place(new QCheckBox(qs("ширине"), GroupBox7), 6, 40, 69, 17);
+    CheckBox2->setChecked(true);
+    CheckBox3 = place(new QCheckBox(qs("высоте"), GroupBox7), 6, 64, 68, 17);
+    SpinEdit3 = place(spinEdit(GroupBox7, 0, 0, SizeStep, 200), 88, 35, 53, 26);
+    SpinEdit4 = place(spinEdit(GroupBox7, 0, 0, SizeStep, 100), 88, 60, 53, 26);
+
+    GroupBox6 = place(new QGroupBox(qs("Качество изображения"), this), 194, 172, 162, 51);
+    SpinEdit2 = place(spinEdit(GroupBox6, QualityMin, QualityMax, QualityStep, 85), 8, 20, 57, 26);
+    Label2 = place(new QLabel(qs("%"), GroupBox6), 69, 23, 12, 16);
+
+    CheckBox4 =
+        place(new TWrappedCheckBox(qs("Не показывать окно сканера"), this), 12, 191, 165, 30);
+
+    gb = place(new QGroupBox(QString(), this), 8, 225, 344, 77);
+    cbAutoSave = place(new QCheckBox(qs("Автоматическое сохранение"), gb), 13, 0, 193, 17);
+    onCaptionLine(cbAutoSave);
+    cbAutoSave->setToolTip(qs(kAutoSaveHint));
+    Label4 = place(new QLabel(qs("Имя файла:"), gb), 8, 20, 70, 16);
+    Edit2 = place(new QLineEdit(gb), 84, 17, 255, 24);
+    Label3 = place(new QLabel(qs("Куда:"), gb), 8, 48, 32, 16);
+    cb = place(new TFolderField(gb), 48, 44, 265, 24);
+    cb->setEditable(true);
+    cb->setCompleter(nullptr);
+    cb->setMaxVisibleItems(16);
+    cb->setInsertPolicy(QComboBox::NoInsert);
+    // Simple style: an edit field with no drop-down button.
+    cb->setStyleSheet(
+        QStringLiteral("QComboBox::drop-down { width: 0px; border: none; }"
+                       "QComboBox::down-arrow { image: none; width: 0px; }"));
+#if VELORIN_HAVE_FOLDERDLG
+    cb->SetACType(actSimple);
+    cb->SetShowACOnChange(false);
+#endif
+    SpeedButton1 = place(new TPngSpeedButton(gb), 316, 45, 23, 22);
+    SpeedButton1->setText(qs("..."));
+    SpeedButton1->setToolButtonStyle(Qt::ToolButtonTextOnly);
+
+    Label6 = place(new QLabel(qs("Velorin: сканирование документов"), this), 181, 310, 177, 13);
+    {
+        QFont font = Label6->font();
+        font.setItalic(true);
+        font.setPixelSize(11);
+        Label6->setFont(font);
+        Label6->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        Label6->setEnabled(false);
+    }
+}
+
+void TForm1::nameControls() {
+    const std::pair<QWidget*, const char*> names[] = {
+        {Label5, "Label5"},
+        {Button1, "Button1"},
+        {PngSpeedButton1, "PngSpeedButton1"},
+        {PngSpeedButton2, "PngSpeedButton2"},
+        {PngSpeedButton3, "PngSpeedButton3"},
+        {GroupBox1, "GroupBox1"},
+        {RadioButton5, "RadioButton5"},
+        {SpinEdit1, "SpinEdit1"},
+        {Label1, "Label1"},
+        {GroupBox7, "GroupBox7"},
+        {RadioButton6, "RadioButton6"},
+        {CheckBox1, "CheckBox1"},
+        {CheckBox2, "CheckBox2"},
+        {SpinEdit3, "SpinEdit3"},
+        {CheckBox3, "CheckBox3"},
+        {SpinEdit4, "SpinEdit4"},
+        {GroupBox6, "GroupBox6"},
+        {SpinEdit2, "SpinEdit2"},
+        {Label2, "Label2"},
+        {CheckBox4, "CheckBox4"},
+        {gb, "gb"},
+        {cbAutoSave, "cbAutoSave"},
+        {Label4, "Label4"},
+        {Edit2, "Edit2"},
+        {Label3, "Label3"},
+        {cb, "cb"},
+        {SpeedButton1, "SpeedButton1"},
+        {Label6, "Label6"},
+    };
+    for (const auto& [widget, name] : names) widget->setObjectName(QLatin1String(name));
+}
+
+void TForm1::connectHandlers() {
+    auto on = [this](QAbstractButton* button, void (TForm1::*handler)(QObject*)) {
+        connect(button, &QAbstractButton::clicked, this,
+                [this, button, handler] { RunHandler([&] { (this->*handler)(button); }); });
+    };
+    on(Button1, &TForm1::Button1Click);
+    on(PngSpeedButton1, &TForm1::Button2Click);
+    on(PngSpeedButton2, &TForm1::PngSpeedButton2Click);
+    on(PngSpeedButton3, &TForm1::PngSpeedButton3Click);
+    on(SpeedButton1, &TForm1::SpeedButton1Click);
+    on(RadioButton5, &TForm1::RadioButton5Click);
+    on(RadioButton6, &TForm1::RadioButton6Click);
+    on(CheckBox1, &TForm1::CheckBox1Click);
+    on(CheckBox2, &TForm1::CheckBox2Click);
+    on(CheckBox3, &TForm1::CheckBox3Click);
+    on(CheckBox4, &TForm1::CheckBox4Click);
+    on(cbAutoSave, &TForm1::cbAutoSaveClick);
+    Label5->installEventFilter(this);
+#if VELORIN_HAVE_FOLDERDLG
+    cb->OnKeyPress = [this](TACComboBox*, QChar& key) { RunHandler([&] { cbKeyPress(key); }); };
+#endif
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Label5) {
+        if (event->type() == QEvent::Enter) Label5MouseEnter(Label5);
+        if (event->type() == QEvent::Leave) Label5MouseLeave(Label5);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TForm1::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // The help button keeps its distance to the right edge, the credit to the bottom right.
+    const int dx = width() - FDesignClientSize.width();
+    const int dy = height() - FDesignClientSize.height();
+    PngSpeedButton3->move(332 + dx, 2);
+    Label6->move(181 + dx, 310 + dy);
+}
+
+TMainSettings TForm1::ControlsState() const {
+    TMainSettings state;
+    state.quality = SpinEdit2->Value();
+    state.percent = SpinEdit1->Value();
+    state.resizeByPercent = RadioButton5->isChecked();
+    state.resizeToSize = RadioButton6->isChecked();
+    state.proportional = CheckBox1->isChecked();
+    state.fitWidth = CheckBox2->isChecked();
+    state.fitHeight = CheckBox3->isChecked();
+    state.width = SpinEdit3->Value();
+    state.height = SpinEdit4->Value();
+    state.hideSourceUI = CheckBox4->isChecked();
+    state.autoSave = cbAutoSave->isChecked();
+    return state;
+}
+
+void TForm1::ShowState(const TMainSettings& state) {
+    // A value that did not change keeps its text as typed.
+    auto showValue = [](TSpinEdit* edit, int value) {
+        if (edit->Value() != value) edit->SetValue(value);
+    };
+    showValue(SpinEdit2, state.quality);
+    showValue(SpinEdit1, state.percent);
+    RadioButton5->setChecked(state.resizeByPercent);
+    RadioButton6->setChecked(state.resizeToSize);
+    CheckBox1->setChecked(state.proportional);
+    CheckBox2->setChecked(state.fitWidth);
+    CheckBox3->setChecked(state.fitHeight);
+    showValue(SpinEdit3, state.width);
+    showValue(SpinEdit4, state.height);
+    CheckBox4->setChecked(state.hideSourceUI);
+    cbAutoSave->setChecked(state.autoSave);
+}
+
+void TForm1::applyRule(void (TMainSettings::*rule)()) {
+    TMainSettings state = ControlsState();
+    (state.*rule)();
+    ShowState(state);
+}
+
+void TForm1::FormCreate() {
+    PageBitmap = std::make_unique<TBitmap>();
+    PageBitmap->SetPixelFormat(pf24bit);
+    TMainSettings state = ControlsState();
+    LoadMainSettings(TIniFile(FFiles.settings), state);
+    ShowState(state);
+    CheckBox4Click(CheckBox4);
+    ApplyAutoSaveState();
+}
+
+void TForm1::FormClose() {
+    TIniFile ini(FFiles.settings);
+    StoreMainSettings(ini, ControlsState());
+}
+
+void TForm1::FormDestroy() {
+    PageBitmap.reset();
+#if VELORIN_HAVE_FOLDERDLG
+    // Its own destruction stores the folder it was showing.
+    FFolderDialog.reset();
+#endif
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    // Settings that cannot be stored are reported; the window closes all the same, since
+    // keeping it open would not make the file writable.
+    RunHandler([this] { FormClose(); });
+    // A scanner loop running for a PDF window takes this and ends its acquisition.
+    PostQuitMessage(0);
+    event->accept();
+}
+
+void TForm1::ApplyAutoSaveState() {
+    const bool on = cbAutoSave->isChecked();
+    for (QObject* child : gb->children()) {
+        auto* control = qobject_cast<QWidget*>(child);
+        if (control && control->objectName() != QLatin1String("cbAutoSave")) {
+            control->setEnabled(on);
+        }
+    }
+    Label5->setVisible(on);
+}
+
+void TForm1::Label5MouseEnter(QObject*) {
+    QFont font = Label5->font();
+    font.setUnderline(true);
+    Label5->setFont(font);
+}
+
+void TForm1::Label5MouseLeave(QObject*) {
+    QFont font = Label5->font();
+    font.setUnderline(false);
+    Label5->setFont(font);
+}
+
+void TForm1::RadioButton5Click(QObject*) {
+    // A click never unticks a radio button.
+    RadioButton5->setChecked(true);
+    applyRule(&TMainSettings::ResizeByPercentClicked);
+}
+
+void TForm1::RadioButton6Click(QObject*) {
+    RadioButton6->setChecked(true);
+    applyRule(&TMainSettings::ResizeToSizeClicked);
+}
+
+void TForm1::CheckBox1Click(QObject*) {
+    applyRule(&TMainSettings::ProportionalClicked);
+}
+void TForm1::CheckBox2Click(QObject*) {
+    applyRule(&TMainSettings::FitWidthClicked);
+}
+void TForm1::CheckBox3Click(QObject*) {
+    applyRule(&TMainSettings::FitHeightClicked);
+}
+void TForm1::cbAutoSaveClick(QObject*) {
+    ApplyAutoSaveState();
+}
+
+void TForm1::PngSpeedButton3Click(QObject*) {
+    const std::string& path = FFiles.help;
+    if (FileExists(path)) {
+        ShellOpenDocument(this, qs(path));
+    } else {
+        ShowMessageBox(this, qs("Файл справки не найден."), QString());
+    }
+}
+
+bool TForm1::IsValidFileName() const {
+    return ::IsValidFileName(Edit2->text().toStdString());
+}
+
+bool TForm1::RunAutoSaveChecks() {
+    const auto problem =
+        CheckAutoSaveFields(cb->currentText().toStdString(), Edit2->text().toStdString());
+    if (!problem) return true;
+    ShowMessageBox(this, qs(problem->text), qs(problem->caption));
+    return false;
+}
+
+void TForm1::SavePage() {
+    std::string path;
+    if (cbAutoSave->isChecked()) {
+        if (!RunAutoSaveChecks()) return;
+        if (!cb->currentText().endsWith(QLatin1Char(PathDelim))) {
+            cb->setEditText(cb->currentText() + QLatin1Char(PathDelim));
+        }
+        path = NextAutomaticFileName(cb->currentText().toStdString(), Edit2->text().toStdString());
+    } else {
+        const std::optional<QString> chosen = RunFileDialog(sd);
+        if (!chosen) return;
+        sd.fileName = *chosen;
+        path = chosen->toStdString();
+    }
+    try {
+        savePageAsJpeg(*PageBitmap, PageSaveOptionsFrom(ControlsState()), path);
+    } catch (const EInvalidPageSize& error) {
+        // This page only: the scan goes on with the next one.
+        ShowMessageBox(this, qs(error.what()), qs(ForbiddenCharsCaption));
+    }
+}
+
+void TForm1::Button1Click(QObject*) {
+#if VELORIN_HAVE_TWAIN
+    TWAIN_SelectImageSource(Handle());
+#endif
+}
+
+void TForm1::CheckBox4Click(QObject* sender) {
+    const auto* box = qobject_cast<const QCheckBox*>(sender);
+#if VELORIN_HAVE_TWAIN
+    TWAIN_HideSourceUI(box && box->isChecked() ? 1 : 0);
+#else
+    (void)box;
+#endif
+}
+
+void TForm1::Button2Click(QObject*) {
+    if (cbAutoSave->isChecked() && !RunAutoSaveChecks()) return;
+#if VELORIN_HAVE_TWAIN
+    HGLOBAL last = nullptr;
+    try {
+        last = TWAIN_AcquireImages(Handle(), 0);
+    } catch (...) {
+        return;
+    }
+    const int count = TWAIN_ImageCount();
+    // Pages that are not saved are released all the same: nobody else holds their DIBs.
+    int firstUnreleased = 0;
+    auto releaseRest = [&] {
+        for (; firstUnreleased < count; ++firstUnreleased) {
+            if (HGLOBAL dib = TWAIN_ImageAt(firstUnreleased)) TWAIN_FreeDib(dib);
+        }
+    };
+    if (!last) {
+        releaseRest();
+        return;
+    }
+    try {
+        for (int i = 0; i < count; ++i) {
+            HGLOBAL dib = TWAIN_ImageAt(i);
+            PageBitmap->SetWidth(TWAIN_DibPixelWidth(dib));
+            PageBitmap->SetHeight(TWAIN_DibPixelHeight(dib));
+            TWAIN_PaintDib(PageBitmap->Canvas().Handle(), 0, 0, PageBitmap->Width(),
+                           PageBitmap->Height(), dib, 0, 0);
+            TWAIN_FreeDib(dib);
+            firstUnreleased = i + 1;
+            SavePage();
+        }
+    } catch (...) {
+        releaseRest();
+        throw;
+    }
+#endif
+}
+
+void TForm1::PngSpeedButton2Click(QObject*) {
+#if VELORIN_HAVE_PDFSCAN
+    // Owned by this window; it deletes itself when closed.
+    auto* frm = new TPdfFrm(this, [this] { return SpinEdit2->Value(); });
+    frm->show();
+#endif
+}
+
+void TForm1::SpeedButton1Click(QObject*) {
+#if VELORIN_HAVE_FOLDERDLG
+    if (!FFolderDialog) FFolderDialog = std::make_unique<TOFDFRM>(this);
+    if (FFolderDialog->ShowModal() != 1) return;
+    QString folder = FFolderDialog->GetSelectedPath();
+    if (!folder.endsWith(QLatin1Char(PathDelim))) folder += QLatin1Char(PathDelim);
+    cb->setEditText(folder);
+#endif
+}
+
+void TForm1::cbKeyPress(QChar& key) {
+#if VELORIN_HAVE_FOLDERDLG
+    FolderFieldKeyPress(*cb, key);
+#else
+    (void)key;
+#endif
+}

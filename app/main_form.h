@@ -1,0 +1,128 @@
+#pragma once
+// TForm1: the main window. It holds every setting of scanning to files, restores them from the
+// settings file at start and stores them when it closes, and launches everything else.
+#include <QWidget>
+#include <memory>
+#include <string>
+
+#include "app/settings.h"
+#include "platform/system/velorin_system.h"
+#include "platform/ui/dialogs.h"
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class TBitmap;
+class TPngSpeedButton;
+class TSpinEdit;
+class TWindowHandle;
+#if VELORIN_HAVE_FOLDERDLG
+class TACComboBox;
+class TOFDFRM;
+using TFolderField = TACComboBox;
+#else
+class QComboBox;
+using TFolderField = QComboBox;
+#endif
+
+// Where the window finds its settings file and its help page.
+struct TForm1Files {
+    std::string settings;  // <executable path>.ini
+    std::string help;      // help.html beside the executable
+    static TForm1Files Default();
+};
+
+class TForm1 : public QWidget {
+    Q_OBJECT
+public:
+    explicit TForm1(QWidget* parent = nullptr, TForm1Files files = TForm1Files::Default());
+    ~TForm1() override;
+
+    // The window's entry in the window registry, as the scanner layer knows it.
+    HWND Handle() const;
+
+    // The controls, by their layout names.
+    QLabel* Label5;
+    QPushButton* Button1;
+    TPngSpeedButton* PngSpeedButton1;
+    TPngSpeedButton* PngSpeedButton2;
+    TPngSpeedButton* PngSpeedButton3;
+    QGroupBox* GroupBox1;
+    QRadioButton* RadioButton5;
+    TSpinEdit* SpinEdit1;
+    QLabel* Label1;
+    QGroupBox* GroupBox7;
+    QRadioButton* RadioButton6;
+    QCheckBox* CheckBox1;
+    QCheckBox* CheckBox2;
+    TSpinEdit* SpinEdit3;
+    QCheckBox* CheckBox3;
+    TSpinEdit* SpinEdit4;
+    QGroupBox* GroupBox6;
+    TSpinEdit* SpinEdit2;
+    QLabel* Label2;
+    QCheckBox* CheckBox4;
+    QGroupBox* gb;
+    QCheckBox* cbAutoSave;
+    QLabel* Label4;
+    QLineEdit* Edit2;
+    QLabel* Label3;
+    TFolderField* cb;
+    TPngSpeedButton* SpeedButton1;
+    QLabel* Label6;
+
+    // The controls' states as plain settings, and back (no rule runs when they are shown).
+    TMainSettings ControlsState() const;
+    void ShowState(const TMainSettings& state);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    friend struct TForm1Probe;  // tests drive the private handlers through it
+
+    void createControls();
+    void nameControls();
+    void connectHandlers();
+
+    void FormCreate();
+    void FormClose();
+    void FormDestroy();
+    void Button1Click(QObject* sender);
+    void Button2Click(QObject* sender);
+    void PngSpeedButton2Click(QObject* sender);
+    void PngSpeedButton3Click(QObject* sender);
+    void SpeedButton1Click(QObject* sender);
+    void RadioButton5Click(QObject* sender);
+    void RadioButton6Click(QObject* sender);
+    void CheckBox1Click(QObject* sender);
+    void CheckBox2Click(QObject* sender);
+    void CheckBox3Click(QObject* sender);
+    void CheckBox4Click(QObject* sender);
+    void cbAutoSaveClick(QObject* sender);
+    void Label5MouseEnter(QObject* sender);
+    void Label5MouseLeave(QObject* sender);
+    void cbKeyPress(QChar& key);
+
+    void ApplyAutoSaveState();
+    void SavePage();
+    bool IsValidFileName() const;
+    // Shows the first failing check's message; true when all pass.
+    bool RunAutoSaveChecks();
+    // Runs one of the settings rules on the controls' current states and shows the outcome.
+    void applyRule(void (TMainSettings::*rule)());
+
+    TForm1Files FFiles;
+    std::unique_ptr<TWindowHandle> FHandle;
+    std::unique_ptr<TBitmap> PageBitmap;
+    FileDialogRequest sd;
+#if VELORIN_HAVE_FOLDERDLG
+    std::unique_ptr<TOFDFRM> FFolderDialog;
+#endif
+    QSize FDesignClientSize;
+};

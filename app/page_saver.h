@@ -1,0 +1,14 @@
+#pragma once
+// Saving one page as a JPEG file, without widgets: the main window, its tests and the
+// command-line tool all come through here.
+#include <string>
+
+#include "app/resize_plan.h"
+
+class TBitmap;
+
+// Resizes the page as the options say (halftone stretch, or a plain copy at 100 % and more),
+// encodes it at options.quality and replaces the file at path.
+// Raises EInvalidPageSize, before touching the file, when the target is below 1 pixel; the
+// stream errors (EFCreateError, EWriteError) when the file cannot be written.
+void savePageAsJpeg(TBitmap& page, const PageSaveOptions& options, const std::string& path);

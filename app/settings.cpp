@@ -1,0 +1,153 @@
+#include "app/settings.h"
+
+#include <array>
+
+#include "platform/ini/ini_file.h"
+#include "platform/ui/spin_range.h"
+
+namespace {
+
+struct SettingRow {
+    const char* section;
+    const char* key;
+    bool boolean;
+    int (*get)(const TMainSettings&);
+    void (*set)(TMainSettings&, int);
+};
+
+// The order of the rows is the order of reading and of writing.
+const std::array<SettingRow, 11> kRows{{
+    {"JPEGCompress", "Quality", false, [](const TMainSettings& s) { return s.quality; },
+     [](TMainSettings& s, int v) { s.SetQuality(v); }},
+    {"JPEGCompress", "ReSize", false, [](const TMainSettings& s) { return s.percent; },
+     [](TMainSettings& s, int v) { s.SetPercent(v); }},
+    {"JPEGCompress", "ReSizeByProc", true,
+     [](const TMainSettings& s) { return int(s.resizeByPercent); },
+     [](TMainSettings& s, int v) { s.SetResizeByPercent(v != 0); }},
+    {"JPEGCompress", "ReSizeTo", true, [](const TMainSettings& s) { return int(s.resizeToSize); },
+     [](TMainSettings& s, int v) { s.SetResizeToSize(v != 0); }},
+    {"JPEGCompress", "ReSizeToProp", true,
+     [](const TMainSettings& s) { return int(s.proportional); },
+     [](TMainSettings& s, int v) { s.SetProportional(v != 0); }},
+    {"JPEGCompress", "ReSizeToWidth", true, [](const TMainSettings& s) { return int(s.fitWidth); },
+     [](TMainSettings& s, int v) { s.SetFitWidth(v != 0); }},
+    {"JPEGCompress", "ReSizeToHeight", true,
+     [](const TMainSettings& s) { return int(s.fitHeight); },
+     [](TMainSettings& s, int v) { s.SetFitHeight(v != 0); }},
+    {"JPEGCompress", "ReSizeToWidthVal", false, [](const TMainSettings& s) { return s.width; },
+     [](TMainSettings& s, int v) { s.SetWidth(v); }},
+    {"JPEGCompress", "ReSizeToHeightVal", false, [](const TMainSettings& s) { return s.height; },
+     [](TMainSettings& s, int v) { s.SetHeight(v); }},
+    {"Scanner", "HideUI", true, [](const TMainSettings& s) { return int(s.hideSourceUI); },
+     [](TMainSettings& s, int v) { s.SetHideSourceUI(v != 0); }},
+    {"Scanner", "AutoSave", true, [](const TMainSettings& s) { return int(s.autoSave); },
+     [](TMainSettings& s, int v) { s.SetAutoSave(v != 0); }},
+}};
+
+}  // namespace
+
+void TMainSettings::SetQuality(int value) {
+    quality = ClampSpinValue(value, QualityMin, QualityMax);
+}
+
+void TMainSettings::SetPercent(int value) {
+    percent = ClampSpinValue(value, PercentMin, PercentMax);
+}
+
+void TMainSettings::SetResizeByPercent(bool ticked) {
+    if (resizeByPercent == ticked) return;
+    resizeByPercent = ticked;
+    if (ticked) ResizeByPercentClicked();
+}
+
+void TMainSettings::SetResizeToSize(bool ticked) {
+    if (resizeToSize == ticked) return;
+    resizeToSize = ticked;
+    if (ticked) ResizeToSizeClicked();
+}
+
+void TMainSettings::SetProportional(bool ticked) {
+    if (proportional == ticked) return;
+    proportional = ticked;
+    ProportionalClicked();
+}
+
+void TMainSettings::SetFitWidth(bool ticked) {
+    if (fitWidth == ticked) return;
+    fitWidth = ticked;
+    FitWidthClicked();
+}
+
+void TMainSettings::SetFitHeight(bool ticked) {
+    if (fitHeight == ticked) return;
+    fitHeight = ticked;
+    FitHeightClicked();
+}
+
+void TMainSettings::ResizeByPercentClicked() {
+    SetResizeToSize(false);
+}
+
+void TMainSettings::ResizeToSizeClicked() {
+    SetResizeByPercent(false);
+}
+
+void TMainSettings::ProportionalClicked() {
+    if (proportional) {
+        if (fitWidth && fitHeight) SetFitHeight(false);
+    } else if (!(fitWidth && fitHeight)) {
+        SetFitWidth(true);
+        SetFitHeight(true);
+    }
+}
+
+void TMainSettings::FitWidthClicked() {
+    if (fitWidth) {
+        if (proportional) SetFitHeight(false);
+    } else if (proportional) {
+        SetFitHeight(true);
+    } else {
+        SetFitWidth(true);
+    }
+}
+
+void TMainSettings::FitHeightClicked() {
+    if (fitHeight) {
+        if (proportional) SetFitWidth(false);
+    } else if (proportional) {
+        SetFitWidth(true);
+    } else {
+        SetFitHeight(true);
+    }
+}
+
+PageSaveOptions PageSaveOptionsFrom(const TMainSettings& settings) {
+    PageSaveOptions options;
+    options.byPercent = settings.resizeByPercent;
+    options.percent = settings.percent;
+    options.proportional = settings.proportional;
+    options.fitWidth = settings.fitWidth;
+    options.width = settings.width;
+    options.height = settings.height;
+    options.quality = settings.quality;
+    return options;
+}
+
+void LoadMainSettings(const TIniFile& ini, TMainSettings& settings) {
+    for (const SettingRow& row : kRows) {
+        const int current = row.get(settings);
+        const int value = row.boolean ? int(ini.ReadBool(row.section, row.key, current != 0))
+                                      : ini.ReadInteger(row.section, row.key, current);
+        row.set(settings, value);
+    }
+}
+
+void StoreMainSettings(TIniFile& ini, const TMainSettings& settings) {
+    for (const SettingRow& row : kRows) {
+        if (row.boolean) {
+            ini.WriteBool(row.section, row.key, row.get(settings) != 0);
+        } else {
+            ini.WriteInteger(row.section, row.key, row.get(settings));
+        }
+    }
+}
