@@ -1,3 +1,5 @@
 # Tests of the non-GUI platform layer.
 velorin_add_test(NAME platform_streams_test SOURCES platform_streams_test.cpp
                  LIBS velorin_platform_streams)
+velorin_add_test(NAME platform_bitmap_test SOURCES platform_bitmap_test.cpp
+                 LIBS velorin_platform_gdi)

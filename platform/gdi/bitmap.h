@@ -18,7 +18,17 @@
 class TStream;
 class TBitmap;
 
-enum TPixelFormat { pfDevice, pf1bit, pf4bit, pf8bit, pf15bit, pf16bit, pf24bit, pf32bit, pfCustom };
+enum TPixelFormat {
+    pfDevice,
+    pf1bit,
+    pf4bit,
+    pf8bit,
+    pf15bit,
+    pf16bit,
+    pf24bit,
+    pf32bit,
+    pfCustom
+};
 
 // Bits per pixel of a format: 1, 4, 8, 15, 16, 24, 32; 0 for pfDevice and pfCustom.
 int BitsPerPixel(TPixelFormat format);

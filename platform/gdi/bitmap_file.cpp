@@ -1,0 +1,209 @@
+// BMP files: written as the form library writes them, read back with every header field
+// checked against the bytes actually present, since cache files and foreign files are input.
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+#include "platform/gdi/bitmap.h"
+#include "platform/gdi/pixel_codec.h"
+#include "platform/streams/atomic_file.h"
+#include "platform/streams/streams.h"
+
+static_assert(std::endian::native == std::endian::little, "BMP records are stored as in memory");
+
+namespace {
+
+constexpr uint16_t kBmpSignature = 0x4D42;
+constexpr uint32_t kBitFields = 3;
+constexpr uint32_t kMask555[3] = {0x7C00, 0x03E0, 0x001F};
+constexpr uint32_t kMask565[3] = {0xF800, 0x07E0, 0x001F};
+constexpr uint32_t kMask888[3] = {0xFF0000, 0x00FF00, 0x0000FF};
+
+[[noreturn]] void invalid(const char* why) {
+    throw EInvalidGraphic(std::string("Invalid bitmap: ") + why);
+}
+
+bool masksEqual(const uint32_t* a, const uint32_t* b) {
+    return a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
+}
+
+TPixelFormat formatOf(const BITMAPINFOHEADER& info, const uint32_t* masks) {
+    const bool fields = info.biCompression == kBitFields;
+    if (info.biCompression != BI_RGB && !fields) invalid("unsupported compression");
+    switch (info.biBitCount) {
+        case 1:
+        case 4:
+        case 8:
+            if (fields) invalid("unsupported compression");
+            return info.biBitCount == 1 ? pf1bit : info.biBitCount == 4 ? pf4bit : pf8bit;
+        case 16:
+            if (!fields || masksEqual(masks, kMask555)) return pf15bit;
+            if (masksEqual(masks, kMask565)) return pf16bit;
+            invalid("unsupported colour masks");
+        case 24:
+            if (fields) invalid("unsupported compression");
+            return pf24bit;
+        case 32:
+            if (fields && !masksEqual(masks, kMask888)) invalid("unsupported colour masks");
+            return pf32bit;
+        default:
+            invalid("unsupported bit count");
+    }
+}
+
+}  // namespace
+
+void TBitmap::LoadFromFile(const std::string& path) {
+    TFileStream file(path, fmOpenRead | fmShareDenyWrite);
+    LoadFromStream(file);
+}
+
+void TBitmap::SaveToFile(const std::string& path) const {
+    TAtomicFileWriter writer(path);
+    SaveToStream(writer.Stream());
+    writer.Commit();
+}
+
+void TBitmap::LoadFromStream(TStream& stream) {
+    const int64_t start = stream.Position();
+    const int64_t streamSize = stream.Size();
+    if (start < 0 || streamSize < start) invalid("unreadable stream");
+    const uint64_t available = uint64_t(streamSize - start);
+
+    BITMAPFILEHEADER file{};
+    BITMAPINFOHEADER info{};
+    if (available < sizeof file + sizeof info) invalid("file too short");
+    stream.ReadBuffer(&file, sizeof file);
+    if (file.bfType != kBmpSignature) invalid("not a bitmap file");
+    stream.ReadBuffer(&info, sizeof info);
+
+    const uint32_t headerSize = info.biSize;
+    if (headerSize != 40 && headerSize != 52 && headerSize != 56 && headerSize != 108 &&
+        headerSize != 124) {
+        invalid("unsupported header");
+    }
+    if (sizeof file + uint64_t(headerSize) > available) invalid("file too short");
+    uint32_t masks[3] = {0, 0, 0};
+    uint64_t tableOffset = sizeof file + headerSize;
+    if (headerSize > 40) {
+        // The longer headers carry the colour masks themselves, right after the first 40 bytes.
+        uint8_t rest[124 - 40];
+        stream.ReadBuffer(rest, headerSize - 40);
+        if (headerSize >= 52) std::memcpy(masks, rest, sizeof masks);
+    } else if (info.biCompression == kBitFields) {
+        if (tableOffset + sizeof masks > available) invalid("file too short");
+        stream.ReadBuffer(masks, sizeof masks);
+        tableOffset += sizeof masks;
+    }
+
+    if (info.biWidth < 0 || info.biHeight == INT32_MIN) invalid("bad dimensions");
+    const int width = info.biWidth;
+    const bool topDown = info.biHeight < 0;
+    const int height = topDown ? -info.biHeight : info.biHeight;
+    const TPixelFormat format = formatOf(info, masks);
+
+    std::vector<PALETTEENTRY> palette;
+    if (info.biBitCount <= 8) {
+        const uint32_t maxColours = 1u << info.biBitCount;
+        const uint32_t colours = info.biClrUsed == 0 ? maxColours : info.biClrUsed;
+        if (colours > maxColours) invalid("bad colour count");
+        if (tableOffset + 4ull * colours > available) invalid("file too short");
+        std::vector<RGBQUAD> table(colours);
+        stream.SetPosition(start + int64_t(tableOffset));
+        stream.ReadBuffer(table.data(), int64_t(4 * colours));
+        palette.reserve(colours);
+        for (const RGBQUAD& q : table) palette.push_back({q.rgbRed, q.rgbGreen, q.rgbBlue, 0});
+    }
+
+    const uint64_t pixelOffset = file.bfOffBits;
+    if (pixelOffset < sizeof file + headerSize || pixelOffset > available) {
+        invalid("bad pixel offset");
+    }
+    const uint64_t stride = BytesPerRow(width, info.biBitCount);
+    if (height != 0 && stride > (available - pixelOffset) / uint64_t(height)) {
+        invalid("pixel data truncated");
+    }
+
+    // Everything is known to fit in the stream: now the buffer, filled by one read.
+    TBitmap loaded;
+    loaded.width_ = width;
+    loaded.height_ = height;
+    loaded.format_ = format;
+    loaded.stride_ = std::size_t(stride);
+    try {
+        loaded.pixels_ = std::make_shared<std::vector<uint8_t>>(std::size_t(stride) * height);
+    } catch (const std::bad_alloc&) {
+        throw EInvalidGraphic("Out of memory for bitmap");
+    }
+    stream.SetPosition(start + int64_t(pixelOffset));
+    uint8_t* pixels = loaded.pixels_->data();
+    stream.ReadBuffer(pixels, int64_t(stride) * height);
+    if (!topDown && height > 1) {
+        std::vector<uint8_t> swap(static_cast<std::size_t>(stride));
+        for (int top = 0, bottom = height - 1; top < bottom; ++top, --bottom) {
+            uint8_t* a = pixels + std::size_t(top) * stride;
+            uint8_t* b = pixels + std::size_t(bottom) * stride;
+            std::memcpy(swap.data(), a, std::size_t(stride));
+            std::memcpy(a, b, std::size_t(stride));
+            std::memcpy(b, swap.data(), std::size_t(stride));
+        }
+    }
+
+    width_ = width;
+    height_ = height;
+    format_ = format;
+    stride_ = loaded.stride_;
+    pixels_ = std::move(loaded.pixels_);
+    palette_ = std::move(palette);
+}
+
+void TBitmap::SaveToStream(TStream& stream) const {
+    const TPixelFormat format = format_ == pfDevice || format_ == pfCustom ? pf24bit : format_;
+    const int bits = BitsPerPixel(format);
+    const bool fields = format == pf16bit;
+    const std::size_t colours = bits <= 8 ? palette_.size() : 0;
+    const std::size_t imageBytes = stride_ * std::size_t(height_);
+
+    BITMAPINFOHEADER info{};
+    info.biSize = sizeof info;
+    info.biWidth = width_;
+    info.biHeight = height_;
+    info.biPlanes = 1;
+    info.biBitCount = uint16_t(bits == 15 ? 16 : bits);
+    info.biCompression = fields ? kBitFields : BI_RGB;
+    info.biSizeImage = uint32_t(imageBytes);
+    info.biClrUsed = uint32_t(colours);
+
+    BITMAPFILEHEADER file{};
+    file.bfType = kBmpSignature;
+    file.bfOffBits = uint32_t(sizeof file + sizeof info + (fields ? 12 : 0) + 4 * colours);
+    file.bfSize = uint32_t(file.bfOffBits + imageBytes);
+
+    std::vector<uint8_t> head(file.bfOffBits);
+    std::memcpy(head.data(), &file, sizeof file);
+    std::memcpy(head.data() + sizeof file, &info, sizeof info);
+    uint8_t* table = head.data() + sizeof file + sizeof info;
+    if (fields) {
+        std::memcpy(table, kMask565, sizeof kMask565);
+        table += sizeof kMask565;
+    }
+    for (std::size_t i = 0; i < colours; ++i) {
+        const RGBQUAD q{palette_[i].peBlue, palette_[i].peGreen, palette_[i].peRed, 0};
+        std::memcpy(table + 4 * i, &q, 4);
+    }
+    stream.WriteBuffer(head.data(), int64_t(head.size()));
+
+    // Rows go out bottom-up, gathered into blocks so a page costs a few writes, not thousands.
+    if (imageBytes == 0) return;
+    const std::size_t rowsPerBlock = std::max<std::size_t>(1, (1u << 20) / stride_);
+    std::vector<uint8_t> block(std::min<std::size_t>(rowsPerBlock, std::size_t(height_)) * stride_);
+    int y = height_ - 1;
+    while (y >= 0) {
+        std::size_t filled = 0;
+        for (std::size_t n = 0; n < rowsPerBlock && y >= 0; ++n, --y) {
+            std::memcpy(block.data() + filled, pixels_->data() + std::size_t(y) * stride_, stride_);
+            filled += stride_;
+        }
+        stream.WriteBuffer(block.data(), int64_t(filled));
+    }
+}

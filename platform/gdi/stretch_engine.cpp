@@ -1,0 +1,239 @@
+#include "platform/gdi/stretch_engine.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/gdi/bitmap.h"
+#include "platform/gdi/pixel_codec.h"
+
+namespace gdi_detail {
+namespace {
+
+// Weights of one axis are fixed point with this sum, so a row accumulates in 32 bits and a
+// pixel in 64 without rounding until the end.
+constexpr int kOne = 4096;
+constexpr int kShift = 12;
+// Sizes beyond this are refused rather than risking overflow in the position arithmetic.
+constexpr int64_t kMaxExtent = int64_t(1) << 26;
+
+struct Tap {
+    int index;
+    int weight;
+};
+
+// For each destination index: the source taps, or none when its source lies outside.
+struct AxisMap {
+    std::vector<int> first;  // into taps; count = first[i + 1] - first[i]
+    std::vector<Tap> taps;
+    bool singleTaps = true;
+};
+
+AxisMap buildAxis(int64_t srcStart, int64_t s, int64_t srcLimit, int64_t d, bool averaging) {
+    AxisMap map;
+    map.first.reserve(std::size_t(d) + 1);
+    const int64_t lo = std::max<int64_t>(srcStart, 0);
+    const int64_t hi = std::min<int64_t>(srcStart + s, srcLimit) - 1;
+    auto clampIndex = [&](int64_t j) { return int(std::clamp(j, lo, hi)); };
+    for (int64_t i = 0; i < d; ++i) {
+        map.first.push_back(int(map.taps.size()));
+        const int64_t centre2 = srcStart * 2 * d + (2 * i + 1) * s;  // in units of 1 / (2d)
+        if (lo > hi || centre2 < 0 || centre2 >= 2 * d * srcLimit) continue;
+        if (!averaging || s == d) {
+            map.taps.push_back({clampIndex(srcStart + (2 * i + 1) * s / (2 * d)), kOne});
+        } else if (s > d) {
+            // Box filter: source pixel j covers [j d, (j + 1) d), this pixel [i s, (i + 1) s).
+            const std::size_t begin = map.taps.size();
+            const int64_t from = i * s / d, to = ((i + 1) * s + d - 1) / d;
+            int sum = 0;
+            for (int64_t j = from; j < to; ++j) {
+                const int64_t overlap = std::min((j + 1) * d, (i + 1) * s) - std::max(j * d, i * s);
+                const int weight = int((overlap * kOne + s / 2) / s);
+                if (weight == 0) continue;
+                map.taps.push_back({clampIndex(srcStart + j), weight});
+                sum += weight;
+            }
+            if (map.taps.size() == begin) {
+                map.taps.push_back({clampIndex(srcStart + (from + to) / 2), kOne});
+            } else {
+                auto heaviest = std::max_element(
+                    map.taps.begin() + std::ptrdiff_t(begin), map.taps.end(),
+                    [](const Tap& a, const Tap& b) { return a.weight < b.weight; });
+                heaviest->weight += kOne - sum;
+            }
+        } else {
+            // Enlarging: linear interpolation between the two nearest source centres.
+            const int64_t num = (2 * i + 1) * s - d;
+            const int64_t j0 = num >= 0 ? num / (2 * d) : -((-num + 2 * d - 1) / (2 * d));
+            const int frac = int((num - j0 * 2 * d) * kOne / (2 * d));
+            if (frac == 0) {
+                map.taps.push_back({clampIndex(srcStart + j0), kOne});
+            } else {
+                map.taps.push_back({clampIndex(srcStart + j0), kOne - frac});
+                map.taps.push_back({clampIndex(srcStart + j0 + 1), frac});
+            }
+        }
+        if (map.taps.size() - std::size_t(map.first.back()) > 1) map.singleTaps = false;
+    }
+    map.first.push_back(int(map.taps.size()));
+    return map;
+}
+
+bool normalise(StretchRect& r) {
+    bool mirrored = false;
+    if (r.width < 0) {
+        r.x += r.width;
+        r.width = -r.width;
+        mirrored = !mirrored;
+    }
+    if (r.height < 0) {
+        r.y += r.height;
+        r.height = -r.height;
+        mirrored = !mirrored;
+    }
+    return mirrored;
+}
+
+class PixelWriter {
+public:
+    explicit PixelWriter(TBitmap& dst)
+        : bits_(StorageBits(dst.PixelFormat())), codec_(dst.PixelFormat(), dst.Palette()) {}
+    int Bits() const { return bits_; }
+    void Put(uint8_t* row, int x, uint8_t b, uint8_t g, uint8_t r) {
+        if (bits_ == 24) {
+            uint8_t* p = row + 3 * std::size_t(x);
+            p[0] = b, p[1] = g, p[2] = r;
+        } else if (bits_ == 32) {
+            uint8_t* p = row + 4 * std::size_t(x);
+            p[0] = b, p[1] = g, p[2] = r, p[3] = 0;
+        } else {
+            codec_.Put(row, x, Bgr{b, g, r});
+        }
+    }
+
+private:
+    int bits_;
+    RowCodec codec_;
+};
+
+}  // namespace
+
+int Stretch(const SourceRows& src, StretchRect s, TBitmap& dst, StretchRect d, bool averaging) {
+    const bool mirrorX = (s.width < 0) != (d.width < 0);
+    const bool mirrorY = (s.height < 0) != (d.height < 0);
+    StretchRect sx = s, dx = d;
+    sx.height = dx.height = 1;
+    normalise(sx), normalise(dx);
+    StretchRect sy = s, dy = d;
+    sy.width = dy.width = 1;
+    normalise(sy), normalise(dy);
+    s = {sx.x, sy.y, sx.width, sy.height};
+    d = {dx.x, dy.y, dx.width, dy.height};
+    if (s.width == 0 || s.height == 0 || d.width == 0 || d.height == 0) return 0;
+    if (s.width > kMaxExtent || s.height > kMaxExtent || d.width > kMaxExtent ||
+        d.height > kMaxExtent || dst.Empty() || src.Width() <= 0 || src.Height() <= 0) {
+        return 0;
+    }
+
+    // Only destination pixels inside the target are worked out.
+    auto physical = [](const StretchRect& r, bool mirror, int i, bool vertical) {
+        const int origin = vertical ? r.y : r.x;
+        const int extent = vertical ? r.height : r.width;
+        return mirror ? origin + extent - 1 - i : origin + i;
+    };
+    const int iFrom = std::max(0, mirrorX ? d.x + d.width - dst.Width() : -d.x);
+    const int iTo = std::min(d.width, mirrorX ? d.x + d.width : dst.Width() - d.x);
+    const int jFrom = std::max(0, mirrorY ? d.y + d.height - dst.Height() : -d.y);
+    const int jTo = std::min(d.height, mirrorY ? d.y + d.height : dst.Height() - d.y);
+    if (iFrom >= iTo || jFrom >= jTo) return 0;
+
+    const AxisMap xs = buildAxis(s.x, s.width, src.Width(), d.width, averaging);
+    const AxisMap ys = buildAxis(s.y, s.height, src.Height(), d.height, averaging);
+
+    int colLo = src.Width(), colHi = -1;
+    for (int i = iFrom; i < iTo; ++i) {
+        for (int t = xs.first[i]; t < xs.first[i + 1]; ++t) {
+            colLo = std::min(colLo, xs.taps[t].index);
+            colHi = std::max(colHi, xs.taps[t].index);
+        }
+    }
+    if (colHi < colLo) return 0;
+
+    uint8_t* base = dst.ScanLine(0);
+    const std::size_t dstStride = dst.BytesPerScanLine();
+    PixelWriter writer(dst);
+    const int step = src.Step();
+    std::vector<uint8_t> scratch;
+    int rowsDrawn = 0;
+
+    // Straight copy along x: one source pixel each, in order, same layout.
+    const bool contiguous =
+        xs.singleTaps && s.width == d.width && !mirrorX && step == 3 && writer.Bits() == 24;
+    if (xs.singleTaps && ys.singleTaps) {
+        for (int j = jFrom; j < jTo; ++j) {
+            if (ys.first[j] == ys.first[j + 1]) continue;
+            const uint8_t* in = src.Row(ys.taps[ys.first[j]].index, scratch);
+            uint8_t* out = base + std::size_t(physical(d, mirrorY, j, true)) * dstStride;
+            if (contiguous) {
+                int i = iFrom;
+                while (i < iTo && xs.first[i] == xs.first[i + 1]) ++i;
+                int end = i;
+                while (end < iTo && xs.first[end] != xs.first[end + 1]) ++end;
+                if (end > i) {
+                    std::memcpy(out + 3 * std::size_t(physical(d, false, i, false)),
+                                in + 3 * std::size_t(xs.taps[xs.first[i]].index),
+                                3 * std::size_t(end - i));
+                }
+            } else {
+                for (int i = iFrom; i < iTo; ++i) {
+                    if (xs.first[i] == xs.first[i + 1]) continue;
+                    const uint8_t* p = in + std::size_t(step) * xs.taps[xs.first[i]].index;
+                    writer.Put(out, physical(d, mirrorX, i, false), p[0], p[1], p[2]);
+                }
+            }
+            ++rowsDrawn;
+        }
+        return rowsDrawn;
+    }
+
+    // Separable: the covered source rows are summed with their weights over the columns in
+    // use, then each destination pixel takes its weighted share of that sum.
+    const int span = colHi - colLo + 1;
+    std::vector<uint32_t> acc(std::size_t(span) * 3);
+    for (int j = jFrom; j < jTo; ++j) {
+        if (ys.first[j] == ys.first[j + 1]) continue;
+        std::fill(acc.begin(), acc.end(), 0u);
+        for (int t = ys.first[j]; t < ys.first[j + 1]; ++t) {
+            const uint32_t w = uint32_t(ys.taps[t].weight);
+            const uint8_t* p = src.Row(ys.taps[t].index, scratch) + std::size_t(step) * colLo;
+            uint32_t* a = acc.data();
+            if (step == 3) {
+                for (int k = 0; k < span * 3; ++k) a[k] += w * p[k];
+            } else {
+                for (int k = 0; k < span; ++k, p += step, a += 3) {
+                    a[0] += w * p[0];
+                    a[1] += w * p[1];
+                    a[2] += w * p[2];
+                }
+            }
+        }
+        uint8_t* out = base + std::size_t(physical(d, mirrorY, j, true)) * dstStride;
+        for (int i = iFrom; i < iTo; ++i) {
+            if (xs.first[i] == xs.first[i + 1]) continue;
+            uint64_t b = 0, g = 0, r = 0;
+            for (int t = xs.first[i]; t < xs.first[i + 1]; ++t) {
+                const uint64_t w = uint64_t(xs.taps[t].weight);
+                const uint32_t* a = acc.data() + 3 * std::size_t(xs.taps[t].index - colLo);
+                b += w * a[0];
+                g += w * a[1];
+                r += w * a[2];
+            }
+            constexpr uint64_t half = uint64_t(1) << (2 * kShift - 1);
+            writer.Put(out, physical(d, mirrorX, i, false), uint8_t((b + half) >> (2 * kShift)),
+                       uint8_t((g + half) >> (2 * kShift)), uint8_t((r + half) >> (2 * kShift)));
+        }
+        ++rowsDrawn;
+    }
+    return rowsDrawn;
+}
+
+}  // namespace gdi_detail

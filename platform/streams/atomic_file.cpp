@@ -1,0 +1,64 @@
+#include "platform/streams/atomic_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "platform/streams/streams.h"
+
+namespace {
+
+[[noreturn]] void raiseCreate(const std::string& path, int error) {
+    throw EFCreateError("Cannot create file \"" + path + "\". " + std::strerror(error));
+}
+
+mode_t currentUmask() {
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return mask;
+}
+
+}  // namespace
+
+TAtomicFileWriter::TAtomicFileWriter(const std::string& path) : path_(path) {
+    struct stat existing {};
+    const bool exists = ::stat(path.c_str(), &existing) == 0;
+    if (exists && S_ISDIR(existing.st_mode)) raiseCreate(path, EISDIR);
+    // Renaming over a read-only file would succeed where writing it must not.
+    if (exists && ::access(path.c_str(), W_OK) != 0) raiseCreate(path, errno);
+
+    std::vector<char> name(path.begin(), path.end());
+    const char suffix[] = ".~XXXXXX";
+    name.insert(name.end(), suffix, suffix + sizeof suffix);
+    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0) raiseCreate(path, errno);
+    tempPath_ = name.data();
+    // mkostemp makes the file private; give it the mode a plain create would have given.
+    const mode_t mode = exists ? existing.st_mode & 07777 : 0666 & ~currentUmask();
+    ::fchmod(fd, mode);
+    ::close(fd);
+    try {
+        stream_ = std::make_unique<TFileStream>(tempPath_, fmOpenReadWrite);
+    } catch (...) {
+        ::unlink(tempPath_.c_str());
+        throw;
+    }
+}
+
+TAtomicFileWriter::~TAtomicFileWriter() {
+    stream_.reset();
+    if (!committed_) ::unlink(tempPath_.c_str());
+}
+
+void TAtomicFileWriter::Commit(bool durable) {
+    if (durable) stream_->Flush();
+    stream_.reset();
+    if (::rename(tempPath_.c_str(), path_.c_str()) != 0) {
+        throw EWriteError("Cannot write file \"" + path_ + "\". " + std::strerror(errno));
+    }
+    committed_ = true;
+}
