@@ -1,7 +1,10 @@
 #pragma once
 // The TWAIN layer: flat TWAIN_ functions over one process-wide state record. No classes, no
 // exceptions; results are integers (1/0, a handle or null, 0 or a negative code).
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 #include "platform/gdi/gdi_types.h"
 #include "platform/system/velorin_system.h"
@@ -27,6 +30,30 @@ int TWAIN_CurrentState();
 // Beyond the drawn layer, for the command-line tool: the product name that the attach step asks
 // the manager for; null or empty means the default source, which is all the windows ever use.
 void TWAIN_SetSourceProductName(const char* productName);
+// Lists the manager's sources for the command-line tool: visit is called once per source with
+// its product name and whether it is the manager's default. Returns the number of sources, or
+// -1 when the manager could not be loaded or opened. Refused (-1) inside another operation.
+int TWAIN_EnumerateSources(void (*visit)(const char* productName, int isDefault, void* context),
+                           void* context);
+void TWAIN_DescribeApplication(int major, int minor, int language, int country,
+                               const char* versionInfo, const char* manufacturer,
+                               const char* family, const char* product);
+
+// The error note: the first error of an acquisition with the return and condition codes of
+// that moment. The report box shows them under its fixed sentence.
+void TWAIN_ClearErrorNote();
+int TWAIN_NoteError(int code);
+int TWAIN_NotedError();
+int TWAIN_NotedReturnCode();
+int TWAIN_NotedConditionCode();
+// Texts of the layer's error codes, the TWRC_ and the TWCC_ codes; "" outside the tables.
+const char* TWAIN_ErrorText(int code);
+const char* TWAIN_ReturnCodeText(int code);
+const char* TWAIN_ConditionCodeText(int code);
+// The layer's three message boxes, all without an owner window.
+void TWAIN_ReportLastError(const char* message);
+void TWAIN_WarningBox(const char* text);
+void TWAIN_CheckInvariant(int condition);
 
 // Acquisition.
 HGLOBAL TWAIN_AcquireImages(HWND window, uint32_t pixelTypeMask);
@@ -44,13 +71,40 @@ int TWAIN_PutCapValue(uint16_t cap, uint16_t itemType, int32_t value);
 int TWAIN_FetchCapValue(uint16_t cap, uint16_t itemType, void* out);
 int TWAIN_SameItemSize(uint16_t itemType1, uint16_t itemType2);
 int TWAIN_FilterByMask(uint32_t mask, int count, uint16_t* values);
+// Bytes of one item of a TWAIN item type; 0 outside the 13 types.
+int TWAIN_ItemSize(uint16_t itemType);
+int TWAIN_PutTransferCount(int count);
+int TWAIN_FetchPixelType();
+int TWAIN_PutPixelType(int pixelType);
+int TWAIN_FetchBitDepth();
+int TWAIN_PutBitDepth(int bitDepth);
+int TWAIN_FetchUnits();
+int TWAIN_PutUnits(int units);
 
 // DIBs and BMP files.
 int TWAIN_DibPixelWidth(HGLOBAL dib);
 int TWAIN_DibPixelHeight(HGLOBAL dib);
 int TWAIN_DibBitsPerPixel(HGLOBAL dib);
 int TWAIN_DibColorTableSize(HGLOBAL dib);
+int TWAIN_DibColorTableSize(const BITMAPINFOHEADER* header);
+const uint8_t* TWAIN_DibPixelData(const BITMAPINFOHEADER* header);
+// Nonzero when the DIB is one the layer can draw and everything its header promises (header,
+// colour table, rows) lies inside its block: 40-byte header, BI_RGB, 1, 4, 8, 16, 24 or 32 bits.
+int TWAIN_DibIsDrawable(HGLOBAL dib);
+int TWAIN_DibIsDrawable(const BITMAPINFOHEADER* header, size_t blockSize);
 void TWAIN_PaintDib(HDC dc, int x, int y, int width, int height, HGLOBAL dib, int srcX, int srcY);
 HPALETTE TWAIN_BuildDibPalette(HGLOBAL dib);
 int TWAIN_SaveDibAsBmp(HGLOBAL dib, const char* fileName);
 HGLOBAL TWAIN_OpenBmpAsDib(const char* fileName);
+// blockSize: the bytes available from header on; nothing beyond them is written.
+int TWAIN_WriteBmpStream(BITMAPINFOHEADER* header, size_t blockSize, std::FILE* file);
+HGLOBAL TWAIN_ReadBmpStream(std::FILE* file);
+// BMP results.
+constexpr int TWAIN_BMP_OK = 0;
+constexpr int TWAIN_BMP_CANCELLED = -1;
+constexpr int TWAIN_BMP_NOT_CREATED = -2;
+constexpr int TWAIN_BMP_NOT_LOCKABLE = -3;
+constexpr int TWAIN_BMP_WRITE_INCOMPLETE = -4;
+
+// The 256 entries of the halftone palette.
+extern const std::array<PALETTEENTRY, 256> HalftonePalette;

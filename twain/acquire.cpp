@@ -1,0 +1,171 @@
+// One acquisition: the chain of start-up steps, the modal loop, the native transfers and the
+// list of acquired DIBs.
+#include "platform/system/windows.h"
+#include "twain/twain.h"
+#include "twain/twain_state.h"
+
+namespace {
+
+bool alreadyInList(const TTwainState& s, HGLOBAL dib) {
+    for (int i = 0; i < s.imageCount; ++i)
+        if (s.acquiredDibList[i] == dib) return true;
+    return false;
+}
+
+void clearList(TTwainState& s) {
+    for (HGLOBAL& slot : s.acquiredDibList) slot = nullptr;
+    s.imageCount = 0;
+}
+
+// Ends a batch at state 6. The batch is over whatever the source answers.
+void resetPendingTransfers(TTwainState& s) {
+    if (TWAIN_SendToSource(DG_CONTROL, DAT_PENDINGXFERS, MSG_RESET, &s.pendingXfers)) s.state = 5;
+}
+
+}  // namespace
+
+HGLOBAL TWAIN_AcquireImages(HWND window, uint32_t pixelTypeMask) {
+    TTwainState& s = TwainState();
+    // Refused inside another operation's modal loop: it would clear the list under it.
+    if (s.busy) return nullptr;
+    s.busy = true;
+    s.lastDib = nullptr;
+    TWAIN_ClearErrorNote();
+    clearList(s);
+
+    if (!IsWindow(window)) window = TWAIN_MakeProxyWindow();
+    if (!IsWindow(window)) {
+        TWAIN_WarningBox("Unable to create proxy window");
+    } else if (!TWAIN_BindManagerLibrary()) {
+        TWAIN_WarningBox("Unable to load Source Manager (TWAIN_32.DLL)");
+    } else if (!TWAIN_ConnectManager(window)) {
+        TWAIN_WarningBox("Unable to open Source Manager (TWAIN_32.DLL)");
+    } else if (!TWAIN_AttachDefaultSource()) {
+        TWAIN_ReportLastError("Unable to open default Data Source.");
+    } else if (!TWAIN_RestrictPixelTypes(pixelTypeMask)) {
+        TWAIN_ReportLastError("Failed to negotiate Pixel Type.");
+    } else if (!TWAIN_StartSource(window)) {
+        TWAIN_ReportLastError("Failed to enable Data Source.");
+    } else {
+        EnableWindow(window, 0);
+        TWAIN_RunAcquireLoop();
+        EnableWindow(window, 1);
+    }
+    TWAIN_TearDown(window);
+
+    // The windows read the list only after a non-null result, so the pages of an acquisition
+    // that ended without one (the last page cancelled or failed, the window closed) would never
+    // be released: they are released here and the list is left empty.
+    if (!s.lastDib) {
+        for (int i = 0; i < s.imageCount; ++i) GlobalFree(s.acquiredDibList[i]);
+        clearList(s);
+    }
+    s.busy = false;
+    return s.lastDib;
+}
+
+void TWAIN_RunAcquireLoop() {
+    TTwainState& s = TwainState();
+    MSG msg{};
+    while (s.state >= 5 && !s.lastDib && GetMessage(&msg)) {
+        if (!TWAIN_RouteMessage(&msg)) {
+            TranslateMessage(&msg);
+            DispatchMessage(&msg);
+        }
+        // A source stuck in a transfer state (a failed MSG_ENDXFER or MSG_RESET) can deliver
+        // nothing more; the tear-down takes it down.
+        if (s.state > 5) break;
+    }
+}
+
+int TWAIN_RouteMessage(MSG* msg) {
+    TTwainState& s = TwainState();
+    if (s.state < 5) return 0;
+    TW_EVENT event{};
+    event.pEvent = msg;
+    event.TWMessage = MSG_NULL;
+    TWAIN_SendToSource(DG_CONTROL, DAT_EVENT, MSG_PROCESSEVENT, &event);
+    const bool consumed = s.lastReturnCode == TWRC_DSEVENT;
+    switch (event.TWMessage) {
+        case MSG_XFERREADY:
+            s.state = 6;
+            TWAIN_TransferPendingImages();
+            break;
+        case MSG_CLOSEDSREQ:
+            TWAIN_StopSource();
+            break;
+        default:
+            break;
+    }
+    return consumed;
+}
+
+void TWAIN_TransferPendingImages() {
+    TTwainState& s = TwainState();
+    // However many pages a source claims to hold, one batch takes no more than the list can
+    // keep; a source that keeps answering "one more" is stopped with MSG_RESET.
+    for (int attempts = 0;; ++attempts) {
+        TWAIN_CheckInvariant(s.state == 6);
+        if (s.imageCount >= AcquiredDibSlots || attempts >= AcquiredDibSlots) {
+            resetPendingTransfers(s);
+            break;
+        }
+        HGLOBAL dib = nullptr;
+        TWAIN_SendToSource(DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET, &dib);
+        const TW_INT16 rc = s.lastReturnCode;
+        if (rc != TWRC_XFERDONE) s.lastDib = nullptr;
+        if (rc == TWRC_XFERDONE) {
+            s.state = 7;
+            if (TWAIN_DibIsDrawable(dib) && !alreadyInList(s, dib)) {
+                s.lastDib = dib;
+                s.acquiredDibList[s.imageCount++] = dib;
+            } else {
+                // A page whose header promises more than its block holds, or that no one can
+                // draw, is skipped like a cancelled one. A handle handed over twice stays with
+                // its first slot; a foreign one is not in the table and frees nothing.
+                s.lastDib = nullptr;
+                if (!alreadyInList(s, dib)) GlobalFree(dib);
+            }
+        } else if (rc == TWRC_CANCEL) {
+            s.state = 7;
+        }
+        TWAIN_CheckInvariant(s.state >= 6);
+        if (s.state == 7) {
+            if (TWAIN_SendToSource(DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &s.pendingXfers))
+                s.state = s.pendingXfers.Count != 0 ? 6 : 5;
+        } else if (s.state == 6) {
+            resetPendingTransfers(s);
+            break;
+        }
+        if (s.state != 6) break;
+    }
+}
+
+int TWAIN_ImageCount() {
+    return TwainState().imageCount;
+}
+
+HGLOBAL TWAIN_ImageAt(int index) {
+    if (index < 0 || index >= AcquiredDibSlots) return nullptr;
+    return TwainState().acquiredDibList[index];
+}
+
+void TWAIN_FreeDib(HGLOBAL dib) {
+    if (dib) GlobalFree(dib);
+}
+
+void TWAIN_HideSourceUI(int hide) {
+    TwainState().hideSourceUI = hide ? 1 : 0;
+}
+
+int TWAIN_SourceUIHidden() {
+    return TwainState().hideSourceUI;
+}
+
+int TWAIN_AcquireIntoBmpFile(HWND window, const char* fileName) {
+    HGLOBAL dib = TWAIN_AcquireImages(window, 0);
+    if (!dib) return -1;
+    const int result = TWAIN_SaveDibAsBmp(dib, fileName);
+    TWAIN_FreeDib(dib);
+    return result;
+}

@@ -1,0 +1,242 @@
+// Capability negotiation with an open source. Every container comes from the source, so its
+// counts and indexes are held against the size of its block before anything is read.
+#include <cstring>
+
+#include "twain/twain.h"
+#include "twain/twain_state.h"
+
+namespace {
+
+constexpr size_t ArrayItemsOffset = 6;
+constexpr size_t EnumerationItemsOffset = 14;
+constexpr size_t OneValueSize = 6;
+
+constexpr int ItemSizes[13] = {1, 2, 4, 1, 2, 4, 2, 4, 16, 34, 66, 130, 256};
+
+uint32_t readU32(const uint8_t* p) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+uint16_t readU16(const uint8_t* p) {
+    uint16_t v;
+    std::memcpy(&v, p, 2);
+    return v;
+}
+void writeU32(uint8_t* p, uint32_t v) {
+    std::memcpy(p, &v, 4);
+}
+
+// The items of a list container that really lie in its block.
+uint32_t itemsInBlock(uint32_t numItems, size_t blockSize, size_t offset, int itemSize) {
+    if (blockSize < offset || itemSize <= 0) return 0;
+    const uint64_t room = (blockSize - offset) / size_t(itemSize);
+    return numItems < room ? numItems : uint32_t(room);
+}
+
+// The list tests of an array or enumeration; on success the accepted list is written back.
+bool filterList(uint8_t* block, size_t blockSize, size_t itemsOffset, uint32_t mask) {
+    const uint16_t itemType = readU16(block);
+    uint32_t numItems = readU32(block + 2);
+    if (numItems < 1) {
+        TWAIN_NoteError(12);
+        return false;
+    }
+    if (itemType != TWTY_UINT16 && itemType != TWTY_INT16) {
+        TWAIN_NoteError(11);
+        return false;
+    }
+    numItems = itemsInBlock(numItems, blockSize, itemsOffset, 2);
+    if (itemsOffset == EnumerationItemsOffset) {
+        writeU32(block + 6, 0xFFFFFFFF);
+        writeU32(block + 10, 0xFFFFFFFF);
+    }
+    const int kept =
+        TWAIN_FilterByMask(mask, int(numItems), reinterpret_cast<uint16_t*>(block + itemsOffset));
+    writeU32(block + 2, uint32_t(kept));
+    if (kept == 0) {
+        TWAIN_NoteError(13);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int TWAIN_ItemSize(uint16_t itemType) {
+    return itemType < 13 ? ItemSizes[itemType] : 0;
+}
+
+int TWAIN_SameItemSize(uint16_t itemType1, uint16_t itemType2) {
+    if (itemType1 == itemType2) return 1;
+    return itemType1 <= TWTY_UINT32 && itemType2 <= TWTY_UINT32 &&
+           ItemSizes[itemType1] == ItemSizes[itemType2];
+}
+
+int TWAIN_FilterByMask(uint32_t mask, int count, uint16_t* values) {
+    uint32_t offered = 0;
+    for (int i = 0; i < count; ++i) {
+        uint16_t v;
+        std::memcpy(&v, values + i, 2);
+        if (v < 32) offered |= uint32_t(1) << v;
+    }
+    mask &= offered;
+    int written = 0;
+    for (uint16_t n = 0; n < 32; ++n)
+        if (mask & (uint32_t(1) << n)) std::memcpy(values + written++, &n, 2);
+    return written;
+}
+
+int TWAIN_RestrictPixelTypes(uint32_t mask) {
+    TTwainState& s = TwainState();
+    if (s.state != 4) {
+        TWAIN_NoteError(7);
+        return 0;
+    }
+    if (mask == 0) return 1;
+    TW_CAPABILITY cap{};
+    cap.Cap = ICAP_PIXELTYPE;
+    cap.ConType = TWON_ENUMERATION;
+    if (!TWAIN_SendToSource(DG_CONTROL, DAT_CAPABILITY, MSG_GET, &cap)) {
+        TWAIN_NoteError(2);
+        return 0;
+    }
+    if (!cap.hContainer) {
+        TWAIN_NoteError(8);
+        return 0;
+    }
+    const size_t blockSize = GlobalSize(cap.hContainer);
+    auto* block = static_cast<uint8_t*>(GlobalLock(cap.hContainer));
+    // A block too small for the container it claims to be is as unusable as one that cannot
+    // be locked.
+    const size_t least = cap.ConType == TWON_ENUMERATION ? EnumerationItemsOffset
+                         : cap.ConType == TWON_ARRAY     ? ArrayItemsOffset
+                                                         : OneValueSize;
+    if (!block || blockSize < least) {
+        TWAIN_NoteError(9);
+        if (block) GlobalUnlock(cap.hContainer);
+        GlobalFree(cap.hContainer);
+        return 0;
+    }
+    bool result = false;
+    switch (cap.ConType) {
+        case TWON_ARRAY:
+            result = filterList(block, blockSize, ArrayItemsOffset, mask);
+            break;
+        case TWON_ENUMERATION:
+            result = filterList(block, blockSize, EnumerationItemsOffset, mask);
+            break;
+        case TWON_ONEVALUE: {
+            const uint32_t item = readU32(block + 2);
+            result = item < 32 && (mask & (uint32_t(1) << item));
+            if (!result) TWAIN_NoteError(13);
+            break;
+        }
+        default:
+            TWAIN_NoteError(10);
+            break;
+    }
+    GlobalUnlock(cap.hContainer);
+    if (result && cap.ConType != TWON_ONEVALUE) {
+        result = TWAIN_SendToSource(DG_CONTROL, DAT_CAPABILITY, MSG_SET, &cap);
+        if (!result) TWAIN_NoteError(3);
+    }
+    GlobalFree(cap.hContainer);
+    return result;
+}
+
+int TWAIN_PutCapValue(uint16_t capId, uint16_t itemType, int32_t value) {
+    if (TwainState().state != 4) {
+        TWAIN_WarningBox("Attempt to set capability outside State 4.");
+        return 0;
+    }
+    HGLOBAL container = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, OneValueSize);
+    auto* block = static_cast<uint8_t*>(GlobalLock(container));
+    if (!block) {
+        GlobalFree(container);
+        TWAIN_WarningBox("Insufficient Memory");
+        return 0;
+    }
+    std::memcpy(block, &itemType, 2);
+    writeU32(block + 2, uint32_t(value));
+    GlobalUnlock(container);
+    TW_CAPABILITY cap{};
+    cap.Cap = capId;
+    cap.ConType = TWON_ONEVALUE;
+    cap.hContainer = container;
+    const int result = TWAIN_SendToSource(DG_CONTROL, DAT_CAPABILITY, MSG_SET, &cap);
+    GlobalFree(container);
+    return result;
+}
+
+int TWAIN_FetchCapValue(uint16_t capId, uint16_t itemType, void* out) {
+    TWAIN_CheckInvariant(out != nullptr);
+    // Nothing is asked for a value that has nowhere to go or no known size.
+    if (!out || TWAIN_ItemSize(itemType) == 0) return 0;
+    if (TwainState().state < 4) {
+        TWAIN_WarningBox("Attempt to get capability value below State 4.");
+        return 0;
+    }
+    TW_CAPABILITY cap{};
+    cap.Cap = capId;
+    cap.ConType = TWON_ONEVALUE;
+    cap.hContainer = nullptr;
+    if (!TWAIN_SendToSource(DG_CONTROL, DAT_CAPABILITY, MSG_GETCURRENT, &cap) || !cap.hContainer)
+        return 0;
+    const size_t size = size_t(TWAIN_ItemSize(itemType));
+    const size_t blockSize = GlobalSize(cap.hContainer);
+    const auto* block = static_cast<const uint8_t*>(GlobalLock(cap.hContainer));
+    bool result = false;
+    if (block && blockSize >= 2) {
+        const uint16_t containerType = readU16(block);
+        if (cap.ConType == TWON_ENUMERATION && blockSize >= EnumerationItemsOffset) {
+            const uint32_t numItems = readU32(block + 2);
+            const uint32_t current = readU32(block + 6);
+            const uint64_t at = EnumerationItemsOffset + uint64_t(current) * size;
+            if (current < numItems && TWAIN_SameItemSize(containerType, itemType) &&
+                at + size <= blockSize) {
+                std::memcpy(out, block + at, size);
+                result = true;
+            }
+        } else if (cap.ConType == TWON_ONEVALUE && TWAIN_SameItemSize(containerType, itemType) &&
+                   2 + size <= blockSize) {
+            std::memcpy(out, block + 2, size);
+            result = true;
+        }
+    }
+    if (block) GlobalUnlock(cap.hContainer);
+    GlobalFree(cap.hContainer);
+    return result;
+}
+
+namespace {
+
+int fetchUInt16(uint16_t capId) {
+    uint16_t value = 0;
+    TWAIN_FetchCapValue(capId, TWTY_UINT16, &value);
+    return value;
+}
+
+}  // namespace
+
+int TWAIN_PutTransferCount(int count) {
+    return TWAIN_PutCapValue(CAP_XFERCOUNT, TWTY_INT16, count);
+}
+int TWAIN_FetchPixelType() {
+    return fetchUInt16(ICAP_PIXELTYPE);
+}
+int TWAIN_PutPixelType(int v) {
+    return TWAIN_PutCapValue(ICAP_PIXELTYPE, TWTY_UINT16, uint16_t(v));
+}
+int TWAIN_FetchBitDepth() {
+    return fetchUInt16(ICAP_BITDEPTH);
+}
+int TWAIN_PutBitDepth(int v) {
+    return TWAIN_PutCapValue(ICAP_BITDEPTH, TWTY_UINT16, uint16_t(v));
+}
+int TWAIN_FetchUnits() {
+    return fetchUInt16(ICAP_UNITS);
+}
+int TWAIN_PutUnits(int v) {
+    return TWAIN_PutCapValue(ICAP_UNITS, TWTY_UINT16, uint16_t(v));
+}

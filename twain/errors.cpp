@@ -1,0 +1,120 @@
+// The error note, the texts of the layer's codes and its three message boxes.
+#include <QString>
+
+#include "platform/ui/dialogs.h"
+#include "twain/twain.h"
+#include "twain/twain_state.h"
+
+namespace {
+
+const char* const ErrorTexts[] = {
+    "[no details available]",
+    "",
+    "DAT_CAPABILITY/MSG_GET failed",
+    "DAT_CAPABILITY/MSG_SET failed",
+    "Source Manager operation failed",
+    "DataSource operation failed",
+    "",
+    "TWAIN session not in State 4 (Source Open)",
+    "MSG_GET returned a NULL container handle",
+    "MSG_GET returned an invalid container handle",
+    "Returned container is not valid type",
+    "Returned container has invalid ItemType",
+    "Returned container is empty",
+    "App and source found NO values in common",
+};
+
+const char* const ReturnCodeTexts[] = {
+    "TWRC_SUCCESS",  "TWRC_FAILURE",   "TWRC_CHECKSTATUS ('tried hard')",
+    "TWRC_CANCEL",   "TWRC_DSEVENT",   "TWRC_NOTDSEVENT",
+    "TWRC_XFERDONE", "TWRC_ENDOFLIST",
+};
+
+const char* const ConditionCodeTexts[] = {
+    "TWCC_SUCCESS",
+    "TWCC_BUMMER (Failure due to unknown causes)",
+    "TWCC_LOWMEMORY",
+    "TWCC_NODS (No Data Source)",
+    "TWCC_MAXCONNECTIONS (DS is connected to max possible apps)",
+    "TWCC_OPERATIONERROR (DS or DSM reported error, app shouldn't)",
+    "TWCC_BADCAP (Unknown capability)",
+    "7 (undefined)",
+    "8 (undefined)",
+    "TWCC_BADPROTOCOL (Unrecognized triplet)",
+    "TWCC_BADVALUE (Data parameter out of range)",
+    "TWCC_SEQERROR (Triplet out of sequence)",
+    "TWCC_BADDEST (Unknown dest. App/Src in DSM_Entry)",
+};
+
+template <size_t N>
+const char* textAt(const char* const (&table)[N], int code) {
+    return code >= 0 && size_t(code) < N ? table[code] : "";
+}
+
+const QString ErrorCaption = QStringLiteral("TWAIN Error");
+
+}  // namespace
+
+const char* TWAIN_ErrorText(int code) {
+    return textAt(ErrorTexts, code);
+}
+const char* TWAIN_ReturnCodeText(int code) {
+    return textAt(ReturnCodeTexts, code);
+}
+const char* TWAIN_ConditionCodeText(int code) {
+    return textAt(ConditionCodeTexts, code);
+}
+
+void TWAIN_ClearErrorNote() {
+    TwainState().errorCode = 0;
+}
+
+int TWAIN_NoteError(int code) {
+    TTwainState& s = TwainState();
+    if (s.errorCode != 0) return 0;
+    s.errorCode = code;
+    if (code >= 2 && code <= 5) {
+        s.errorReturnCode = TWAIN_LastReturnCode();
+        s.errorConditionCode = TWAIN_QueryConditionCode();
+    } else {
+        s.errorReturnCode = 0;
+        s.errorConditionCode = 0;
+    }
+    return 0;
+}
+
+int TWAIN_NotedError() {
+    return TwainState().errorCode;
+}
+int TWAIN_NotedReturnCode() {
+    return TwainState().errorReturnCode;
+}
+int TWAIN_NotedConditionCode() {
+    return TwainState().errorConditionCode;
+}
+
+void TWAIN_WarningBox(const char* text) {
+    ShowMessageBox(nullptr, QString::fromUtf8(text ? text : ""), ErrorCaption, TMsgIcon::Warning);
+}
+
+void TWAIN_ReportLastError(const char* message) {
+    // The fixed sentence first, then what the operator or support can act on: the failed step
+    // and the noted codes.
+    QString text = QStringLiteral("TWAIN_ReportLastError: an error occurred");
+    if (message && *message) text += QStringLiteral("\n\n") + QString::fromUtf8(message);
+    const TTwainState& s = TwainState();
+    if (s.errorCode != 0) {
+        text += QStringLiteral("\n") + QString::fromUtf8(TWAIN_ErrorText(s.errorCode));
+        if (s.errorCode >= 2 && s.errorCode <= 5)
+            text += QStringLiteral("\n%1, %2")
+                        .arg(QString::fromUtf8(TWAIN_ReturnCodeText(s.errorReturnCode)),
+                             QString::fromUtf8(TWAIN_ConditionCodeText(s.errorConditionCode)));
+    }
+    ShowMessageBox(nullptr, text, ErrorCaption, TMsgIcon::Warning);
+}
+
+void TWAIN_CheckInvariant(int condition) {
+    if (!condition)
+        ShowMessageBox(nullptr, QStringLiteral("Assertion failed"), QStringLiteral("ACQUIRO"),
+                       TMsgIcon::None);
+}

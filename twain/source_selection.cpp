@@ -1,0 +1,94 @@
+// The source selection dialog, the list of sources and the proxy window they may need.
+#include <QApplication>
+#include <QWidget>
+#include <cstring>
+
+#include "platform/system/windows.h"
+#include "twain/twain.h"
+#include "twain/twain_state.h"
+
+HWND TWAIN_MakeProxyWindow() {
+    TTwainState& s = TwainState();
+    TWAIN_DestroyProxyWindow();
+    // Without widgets (the command-line tool) the proxy is a window of the registry alone:
+    // the manager only needs a valid handle.
+    if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        s.proxyWidget = std::make_unique<QWidget>(nullptr, Qt::Tool | Qt::FramelessWindowHint);
+        s.proxyWidget->setWindowTitle(QStringLiteral("Acquire Proxy"));
+        s.proxyWidget->resize(1, 1);
+    }
+    s.proxyWindow = RegisterWindow(s.proxyWidget.get());
+    return s.proxyWindow;
+}
+
+void TWAIN_DestroyProxyWindow() {
+    TTwainState& s = TwainState();
+    if (s.proxyWindow) UnregisterWindow(s.proxyWindow);
+    s.proxyWindow = nullptr;
+    s.proxyWidget.reset();
+}
+
+int TWAIN_SelectImageSource(HWND window) {
+    TTwainState& s = TwainState();
+    if (s.busy) return 0;
+    if (!IsWindow(window)) {
+        if (window) {
+            TWAIN_WarningBox("TWAIN_SelectImageSource: window handle is invalid");
+            return 0;
+        }
+        window = TWAIN_MakeProxyWindow();
+        if (!IsWindow(window)) {
+            TWAIN_DestroyProxyWindow();
+            TWAIN_WarningBox("TWAIN_SelectImageSource: Unable to create proxy window");
+            return 0;
+        }
+    }
+    s.busy = true;
+    int result = 0;
+    if (!TWAIN_BindManagerLibrary()) {
+        TWAIN_WarningBox("Unable to load Source Manager (TWAIN_32.DLL)");
+    } else if (!TWAIN_ConnectManager(window)) {
+        TWAIN_WarningBox("Unable to open Source Manager (TWAIN_32.DLL)");
+        TWAIN_ReleaseManagerLibrary();
+    } else {
+        // The manager keeps the chosen source as its default; the identity it writes back is
+        // not needed here.
+        TW_IDENTITY chosen{};
+        result = TWAIN_SendToManager(DG_CONTROL, DAT_IDENTITY, MSG_USERSELECT, &chosen);
+        TWAIN_DisconnectManager(window);
+        TWAIN_ReleaseManagerLibrary();
+    }
+    TWAIN_AbandonSession();
+    TWAIN_DestroyProxyWindow();
+    s.busy = false;
+    return result;
+}
+
+int TWAIN_EnumerateSources(void (*visit)(const char*, int, void*), void* context) {
+    TTwainState& s = TwainState();
+    if (s.busy) return -1;
+    s.busy = true;
+    HWND window = TWAIN_MakeProxyWindow();
+    int count = -1;
+    if (TWAIN_BindManagerLibrary() && TWAIN_ConnectManager(window)) {
+        TW_IDENTITY defaultSource{};
+        const bool haveDefault =
+            TWAIN_SendToManager(DG_CONTROL, DAT_IDENTITY, MSG_GETDEFAULT, &defaultSource);
+        char defaultName[sizeof defaultSource.ProductName + 1]{};
+        std::memcpy(defaultName, defaultSource.ProductName, sizeof defaultSource.ProductName);
+        count = 0;
+        TW_IDENTITY source{};
+        // Bounded, so that a manager that never answers TWRC_ENDOFLIST cannot hold us forever.
+        for (uint16_t msg = MSG_GETFIRST; count < 1000; msg = MSG_GETNEXT) {
+            source = TW_IDENTITY{};
+            if (!TWAIN_SendToManager(DG_CONTROL, DAT_IDENTITY, msg, &source)) break;
+            char name[sizeof source.ProductName + 1]{};
+            std::memcpy(name, source.ProductName, sizeof source.ProductName);
+            ++count;
+            if (visit) visit(name, haveDefault && std::strcmp(name, defaultName) == 0, context);
+        }
+    }
+    TWAIN_TearDown(window);
+    s.busy = false;
+    return count;
+}
