@@ -3,3 +3,5 @@ velorin_add_test(NAME platform_streams_test SOURCES platform_streams_test.cpp
                  LIBS velorin_platform_streams)
 velorin_add_test(NAME platform_bitmap_test SOURCES platform_bitmap_test.cpp
                  LIBS velorin_platform_gdi)
+velorin_add_test(NAME platform_jpeg_test SOURCES platform_jpeg_test.cpp
+                 LIBS velorin_platform_jpeg)

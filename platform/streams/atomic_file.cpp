@@ -35,7 +35,14 @@ TAtomicFileWriter::TAtomicFileWriter(const std::string& path) : path_(path) {
     const char suffix[] = ".~XXXXXX";
     name.insert(name.end(), suffix, suffix + sizeof suffix);
     const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-    if (fd < 0) raiseCreate(path, errno);
+    if (fd < 0) {
+        // A folder we may not add to can still hold a file we may rewrite: then in place.
+        if (exists && (errno == EACCES || errno == EPERM || errno == EROFS)) {
+            stream_ = std::make_unique<TFileStream>(path, fmCreate);
+            return;
+        }
+        raiseCreate(path, errno);
+    }
     tempPath_ = name.data();
     // mkostemp makes the file private; give it the mode a plain create would have given.
     const mode_t mode = exists ? existing.st_mode & 07777 : 0666 & ~currentUmask();
@@ -51,12 +58,14 @@ TAtomicFileWriter::TAtomicFileWriter(const std::string& path) : path_(path) {
 
 TAtomicFileWriter::~TAtomicFileWriter() {
     stream_.reset();
-    if (!committed_) ::unlink(tempPath_.c_str());
+    if (!committed_ && !tempPath_.empty()) ::unlink(tempPath_.c_str());
 }
 
 void TAtomicFileWriter::Commit(bool durable) {
     if (durable) stream_->Flush();
     stream_.reset();
+    committed_ = tempPath_.empty();
+    if (committed_) return;
     if (::rename(tempPath_.c_str(), path_.c_str()) != 0) {
         throw EWriteError("Cannot write file \"" + path_ + "\". " + std::strerror(errno));
     }
