@@ -1,0 +1,64 @@
+#pragma once
+// TOFDFRM: the modal folder chooser of the main window's "..." button. It shows the current
+// folder in a combo box, its sub-folders in a list, jumps to the Desktop and the computer's
+// volumes, and remembers the last folder in the settings file.
+#include <QDialog>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QPushButton;
+class TACComboBox;
+class TPngSpeedButton;
+class TShellComboBox;
+class TShellListView;
+
+class TOFDFRM : public QDialog {
+    Q_OBJECT
+public:
+    explicit TOFDFRM(QWidget* owner);
+    ~TOFDFRM() override;
+
+    // 1 when "Выбрать" closed it, 2 for any other way out.
+    int ShowModal();
+    // The chosen folder: the highlighted one, else the typed sub-folder, else the current one.
+    QString GetSelectedPath();
+    void SyncViewStyleMenu();
+
+    TPngSpeedButton* PngSpeedButton1;
+    TPngSpeedButton* PngSpeedButton2;
+    QLabel* Label1;
+    TShellComboBox* cb;
+    TPngSpeedButton* PngSpeedButton3;
+    TPngSpeedButton* PngSpeedButton4;
+    TPngSpeedButton* PngSpeedButton5;
+    TShellListView* LV;
+    QLabel* Label2;
+    TACComboBox* acb;
+    QPushButton* Button1;
+    QMenu* pmViewStyle;
+    QAction* N1;
+    QAction* N2;
+    QAction* N3;
+
+    void PngSpeedButton1Click();
+    void PngSpeedButton2Click();
+    void PngSpeedButton3Click();
+    void PngSpeedButton4Click();
+    void PngSpeedButton5MouseUp();
+    void ItemViewStyleClick(QAction* item);
+    void LVClick();
+    void lvDirChange();
+    void acbKeyPress(QChar& key);
+    void Button1Click();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void CreateControls();
+    void FormCreate();
+    void FormDestroy();
+};

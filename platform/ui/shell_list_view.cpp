@@ -1,0 +1,252 @@
+#include "platform/ui/shell_list_view.h"
+
+#include <QFileIconProvider>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QListView>
+#include <QStackedLayout>
+#include <QStandardItemModel>
+#include <QTreeView>
+
+#include "platform/ui/dialogs.h"
+#include "platform/ui/shell_folder.h"
+
+namespace {
+
+constexpr int kPathRole = Qt::UserRole + 1;
+
+// The file system's folders with the column titles in the program's language.
+class TFolderModel : public QFileSystemModel {
+public:
+    using QFileSystemModel::QFileSystemModel;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        if (orientation == Qt::Horizontal && role == Qt::DisplayRole) {
+            switch (section) {
+                case 0:
+                    return QStringLiteral("Имя");
+                case 1:
+                    return QStringLiteral("Размер");
+                case 2:
+                    return QStringLiteral("Тип");
+                case 3:
+                    return QStringLiteral("Изменён");
+                default:
+                    break;
+            }
+        }
+        return QFileSystemModel::headerData(section, orientation, role);
+    }
+};
+
+}  // namespace
+
+TShellListView::TShellListView(QWidget* parent)
+    : QWidget(parent),
+      folders_(new TFolderModel(this)),
+      computer_(new QStandardItemModel(this)),
+      stack_(new QStackedLayout(this)),
+      folderTable_(new QTreeView(this)),
+      folderIcons_(new QListView(this)),
+      computerTable_(new QTreeView(this)),
+      computerIcons_(new QListView(this)) {
+    folders_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
+    folders_->setReadOnly(false);  // renaming in place renames the folder
+    folders_->setRootPath(QString());
+    computer_->setHorizontalHeaderLabels({QStringLiteral("Имя")});
+
+    stack_->setContentsMargins(0, 0, 0, 0);
+    for (QTreeView* table : {folderTable_, computerTable_}) {
+        table->setRootIsDecorated(false);
+        table->setItemsExpandable(false);
+        table->setSortingEnabled(true);
+        table->sortByColumn(0, Qt::AscendingOrder);
+        table->setAllColumnsShowFocus(true);
+    }
+    folderTable_->setModel(folders_);
+    folderIcons_->setModel(folders_);
+    folderIcons_->setSelectionModel(folderTable_->selectionModel());
+    computerTable_->setModel(computer_);
+    computerIcons_->setModel(computer_);
+    computerIcons_->setSelectionModel(computerTable_->selectionModel());
+    folderTable_->header()->resizeSection(0, 250);
+
+    SetupView(folderTable_, true);
+    SetupView(folderIcons_, true);
+    SetupView(computerTable_, false);
+    SetupView(computerIcons_, false);
+    stack_->addWidget(folderTable_);
+    stack_->addWidget(folderIcons_);
+    stack_->addWidget(computerTable_);
+    stack_->addWidget(computerIcons_);
+
+    try {
+        GoToSpecialFolder(TSpecialFolder::Desktop);
+    } catch (const EInvalidPath&) {
+        GoToPath(QStringLiteral("/"));  // no home folder at all
+    }
+}
+
+TShellListView::~TShellListView() = default;
+
+void TShellListView::SetupView(QAbstractItemView* view, bool editable) {
+    view->setSelectionMode(QAbstractItemView::SingleSelection);
+    view->setEditTriggers(editable ? QAbstractItemView::EditKeyPressed |
+                                         QAbstractItemView::SelectedClicked
+                                   : QAbstractItemView::NoEditTriggers);
+    view->setDragEnabled(false);
+    view->setAcceptDrops(false);
+    connect(view, &QAbstractItemView::clicked, this, [this] { emit Clicked(); });
+    connect(view, &QAbstractItemView::activated, this,
+            [this](const QModelIndex& index) { OpenItem(index); });
+}
+
+bool TShellListView::ShowsComputer() const {
+    return IsComputerFolder(path_);
+}
+
+QAbstractItemView* TShellListView::CurrentView() const {
+    if (ShowsComputer()) {
+        return style_ == vsReport ? static_cast<QAbstractItemView*>(computerTable_)
+                                  : computerIcons_;
+    }
+    return style_ == vsReport ? static_cast<QAbstractItemView*>(folderTable_) : folderIcons_;
+}
+
+void TShellListView::GoToPath(const QString& path) {
+    const QString parsed = ParseShellPath(path);
+    if (parsed == path_) return;
+    path_ = parsed;
+    if (ShowsComputer()) {
+        FillComputer();
+    } else {
+        const QModelIndex root = folders_->setRootPath(path_);
+        folderTable_->setRootIndex(root);
+        folderIcons_->setRootIndex(root);
+    }
+    ClearSelection();
+    ApplyViewStyle();
+    emit FolderChanged();
+}
+
+void TShellListView::GoToSpecialFolder(TSpecialFolder folder) {
+    GoToPath(folder == TSpecialFolder::Desktop ? DesktopFolderPath()
+                                               : QString::fromLatin1(kComputerParsingName));
+}
+
+void TShellListView::GoUp() {
+    GoToPath(ShellParentFolder(path_, DesktopFolderPath()));
+}
+
+void TShellListView::FillComputer() {
+    computer_->removeRows(0, computer_->rowCount());
+    QFileIconProvider icons;
+    for (const TVolume& volume : MountedVolumes()) {
+        auto* item = new QStandardItem(icons.icon(QFileIconProvider::Drive), volume.displayName);
+        item->setData(volume.rootPath, kPathRole);
+        item->setEditable(false);
+        computer_->appendRow(item);
+    }
+}
+
+QModelIndex TShellListView::SelectedIndex() const {
+    const QAbstractItemView* view = CurrentView();
+    const QModelIndexList rows = view->selectionModel()->selectedRows(0);
+    return rows.isEmpty() ? QModelIndex() : rows.front();
+}
+
+QString TShellListView::PathOf(const QModelIndex& index) const {
+    if (!index.isValid()) return QString();
+    if (index.model() == computer_) return index.data(kPathRole).toString();
+    return folders_->filePath(index.siblingAtColumn(0));
+}
+
+QString TShellListView::SelectedFolderPath() const {
+    return PathOf(SelectedIndex());
+}
+
+QString TShellListView::SelectedFolderName() const {
+    const QModelIndex index = SelectedIndex();
+    return index.isValid() ? index.siblingAtColumn(0).data(Qt::DisplayRole).toString() : QString();
+}
+
+bool TShellListView::SelectFolder(const QString& name) {
+    QAbstractItemView* view = CurrentView();
+    const QAbstractItemModel* model = view->model();
+    const QModelIndex root = view->rootIndex();
+    for (int row = 0; row < model->rowCount(root); ++row) {
+        const QModelIndex index = model->index(row, 0, root);
+        if (index.data(Qt::DisplayRole).toString() == name) {
+            view->setCurrentIndex(index);
+            view->selectionModel()->select(
+                index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            return true;
+        }
+    }
+    return false;
+}
+
+void TShellListView::ClearSelection() {
+    for (QAbstractItemView* view : {static_cast<QAbstractItemView*>(folderTable_),
+                                    static_cast<QAbstractItemView*>(computerTable_)}) {
+        view->selectionModel()->clear();
+    }
+}
+
+void TShellListView::EditFolderName(const QString& path) {
+    if (ShowsComputer()) return;
+    const QModelIndex index = folders_->index(path);
+    if (!index.isValid()) return;
+    QAbstractItemView* view = CurrentView();
+    view->setCurrentIndex(index);
+    view->scrollTo(index);
+    view->edit(index);
+}
+
+int TShellListView::FolderCount() const {
+    const QAbstractItemView* view = CurrentView();
+    return view->model()->rowCount(view->rootIndex());
+}
+
+void TShellListView::OpenItem(const QModelIndex& index) {
+    const QString path = PathOf(index);
+    if (path.isEmpty()) return;
+    try {
+        GoToPath(path);
+    } catch (const EInvalidPath& error) {
+        ShowException(error);
+    }
+}
+
+void TShellListView::SetViewStyle(TViewStyle style) {
+    style_ = style;
+    ApplyViewStyle();
+}
+
+void TShellListView::ApplyViewStyle() {
+    for (QListView* icons : {folderIcons_, computerIcons_}) {
+        icons->setWrapping(true);
+        icons->setResizeMode(QListView::Adjust);
+        switch (style_) {
+            case vsIcon:
+                icons->setViewMode(QListView::IconMode);
+                icons->setIconSize(QSize(32, 32));
+                icons->setGridSize(QSize(80, 64));
+                icons->setMovement(QListView::Static);
+                break;
+            case vsSmallIcon:
+                icons->setViewMode(QListView::ListMode);
+                icons->setFlow(QListView::LeftToRight);
+                icons->setIconSize(QSize(16, 16));
+                icons->setGridSize(QSize(150, 20));
+                break;
+            case vsList:
+            case vsReport:
+                icons->setViewMode(QListView::ListMode);
+                icons->setFlow(QListView::TopToBottom);
+                icons->setIconSize(QSize(16, 16));
+                icons->setGridSize(QSize());
+                break;
+        }
+    }
+    stack_->setCurrentWidget(CurrentView());
+}

@@ -1,0 +1,26 @@
+#pragma once
+// The shell's special folders on this platform: the Desktop is the user's XDG desktop folder,
+// the computer's drives folder a virtual folder of "/" and the mounted volumes.
+#include <QString>
+#include <vector>
+
+enum class TSpecialFolder { Desktop, Drives };
+
+// The parsing name of the drives folder; it names no directory.
+inline constexpr char kComputerParsingName[] = "computer:///";
+
+inline const QString kDesktopDisplayName = QStringLiteral("Рабочий стол");
+inline const QString kComputerDisplayName = QStringLiteral("Компьютер");
+
+// XDG_DESKTOP_DIR of $XDG_CONFIG_HOME/user-dirs.dirs (default ~/.config), else of the
+// environment, else ~/Desktop; the home folder when that folder does not exist.
+QString DesktopFolderPath();
+// The value of XDG_DESKTOP_DIR in the text of a user-dirs.dirs file ("" when it has none).
+QString ParseUserDirsDesktop(const QString& fileText, const QString& home);
+
+struct TVolume {
+    QString rootPath;     // "/", "/media/usb"
+    QString displayName;  // the label, else the mount point's name
+};
+// "/" first, then the mounted volumes that hold user files (no pseudo file systems).
+std::vector<TVolume> MountedVolumes();
