@@ -9,8 +9,7 @@ TPdfArray::TPdfArray(TPdfXref* xref, std::initializer_list<int> numbers) : xref_
     for (const int n : numbers) AppendItem(std::make_unique<TPdfNumber>(n));
 }
 
-TPdfArray::TPdfArray(TPdfXref* xref, std::initializer_list<std::string_view> names)
-    : xref_(xref) {
+TPdfArray::TPdfArray(TPdfXref* xref, std::initializer_list<std::string_view> names) : xref_(xref) {
     for (const std::string_view n : names) AppendItem(std::make_unique<TPdfName>(std::string(n)));
 }
 

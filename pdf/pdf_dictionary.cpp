@@ -42,9 +42,16 @@ void TPdfDictionary::PutTextString(std::string_view key, std::string_view ansiTe
 }
 
 void TPdfDictionary::DeleteItem(std::string_view key) {
-    const auto it = std::find_if(elements_.begin(), elements_.end(),
-                                 [&](const TPdfDictionaryElement& e) { return e.Key->Value == key; });
+    const auto it =
+        std::find_if(elements_.begin(), elements_.end(),
+                     [&](const TPdfDictionaryElement& e) { return e.Key->Value == key; });
     if (it != elements_.end()) elements_.erase(it);
+}
+
+bool TPdfDictionary::HasKey(std::string_view key) const {
+    for (const TPdfDictionaryElement& element : elements_)
+        if (element.Key->Value == key) return true;
+    return false;
 }
 
 TPdfObject* TPdfDictionary::ValueByKey(std::string_view key) const {

@@ -37,6 +37,7 @@ public:
     void PutText(std::string_view key, std::string_view bytes);
     void PutTextString(std::string_view key, std::string_view ansiText);
     void DeleteItem(std::string_view key);
+    bool HasKey(std::string_view key) const;
 
     // Lookups never fail: none for a missing key or a class that does not match.
     TPdfObject* ValueByKey(std::string_view key) const;

@@ -1,1 +1,91 @@
+// The document's named XObjects: making page images, sharing identical ones, lookups.
+#include <string>
+
 #include "pdf/pdf_document.h"
+#include "pdf/pdf_text.h"
+#include "platform/gdi/bitmap.h"
+#include "platform/jpeg/gdiplus.h"
+
+std::string TPdfDocument::AddBitmapImage(TBitmap* bitmap) {
+    if (!bitmap) return {};
+    const int width = bitmap->Width();
+    const int height = bitmap->Height();
+    const TPdfFingerprint fingerprint =
+        NoImageFingerprint ? TPdfFingerprint{} : BitmapFingerprint(*bitmap);
+    if (!NoImageFingerprint) {
+        std::string existing = FindImageByFingerprint(fingerprint, width, height);
+        if (!existing.empty()) return existing;
+    }
+
+    const std::string name = "VexImg" + std::to_string(xobjectList_->ItemCount());
+    if (JpegQuality == 0) {
+        std::unique_ptr<TPdfImage> image = TPdfImage::Create(*this, *bitmap);
+        image->SetFingerprint(fingerprint);
+        AddXObject(name, std::move(image));
+    } else {
+        TGdipJpegPicture picture;
+        picture.Assign(*bitmap);
+        TPdfImage* image = xref_->Add(TPdfImage::Create(*this, picture));
+        image->SetFingerprint(fingerprint);
+        RegisterXObject(image, name);
+    }
+    return name;
+}
+
+std::string TPdfDocument::AddBitmapImage(TBitmap& bitmap, const TPdfRect& target) {
+    std::string name = AddBitmapImage(&bitmap);
+    if (!name.empty()) canvas_->DrawXObject(target.X, target.Y, target.Width, target.Height, name);
+    return name;
+}
+
+std::string TPdfDocument::FindImageByFingerprint(const TPdfFingerprint& fingerprint, int width,
+                                                 int height) const {
+    if (fingerprint.IsZero()) return {};
+    for (int i = 0; i < xobjectList_->ItemCount(); ++i) {
+        const auto* image = dynamic_cast<const TPdfImage*>(xobjectList_->ItemAt(i));
+        if (!image || image->PixelWidth() != width || image->PixelHeight() != height ||
+            !(image->Fingerprint() == fingerprint))
+            continue;
+        const TPdfName* name = image->Dictionary().NameByKey("Name");
+        if (name && !name->Value.empty()) return name->Value;
+    }
+    return {};
+}
+
+int TPdfDocument::RegisterXObject(TPdfXObject* object, std::string_view name) {
+    if (!object) throw EPdfInvalidValue("RegisterXObject: no AObject");
+    if (object->Dictionary().TypeName() != "XObject")
+        throw EPdfInvalidValue("RegisterXObject: no XObject");
+    // A direct object through a plain pointer has another owner; the owning overload enters it.
+    if (object->Kind() != TPdfObjectKind::Indirect) throw EPdfInvalidOperation("RegisterXObject");
+    if (object->Dictionary().HasKey("Name")) return -1;
+    if (FindXObject(name)) throw EPdfInvalidValue("RegisterXObject: dup name " + std::string(name));
+    const int index = xobjectList_->AppendItem(static_cast<TPdfObject*>(object));
+    object->Dictionary().PutName("Name", name);
+    return index;
+}
+
+int TPdfDocument::RegisterXObject(std::unique_ptr<TPdfXObject> object, std::string_view name) {
+    if (!object) throw EPdfInvalidValue("RegisterXObject: no AObject");
+    if (object->Dictionary().TypeName() != "XObject")
+        throw EPdfInvalidValue("RegisterXObject: no XObject");
+    return RegisterXObject(xref_->Add(std::move(object)), name);
+}
+
+int TPdfDocument::AddXObject(std::string_view name, std::unique_ptr<TPdfXObject> image) {
+    if (FindXObject(name)) throw EPdfInvalidValue("AddXObject: dup name " + std::string(name));
+    if (!image || image->Dictionary().TypeName() != "XObject" ||
+        !image->Dictionary().HasKey("Subtype"))
+        throw EPdfInvalidValue("AddXObject: invalid TPdfImage " + std::string(name));
+    return RegisterXObject(xref_->Add(std::move(image)), name);
+}
+
+TPdfXObject* TPdfDocument::FindXObject(std::string_view name) const {
+    for (int i = 0; i < xobjectList_->ItemCount(); ++i) {
+        auto* object = dynamic_cast<TPdfXObject*>(xobjectList_->ItemAt(i));
+        if (!object) continue;
+        const TPdfName* own = object->Dictionary().NameByKey("Name");
+        if (own && own->Value == name) return object;
+    }
+    return nullptr;
+}

@@ -25,8 +25,14 @@ TPdfVirtualObject::TPdfVirtualObject(int32_t objectNumber) {
     objectNumber_ = objectNumber;
 }
 
-void TPdfNull::WriteValue(TPdfWrite& writer) { writer.WriteText("null"); }
+void TPdfNull::WriteValue(TPdfWrite& writer) {
+    writer.WriteText("null");
+}
 
-void TPdfNumber::WriteValue(TPdfWrite& writer) { writer.WriteInt(Value); }
+void TPdfNumber::WriteValue(TPdfWrite& writer) {
+    writer.WriteInt(Value);
+}
 
-void TPdfReal::WriteValue(TPdfWrite& writer) { writer.WriteReal(Value); }
+void TPdfReal::WriteValue(TPdfWrite& writer) {
+    writer.WriteReal(Value);
+}

@@ -1,1 +1,76 @@
+// Saving a document: header, every object in number order, the cross-reference table and
+// the trailer, in one forward pass through the output buffer.
+#include <cerrno>
+
 #include "pdf/pdf_document.h"
+#include "platform/streams/streams.h"
+
+bool TPdfDocument::SaveToFile(const std::string& fileName) {
+    lastSaveError_.clear();
+    lastSaveErrno_ = 0;
+    errno = 0;
+    try {
+        TFileStream file(fileName, fmCreate | fmShareExclusive);
+        SaveToStream(file);
+        // The system may only now report that the disk is full.
+        file.Flush();
+        return true;
+    } catch (const EStreamError& error) {
+        lastSaveErrno_ = errno;
+        lastSaveError_ = error.what();
+    } catch (const std::exception& error) {
+        lastSaveError_ = error.what();
+    } catch (...) {
+        lastSaveError_ = "Unknown error";
+    }
+    return false;
+}
+
+void TPdfDocument::SaveToStream(TStream& destination, TDateTime date) {
+    canvas_->GetPage();
+    SaveToStreamDirectBegin(destination, date);
+    SaveToStreamDirectEnd();
+}
+
+void TPdfDocument::writeHeader(TPdfWrite& writer) {
+    writer.WriteText("%PDF-1.3\n");
+}
+
+void TPdfDocument::SaveToStreamDirectBegin(TStream& destination, TDateTime date) {
+    if (saveWriter_) throw EPdfInvalidOperation("SaveToStreamDirectBegin called twice");
+    info_.SetModDate(date != 0 ? date : LocalNow());
+    catalog_.RefreshOpenAction();
+    saveWriter_ = std::make_unique<TPdfWrite>(this, destination);
+    writeHeader(*saveWriter_);
+}
+
+void TPdfDocument::SaveToStreamDirectPageFlush() {
+    if (!saveWriter_ || pages_.empty()) throw EPdfInvalidOperation("SaveToStreamDirectPageFlush");
+    for (int i = 1; i < xref_->EntryCount(); ++i) {
+        TPdfXrefEntry& entry = xref_->EntryAt(i);
+        if (entry.Offset > 0 || !entry.Target || entry.Target->SaveAtEnd()) continue;
+        entry.Offset = saveWriter_->CurrentOffset();
+        entry.Target->WriteValueTo(*saveWriter_);
+    }
+}
+
+void TPdfDocument::SaveToStreamDirectEnd() {
+    if (!saveWriter_) throw EPdfInvalidOperation("SaveToStreamDirectEnd");
+    // However the save ends, the document is left without a save in progress.
+    struct WriterReset {
+        std::unique_ptr<TPdfWrite>& writer;
+        ~WriterReset() { writer.reset(); }
+    } guard{saveWriter_};
+    TPdfWrite& writer = *saveWriter_;
+    for (int i = 1; i < xref_->EntryCount(); ++i) {
+        TPdfXrefEntry& entry = xref_->EntryAt(i);
+        if (entry.Offset > 0 || !entry.Target) continue;
+        entry.Offset = writer.CurrentOffset();
+        entry.Target->WriteValueTo(writer);
+    }
+    trailer_->SetStartXref(writer.CurrentOffset());
+    xref_->WriteTable(writer);
+    trailer_->Dictionary().NumberByKey("Size")->Value = xref_->EntryCount();
+    trailer_->WriteTrailer(writer);
+    writer.Flush();
+}

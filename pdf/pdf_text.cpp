@@ -23,9 +23,13 @@ void TPdfText::WriteValue(TPdfWrite& writer) {
     writer.WriteChar('(').WriteEscapedText(Value).WriteChar(')');
 }
 
-void TPdfName::WriteValue(TPdfWrite& writer) { writer.WriteChar('/').WriteEscapedName(Value); }
+void TPdfName::WriteValue(TPdfWrite& writer) {
+    writer.WriteChar('/').WriteEscapedName(Value);
+}
 
-void TPdfRawText::WriteValue(TPdfWrite& writer) { writer.WriteText(Value); }
+void TPdfRawText::WriteValue(TPdfWrite& writer) {
+    writer.WriteText(Value);
+}
 
 void TPdfTextUTF8::WriteValue(TPdfWrite& writer) {
     const std::u16string units = Utf8ToUtf16(Value);

@@ -2,7 +2,9 @@
 
 #include "pdf/pdf_write.h"
 
-TPdfTrailer::TPdfTrailer(TPdfXref* xref) : dictionary_(xref) { dictionary_.PutNumber("Size", 0); }
+TPdfTrailer::TPdfTrailer(TPdfXref* xref) : dictionary_(xref) {
+    dictionary_.PutNumber("Size", 0);
+}
 
 void TPdfTrailer::WriteTrailer(TPdfWrite& writer) {
     writer.WriteText("trailer\n");

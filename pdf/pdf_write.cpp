@@ -59,8 +59,10 @@ bool escapedInName(uint8_t byte) {
         case '[':
         case ']':
         case '{':
-        case '}': return true;
-        default: return false;
+        case '}':
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -141,9 +143,11 @@ TPdfWrite& TPdfWrite::WriteBytes(const void* data, std::size_t count) {
 
 TPdfWrite& TPdfWrite::WriteReal(double value) {
     reserve(32);
-    std::string text = FormatPdfFixed(value, 2);
-    if (text.back() == '0') text.resize(text.size() - (text[text.size() - 2] == '0' ? 3 : 1));
-    return WriteBytes(text.data(), text.size());
+    const std::string text = FormatPdfFixed(value, 2);
+    // Two decimals always: "x.00" loses the point and both zeros, "x.y0" the zero.
+    std::size_t length = text.size();
+    if (text[length - 1] == '0') length -= text[length - 2] == '0' ? 3 : 1;
+    return WriteBytes(text.data(), length);
 }
 
 TPdfWrite& TPdfWrite::WriteRealSpace(double value) {
@@ -165,16 +169,32 @@ TPdfWrite& TPdfWrite::WriteEscapedText(std::string_view bytes) {
         if (position_ >= EscapeMark) Flush();
         char* out = buffer_ + position_;
         switch (static_cast<uint8_t>(c)) {
-            case 0x00: std::memcpy(out, "\\000", 4), position_ += 4; continue;
-            case 0x08: out[1] = 'b'; break;
-            case 0x09: out[1] = 't'; break;
-            case 0x0A: out[1] = 'n'; break;
-            case 0x0C: out[1] = 'f'; break;
-            case 0x0D: out[1] = 'r'; break;
+            case 0x00:
+                std::memcpy(out, "\\000", 4), position_ += 4;
+                continue;
+            case 0x08:
+                out[1] = 'b';
+                break;
+            case 0x09:
+                out[1] = 't';
+                break;
+            case 0x0A:
+                out[1] = 'n';
+                break;
+            case 0x0C:
+                out[1] = 'f';
+                break;
+            case 0x0D:
+                out[1] = 'r';
+                break;
             case '(':
             case ')':
-            case '\\': out[1] = c; break;
-            default: *out = c, position_ += 1; continue;
+            case '\\':
+                out[1] = c;
+                break;
+            default:
+                *out = c, position_ += 1;
+                continue;
         }
         out[0] = '\\';
         position_ += 2;
@@ -200,7 +220,8 @@ TPdfWrite& TPdfWrite::WriteEscapedName(std::string_view name) {
 
 TPdfWrite& TPdfWrite::WriteHex4(uint16_t value) {
     if (position_ >= EscapeMark) Flush();
-    for (int shift = 12; shift >= 0; shift -= 4) buffer_[position_++] = kHexDigits[(value >> shift) & 15];
+    for (int shift = 12; shift >= 0; shift -= 4)
+        buffer_[position_++] = kHexDigits[(value >> shift) & 15];
     return *this;
 }
 
@@ -246,11 +267,14 @@ TPdfWrite& TPdfWrite::WriteRGB(const uint8_t* pixels, std::ptrdiff_t stride, int
 TPdfWrite& TPdfWrite::WriteBigEndian(uint32_t value, int length) {
     reserve(4);
     length = std::clamp(length, 1, 4);
-    for (int i = length - 1; i >= 0; --i) buffer_[position_++] = static_cast<char>(value >> (8 * i));
+    for (int i = length - 1; i >= 0; --i)
+        buffer_[position_++] = static_cast<char>(value >> (8 * i));
     return *this;
 }
 
-TPdfWrite& TPdfWrite::WriteIsoDateTime(TDateTime value) { return WriteText(IsoDateTimeText(value)); }
+TPdfWrite& TPdfWrite::WriteIsoDateTime(TDateTime value) {
+    return WriteText(IsoDateTimeText(value));
+}
 
 TPdfWrite& TPdfWrite::Flush() {
     destination_.WriteBuffer(buffer_, position_);

@@ -1,1 +1,5 @@
 #include "pdf/screen_dpi.h"
+
+int ScreenLogicalDpi() {
+    return 96;
+}
