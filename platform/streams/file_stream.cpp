@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -56,6 +57,12 @@ TFileStream::TFileStream(const std::string& path, uint32_t mode) : path_(path) {
         fd_ = ::open(path.c_str(), flags, 0666);
     } while (fd_ < 0 && errno == EINTR);
     if (fd_ < 0) raiseOpenFailure(creating, path, reasonOf(errno));
+    // A folder opens for reading on this system, but it is no file to stream.
+    if (struct stat info{}; ::fstat(fd_, &info) == 0 && S_ISDIR(info.st_mode)) {
+        ::close(fd_);
+        fd_ = -1;
+        raiseOpenFailure(creating, path, reasonOf(EISDIR));
+    }
 
     if (const int lock = lockFor(mode); lock != 0 && ::flock(fd_, lock) != 0) {
         const int error = errno;

@@ -81,3 +81,13 @@ bool MatchesMask(std::string_view name, std::string_view mask) {
     if (mask == "*.*" || mask == "*") return true;
     return matchFrom(decode(name), 0, decode(mask), 0);
 }
+
+bool EqualIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() == b.size() && a == b) return true;
+    const auto x = decode(a), y = decode(b);
+    if (x.size() != y.size()) return false;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        if (fold(x[i]) != fold(y[i])) return false;
+    }
+    return true;
+}

@@ -6,3 +6,6 @@
 // case ignored (ASCII, Latin-1, Latin Extended-A, Greek and Cyrillic letters of UTF-8 names).
 // "*.*" matches every name, with or without a dot.
 bool MatchesMask(std::string_view name, std::string_view mask);
+
+// True when a and b are the same text but for letter case, by the same folding.
+bool EqualIgnoringCase(std::string_view a, std::string_view b);

@@ -1,0 +1,169 @@
+// Settings files with the private-profile rules: "[Section]" lines, "key=value" lines, names
+// matched ignoring case, values trimmed of blanks and of one pair of enclosing quotes. A write
+// changes only its own line and keeps every other line as it was.
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "platform/ini/ini_file.h"
+#include "platform/streams/atomic_file.h"
+#include "platform/streams/files.h"
+#include "platform/streams/name_match.h"
+#include "platform/streams/streams.h"
+
+namespace {
+
+std::string_view trim(std::string_view s) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+    while (!s.empty() && blank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && blank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+struct Lines {
+    std::vector<std::string> lines;  // without their line ends
+    std::string eol = "\n";
+    bool finalEol = true;
+};
+
+// False when the file exists but cannot be read: a write must not replace what it never saw.
+bool readLines(const std::string& fileName, Lines& out) {
+    if (!EntryExists(fileName)) return true;
+    std::string text;
+    try {
+        TFileStream in(fileName, fmOpenRead);
+        text.resize(static_cast<std::size_t>(in.Size()));
+        text.resize(static_cast<std::size_t>(in.Read(text.data(), int64_t(text.size()))));
+    } catch (const std::exception&) {
+        return false;
+    }
+    if (text.find("\r\n") != std::string::npos) out.eol = "\r\n";
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        const bool last = end == std::string::npos;
+        if (last) end = text.size();
+        std::string line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        out.lines.push_back(std::move(line));
+        out.finalEol = !last;
+        start = end + 1;
+    }
+    return true;
+}
+
+// The name of a "[Name]" line, or nothing.
+std::optional<std::string_view> sectionName(std::string_view line) {
+    const std::string_view t = trim(line);
+    if (t.empty() || t.front() != '[') return std::nullopt;
+    const auto close = t.find(']');
+    if (close == std::string_view::npos) return std::nullopt;
+    return trim(t.substr(1, close - 1));
+}
+
+std::optional<std::string_view> keyName(std::string_view line) {
+    const auto eq = line.find('=');
+    if (eq == std::string_view::npos) return std::nullopt;
+    return trim(line.substr(0, eq));
+}
+
+struct Found {
+    std::ptrdiff_t section = -1;     // line index of the header
+    std::ptrdiff_t sectionEnd = -1;  // one past its last non-blank line
+    std::ptrdiff_t key = -1;
+};
+
+Found find(const Lines& file, std::string_view section, std::string_view key) {
+    Found found;
+    for (std::size_t i = 0; i < file.lines.size(); ++i) {
+        const auto name = sectionName(file.lines[i]);
+        if (found.section >= 0) {
+            if (name) break;
+            if (!trim(file.lines[i]).empty()) found.sectionEnd = std::ptrdiff_t(i) + 1;
+            const auto k = keyName(file.lines[i]);
+            if (found.key < 0 && k && EqualIgnoringCase(*k, key)) found.key = std::ptrdiff_t(i);
+        } else if (name && EqualIgnoringCase(*name, section)) {
+            found.section = std::ptrdiff_t(i);
+            found.sectionEnd = found.section + 1;
+        }
+    }
+    return found;
+}
+
+std::string unquote(std::string_view value) {
+    value = trim(value);
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+        value.back() == value.front()) {
+        value = value.substr(1, value.size() - 2);
+    }
+    return std::string(value);
+}
+
+// At most count characters of UTF-8 text, never cutting a character in two.
+std::string firstCharacters(const std::string& text, std::size_t count) {
+    std::size_t chars = 0, i = 0;
+    for (; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
+        if (chars == count) break;
+        ++chars;
+    }
+    return text.substr(0, i);
+}
+
+bool hasLineBreak(std::string_view s) {
+    return s.find_first_of("\r\n") != std::string_view::npos;
+}
+
+}  // namespace
+
+std::string GetPrivateProfileString(const std::string& section, const std::string& key,
+                                    const std::string& defaultValue, std::size_t size,
+                                    const std::string& fileName) {
+    if (size == 0) return std::string();
+    Lines file;
+    std::string value(trim(defaultValue));
+    if (readLines(fileName, file)) {
+        const Found found = find(file, section, key);
+        if (found.key >= 0) {
+            const std::string& line = file.lines[std::size_t(found.key)];
+            value = unquote(std::string_view(line).substr(line.find('=') + 1));
+        }
+    }
+    return firstCharacters(value, size - 1);
+}
+
+bool WritePrivateProfileString(const std::string& section, const std::string& key,
+                               const std::string& value, const std::string& fileName) {
+    // A line break in any part would add lines of its own to the file.
+    if (hasLineBreak(section) || hasLineBreak(key) || hasLineBreak(value) ||
+        section.find(']') != std::string::npos || key.find('=') != std::string::npos ||
+        trim(key).empty()) {
+        return false;
+    }
+    Lines file;
+    if (!readLines(fileName, file)) return false;
+    const Found found = find(file, section, key);
+    const std::string entry = key + "=" + value;
+    if (found.key >= 0) {
+        file.lines[std::size_t(found.key)] = entry;
+    } else if (found.section >= 0) {
+        file.lines.insert(file.lines.begin() + found.sectionEnd, entry);
+    } else {
+        if (!file.lines.empty() && !file.finalEol) file.finalEol = true;
+        file.lines.push_back("[" + section + "]");
+        file.lines.push_back(entry);
+    }
+    std::string text;
+    for (std::size_t i = 0; i < file.lines.size(); ++i) {
+        text += file.lines[i];
+        if (i + 1 < file.lines.size() || file.finalEol) text += file.eol;
+    }
+    try {
+        TAtomicFileWriter writer(fileName);
+        writer.Stream().WriteBuffer(text.data(), int64_t(text.size()));
+        writer.Commit(true);
+    } catch (const std::exception&) {
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+
+#include "platform/ini/ini_file.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+TEST(ProfileIntegerTest, ReadingRule) {
+    struct Case {
+        const char* text;
+        std::optional<int32_t> value;
+    };
+    const Case cases[] = {
+        {"42", 42},
+        {"   7", 7},
+        {"\t-15", -15},
+        {"+3", 3},
+        {"$1F", 31},
+        {"x1F", 31},
+        {"X1f", 31},
+        {"0x1F", 31},
+        {"0X1f", 31},
+        {"-$10", -16},
+        {"$FFFFFFFF", -1},
+        {"2147483647", 2147483647},
+        {"-2147483648", INT32_MIN},
+        {"2147483648", std::nullopt},
+        {"-2147483649", std::nullopt},
+        {"$100000000", std::nullopt},
+        {"99999999999999999999", std::nullopt},
+        {"", std::nullopt},
+        {"   ", std::nullopt},
+        {"-", std::nullopt},
+        {"$", std::nullopt},
+        {"0x", std::nullopt},
+        {"--1", std::nullopt},
+        {"12a", std::nullopt},
+        {"1 2", std::nullopt},
+        {"$1G", std::nullopt},
+        {"abc", std::nullopt},
+        {"0", 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ParseProfileInteger(c.text), c.value) << c.text;
+}
+
+class IniTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* root = std::getenv("VELORIN_TEST_TMP");
+        dir_ = fs::path(root ? root : "/tmp/velorin-ini-test") /
+               ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        file_ = (dir_ / "velorin.ini").string();
+    }
+    void put(const std::string& text) { std::ofstream(file_, std::ios::binary) << text; }
+    std::string text() const {
+        std::ifstream in(file_, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    fs::path dir_;
+    std::string file_;
+};
+
+TEST_F(IniTest, ReadsKeysIgnoringCaseAndTrimming) {
+    put("; settings\n[JPEGCompress]\nQuality = 85 \nName=\"  quoted \"\n\n[Scanner]\nHideUI=1\n"
+        "[jpegcompress]\nquality=1\n");
+    TIniFile ini(file_);
+    EXPECT_EQ(ini.ReadInteger("jpegcompress", "QUALITY", 5), 85);
+    EXPECT_EQ(ini.ReadString("JPEGCompress", "Name", ""), "  quoted ");
+    EXPECT_TRUE(ini.ReadBool("SCANNER", "hideui", false));
+    EXPECT_EQ(ini.ReadInteger("Scanner", "Missing", -3), -3);
+    EXPECT_EQ(ini.ReadString("Nowhere", "Key", "dflt"), "dflt");
+    put("[S]\nN=junk\nB=$0\nE=\n");
+    EXPECT_EQ(ini.ReadInteger("S", "N", 9), 9);
+    EXPECT_TRUE(ini.ReadBool("S", "Missing", true));
+    EXPECT_FALSE(ini.ReadBool("S", "B", true));
+    EXPECT_EQ(ini.ReadInteger("S", "E", 4), 4);  // read again: nothing is cached
+    EXPECT_EQ(TIniFile((dir_ / "none.ini").string()).ReadInteger("S", "N", 11), 11);
+}
+
+TEST_F(IniTest, ReadsAtMostTheLimit) {
+    const std::string longPath = "/" + std::string(3000, 'a');
+    put("[OpenFolderDialog]\nLastPath=" + longPath + "\n[R]\nP=Папка\n");
+    TIniFile ini(file_);
+    EXPECT_EQ(ini.ReadString("OpenFolderDialog", "LastPath", "").size(), 2047u);
+    EXPECT_EQ(GetPrivateProfileString("R", "P", "", 4, file_), "Пап");  // characters, not bytes
+    EXPECT_EQ(GetPrivateProfileString("R", "P", "", 0, file_), "");
+}
+
+TEST_F(IniTest, WriteChangesOnlyItsOwnLine) {
+    put("; comment\r\n[A]\r\nx=1\r\ny=2\r\n\r\n[B]\r\nz=3\r\n");
+    TIniFile ini(file_);
+    ini.WriteInteger("a", "Y", 20);     // replaced in place
+    ini.WriteString("A", "w", "Путь");  // appended to its section
+    ini.WriteBool("C", "flag", true);   // a new section at the end
+    EXPECT_EQ(text(),
+              "; comment\r\n[A]\r\nx=1\r\nY=20\r\nw=Путь\r\n\r\n[B]\r\nz=3\r\n[C]\r\nflag=1\r\n");
+    EXPECT_EQ(ini.ReadString("A", "W", ""), "Путь");
+}
+
+TEST_F(IniTest, WriteCreatesTheFile) {
+    TIniFile ini(file_);
+    ini.WriteInteger("Scanner", "Percent", -5);
+    EXPECT_EQ(text(), "[Scanner]\nPercent=-5\n");
+    put("[S]\nk=v");  // no line end at the end
+    ini.WriteString("S", "k2", "v2");
+    EXPECT_EQ(text(), "[S]\nk=v\nk2=v2");
+}
+
+TEST_F(IniTest, FailedWritesRaiseAndKeepTheFile) {
+    TIniFile missingFolder((dir_ / "no" / "x.ini").string());
+    try {
+        missingFolder.WriteInteger("S", "K", 1);
+        FAIL();
+    } catch (const EIniFileException& e) {
+        EXPECT_EQ(std::string(e.what()), "Unable to write to " + missingFolder.FileName());
+    }
+    EXPECT_FALSE(WritePrivateProfileString("S", "K", "1", dir_.string()));  // a folder
+
+    put("[S]\nK=1\n");
+    // Line breaks would smuggle in lines of their own.
+    EXPECT_FALSE(WritePrivateProfileString("S", "K", "x\n[Other]\nk=2", file_));
+    EXPECT_FALSE(WritePrivateProfileString("S]\n[T", "K", "x", file_));
+    EXPECT_FALSE(WritePrivateProfileString("S", "a=b", "x", file_));
+    EXPECT_EQ(text(), "[S]\nK=1\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+}
+
+}  // namespace
