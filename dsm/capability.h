@@ -1,0 +1,40 @@
+#pragma once
+// Capability containers between a source and the application: the source describes a
+// capability as a list of values with a current and a default one; these functions build the
+// global memory containers MSG_GET and friends hand out and read what MSG_SET brings.
+#include <cstddef>
+#include <optional>
+#include <vector>
+
+#include "twain/twain_records.h"
+
+struct TCapabilityState {
+    TW_UINT16 itemType = TWTY_UINT16;  // an integer type or TWTY_BOOL
+    std::vector<TW_UINT32> values;     // what may be chosen now
+    TW_UINT32 current = 0;
+    TW_UINT32 defaultValue = 0;
+    bool enumerated = true;  // MSG_GET answers an enumeration, else one value
+};
+
+// What the application asked for with MSG_SET.
+struct TCapabilityRequest {
+    TW_UINT16 conType = TWON_ONEVALUE;
+    std::vector<TW_UINT32> values;            // one for a one-value container
+    std::optional<std::size_t> currentIndex;  // an enumeration's index, when it is in range
+};
+
+// Whether the item type is one this code reads and writes (the integers and TWTY_BOOL).
+bool IsIntegerItemType(TW_UINT16 itemType);
+
+// A signed item read back widened to 32 bits keeps its sign: INT16 -1 is 0xFFFFFFFF.
+TW_UINT32 NormaliseItem(TW_UINT16 itemType, TW_UINT32 raw);
+
+// The container of the answer to MSG_GET (enumerated or one value), MSG_GETCURRENT and
+// MSG_GETDEFAULT (one value); null when memory ran out.
+HGLOBAL MakeEnumerationContainer(const TCapabilityState& state);
+HGLOBAL MakeOneValueContainer(TW_UINT16 itemType, TW_UINT32 value);
+
+// TWCC_SUCCESS with the request filled in, or the condition code for a container that cannot
+// be read: a null or unlockable handle, a block too small for its items, a type this source
+// does not take.
+TW_UINT16 ReadCapabilityRequest(const TW_CAPABILITY& capability, TCapabilityRequest& request);

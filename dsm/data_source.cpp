@@ -1,0 +1,37 @@
+#include "dsm/data_source.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+std::vector<TRegisteredProvider>& Registry() {
+    static std::vector<TRegisteredProvider> registry;
+    return registry;
+}
+
+}  // namespace
+
+TSourceProviderRegistration::TSourceProviderRegistration(int order, const char* name,
+                                                         TSourceProviderFactory factory) {
+    Registry().push_back({order, name, factory});
+}
+
+std::vector<TRegisteredProvider> RegisteredSourceProviders() {
+    std::vector<TRegisteredProvider> providers = Registry();
+    std::stable_sort(providers.begin(), providers.end(), [](const auto& a, const auto& b) {
+        return a.order != b.order ? a.order < b.order : a.name < b.name;
+    });
+    return providers;
+}
+
+void CopyTwainString(char* destination, std::size_t size, const std::string& text) {
+    if (size == 0) return;
+    std::size_t length = std::min(text.size(), size - 1);
+    // Never leave half of a UTF-8 sequence at the end.
+    while (length > 0 && length < text.size() &&
+           (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80)
+        --length;
+    std::memset(destination, 0, size);
+    std::memcpy(destination, text.data(), length);
+}

@@ -1,0 +1,74 @@
+#pragma once
+// What the manager knows of a data source and of the providers that list them. The virtual
+// scanner is one provider; every other kind of scanner plugs in as a provider of its own,
+// registered from its own files, without changes to the manager.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "twain/twain_records.h"
+
+// An open data source. The manager creates it at MSG_OPENDS and destroys it at MSG_CLOSEDS (or
+// MSG_CLOSEDSM); the destructor must leave nothing behind: no window, timer or queued Qt event.
+class TDataSource {
+public:
+    virtual ~TDataSource() = default;
+
+    // A triplet addressed to this source by the application.
+    virtual TW_UINT16 Entry(TW_IDENTITY* origin, TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg,
+                            TW_MEMREF data) = 0;
+
+    // The source may be closed only while it is open and not enabled (state 4).
+    virtual bool CanClose() const = 0;
+};
+
+// Lists sources of one kind and opens them. Identities carry Manufacturer, ProductFamily and
+// ProductName; the manager assigns the Ids.
+class TSourceProvider {
+public:
+    virtual ~TSourceProvider() = default;
+
+    // A provider whose listing takes long (device discovery) is listed off the user-interface
+    // thread while the selection dialog shows that it is searching, and only when a list is
+    // really needed; ListSources must then not touch Qt.
+    virtual bool ListsSlowly() const { return false; }
+    virtual std::vector<TW_IDENTITY> ListSources() = 0;
+
+    // Whether the identity names one of this provider's sources; it may answer without listing.
+    virtual bool Owns(const TW_IDENTITY& identity) const = 0;
+
+    // Opens the source; null with a condition code (TWCC_NODS, TWCC_OPERATIONERROR...) when
+    // that fails. parent is the window the application gave to MSG_OPENDSM.
+    virtual std::unique_ptr<TDataSource> Open(const TW_IDENTITY& identity, HWND parent,
+                                              TW_UINT16& conditionCode) = 0;
+};
+
+using TSourceProviderFactory = std::unique_ptr<TSourceProvider> (*)();
+
+// A static object of this type in a provider's own file adds the provider to the manager.
+// Providers are listed by ascending order, then by name; the virtual scanner has order 0.
+struct TSourceProviderRegistration {
+    TSourceProviderRegistration(int order, const char* name, TSourceProviderFactory factory);
+};
+
+struct TRegisteredProvider {
+    int order;
+    std::string name;
+    TSourceProviderFactory factory;
+};
+std::vector<TRegisteredProvider> RegisteredSourceProviders();
+
+// TW_STR32 and friends hold at most N - 1 bytes and a terminator; a UTF-8 text is cut at a
+// character boundary.
+void CopyTwainString(char* destination, std::size_t size, const std::string& text);
+template <std::size_t N>
+void CopyTwainString(char (&destination)[N], const std::string& text) {
+    CopyTwainString(destination, N, text);
+}
+// The text of a TW_STR field, which a careless peer may leave unterminated.
+template <std::size_t N>
+std::string TwainString(const char (&field)[N]) {
+    std::size_t length = 0;
+    while (length < N && field[length] != '\0') ++length;
+    return std::string(field, length);
+}

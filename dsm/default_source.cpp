@@ -1,0 +1,37 @@
+#include "dsm/default_source.h"
+
+#include "dsm/config_paths.h"
+#include "dsm/data_source.h"
+#include "platform/ini/ini_file.h"
+
+namespace {
+constexpr const char* kSection = "DefaultSource";
+}
+
+std::string TwainIniPath() {
+    return VelorinConfigDirectory() + "/twain.ini";
+}
+
+std::optional<TW_IDENTITY> ReadDefaultSource() {
+    const TIniFile ini(TwainIniPath());
+    const std::string name = ini.ReadString(kSection, "ProductName", "");
+    if (name.empty()) return std::nullopt;
+    TW_IDENTITY identity{};
+    CopyTwainString(identity.ProductName, name);
+    CopyTwainString(identity.ProductFamily, ini.ReadString(kSection, "ProductFamily", ""));
+    CopyTwainString(identity.Manufacturer, ini.ReadString(kSection, "Manufacturer", ""));
+    return identity;
+}
+
+bool WriteDefaultSource(const TW_IDENTITY& identity) {
+    if (!MakeConfigDirectory()) return false;
+    try {
+        TIniFile ini(TwainIniPath());
+        ini.WriteString(kSection, "Manufacturer", TwainString(identity.Manufacturer));
+        ini.WriteString(kSection, "ProductFamily", TwainString(identity.ProductFamily));
+        ini.WriteString(kSection, "ProductName", TwainString(identity.ProductName));
+        return true;
+    } catch (const EIniFileException&) {
+        return false;
+    }
+}

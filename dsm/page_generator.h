@@ -1,0 +1,19 @@
+#pragma once
+// The virtual scanner's pages: a heading with the page number in large digits, a colour chart,
+// a grey ramp and lines of text-like marks, the same for the same page number every time.
+#include "platform/system/velorin_system.h"
+
+enum class TScanMode { Rgb, Gray, BlackWhite };
+
+struct TPageFormat {
+    int width = 0;  // pixels
+    int height = 0;
+    int dpi = 150;
+    TScanMode mode = TScanMode::Rgb;
+};
+
+int BitCountOfMode(TScanMode mode);
+
+// A new packed DIB (24-bit colour, 8-bit grey or 1-bit) of the page, or null when the format
+// is impossible or memory ran out.
+HGLOBAL MakeVirtualPage(const TPageFormat& format, int pageNumber);

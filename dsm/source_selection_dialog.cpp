@@ -1,0 +1,89 @@
+#include "dsm/source_selection_dialog.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <chrono>
+#include <future>
+
+namespace {
+
+// Texts are made at run time: Qt must keep no pointer into this library once it is unloaded.
+QString Text(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
+
+}  // namespace
+
+std::optional<std::size_t> RunSourceSelectionDialog(QWidget* parent, TSelectionRequest request) {
+    QDialog dialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint |
+                               Qt::WindowCloseButtonHint);
+    dialog.setWindowTitle(Text("Выбор источника"));
+
+    auto* label = new QLabel(Text("Источники:"), &dialog);
+    auto* list = new QListWidget(&dialog);
+    for (const std::string& name : request.names) list->addItem(QString::fromStdString(name));
+    QListWidgetItem* searching = nullptr;
+
+    auto* buttons = new QDialogButtonBox(&dialog);
+    QPushButton* choose = buttons->addButton(Text("Выбрать"), QDialogButtonBox::AcceptRole);
+    buttons->addButton(Text("Отмена"), QDialogButtonBox::RejectRole);
+    choose->setDefault(true);
+
+    const int known = int(request.names.size());
+    auto chosenRow = [&]() -> int {
+        const int row = list->currentRow();
+        return row >= 0 && list->item(row) != searching ? row : -1;
+    };
+    QObject::connect(list, &QListWidget::currentRowChanged, &dialog,
+                     [&] { choose->setEnabled(chosenRow() >= 0); });
+    QObject::connect(list, &QListWidget::itemDoubleClicked, &dialog, [&] {
+        if (chosenRow() >= 0) dialog.accept();
+    });
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
+        if (chosenRow() >= 0) dialog.accept();
+    });
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+
+    // The slow search runs on a worker thread; a timer of the dialog collects its result. The
+    // future waits for the worker when it goes out of scope, so nothing outlives this call.
+    std::future<std::vector<std::string>> search;
+    QTimer poll(&dialog);
+    if (request.searchMore) {
+        searching = new QListWidgetItem(Text("Поиск сканеров…"), list);
+        searching->setFlags(Qt::NoItemFlags);
+        search = std::async(std::launch::async, request.searchMore);
+        poll.setInterval(100);
+        QObject::connect(&poll, &QTimer::timeout, &dialog, [&] {
+            if (search.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
+            poll.stop();
+            delete searching;
+            searching = nullptr;
+            for (const std::string& name : search.get())
+                list->addItem(QString::fromStdString(name));
+            choose->setEnabled(chosenRow() >= 0);
+        });
+        poll.start();
+    }
+
+    if (known > 0) list->setCurrentRow(int(std::min<std::size_t>(request.preselected, known - 1)));
+    choose->setEnabled(chosenRow() >= 0);
+
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(label);
+    layout->addWidget(list);
+    layout->addWidget(buttons);
+    dialog.resize(360, 260);
+
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    poll.stop();
+    const int row = chosenRow();
+    // The list must not call back into this frame while the dialog is taken apart.
+    list->blockSignals(true);
+    if (!accepted || row < 0) return std::nullopt;
+    return std::size_t(row);
+}

@@ -1,0 +1,232 @@
+#include "dsm/virtual_scanner.h"
+
+#include <QApplication>
+#include <algorithm>
+
+#include "dsm/page_generator.h"
+
+namespace {
+
+constexpr TW_UINT32 kAllPixelTypes[] = {TWPT_BW, TWPT_GRAY, TWPT_RGB};
+constexpr TW_UINT32 kAllUnits[] = {TWUN_INCHES, TWUN_CENTIMETERS, TWUN_PIXELS};
+
+TW_UINT16 PixelTypeOf(TScanMode mode) {
+    switch (mode) {
+        case TScanMode::Gray:
+            return TWPT_GRAY;
+        case TScanMode::BlackWhite:
+            return TWPT_BW;
+        case TScanMode::Rgb:
+            break;
+    }
+    return TWPT_RGB;
+}
+
+TScanMode ModeOf(TW_UINT32 pixelType) {
+    return pixelType == TWPT_GRAY ? TScanMode::Gray
+           : pixelType == TWPT_BW ? TScanMode::BlackWhite
+                                  : TScanMode::Rgb;
+}
+
+bool Contains(const std::vector<TW_UINT32>& values, TW_UINT32 value) {
+    return std::find(values.begin(), values.end(), value) != values.end();
+}
+
+class TVirtualScannerProvider final : public TSourceProvider {
+public:
+    std::vector<TW_IDENTITY> ListSources() override { return {VirtualScannerIdentity()}; }
+
+    bool Owns(const TW_IDENTITY& identity) const override {
+        return TwainString(identity.ProductName) == kVirtualScannerProductName;
+    }
+
+    std::unique_ptr<TDataSource> Open(const TW_IDENTITY&, HWND, TW_UINT16&) override {
+        return std::make_unique<TVirtualScanner>();
+    }
+};
+
+const TSourceProviderRegistration kRegistration(0, "virtual", [] {
+    return std::unique_ptr<TSourceProvider>(std::make_unique<TVirtualScannerProvider>());
+});
+
+}  // namespace
+
+TW_IDENTITY VirtualScannerIdentity() {
+    TW_IDENTITY identity{};
+    identity.Version.MajorNum = 1;
+    identity.Version.MinorNum = 0;
+    identity.Version.Language = TWLG_USA;
+    identity.Version.Country = TWCY_USA;
+    CopyTwainString(identity.Version.Info, "1.0");
+    identity.ProtocolMajor = 1;
+    identity.ProtocolMinor = 6;
+    identity.SupportedGroups = DG_CONTROL | DG_IMAGE;
+    CopyTwainString(identity.Manufacturer, kVirtualScannerManufacturer);
+    CopyTwainString(identity.ProductFamily, kVirtualScannerFamily);
+    CopyTwainString(identity.ProductName, kVirtualScannerProductName);
+    return identity;
+}
+
+TVirtualScanner::TVirtualScanner()
+    : settings_(LoadVirtualScannerSettings()),
+      defaultMode_(settings_.mode),
+      pixelTypes_(std::begin(kAllPixelTypes), std::end(kAllPixelTypes)) {}
+
+TVirtualScanner::~TVirtualScanner() {
+    CloseSourceWindow();
+}
+
+std::vector<TScanMode> TVirtualScanner::AcceptedModes() const {
+    std::vector<TScanMode> modes;
+    for (TScanMode mode : {TScanMode::Rgb, TScanMode::Gray, TScanMode::BlackWhite})
+        if (Contains(pixelTypes_, PixelTypeOf(mode))) modes.push_back(mode);
+    return modes;
+}
+
+bool TVirtualScanner::ShowSourceWindow(HWND parent) {
+    // Without widgets (the command-line tool) the scanner works as if asked to hide its window.
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return false;
+    QWidget* owner = WidgetFromHandle(parent);
+    if (owner) owner = owner->window();
+    dialog_ = new TVirtualScannerDialog(owner, settings_, AcceptedModes(),
+                                        [this](const TVirtualScannerChoice& choice) {
+                                            settings_.dpi = choice.dpi;
+                                            settings_.mode = choice.mode;
+                                            settings_.pages = choice.pages;
+                                            SaveVirtualScannerSettings(settings_);
+                                        });
+    dialog_->show();
+    dialog_->raise();
+    dialog_->activateWindow();
+    return true;
+}
+
+void TVirtualScanner::CloseSourceWindow() {
+    // Deleted at once, not later: nothing of ours may wait in Qt's queue once we are unloaded.
+    delete dialog_.data();
+    dialog_ = nullptr;
+}
+
+bool TVirtualScanner::IsSourceWindow(HWND window) const {
+    return TScannerSource::IsSourceWindow(window) || (dialog_ && window == dialog_->Handle());
+}
+
+TW_UINT16 TVirtualScanner::StartBatch() {
+    int pages = settings_.pages;
+    if (transferCount_ > 0) pages = std::min<int>(pages, transferCount_);
+    return TW_UINT16(pages);
+}
+
+TPageTransfer TVirtualScanner::TransferPage(int pageInBatch) {
+    TPageTransfer transfer;
+    if (settings_.cancel.count(pageInBatch)) {
+        transfer.returnCode = TWRC_CANCEL;
+        return transfer;
+    }
+    if (settings_.fail.count(pageInBatch)) {
+        transfer.conditionCode = TWCC_OPERATIONERROR;
+        return transfer;
+    }
+    transfer.dib = MakeVirtualPage(settings_.Format(), settings_.same ? 1 : pageInBatch);
+    if (!transfer.dib) {
+        transfer.conditionCode = TWCC_LOWMEMORY;
+        return transfer;
+    }
+    transfer.returnCode = TWRC_XFERDONE;
+    return transfer;
+}
+
+std::optional<TCapabilityState> TVirtualScanner::Capability(TW_UINT16 cap) const {
+    TCapabilityState state;
+    switch (cap) {
+        case ICAP_PIXELTYPE:
+            state.values = pixelTypes_;
+            state.current = PixelTypeOf(settings_.mode);
+            state.defaultValue = PixelTypeOf(defaultMode_);
+            return state;
+        case ICAP_BITDEPTH: {
+            // The depth follows the pixel type: one value is offered for each.
+            const TW_UINT32 depth = TW_UINT32(BitCountOfMode(settings_.mode));
+            state.values = {depth};
+            state.current = state.defaultValue = depth;
+            return state;
+        }
+        case ICAP_UNITS:
+            state.values.assign(std::begin(kAllUnits), std::end(kAllUnits));
+            state.current = units_;
+            state.defaultValue = TWUN_INCHES;
+            return state;
+        case CAP_XFERCOUNT:
+            state.itemType = TWTY_INT16;
+            state.values = {TW_UINT32(transferCount_)};
+            state.current = TW_UINT32(int32_t(transferCount_));
+            state.defaultValue = TW_UINT32(-1);
+            state.enumerated = false;
+            return state;
+        default:
+            return std::nullopt;
+    }
+}
+
+TW_UINT16 TVirtualScanner::SetCapability(TW_UINT16 cap, const TCapabilityRequest& request) {
+    const bool oneValue = request.conType == TWON_ONEVALUE;
+    switch (cap) {
+        case ICAP_PIXELTYPE: {
+            if (oneValue) {
+                if (!Contains(pixelTypes_, request.values[0])) return TWCC_BADVALUE;
+                settings_.mode = ModeOf(request.values[0]);
+                return TWCC_SUCCESS;
+            }
+            // A list narrows what may be chosen; the current type moves into it when needed.
+            std::vector<TW_UINT32> accepted;
+            for (TW_UINT32 type : kAllPixelTypes)
+                if (Contains(request.values, type)) accepted.push_back(type);
+            if (accepted.empty()) return TWCC_BADVALUE;
+            pixelTypes_ = accepted;
+            TW_UINT32 current = PixelTypeOf(settings_.mode);
+            if (request.currentIndex && Contains(accepted, request.values[*request.currentIndex]))
+                current = request.values[*request.currentIndex];
+            else if (!Contains(accepted, current))
+                current = accepted.front();
+            settings_.mode = ModeOf(current);
+            return TWCC_SUCCESS;
+        }
+        case ICAP_BITDEPTH:
+            if (!oneValue) return TWCC_BADVALUE;
+            return request.values[0] == TW_UINT32(BitCountOfMode(settings_.mode)) ? TWCC_SUCCESS
+                                                                                  : TWCC_BADVALUE;
+        case ICAP_UNITS:
+            if (!oneValue ||
+                (request.values[0] != TWUN_INCHES && request.values[0] != TWUN_CENTIMETERS &&
+                 request.values[0] != TWUN_PIXELS))
+                return TWCC_BADVALUE;
+            units_ = TW_UINT16(request.values[0]);
+            return TWCC_SUCCESS;
+        case CAP_XFERCOUNT: {
+            if (!oneValue) return TWCC_BADVALUE;
+            const int32_t count = int32_t(request.values[0]);
+            if (count != -1 && (count < 1 || count > 32767)) return TWCC_BADVALUE;
+            transferCount_ = TW_INT16(count);
+            return TWCC_SUCCESS;
+        }
+        default:
+            return TWCC_BADCAP;
+    }
+}
+
+void TVirtualScanner::ResetCapability(TW_UINT16 cap) {
+    switch (cap) {
+        case ICAP_PIXELTYPE:
+            pixelTypes_.assign(std::begin(kAllPixelTypes), std::end(kAllPixelTypes));
+            settings_.mode = defaultMode_;
+            break;
+        case ICAP_UNITS:
+            units_ = TWUN_INCHES;
+            break;
+        case CAP_XFERCOUNT:
+            transferCount_ = -1;
+            break;
+        default:
+            break;
+    }
+}

@@ -1,0 +1,45 @@
+#pragma once
+// The virtual scanner: always present, the default source while no other was chosen. It
+// delivers deterministic pages in batches as a feeder does.
+#include <QPointer>
+#include <memory>
+#include <vector>
+
+#include "dsm/scanner_source.h"
+#include "dsm/virtual_scanner_dialog.h"
+#include "dsm/virtual_scanner_settings.h"
+
+constexpr const char* kVirtualScannerManufacturer = "Velorin";
+constexpr const char* kVirtualScannerFamily = "Virtual";
+constexpr const char* kVirtualScannerProductName = "Velorin Virtual Scanner";
+
+TW_IDENTITY VirtualScannerIdentity();
+
+class TVirtualScanner final : public TScannerSource {
+public:
+    TVirtualScanner();
+    ~TVirtualScanner() override;
+
+    const TVirtualScannerSettings& Settings() const { return settings_; }
+
+protected:
+    bool ShowSourceWindow(HWND parent) override;
+    void CloseSourceWindow() override;
+    bool IsSourceWindow(HWND window) const override;
+    TW_UINT16 StartBatch() override;
+    TPageTransfer TransferPage(int pageInBatch) override;
+    std::optional<TCapabilityState> Capability(TW_UINT16 cap) const override;
+    TW_UINT16 SetCapability(TW_UINT16 cap, const TCapabilityRequest& request) override;
+    void ResetCapability(TW_UINT16 cap) override;
+
+private:
+    std::vector<TScanMode> AcceptedModes() const;
+
+    TVirtualScannerSettings settings_;
+    TScanMode defaultMode_;
+    std::vector<TW_UINT32> pixelTypes_;  // the pixel types the application still accepts
+    TW_UINT16 units_ = TWUN_INCHES;
+    TW_INT16 transferCount_ = -1;  // -1: every page of the batch
+    // The program may destroy the dialog's parent first, and the dialog with it.
+    QPointer<TVirtualScannerDialog> dialog_;
+};

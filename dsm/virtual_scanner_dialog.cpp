@@ -1,0 +1,98 @@
+#include "dsm/virtual_scanner_dialog.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include "dsm/scanner_source.h"
+
+namespace {
+
+// Texts are built at run time, never as literals shared with Qt: the library is unloaded
+// after every scan and Qt must not keep a pointer into it.
+QString Text(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
+
+const char* ModeCaption(TScanMode mode) {
+    switch (mode) {
+        case TScanMode::Gray:
+            return "Оттенки серого";
+        case TScanMode::BlackWhite:
+            return "Чёрно-белый";
+        case TScanMode::Rgb:
+            break;
+    }
+    return "Цветной";
+}
+
+}  // namespace
+
+TVirtualScannerDialog::TVirtualScannerDialog(
+    QWidget* parent, const TVirtualScannerSettings& settings, const std::vector<TScanMode>& modes,
+    std::function<void(const TVirtualScannerChoice&)> onScan)
+    : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint),
+      handle_(this),
+      onScan_(std::move(onScan)) {
+    setWindowTitle(Text("Виртуальный сканер"));
+    setModal(false);
+
+    resolution_ = new QComboBox(this);
+    for (int dpi : {75, 100, 150, 200, 300, 400, 600, 1200})
+        resolution_->addItem(QString::number(dpi), dpi);
+    if (resolution_->findData(settings.dpi) < 0)
+        resolution_->addItem(QString::number(settings.dpi), settings.dpi);
+    resolution_->setCurrentIndex(resolution_->findData(settings.dpi));
+
+    mode_ = new QComboBox(this);
+    for (TScanMode mode : modes) mode_->addItem(Text(ModeCaption(mode)), int(mode));
+    const int modeIndex = mode_->findData(int(settings.mode));
+    mode_->setCurrentIndex(modeIndex >= 0 ? modeIndex : 0);
+
+    pages_ = new QSpinBox(this);
+    pages_->setRange(kMinPages, kMaxPages);
+    pages_->setValue(settings.pages);
+
+    auto* form = new QFormLayout;
+    form->addRow(Text("Разрешение (точек на дюйм):"), resolution_);
+    form->addRow(Text("Режим:"), mode_);
+    form->addRow(Text("Страниц:"), pages_);
+
+    auto* buttons = new QDialogButtonBox(this);
+    QPushButton* scan = buttons->addButton(Text("Сканировать"), QDialogButtonBox::AcceptRole);
+    QPushButton* close = buttons->addButton(Text("Закрыть"), QDialogButtonBox::RejectRole);
+    scan->setDefault(true);
+    connect(scan, &QPushButton::clicked, this, [this] {
+        onScan_(Choice());
+        TScannerSource::PostTransferReady(Handle());
+    });
+    connect(close, &QPushButton::clicked, this, [this] { reject(); });
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(buttons);
+}
+
+TVirtualScannerDialog::~TVirtualScannerDialog() = default;
+
+TVirtualScannerChoice TVirtualScannerDialog::Choice() const {
+    TVirtualScannerChoice choice;
+    choice.dpi = resolution_->currentData().toInt();
+    choice.mode = TScanMode(mode_->currentData().toInt());
+    choice.pages = pages_->value();
+    return choice;
+}
+
+void TVirtualScannerDialog::closeEvent(QCloseEvent* event) {
+    event->ignore();
+    TScannerSource::PostCloseRequest(Handle());
+}
+
+void TVirtualScannerDialog::reject() {
+    TScannerSource::PostCloseRequest(Handle());
+}

@@ -1,0 +1,51 @@
+#pragma once
+// The virtual scanner's settings: its own INI file, then VELORIN_VIRTUAL_SCANNER for scripted
+// runs ("pages=5;mode=gray;cancel=2,4"), whose values win.
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dsm/page_generator.h"
+
+struct TVirtualScannerSettings {
+    int pages = 3;
+    int width = 0;   // pixels; 0: A4 at the resolution
+    int height = 0;  // pixels; 0: A4 at the resolution
+    int dpi = 150;
+    TScanMode mode = TScanMode::Rgb;
+    bool same = false;     // every page identical (all are page 1)
+    std::set<int> cancel;  // pages of a batch whose transfer is cancelled
+    std::set<int> fail;    // pages of a batch whose transfer fails
+
+    int PageWidth() const;
+    int PageHeight() const;
+    TPageFormat Format() const { return {PageWidth(), PageHeight(), dpi, mode}; }
+};
+
+// The limits the dialog and both setting sources keep to.
+constexpr int kMinPages = 1, kMaxPages = 999;
+constexpr int kMinDpi = 10, kMaxDpi = 2400;
+constexpr int kMaxPageSide = 20000;
+
+// Sets one key (case ignored); false when the key is unknown or the value is not valid, and
+// the setting is then left as it was.
+enum class TSettingResult { Set, UnknownKey, BadValue };
+TSettingResult ApplyVirtualScannerSetting(std::string_view key, std::string_view value,
+                                          TVirtualScannerSettings& settings);
+
+// Applies a ";"-separated list of key=value pairs; each entry that was ignored is described
+// in the returned list.
+std::vector<std::string> ApplyVirtualScannerSettingsText(std::string_view text,
+                                                         TVirtualScannerSettings& settings);
+
+std::string VirtualScannerIniPath();
+
+// The INI file, then the environment. Problems with the environment's text are written to
+// standard error, once for each text.
+TVirtualScannerSettings LoadVirtualScannerSettings();
+
+// Stores what the scanner's window lets the operator choose: resolution, mode, pages.
+bool SaveVirtualScannerSettings(const TVirtualScannerSettings& settings);
+
+const char* ModeName(TScanMode mode);
