@@ -6,3 +6,5 @@ velorin_add_test(NAME platform_bitmap_test SOURCES platform_bitmap_test.cpp
 velorin_add_test(NAME platform_jpeg_test SOURCES platform_jpeg_test.cpp
                  LIBS velorin_platform_jpeg)
 velorin_add_test(NAME platform_ini_test SOURCES platform_ini_test.cpp LIBS velorin_platform_ini)
+velorin_add_test(NAME platform_stretch_test SOURCES platform_stretch_test.cpp
+                 LIBS velorin_platform_gdi)
