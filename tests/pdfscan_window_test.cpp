@@ -1,0 +1,604 @@
+// The PDF scanning window against the virtual scanner: scanning into the cache, the page
+// operations, the preview, saving and closing.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QBitmap>
+#include <QDir>
+#include <QPointer>
+#include <QTreeWidget>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <set>
+
+#include "pdfscan/bitmap_image.h"
+#include "pdfscan/page_bitmaps.h"
+#include "pdfscan/paint_box.h"
+#include "pdfscan/pdf_frm.h"
+#include "pdfscan/thumbnail_list.h"
+#include "pdfscan_test_support.h"
+#include "platform/gdi/bitmap.h"
+#include "platform/jpeg/gdiplus.h"
+#include "platform/streams/files.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/speed_button.h"
+#include "twain/twain.h"
+
+namespace {
+
+using pdfscan_test::ReadFileBytes;
+
+std::string RunCommand(const std::string& command, int* status = nullptr) {
+    std::string output;
+    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    if (!pipe) return output;
+    char buffer[4096];
+    while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
+    const int rc = pclose(pipe);
+    if (status) *status = rc;
+    return output;
+}
+
+std::set<std::string> FilesIn(const std::string& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+// Mean absolute difference of two same-sized pf24bit bitmaps, per byte.
+double MeanDifference(const TBitmap& a, const TBitmap& b) {
+    double sum = 0;
+    for (int y = 0; y < a.Height(); ++y) {
+        const uint8_t* ra = a.ScanLine(y);
+        const uint8_t* rb = b.ScanLine(y);
+        for (int x = 0; x < 3 * a.Width(); ++x) sum += std::abs(ra[x] - rb[x]);
+    }
+    return sum / (3.0 * a.Width() * a.Height());
+}
+
+// A binary PPM as pf24bit; false when it cannot be read.
+bool ReadPpm(const std::string& path, TBitmap& bitmap) {
+    std::ifstream in(path, std::ios::binary);
+    std::string magic;
+    int width = 0, height = 0, maxValue = 0;
+    in >> magic >> width >> height >> maxValue;
+    in.get();
+    if (magic != "P6" || width <= 0 || height <= 0 || maxValue != 255) return false;
+    bitmap.SetPixelFormat(pf24bit);
+    bitmap.SetSize(width, height);
+    std::vector<char> row(static_cast<size_t>(width) * 3);
+    for (int y = 0; y < height; ++y) {
+        if (!in.read(row.data(), static_cast<std::streamsize>(row.size()))) return false;
+        uint8_t* out = bitmap.ScanLine(y);
+        for (int x = 0; x < width; ++x) {
+            out[3 * x] = static_cast<uint8_t>(row[3 * x + 2]);
+            out[3 * x + 1] = static_cast<uint8_t>(row[3 * x + 1]);
+            out[3 * x + 2] = static_cast<uint8_t>(row[3 * x]);
+        }
+    }
+    return true;
+}
+
+int RoundedPreviewWidth(int width, int height, int drawnHeight) {
+    return static_cast<int>(std::lround(static_cast<double>(width) / height * drawnHeight));
+}
+
+class PdfScanWindow : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        static int argc = 1;
+        static char name[] = "pdfscan_window_test";
+        static char* argv[] = {name, nullptr};
+        if (!qApp) app = new QApplication(argc, argv);
+        GdiplusStartupLayer();
+        TWAIN_HideSourceUI(1);
+    }
+    static void TearDownTestSuite() {
+        GdiplusShutdownLayer();
+        delete app;
+        app = nullptr;
+    }
+
+    void SetUp() override {
+        const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        scratch = pdfscan_test::ScratchFolder(test);
+        cache = scratch + "cash/";
+        owner = std::make_unique<QWidget>();
+        owner->resize(900, 700);
+        owner->show();
+        seam.messageBox = [this](const MessageBoxRequest& request) {
+            messages.push_back(request);
+            return IDOK;
+        };
+        seam.fileDialog = [this](const FileDialogRequest& request) -> std::optional<QString> {
+            dialogs.push_back(request);
+            return answer;
+        };
+        SetDialogSeam(&seam);
+        SetScanner("pages=3;width=200;height=283;dpi=72;mode=rgb");
+    }
+
+    void TearDown() override {
+        owner.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        SetDialogSeam(nullptr);
+    }
+
+    static void SetScanner(const std::string& settings) {
+        setenv("VELORIN_VIRTUAL_SCANNER", settings.c_str(), 1);
+    }
+
+    // A window owned by the test's owner window; it frees itself when closed.
+    QPointer<TPdfFrm> OpenWindow() {
+        auto* window = new TPdfFrm(
+            owner.get(), [this] { return quality; }, cache);
+        window->show();
+        return window;
+    }
+
+    static void Select(TPdfFrm& window, int index) {
+        window.lv->setCurrentItem(window.lv->topLevelItem(index));
+    }
+
+    static int SelectedIndex(const TPdfFrm& window) {
+        const auto selected = window.lv->selectedItems();
+        return selected.isEmpty() ? -1 : window.lv->indexOfTopLevelItem(selected.first());
+    }
+
+    static void ProcessDeletes() {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    std::string CachePath(int number) const { return cache + std::to_string(number) + ".bmp"; }
+
+    static QApplication* app;
+    std::string scratch;
+    std::string cache;
+    std::unique_ptr<QWidget> owner;
+    DialogSeam seam;
+    std::vector<MessageBoxRequest> messages;
+    std::vector<FileDialogRequest> dialogs;
+    std::optional<QString> answer;
+    int quality = 85;
+};
+
+QApplication* PdfScanWindow::app = nullptr;
+
+}  // namespace
+
+TEST_F(PdfScanWindow, LayoutAsDesigned) {
+    QPointer<TPdfFrm> window = OpenWindow();
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Сканирование в PDF"));
+    EXPECT_EQ(window->size(), QSize(662, 556));
+    EXPECT_TRUE(window->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_TRUE(window->testAttribute(Qt::WA_DeleteOnClose));
+    EXPECT_FALSE(window->isModal());
+    EXPECT_EQ(window->parentWidget(), owner.get());
+    EXPECT_EQ(window->frameGeometry().center(), owner->frameGeometry().center());
+    struct Control {
+        QWidget* widget;
+        QRect at;
+        QString hint;
+    };
+    const Control controls[] = {
+        {window->PngSpeedButton1, {8, 8, 54, 44}, "Сканировать новую страницу"},
+        {window->delbtn, {68, 8, 44, 44}, "Удалить страницу"},
+        {window->upbtn, {116, 8, 44, 44}, "Переместить выше"},
+        {window->downbtn, {164, 8, 44, 44}, "Переместить ниже"},
+        {window->rotatebtn, {212, 8, 44, 44}, "Вращать 180"},
+        {window->PngSpeedButton2, {503, 4, 145, 53}, ""},
+        {window->lv, {4, 61, 181, 487}, ""},
+        {window->Panel1, {188, 61, 466, 487}, ""},
+        {window->pb, {1, 1, 464, 485}, ""},
+    };
+    for (const Control& c : controls) {
+        EXPECT_EQ(c.widget->geometry(), c.at) << c.widget->metaObject()->className();
+        EXPECT_EQ(c.widget->toolTip(), c.hint);
+    }
+    EXPECT_EQ(window->PngSpeedButton2->text(), QStringLiteral("Сохранить"));
+    EXPECT_EQ(window->Panel1->palette().color(QPalette::Window), QColor(213, 213, 219));
+    EXPECT_EQ(window->lv->columnWidth(0), 155);
+    EXPECT_EQ(window->lv->iconSize(), QSize(150, 150));
+    EXPECT_EQ(window->il->Width(), 150);
+    EXPECT_EQ(window->sd.filter, QStringLiteral("PDF|*.pdf"));
+    EXPECT_EQ(window->sd.defaultExt, QStringLiteral("pdf"));
+    EXPECT_TRUE(window->sd.overwritePrompt);
+    EXPECT_NE(window->Handle(), nullptr);
+
+    // Anchors: the save button keeps to the right, the list and the panel grow with the window.
+    window->resize(762, 656);
+    EXPECT_EQ(window->PngSpeedButton2->geometry(), QRect(603, 4, 145, 53));
+    EXPECT_EQ(window->lv->geometry(), QRect(4, 61, 181, 587));
+    EXPECT_EQ(window->Panel1->geometry(), QRect(188, 61, 566, 587));
+    EXPECT_EQ(window->pb->geometry(), QRect(1, 1, 564, 585));
+    window->close();
+}
+
+TEST_F(PdfScanWindow, ScanAppendsPagesInDeliveryOrder) {
+    // Single pages of the same scanner give the reference for page 1 and page 3.
+    QPointer<TPdfFrm> window = OpenWindow();
+    window->PngSpeedButton1Click();
+    ASSERT_EQ(window->PageCount(), 3);
+    EXPECT_EQ(window->PagePaths(),
+              (std::vector<std::string>{CachePath(1), CachePath(2), CachePath(3)}));
+    EXPECT_EQ(window->il->Count(), 3);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(TPdfFrm::ImageIndexOf(window->lv->topLevelItem(i)), i);
+    TBitmap first;
+    first.LoadFromFile(CachePath(1));
+    EXPECT_EQ(first.Width(), 200);
+    EXPECT_EQ(first.Height(), 283);
+    EXPECT_EQ(first.PixelFormat(), pf24bit);
+    const std::string page1 = ReadFileBytes(CachePath(1));
+    const std::string page3 = ReadFileBytes(CachePath(3));
+    EXPECT_NE(page1, ReadFileBytes(CachePath(2)));
+
+    // The second of three cancelled: pages 1 and 3 arrive, in that order.
+    SetScanner("pages=3;width=200;height=283;dpi=72;mode=rgb;cancel=2");
+    window->PngSpeedButton1Click();
+    ASSERT_EQ(window->PageCount(), 5);
+    EXPECT_EQ(ReadFileBytes(CachePath(4)), page1);
+    EXPECT_EQ(ReadFileBytes(CachePath(5)), page3);
+    EXPECT_TRUE(messages.empty());
+    window->close();
+}
+
+TEST_F(PdfScanWindow, ThumbnailsAreMaskedWithTheListBackground) {
+    QPointer<TPdfFrm> window = OpenWindow();
+    window->PngSpeedButton1Click();
+    ASSERT_EQ(window->il->Count(), 3);
+    // 200 x 283 is portrait: the page at x 22 to 127, white bars beside it show the list.
+    const QImage picture = window->il->Picture(0);
+    EXPECT_EQ(picture.size(), QSize(150, 150));
+    EXPECT_EQ(picture.pixelColor(5, 75), QColor(Qt::white));
+    const QImage mask = window->il->Pixmap(0).mask().toImage();
+    ASSERT_FALSE(mask.isNull());
+    EXPECT_EQ(mask.pixelIndex(5, 75) != 0, false);  // transparent bar
+    EXPECT_NE(picture.pixelColor(75, 75), QColor(Qt::white));
+    window->close();
+}
+
+TEST_F(PdfScanWindow, NewNamesNeverOverwriteFiles) {
+    // Files left from an earlier run stay and are not used.
+    std::filesystem::create_directories(cache);
+    pdfscan_test::WriteFileBytes(CachePath(1), "old one");
+    pdfscan_test::WriteFileBytes(CachePath(2), "old two");
+    QPointer<TPdfFrm> window = OpenWindow();
+    SetScanner("pages=1;width=120;height=170;dpi=72");
+    window->PngSpeedButton1Click();
+    EXPECT_EQ(window->PagePaths(), std::vector<std::string>{CachePath(3)});
+    window->close();
+    ProcessDeletes();
+    EXPECT_EQ(ReadFileBytes(CachePath(1)), "old one");
+    EXPECT_EQ(ReadFileBytes(CachePath(2)), "old two");
+    EXPECT_EQ(FilesIn(cache), (std::set<std::string>{"1.bmp", "2.bmp"}));
+
+    // Pages 1 to 3 with the first deleted: the search starts at 3, which is taken.
+    std::filesystem::remove_all(cache);
+    window = OpenWindow();
+    SetScanner("pages=3;width=120;height=170;dpi=72");
+    window->PngSpeedButton1Click();
+    Select(*window, 0);
+    window->delbtnClick();
+    SetScanner("pages=1;width=120;height=170;dpi=72");
+    window->PngSpeedButton1Click();
+    EXPECT_EQ(window->PagePaths(),
+              (std::vector<std::string>{CachePath(2), CachePath(3), CachePath(4)}));
+    window->close();
+}
+
+TEST_F(PdfScanWindow, ScansThatDeliverNothingAddNothing) {
+    const char* settings[] = {
+        "pages=1;width=120;height=170;cancel=1",  // the only page cancelled
+        "pages=3;width=120;height=170;cancel=3",  // a null result after two pages
+        "pages=2;width=120;height=170;fail=1,2",  // every transfer fails
+    };
+    QPointer<TPdfFrm> window = OpenWindow();
+    for (const char* s : settings) {
+        SCOPED_TRACE(s);
+        SetScanner(s);
+        window->PngSpeedButton1Click();
+        EXPECT_EQ(window->PageCount(), 0);
+        EXPECT_EQ(window->il->Count(), 0);
+        EXPECT_FALSE(std::filesystem::exists(cache) && !FilesIn(cache).empty());
+    }
+    window->close();
+}
+
+TEST_F(PdfScanWindow, UnwritableCacheAddsNothingAndShowsNothing) {
+    // Root may write anywhere; a folder below a regular file cannot exist for anyone.
+    pdfscan_test::WriteFileBytes(scratch + "file", "x");
+    cache = scratch + "file/cash/";
+    QPointer<TPdfFrm> window = OpenWindow();
+    window->PngSpeedButton1Click();
+    EXPECT_EQ(window->PageCount(), 0);
+    EXPECT_EQ(window->il->Count(), 0);
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(FilesIn(scratch), std::set<std::string>{"file"});
+    window->close();
+}
+
+TEST_F(PdfScanWindow, TwoWindowsAreIndependentAndCloseDeletesOnlyTheirFiles) {
+    QPointer<TPdfFrm> first = OpenWindow();
+    QPointer<TPdfFrm> second = OpenWindow();
+    EXPECT_NE(first->Handle(), second->Handle());
+    SetScanner("pages=2;width=120;height=170;dpi=72");
+    first->PngSpeedButton1Click();
+    second->PngSpeedButton1Click();
+    EXPECT_EQ(first->PagePaths(), (std::vector<std::string>{CachePath(1), CachePath(2)}));
+    EXPECT_EQ(second->PagePaths(), (std::vector<std::string>{CachePath(3), CachePath(4)}));
+    pdfscan_test::WriteFileBytes(cache + "9.bmp", "someone else's");
+
+    first->close();
+    ProcessDeletes();
+    EXPECT_TRUE(first.isNull());
+    EXPECT_EQ(FilesIn(cache), (std::set<std::string>{"3.bmp", "4.bmp", "9.bmp"}));
+    EXPECT_EQ(second->PageCount(), 2);
+
+    // A deleted page's file goes at once; the rest go when the window closes.
+    Select(*second, 0);
+    second->delbtnClick();
+    EXPECT_EQ(FilesIn(cache), (std::set<std::string>{"4.bmp", "9.bmp"}));
+    second->close();
+    ProcessDeletes();
+    EXPECT_EQ(FilesIn(cache), std::set<std::string>{"9.bmp"});
+    EXPECT_TRUE(DirectoryExists(cache));
+}
+
+TEST_F(PdfScanWindow, WindowsGoWithTheirOwner) {
+    QPointer<TPdfFrm> window = OpenWindow();
+    window->PngSpeedButton1Click();
+    ASSERT_EQ(FilesIn(cache).size(), 3u);
+    owner.reset();
+    EXPECT_TRUE(window.isNull());
+    EXPECT_TRUE(FilesIn(cache).empty());
+}
+
+TEST_F(PdfScanWindow, MovesSwapNeighboursAndThePreviewFollows) {
+    QPointer<TPdfFrm> window = OpenWindow();
+    SetScanner("pages=1;width=120;height=170;dpi=72");
+    window->PngSpeedButton1Click();
+    Select(*window, 0);
+    // With one page neither move does anything.
+    window->upbtnClick();
+    window->downbtnClick();
+    EXPECT_EQ(window->PagePaths(), std::vector<std::string>{CachePath(1)});
+
+    SetScanner("pages=2;width=120;height=170;dpi=72");
+    window->PngSpeedButton1Click();
+    const std::vector<std::string> order = {CachePath(1), CachePath(2), CachePath(3)};
+    ASSERT_EQ(window->PagePaths(), order);
+
+    Select(*window, 0);
+    window->upbtnClick();  // first page up
+    EXPECT_EQ(window->PagePaths(), order);
+    EXPECT_EQ(SelectedIndex(*window), 0);
+    Select(*window, 2);
+    window->downbtnClick();  // last page down
+    EXPECT_EQ(window->PagePaths(), order);
+    EXPECT_EQ(SelectedIndex(*window), 2);
+    window->upbtnClick();
+    window->upbtnClick();
+    // Nothing selected: no move.
+    window->lv->clearSelection();
+    window->downbtnClick();
+
+    TBitmap page2;
+    page2.LoadFromFile(CachePath(2));
+    const QImage page2Image = ImageOfBitmap(page2);
+    Select(*window, 1);
+    window->upbtnClick();
+    EXPECT_EQ(window->PagePaths(),
+              (std::vector<std::string>{CachePath(2), CachePath(1), CachePath(3)}));
+    EXPECT_EQ(TPdfFrm::ImageIndexOf(window->lv->topLevelItem(0)), 1);
+    EXPECT_EQ(TPdfFrm::ImageIndexOf(window->lv->topLevelItem(1)), 0);
+    EXPECT_EQ(SelectedIndex(*window), 0);
+    EXPECT_EQ(ImageOfBitmap(window->Preview()), page2Image);
+    window->downbtnClick();
+    EXPECT_EQ(window->PagePaths(), order);
+    EXPECT_EQ(SelectedIndex(*window), 1);
+    EXPECT_EQ(ImageOfBitmap(window->Preview()), page2Image);
+    window->close();
+}
+
+TEST_F(PdfScanWindow, DeletingTheSelectedPageKeepsItInThePreview) {
+    QPointer<TPdfFrm> window = OpenWindow();
+    window->PngSpeedButton1Click();
+    window->delbtnClick();  // nothing selected: nothing happens
+    EXPECT_EQ(window->PageCount(), 3);
+
+    TBitmap page2;
+    page2.LoadFromFile(CachePath(2));
+    Select(*window, 1);
+    window->delbtnClick();
+    EXPECT_EQ(window->PagePaths(), (std::vector<std::string>{CachePath(1), CachePath(3)}));
+    EXPECT_FALSE(std::filesystem::exists(CachePath(2)));
+    EXPECT_EQ(SelectedIndex(*window), -1);
+    EXPECT_EQ(ImageOfBitmap(window->Preview()), ImageOfBitmap(page2));
+    EXPECT_EQ(window->il->Count(), 3);  // thumbnails stay, so image indices never shift
+    EXPECT_EQ(TPdfFrm::ImageIndexOf(window->lv->topLevelItem(1)), 2);
+
+    // A page whose file has gone leaves the preview as it was.
+    std::filesystem::remove(CachePath(3));
+    Select(*window, 1);
+    EXPECT_EQ(ImageOfBitmap(window->Preview()), ImageOfBitmap(page2));
+    window->close();
+}
+
+TEST_F(PdfScanWindow, TurningChangesFileThumbnailAndPreviewAndTwiceRestores) {
+    QPointer<TPdfFrm> window = OpenWindow();
+    window->PngSpeedButton1Click();
+    window->rotatebtnClick();  // nothing selected
+    const std::string before = ReadFileBytes(CachePath(2));
+    const QImage thumbnailBefore = window->il->Picture(1);
+    Select(*window, 1);
+    window->rotatebtnClick();
+
+    TBitmap expected;
+    expected.LoadFromFile(CachePath(2));
+    EXPECT_NE(ReadFileBytes(CachePath(2)), before);
+    EXPECT_EQ(ImageOfBitmap(window->Preview()), ImageOfBitmap(expected));
+    EXPECT_EQ(window->il->Count(), 3);
+    EXPECT_NE(window->il->Picture(1), thumbnailBefore);
+    EXPECT_EQ(window->il->Picture(1),
+              window->il->Picture(1).mirrored(true, true).mirrored(true, true));
+    EXPECT_FALSE(std::filesystem::exists(CachePath(2) + ".tmp"));
+
+    window->rotatebtnClick();
+    EXPECT_EQ(ReadFileBytes(CachePath(2)), before);
+    EXPECT_EQ(window->il->Picture(1), thumbnailBefore);
+    EXPECT_EQ(TPdfFrm::ImageIndexOf(window->lv->topLevelItem(1)), 1);
+
+    // A turn whose file has gone changes nothing and is reported.
+    std::filesystem::remove(CachePath(3));
+    Select(*window, 2);
+    const QImage preview = ImageOfBitmap(window->Preview());
+    window->rotatebtnClick();
+    EXPECT_EQ(ImageOfBitmap(window->Preview()), preview);
+    EXPECT_EQ(messages.size(), 1u);
+    window->close();
+}
+
+TEST_F(PdfScanWindow, SaveWritesTheListedPagesAsTheyStandAndCloses) {
+    QPointer<TPdfFrm> window = OpenWindow();
+    window->PngSpeedButton1Click();
+    Select(*window, 1);
+    window->rotatebtnClick();
+    Select(*window, 2);
+    window->upbtnClick();  // order now: page 1, page 3, page 2 turned
+    // The cache goes with the window: keep what each listed page looks like.
+    std::vector<std::unique_ptr<TBitmap>> listed;
+    for (const std::string& path : window->PagePaths()) {
+        listed.push_back(std::make_unique<TBitmap>());
+        listed.back()->LoadFromFile(path);
+    }
+
+    answer = QString::fromStdString(scratch + "doc.pdf");
+    window->PngSpeedButton2Click();
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(dialogs[0].owner, window.data());
+    EXPECT_EQ(dialogs[0].filter, QStringLiteral("PDF|*.pdf"));
+    EXPECT_TRUE(messages.empty());
+    ProcessDeletes();
+    EXPECT_TRUE(window.isNull());
+    EXPECT_TRUE(FilesIn(cache).empty());
+
+    const std::string pdf = scratch + "doc.pdf";
+    int status = -1;
+    const std::string check = RunCommand("qpdf --check '" + pdf + "'", &status);
+    EXPECT_EQ(status, 0) << check;
+    const std::string info = RunCommand("pdfinfo -f 1 -l 3 '" + pdf + "'");
+    EXPECT_NE(info.find("Pages:          3"), std::string::npos) << info;
+    for (int page = 1; page <= 3; ++page)
+        EXPECT_NE(info.find("Page    " + std::to_string(page) + " size: 595 x 842 pts (A4)"),
+                  std::string::npos);
+    EXPECT_NE(info.find("Author:         Velorin.exe"), std::string::npos);
+
+    // Each rendered page looks like the page listed at its place, and not like it turned.
+    RunCommand("pdftoppm -scale-to-x 100 -scale-to-y 141 '" + pdf + "' '" + scratch + "r'");
+    for (int page = 0; page < 3; ++page) {
+        SCOPED_TRACE(page);
+        TBitmap rendered;
+        ASSERT_TRUE(ReadPpm(scratch + "r-" + std::to_string(page + 1) + ".ppm", rendered));
+        ASSERT_EQ(rendered.Width(), 100);
+        ASSERT_EQ(rendered.Height(), 141);
+        const auto same = MakePreviewBitmap(*listed[page], {100, 141});
+        Rotate180(*listed[page]);
+        const auto turned = MakePreviewBitmap(*listed[page], {100, 141});
+        const double near = MeanDifference(rendered, *same);
+        const double far = MeanDifference(rendered, *turned);
+        EXPECT_LT(near, 12.0);
+        EXPECT_LT(near * 3, far);
+    }
+}
+
+TEST_F(PdfScanWindow, SaveWithQualityReadAtTheMomentOfSaving) {
+    QPointer<TPdfFrm> window = OpenWindow();
+    window->PngSpeedButton1Click();
+    quality = 5;  // changed in the main window after the scan
+    answer = QString::fromStdString(scratch + "low.pdf");
+    window->PngSpeedButton2Click();
+    ProcessDeletes();
+    window = OpenWindow();
+    window->PngSpeedButton1Click();
+    quality = 100;
+    answer = QString::fromStdString(scratch + "high.pdf");
+    window->PngSpeedButton2Click();
+    ProcessDeletes();
+    EXPECT_LT(std::filesystem::file_size(scratch + "low.pdf") * 3,
+              std::filesystem::file_size(scratch + "high.pdf"));
+}
+
+TEST_F(PdfScanWindow, EmptyListOrCancelledDialogDoNothing) {
+    QPointer<TPdfFrm> window = OpenWindow();
+    window->PngSpeedButton2Click();
+    EXPECT_TRUE(dialogs.empty());  // no dialog for an empty list
+    window->PngSpeedButton1Click();
+    answer.reset();
+    window->PngSpeedButton2Click();
+    ASSERT_EQ(dialogs.size(), 1u);
+    ProcessDeletes();
+    ASSERT_FALSE(window.isNull());
+    EXPECT_EQ(window->PageCount(), 3);
+    EXPECT_EQ(FilesIn(cache).size(), 3u);
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(FilesIn(scratch), std::set<std::string>{"cash"});
+    window->close();
+}
+
+TEST_F(PdfScanWindow, FailedSaveKeepsWindowPagesAndFilesAndSaysWhy) {
+    QPointer<TPdfFrm> window = OpenWindow();
+    window->PngSpeedButton1Click();
+    const std::vector<std::string> paths = window->PagePaths();
+    // Root writes anywhere; a file below a regular file is impossible for anyone.
+    pdfscan_test::WriteFileBytes(scratch + "file", "x");
+    answer = QString::fromStdString(scratch + "file/doc.pdf");
+    window->PngSpeedButton2Click();
+    ProcessDeletes();
+    ASSERT_FALSE(window.isNull());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->PagePaths(), paths);
+    for (const std::string& path : paths) EXPECT_TRUE(std::filesystem::exists(path));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].owner, window.data());
+    EXPECT_EQ(messages[0].text,
+              QStringLiteral("Не удалось сохранить файл PDF: папка для файла не найдена."));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);  // the wait cursor is gone again
+
+    // A full disk says so; the next try to a good place then succeeds.
+    answer = QStringLiteral("/dev/full");
+    window->PngSpeedButton2Click();
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[1].text,
+              QStringLiteral("Не удалось сохранить файл PDF: нет места на диске."));
+    answer = QString::fromStdString(scratch + "doc.pdf");
+    window->PngSpeedButton2Click();
+    ProcessDeletes();
+    EXPECT_TRUE(window.isNull());
+    EXPECT_TRUE(std::filesystem::exists(scratch + "doc.pdf"));
+}
+
+TEST_F(PdfScanWindow, ScreenshotWithThreePages) {
+    SetScanner("pages=3;width=620;height=877;dpi=75;mode=rgb");
+    QPointer<TPdfFrm> window = OpenWindow();
+    window->PngSpeedButton1Click();
+    Select(*window, 1);
+    QCoreApplication::processEvents();
+    const QImage shot = window->grab().toImage();
+    const char* folder = std::getenv("VELORIN_SCREENSHOT_DIR");
+    if (folder) {
+        QDir().mkpath(QString::fromLocal8Bit(folder));
+        shot.save(QString::fromLocal8Bit(folder) + "/pdf-window.png");
+    }
+    // The preview is drawn from the panel's top-left; to its right the panel colour shows.
+    const QPoint panel = window->Panel1->mapTo(window.data(), QPoint(0, 0));
+    const QSize drawn(RoundedPreviewWidth(620, 877, 485), 485);
+    EXPECT_NE(shot.pixelColor(panel + QPoint(1 + drawn.width() / 2, 1 + 240)),
+              QColor(213, 213, 219));
+    EXPECT_EQ(shot.pixelColor(panel + QPoint(1 + drawn.width() + 20, 240)), QColor(213, 213, 219));
+    window->close();
+}
