@@ -163,9 +163,9 @@ TEST(BitmapTest, SavedFileHasTheUsualHeaders) {
     BITMAPINFOHEADER ih;
     std::memcpy(&fh, file.Memory(), 14);
     std::memcpy(&ih, file.Memory() + 14, 40);
-    EXPECT_EQ(fh.bfType, 0x4D42);
-    EXPECT_EQ(fh.bfSize, 118u);
-    EXPECT_EQ(fh.bfOffBits, 54u);
+    EXPECT_EQ(uint32_t{fh.bfType}, 0x4D42);
+    EXPECT_EQ(uint32_t{fh.bfSize}, 118u);
+    EXPECT_EQ(uint32_t{fh.bfOffBits}, 54u);
     EXPECT_EQ(ih.biHeight, 2);
     EXPECT_EQ(ih.biBitCount, 24);
     EXPECT_EQ(ih.biSizeImage, 64u);

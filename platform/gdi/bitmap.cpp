@@ -126,13 +126,11 @@ void TBitmap::reallocate(int width, int height, TPixelFormat format, bool keepPi
     RowCodec oldCodec(format_, palette_);
     RowCodec newCodec(format, palette);
     const gdi_detail::Bgr brush = BgrOf(canvas_.BrushColor());
-    const std::size_t keepBytes = BytesPerRow(keepWidth, StorageBits(format)) == 0
-                                      ? 0
-                                      : std::size_t(keepWidth) * ((StorageBits(format) + 7) / 8);
+    const std::size_t keepBytes = std::size_t(keepWidth) * ((StorageBits(format) + 7) / 8);
 
     std::vector<uint8_t> brushRow(stride);
     newCodec.Fill(brushRow.data(), 0, width, brush);
-    for (int y = 0; y < height; ++y) {
+    for (int y = 0; stride != 0 && y < height; ++y) {
         uint8_t* row = pixels->data() + std::size_t(y) * stride;
         if (y >= keepHeight) {
             std::memcpy(row, brushRow.data(), stride);
