@@ -43,6 +43,7 @@ void TPdfDocument::reset() {
     xref_ = std::make_unique<TPdfXref>();
     trailer_ = std::make_unique<TPdfTrailer>(xref_.get());
     xobjectList_ = std::make_unique<TPdfArray>(xref_.get());
+    xobjectList_->SetSaveAtEnd(true);
 
     TPdfDictionary* catalog = xref_->Add(std::make_unique<TPdfDictionary>(xref_.get()));
     catalog->PutName("Type", "Catalog");
@@ -60,6 +61,8 @@ void TPdfDocument::reset() {
     pages->PutName("Type", "Pages");
     pages->PutItem("Kids", std::make_unique<TPdfArray>(xref_.get()));
     pages->PutNumber("Count", 0);
+    // The tree changes with every page, so a direct save writes it last.
+    pages->SetSaveAtEnd(true);
     pagesNode_ = pages;
     catalog_.SetPages(pages);
 }

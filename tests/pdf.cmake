@@ -2,3 +2,4 @@
 velorin_add_test(NAME codepage_test SOURCES codepage_test.cpp LIBS velorin_platform_codepage)
 velorin_add_test(NAME pdf_write_test SOURCES pdf_write_test.cpp LIBS velorin_pdf)
 velorin_add_test(NAME pdf_objects_test SOURCES pdf_objects_test.cpp LIBS velorin_pdf ZLIB::ZLIB)
+velorin_add_test(NAME pdf_document_test SOURCES pdf_document_test.cpp LIBS velorin_pdf)
