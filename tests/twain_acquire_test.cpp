@@ -1,0 +1,262 @@
+// One acquisition against the scripted manager: the call sequence, the native transfers and
+// the list, and sources that misbehave.
+#include <cstring>
+#include <filesystem>
+
+#include "tests/support/twain_fixture.h"
+
+namespace {
+
+using Names = std::vector<std::string>;
+
+int markerOf(HGLOBAL dib) {
+    const auto* header = static_cast<const BITMAPINFOHEADER*>(GlobalLock(dib));
+    if (!header) return -1;
+    const int marker = header->biXPelsPerMeter;
+    GlobalUnlock(dib);
+    return marker;
+}
+
+// The calls between enabling and disabling the source, events left out.
+Names transferCalls(const Names& all) {
+    Names part;
+    bool inside = false;
+    for (const auto& name : all) {
+        if (name == "DISABLEDS") break;
+        if (inside) part.push_back(name);
+        if (name == "ENABLEDS") inside = true;
+    }
+    return part;
+}
+
+ScriptedPage pageMadeBy(std::function<HGLOBAL()> make) {
+    ScriptedPage page;
+    page.makeDib = std::move(make);
+    return page;
+}
+
+// A DIB whose header is edited after it was made.
+HGLOBAL editedDib(int width, int height, int bits,
+                  const std::function<void(BITMAPINFOHEADER&)>& edit) {
+    HGLOBAL dib = ScriptedManager::MakeDib(width, height, bits, 9);
+    auto* header = static_cast<BITMAPINFOHEADER*>(GlobalLock(dib));
+    edit(*header);
+    GlobalUnlock(dib);
+    return dib;
+}
+
+}  // namespace
+
+using TwainAcquire = TwainFixture;
+
+TEST_F(TwainAcquire, ExactCallSequenceWithMaskZero) {
+    dsm->batches = {Pages({TWRC_XFERDONE})};
+    HGLOBAL dib = TWAIN_AcquireImages(window, 0);
+    ASSERT_NE(dib, nullptr);
+    EXPECT_EQ(dsm->Names(false),
+              (Names{"OPENDSM", "OPENDS", "ENABLEDS", "PROCESSEVENT", "NATIVEXFER", "ENDXFER",
+                     "DISABLEDS", "CLOSEDS", "CLOSEDSM"}));
+    const bool toSource[] = {false, false, true, true, true, true, true, false, false};
+    for (size_t i = 0; i < dsm->calls.size(); ++i)
+        EXPECT_EQ(dsm->calls[i].toSource, toSource[i]) << dsm->calls[i].name;
+    EXPECT_EQ(dsm->calls[4].dg, DG_IMAGE);
+    EXPECT_EQ(dsm->calls[1].detail, "") << "the default source: an empty product name";
+    EXPECT_EQ(TWAIN_ImageCount(), 1);
+    EXPECT_EQ(TWAIN_ImageAt(0), dib);
+    EXPECT_EQ(TWAIN_CurrentState(), 1);
+    EXPECT_TRUE(boxes.empty());
+    TWAIN_FreeDib(dib);
+}
+
+TEST_F(TwainAcquire, BatchesOfPages) {
+    const TW_UINT16 D = TWRC_XFERDONE, C = TWRC_CANCEL, F = TWRC_FAILURE;
+    struct Case {
+        const char* name;
+        std::deque<std::vector<ScriptedPage>> batches;
+        TW_UINT16 endXferRc;
+        Names transfers;
+        std::vector<int> markers;  // the pages left in the list, by their number in the batch
+        bool resultIsLast;
+    };
+    const Case cases[] = {
+        {"three pages",
+         {Pages({D, D, D})},
+         TWRC_SUCCESS,
+         {"NATIVEXFER", "ENDXFER", "NATIVEXFER", "ENDXFER", "NATIVEXFER", "ENDXFER"},
+         {1, 2, 3},
+         true},
+        {"second of three cancelled",
+         {Pages({D, C, D})},
+         TWRC_SUCCESS,
+         {"NATIVEXFER", "ENDXFER", "NATIVEXFER", "ENDXFER", "NATIVEXFER", "ENDXFER"},
+         {1, 3},
+         true},
+        // The null result releases the pages already taken: the windows never read them.
+        {"failed transfer ends the batch",
+         {Pages({D, F, D})},
+         TWRC_SUCCESS,
+         {"NATIVEXFER", "ENDXFER", "NATIVEXFER", "RESET"},
+         {},
+         false},
+        {"window closed without scanning", {}, TWRC_SUCCESS, {}, {}, false},
+        {"only page cancelled, then scanned again",
+         {Pages({C}), Pages({D})},
+         TWRC_SUCCESS,
+         {"NATIVEXFER", "ENDXFER", "NATIVEXFER", "ENDXFER"},
+         {1},
+         true},
+        // The source stays at state 7; the tear-down asks it to reset before closing it.
+        {"failed end of transfer",
+         {Pages({D, D})},
+         TWRC_FAILURE,
+         {"NATIVEXFER", "ENDXFER", "RESET"},
+         {1},
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        *dsm = ScriptedManager{};
+        dsm->batches = c.batches;
+        dsm->endXferRc = c.endXferRc;
+        HGLOBAL result = TWAIN_AcquireImages(window, 0);
+        const Names names = dsm->Names();
+        EXPECT_EQ(transferCalls(names), c.transfers);
+        EXPECT_EQ(Names(names.end() - 3, names.end()), (Names{"DISABLEDS", "CLOSEDS", "CLOSEDSM"}));
+        ASSERT_EQ(TWAIN_ImageCount(), int(c.markers.size()));
+        for (size_t i = 0; i < c.markers.size(); ++i)
+            EXPECT_EQ(markerOf(TWAIN_ImageAt(int(i))), c.markers[i]) << i;
+        if (c.resultIsLast)
+            EXPECT_EQ(result, TWAIN_ImageAt(TWAIN_ImageCount() - 1));
+        else
+            EXPECT_EQ(result, nullptr);
+        for (HGLOBAL dib : dsm->delivered) {
+            bool listed = false;
+            for (int i = 0; i < TWAIN_ImageCount(); ++i) listed = listed || TWAIN_ImageAt(i) == dib;
+            EXPECT_EQ(GlobalSize(dib) != 0, listed) << "a page is either in the list or released";
+        }
+        EXPECT_TRUE(boxes.empty());
+        for (int i = 0; i < TWAIN_ImageCount(); ++i) TWAIN_FreeDib(TWAIN_ImageAt(i));
+    }
+}
+
+TEST_F(TwainAcquire, ListSlotsAndReleasedHandles) {
+    dsm->batches = {Pages({TWRC_XFERDONE, TWRC_XFERDONE})};
+    HGLOBAL last = TWAIN_AcquireImages(window, 0);
+    ASSERT_EQ(TWAIN_ImageCount(), 2);
+    for (int index : {2, 998, 999, -1, 100000}) EXPECT_EQ(TWAIN_ImageAt(index), nullptr) << index;
+    HGLOBAL first = TWAIN_ImageAt(0);
+    TWAIN_FreeDib(first);
+    TWAIN_FreeDib(nullptr);
+    EXPECT_EQ(TWAIN_ImageAt(0), first) << "releasing does not touch the list";
+    EXPECT_EQ(GlobalSize(first), 0u);
+    TWAIN_FreeDib(last);
+
+    // The next acquisition starts with an empty list.
+    dsm->batches = {};
+    EXPECT_EQ(TWAIN_AcquireImages(window, 0), nullptr);
+    EXPECT_EQ(TWAIN_ImageCount(), 0);
+    EXPECT_EQ(TWAIN_ImageAt(0), nullptr);
+}
+
+TEST_F(TwainAcquire, CallerWindowIsReplacedWhenGoneAndEnabledAfterwards) {
+    HWND stale = RegisterWindow(nullptr);
+    UnregisterWindow(stale);
+    dsm->batches = {Pages({TWRC_XFERDONE})};
+    HGLOBAL dib = TWAIN_AcquireImages(stale, 0);
+    EXPECT_NE(dib, nullptr);
+    EXPECT_TRUE(boxes.empty()) << "no message for a stale window";
+    EXPECT_EQ(dsm->calls[0].detail.find("0x0"), std::string::npos);
+    TWAIN_FreeDib(dib);
+
+    EnableWindow(window, 0);
+    dsm->batches = {Pages({TWRC_XFERDONE})};
+    dib = TWAIN_AcquireImages(window, 0);
+    EXPECT_TRUE(IsWindowEnabled(window));
+    TWAIN_FreeDib(dib);
+}
+
+TEST_F(TwainAcquire, PagesThatDoNotHoldWhatTheyPromiseAreSkipped) {
+    int foreign = 0;
+    struct Case {
+        const char* name;
+        std::function<HGLOBAL()> make;
+    };
+    const Case cases[] = {
+        {"rows beyond the block",
+         [] { return editedDib(4, 2, 24, [](auto& h) { h.biHeight = 200; }); }},
+        {"colour table beyond the block",
+         [] { return editedDib(4, 2, 24, [](auto& h) { h.biBitCount = 8; }); }},
+        {"width beyond the block",
+         [] { return editedDib(4, 2, 24, [](auto& h) { h.biWidth = 1 << 30; }); }},
+        {"bit count 2", [] { return editedDib(4, 2, 8, [](auto& h) { h.biBitCount = 2; }); }},
+        {"core header", [] { return editedDib(4, 2, 24, [](auto& h) { h.biSize = 12; }); }},
+        {"compressed", [] { return editedDib(4, 2, 8, [](auto& h) { h.biCompression = 1; }); }},
+        {"no width", [] { return editedDib(4, 2, 24, [](auto& h) { h.biWidth = 0; }); }},
+        {"negative width", [] { return editedDib(4, 2, 24, [](auto& h) { h.biWidth = -4; }); }},
+        {"block smaller than a header", [] { return GlobalAlloc(GMEM_MOVEABLE, 10); }},
+        {"null handle", [] { return HGLOBAL(nullptr); }},
+        {"foreign pointer", [&foreign] { return HGLOBAL(&foreign); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        *dsm = ScriptedManager{};
+        std::vector<ScriptedPage> batch = {pageMadeBy(c.make), ScriptedPage{}};
+        dsm->batches = {batch};
+        HGLOBAL result = TWAIN_AcquireImages(window, 0);
+        ASSERT_EQ(TWAIN_ImageCount(), 1);
+        EXPECT_EQ(result, TWAIN_ImageAt(0));
+        EXPECT_EQ(markerOf(result), 2);
+        EXPECT_EQ(GlobalSize(dsm->delivered[0]), 0u) << "the skipped page is released";
+        TWAIN_FreeDib(result);
+    }
+    EXPECT_EQ(foreign, 0);
+
+    // A handle handed over twice is kept once.
+    *dsm = ScriptedManager{};
+    HGLOBAL twice = ScriptedManager::MakeDib(2, 2, 24, 5);
+    dsm->batches = {{pageMadeBy([=] { return twice; }), pageMadeBy([=] { return twice; })}};
+    EXPECT_EQ(TWAIN_AcquireImages(window, 0), nullptr) << "the last page was not a new one";
+    EXPECT_EQ(TWAIN_ImageCount(), 0);
+    EXPECT_EQ(GlobalSize(twice), 0u);
+}
+
+TEST_F(TwainAcquire, BatchLargerThanTheListEndsWithReset) {
+    ScriptedPage tiny;
+    tiny.width = 1;
+    tiny.height = 1;
+    tiny.bits = 1;
+    dsm->batches = {std::vector<ScriptedPage>(1001, tiny)};
+    HGLOBAL result = TWAIN_AcquireImages(window, 0);
+    EXPECT_EQ(TWAIN_ImageCount(), 999);
+    EXPECT_EQ(result, TWAIN_ImageAt(998));
+    EXPECT_EQ(TWAIN_ImageAt(999), nullptr);
+    const Names transfers = transferCalls(dsm->Names());
+    EXPECT_EQ(transfers.back(), "RESET");
+    EXPECT_EQ(std::count(transfers.begin(), transfers.end(), "NATIVEXFER"), 999);
+    for (int i = 0; i < TWAIN_ImageCount(); ++i) TWAIN_FreeDib(TWAIN_ImageAt(i));
+
+    // A source that cancels page after page and always has one more is stopped too.
+    *dsm = ScriptedManager{};
+    ScriptedPage cancelled;
+    cancelled.rc = TWRC_CANCEL;
+    cancelled.pendingAfter = 1;
+    dsm->batches = {std::vector<ScriptedPage>(1500, cancelled)};
+    EXPECT_EQ(TWAIN_AcquireImages(window, 0), nullptr);
+    EXPECT_EQ(transferCalls(dsm->Names()).back(), "RESET");
+}
+
+TEST_F(TwainAcquire, AcquireIntoBmpFile) {
+    const std::filesystem::path tmp = getenv("VELORIN_TEST_TMP");
+    std::filesystem::create_directories(tmp);
+    const std::string path = (tmp / "page.bmp").string();
+    ScriptedPage page;
+    page.width = 10;
+    page.height = 2;
+    dsm->batches = {{page}};
+    EXPECT_EQ(TWAIN_AcquireIntoBmpFile(window, path.c_str()), 0);
+    EXPECT_EQ(std::filesystem::file_size(path), 118u);
+    EXPECT_EQ(GlobalSize(dsm->delivered[0]), 0u);
+
+    dsm->batches = {};
+    EXPECT_EQ(TWAIN_AcquireIntoBmpFile(window, path.c_str()), -1);
+}
