@@ -11,7 +11,9 @@ namespace {
 
 constexpr uint8_t kPageFormatA4 = 0;
 
-std::string ReasonOfSaveFailure(int error, const std::string& detail) {
+}  // namespace
+
+std::string PdfSaveFailureReason(int error, const std::string& detail) {
     switch (error) {
         case ENOSPC:
             return "нет места на диске";
@@ -40,8 +42,6 @@ std::string ReasonOfSaveFailure(int error, const std::string& detail) {
             return "системная ошибка " + std::to_string(error);
     }
 }
-
-}  // namespace
 
 PdfExportResult WritePagesAsPdf(const std::vector<std::string>& cachePaths,
                                 const std::string& target,
@@ -80,7 +80,7 @@ PdfExportResult WritePagesAsPdf(const std::vector<std::string>& cachePaths,
     }
     result.saved = document.SaveToFile(target);
     if (!result.saved)
-        result.error = ReasonOfSaveFailure(document.LastSaveErrno(), document.LastSaveError());
+        result.error = PdfSaveFailureReason(document.LastSaveErrno(), document.LastSaveError());
     return result;
 }
 

@@ -27,3 +27,7 @@ PdfExportResult WritePagesAsPdf(const std::vector<std::string>& cachePaths,
 
 // The operator's message for a failed save: "Не удалось сохранить файл PDF: <error>."
 std::string PdfSaveFailureMessage(const PdfExportResult& result);
+
+// The reason for a failed save from the system's error number (0: none) and the writer's
+// own message.
+std::string PdfSaveFailureReason(int error, const std::string& detail);
