@@ -1,0 +1,82 @@
+#include "cli/cli_session.h"
+
+#include <QApplication>
+#include <QByteArray>
+#include <cstdio>
+#include <cstdlib>
+
+#include "cli/scan_command.h"
+#include "platform/jpeg/gdiplus.h"
+#include "platform/ui/dialogs.h"
+#include "twain/twain.h"
+
+namespace {
+
+bool haveDisplay() {
+    return !qEnvironmentVariableIsEmpty("DISPLAY") ||
+           !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+// There is nobody to click a box: its text goes to standard error and the box counts as
+// answered; a file dialog counts as cancelled, so nothing is written to a name nobody chose.
+DialogSeam consoleSeam() {
+    DialogSeam seam;
+    seam.messageBox = [](const MessageBoxRequest& request) {
+        const QByteArray caption = request.caption.toUtf8();
+        const QByteArray text = request.text.toUtf8();
+        if (caption.isEmpty()) {
+            std::fprintf(stderr, "velorin-scan: %s\n", text.constData());
+        } else {
+            std::fprintf(stderr, "velorin-scan: %s: %s\n", caption.constData(), text.constData());
+        }
+        return IDOK;
+    };
+    seam.fileDialog = [](const FileDialogRequest&) { return std::optional<QString>(); };
+    seam.shellOpen = [](const ShellOpenRequest&) { return false; };
+    return seam;
+}
+
+// Qt's own chatter about the offscreen platform is of no use on a terminal.
+void quietQtMessages(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type == QtFatalMsg || type == QtCriticalMsg)
+        std::fprintf(stderr, "velorin-scan: %s\n", message.toUtf8().constData());
+}
+
+}  // namespace
+
+int RunCliSession(int argc, char** argv, const TScanOptions& options) {
+    if (options.showUi && !haveDisplay()) {
+        std::fprintf(stderr, "velorin-scan: --show-ui needs a display\n");
+        return ExitUsage;
+    }
+    // Without the scanner's window nothing is shown, so no display is needed at all.
+    if (!options.showUi) qputenv("QT_QPA_PLATFORM", "offscreen");
+    qInstallMessageHandler(quietQtMessages);
+
+    QApplication application(argc, argv);
+    const DialogSeam seam = consoleSeam();
+    SetDialogSeam(&seam);
+    GdiplusStartupLayer();
+
+    TWAIN_HideSourceUI(options.showUi ? 0 : 1);
+    TWAIN_SetSourceProductName(options.source.c_str());
+
+    int status = ExitUsage;
+    switch (options.command) {
+        case TScanCommand::Sources:
+            status = RunSources();
+            break;
+        case TScanCommand::Files:
+            status = RunFilesScan(options);
+            break;
+        case TScanCommand::Pdf:
+            status = RunPdfScan(options);
+            break;
+        case TScanCommand::Help:
+            break;
+    }
+
+    GdiplusShutdownLayer();
+    SetDialogSeam(nullptr);
+    return status;
+}

@@ -1,0 +1,23 @@
+// velorin-scan: scanning to files and to PDF from the command line.
+#include <QApplication>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cli/cli_session.h"
+#include "cli/options.h"
+#include "cli/scan_command.h"
+
+int main(int argc, char** argv) {
+    const TParseResult parsed = ParseScanArguments(std::vector<std::string>(argv + 1, argv + argc));
+    if (!parsed.options) {
+        std::fprintf(stderr, "velorin-scan: %s\nTry velorin-scan --help.\n", parsed.error.c_str());
+        return ExitUsage;
+    }
+    const TScanOptions& options = *parsed.options;
+    if (options.command == TScanCommand::Help) {
+        std::fputs(ScanUsageText(), stdout);
+        return ExitSaved;
+    }
+    return RunCliSession(argc, argv, options);
+}

@@ -1,0 +1,16 @@
+#pragma once
+// What velorin-scan does once its arguments are parsed: one acquisition through the TWAIN layer,
+// every page saved by the very code the windows use.
+#include "cli/options.h"
+
+// Exit statuses.
+enum : int {
+    ExitSaved = 0,
+    ExitNothingScanned = 1,
+    ExitUsage = 2,  // also a failed check of the target
+    ExitWriteFailed = 3,
+};
+
+int RunSources();
+int RunFilesScan(const TScanOptions& options);
+int RunPdfScan(const TScanOptions& options);

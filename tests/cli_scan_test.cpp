@@ -1,0 +1,248 @@
+// Runs velorin-scan as a user would, against the virtual scanner, without a display.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <cstdlib>
+#include <utility>
+
+namespace {
+
+QString binDir() {
+    return QString::fromLocal8Bit(std::getenv("VELORIN_BIN_DIR"));
+}
+
+struct RunResult {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+RunResult runTool(const QString& program, const QStringList& args, const QString& scanner,
+                  const QString& scratch) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // The tool must need no screen: no X server, no platform chosen for it.
+    env.remove("DISPLAY");
+    env.remove("WAYLAND_DISPLAY");
+    env.remove("QT_QPA_PLATFORM");
+    env.insert("XDG_CONFIG_HOME", scratch + "/config");
+    env.insert("TMPDIR", scratch + "/tmp");
+    env.remove("WINDIR");
+    if (!scanner.isEmpty()) env.insert("VELORIN_VIRTUAL_SCANNER", scanner);
+    QDir().mkpath(scratch + "/tmp");
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.start(program, args);
+    EXPECT_TRUE(process.waitForFinished(240000)) << "velorin-scan did not finish";
+    RunResult result;
+    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.out = QString::fromUtf8(process.readAllStandardOutput());
+    result.err = QString::fromUtf8(process.readAllStandardError());
+    return result;
+}
+
+// Width and height from the first start-of-frame marker of a JPEG file.
+std::pair<int, int> jpegSize(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {0, 0};
+    const QByteArray data = file.readAll();
+    for (int i = 2; i + 9 < data.size(); ++i) {
+        const auto marker = static_cast<unsigned char>(data[i + 1]);
+        if (static_cast<unsigned char>(data[i]) == 0xFF && marker >= 0xC0 && marker <= 0xC2) {
+            const auto byte = [&](int k) { return static_cast<unsigned char>(data[i + k]); };
+            return {byte(7) << 8 | byte(8), byte(5) << 8 | byte(6)};
+        }
+    }
+    return {0, 0};
+}
+
+class CliScan : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* tmp = std::getenv("VELORIN_TEST_TMP");
+        ASSERT_NE(tmp, nullptr);
+        const QString name =
+            QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        scratch = QString::fromLocal8Bit(tmp) + "/" + name;
+        QDir(scratch).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(scratch + "/out"));
+        out = scratch + "/out";
+    }
+    RunResult scan(const QStringList& args, const QString& scanner) {
+        return runTool(binDir() + "/velorin-scan", args, scanner, scratch);
+    }
+    QStringList outFiles() const {
+        return QDir(out).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    }
+    QString scratch;
+    QString out;
+};
+
+const QString SmallPages = "pages=3;width=200;height=283;dpi=25;mode=rgb";
+
+TEST_F(CliScan, NumberedFilesSkipTakenNames) {
+    QFile taken(out + "/doc_2.jpg");
+    ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
+    taken.close();
+    const RunResult r = scan({"files", "--dir", out, "--name", "doc"}, SmallPages);
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(outFiles(), (QStringList{"doc_1.jpg", "doc_2.jpg", "doc_3.jpg", "doc_4.jpg"}));
+    EXPECT_EQ(jpegSize(out + "/doc_4.jpg"), std::make_pair(200, 283));
+    // One progress line per saved page, naming the file.
+    EXPECT_EQ(r.err.count("-> "), 3) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("doc_4.jpg"));
+}
+
+TEST_F(CliScan, ResizeOptions) {
+    struct Case {
+        QStringList resize;
+        int width, height;
+    };
+    const Case cases[] = {
+        {{"--percent", "50"}, 1240, 1754},
+        {{"--percent", "5"}, 248, 350},  // clamped to 10 %
+        {{"--width", "1240"}, 1240, 1754},
+        {{"--height", "1000"}, 706, 1000},
+        {{"--width", "200", "--height", "100"}, 200, 100},
+        {{"--width", "200", "--height", "100", "--keep", "height"}, 70, 100},
+    };
+    int run = 0;
+    for (const Case& c : cases) {
+        const QString dir = out + "/" + QString::number(run++);
+        QDir().mkpath(dir);
+        QStringList args{"--quiet", "files", "--dir", dir, "--name", "p"};
+        args += c.resize;
+        const RunResult r = scan(args, "pages=1;width=2480;height=3508;dpi=300;mode=rgb");
+        EXPECT_EQ(r.exitCode, 0) << c.resize.join(' ').toStdString() << r.err.toStdString();
+        EXPECT_EQ(jpegSize(dir + "/p_1.jpg"), std::make_pair(c.width, c.height))
+            << c.resize.join(' ').toStdString();
+        EXPECT_TRUE(r.err.isEmpty()) << "--quiet still printed: " << r.err.toStdString();
+    }
+}
+
+TEST_F(CliScan, CancelledSecondPageSavesTheOthers) {
+    const RunResult r = scan({"files", "--dir", out, "--name", "doc"}, SmallPages + ";cancel=2");
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(outFiles(), (QStringList{"doc_1.jpg", "doc_2.jpg"}));
+    EXPECT_TRUE(r.err.contains("page 1 ")) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("page 2 ")) << r.err.toStdString();
+}
+
+TEST_F(CliScan, ChecksFailBeforeScanning) {
+    struct Case {
+        QString dir, name;
+        QString message;
+    };
+    const Case cases[] = {
+        {"", "doc", "Введите каталог!"},
+        {"/no/such/folder", "doc", "Введите каталог!"},
+        {"OUT", "", "Введите имя документа(ов)!"},
+        {"OUT", "a|b", "В имени файла не должно быть символов: \\/:<>,|\"*&^%$#@[]{}'"},
+    };
+    for (const Case& c : cases) {
+        const QString dir = c.dir == "OUT" ? out : c.dir;
+        const RunResult r = scan({"files", "--dir", dir, "--name", c.name}, SmallPages);
+        EXPECT_EQ(r.exitCode, 2) << c.message.toStdString();
+        EXPECT_TRUE(r.err.contains(c.message)) << r.err.toStdString();
+        EXPECT_FALSE(r.err.contains("-> ")) << "scanned after a failed check";
+    }
+    EXPECT_TRUE(outFiles().isEmpty());
+}
+
+TEST_F(CliScan, UnwritableTargetsExitThree) {
+    // /proc is a folder nobody, not even root, can create files in.
+    const RunResult files = scan({"files", "--dir", "/proc", "--name", "doc"}, SmallPages);
+    EXPECT_EQ(files.exitCode, 3) << files.err.toStdString();
+    EXPECT_TRUE(files.err.contains("/proc/doc_1.jpg")) << files.err.toStdString();
+
+    const RunResult pdf = scan({"pdf", "--out", out + "/missing/folder/a.pdf"}, SmallPages);
+    EXPECT_EQ(pdf.exitCode, 3) << pdf.err.toStdString();
+    EXPECT_TRUE(pdf.err.contains("Не удалось сохранить файл PDF")) << pdf.err.toStdString();
+    // The private cache is gone again.
+    EXPECT_TRUE(QDir(scratch + "/tmp").entryList({"velorin-scan-*"}, QDir::AllEntries).isEmpty());
+}
+
+TEST_F(CliScan, NothingScannedExitsOne) {
+    const RunResult r = scan({"files", "--dir", out, "--name", "doc"}, "pages=1;cancel=1");
+    EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+    EXPECT_TRUE(outFiles().isEmpty());
+}
+
+TEST_F(CliScan, PdfOfThreePages) {
+    const QString pdf = out + "/three.pdf";
+    const RunResult r = scan({"pdf", "--out", pdf, "--quality", "60"}, SmallPages);
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+
+    QProcess qpdf;
+    qpdf.start("qpdf", {"--check", pdf});
+    ASSERT_TRUE(qpdf.waitForFinished(120000));
+    EXPECT_EQ(qpdf.exitCode(), 0) << qpdf.readAllStandardOutput().toStdString();
+
+    QProcess info;
+    info.start("pdfinfo", {pdf});
+    ASSERT_TRUE(info.waitForFinished(60000));
+    const QString text = QString::fromUtf8(info.readAllStandardOutput());
+    EXPECT_TRUE(text.contains(QRegularExpression("Pages:\\s+3\\n"))) << text.toStdString();
+    EXPECT_TRUE(text.contains("595 x 842 pts")) << text.toStdString();
+    EXPECT_TRUE(text.contains(QRegularExpression("Author:\\s+Velorin.exe"))) << text.toStdString();
+    // The private cache is removed afterwards.
+    EXPECT_TRUE(QDir(scratch + "/tmp").entryList({"velorin-scan-*"}, QDir::AllEntries).isEmpty());
+}
+
+// Image objects of a PDF as pdfimages lists them: one object number per page.
+QStringList imageObjects(const QString& pdf) {
+    QProcess images;
+    images.start("pdfimages", {"-list", pdf});
+    EXPECT_TRUE(images.waitForFinished(60000));
+    QStringList objects;
+    const QStringList lines = QString::fromUtf8(images.readAllStandardOutput()).split('\n');
+    for (const QString& line : lines.mid(2)) {
+        const QStringList cols = line.simplified().split(' ');
+        if (cols.size() > 10) objects << cols[10];  // the "object" column
+    }
+    return objects;
+}
+
+TEST_F(CliScan, IdenticalPagesShareOneImage) {
+    const QString same = out + "/same.pdf";
+    ASSERT_EQ(scan({"pdf", "--out", same}, SmallPages + ";same=1").exitCode, 0);
+    const QStringList shared = imageObjects(same);
+    ASSERT_EQ(shared.size(), 3);
+    EXPECT_EQ(QSet<QString>(shared.begin(), shared.end()).size(), 1)
+        << shared.join(',').toStdString();
+
+    const QString distinct = out + "/distinct.pdf";
+    ASSERT_EQ(scan({"pdf", "--out", distinct}, SmallPages).exitCode, 0);
+    const QStringList separate = imageObjects(distinct);
+    EXPECT_EQ(QSet<QString>(separate.begin(), separate.end()).size(), 3);
+}
+
+TEST_F(CliScan, SourcesListsTheVirtualScannerAsDefault) {
+    const RunResult r = scan({"sources"}, "");
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_TRUE(lines.filter(QRegularExpression("^\\* ")).size() == 1) << r.out.toStdString();
+}
+
+TEST_F(CliScan, UnknownSourceScansNothing) {
+    const RunResult r =
+        scan({"--source", "No Such Scanner", "files", "--dir", out, "--name", "doc"}, SmallPages);
+    EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+    EXPECT_TRUE(outFiles().isEmpty());
+}
+
+TEST_F(CliScan, UsageErrorsExitTwo) {
+    EXPECT_EQ(scan({"--bogus"}, "").exitCode, 2);
+    const RunResult help = scan({"--help"}, "");
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_TRUE(help.out.contains("velorin-scan sources"));
+}
+
+}  // namespace
