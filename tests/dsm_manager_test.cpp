@@ -1,0 +1,251 @@
+// The manager's own calls: connection, source list, default source, selection dialog, and its
+// clean unloading between operations. This program runs with the library unpinned, so every
+// dlclose really unmaps it and any Qt object left pointing into it shows at once.
+#include <QDialog>
+#include <QListWidget>
+#include <QTimer>
+#include <fstream>
+#include <sstream>
+
+#include "tests/dsm_fixture.h"
+
+namespace {
+
+std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Runs Qt's queue dry, deferred deletions included, as the program's loop would after an
+// operation.
+void RunQtLoop() {
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents(nullptr, 0);
+        QCoreApplication::processEvents();
+    }
+}
+
+// Answers the selection dialog once it shows: picks the row and presses the button.
+void AnswerSelection(const char* button, int row = 0, QStringList* seen = nullptr) {
+    QTimer::singleShot(0, [=] {
+        auto* dialog = FindWindow<QDialog>(QString::fromUtf8("Выбор источника"));
+        ASSERT_NE(dialog, nullptr);
+        auto* list = dialog->findChild<QListWidget*>();
+        ASSERT_NE(list, nullptr);
+        if (seen)
+            for (int i = 0; i < list->count(); ++i) seen->push_back(list->item(i)->text());
+        list->setCurrentRow(row);
+        QPushButton* press = FindButton(dialog, QString::fromUtf8(button));
+        ASSERT_NE(press, nullptr);
+        press->click();
+    });
+}
+
+using DsmManagerTest = DsmTest;
+
+TEST_F(DsmManagerTest, ConnectionAssignsTheApplicationIdAndClosesOnce) {
+    OpenManager();
+    EXPECT_NE(app_.Id, 0u);
+    EXPECT_EQ(Manager(DG_CONTROL, DAT_PARENT, MSG_CLOSEDSM, &parent_), TWRC_SUCCESS);
+    EXPECT_EQ(Manager(DG_CONTROL, DAT_PARENT, MSG_CLOSEDSM, &parent_), TWRC_FAILURE);
+    EXPECT_EQ(ManagerCondition(), TWCC_SEQERROR);
+    // The next connection of the same load starts afresh.
+    OpenManager();
+    OpenSource();
+    Close();
+}
+
+TEST_F(DsmManagerTest, CallsOutOfSequenceFailWithSeqError) {
+    struct Case {
+        const char* what;
+        bool managerOpen;
+        bool sourceOpen;
+        TW_UINT16 dat, msg;
+        bool toSource;
+        TW_UINT16 condition;
+    };
+    const Case cases[] = {
+        {"close a manager never opened", false, false, DAT_PARENT, MSG_CLOSEDSM, false,
+         TWCC_SEQERROR},
+        {"open a source before the manager", false, false, DAT_IDENTITY, MSG_OPENDS, false,
+         TWCC_SEQERROR},
+        {"list before the manager", false, false, DAT_IDENTITY, MSG_GETFIRST, false, TWCC_SEQERROR},
+        {"open the manager twice", true, false, DAT_PARENT, MSG_OPENDSM, false, TWCC_SEQERROR},
+        {"close a source that is not open", true, false, DAT_IDENTITY, MSG_CLOSEDS, false,
+         TWCC_SEQERROR},
+        {"close the manager under an open source", true, true, DAT_PARENT, MSG_CLOSEDSM, false,
+         TWCC_SEQERROR},
+        {"a second source", true, true, DAT_IDENTITY, MSG_OPENDS, false, TWCC_MAXCONNECTIONS},
+        {"a source triplet with no source open", true, false, DAT_USERINTERFACE, MSG_ENABLEDS, true,
+         TWCC_BADDEST},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.managerOpen) OpenManager();
+        if (c.sourceOpen) OpenSource();
+        TW_IDENTITY identity{};
+        TW_USERINTERFACE ui{};
+        TW_MEMREF data = c.dat == DAT_PARENT     ? static_cast<TW_MEMREF>(&parent_)
+                         : c.dat == DAT_IDENTITY ? static_cast<TW_MEMREF>(&identity)
+                                                 : static_cast<TW_MEMREF>(&ui);
+        TW_IDENTITY other{};
+        other.Id = 999;
+        const TW_UINT16 rc = c.toSource ? entry_(&app_, &other, DG_CONTROL, c.dat, c.msg, data)
+                                        : Manager(DG_CONTROL, c.dat, c.msg, data);
+        EXPECT_EQ(rc, TWRC_FAILURE);
+        EXPECT_EQ(ManagerCondition(), c.condition);
+        if (c.sourceOpen) {
+            EXPECT_EQ(Manager(DG_CONTROL, DAT_IDENTITY, MSG_CLOSEDS, &source_), TWRC_SUCCESS);
+        }
+        if (c.managerOpen) {
+            EXPECT_EQ(Manager(DG_CONTROL, DAT_PARENT, MSG_CLOSEDSM, &parent_), TWRC_SUCCESS);
+        }
+    }
+}
+
+TEST_F(DsmManagerTest, ListsTheVirtualScannerAsFirstAndDefaultSource) {
+    OpenManager();
+    TW_IDENTITY first{};
+    ASSERT_EQ(Manager(DG_CONTROL, DAT_IDENTITY, MSG_GETFIRST, &first), TWRC_SUCCESS);
+    EXPECT_STREQ(first.ProductName, "Velorin Virtual Scanner");
+    EXPECT_STREQ(first.Manufacturer, "Velorin");
+    EXPECT_NE(first.Id, 0u);
+    EXPECT_NE(first.Id, app_.Id);
+    EXPECT_EQ(first.SupportedGroups & DG_IMAGE, DG_IMAGE);
+
+    TW_IDENTITY next{};
+    TW_UINT16 rc;
+    while ((rc = Manager(DG_CONTROL, DAT_IDENTITY, MSG_GETNEXT, &next)) == TWRC_SUCCESS)
+        EXPECT_STRNE(next.ProductName, first.ProductName);
+    EXPECT_EQ(rc, TWRC_ENDOFLIST);
+
+    TW_IDENTITY byDefault{};
+    ASSERT_EQ(Manager(DG_CONTROL, DAT_IDENTITY, MSG_GETDEFAULT, &byDefault), TWRC_SUCCESS);
+    EXPECT_EQ(byDefault.Id, first.Id);
+    EXPECT_EQ(Manager(DG_CONTROL, DAT_PARENT, MSG_CLOSEDSM, &parent_), TWRC_SUCCESS);
+}
+
+TEST_F(DsmManagerTest, OpensTheDefaultOrTheNamedSourceAndRefusesUnknownNames) {
+    OpenManager();
+    OpenSource("");
+    EXPECT_STREQ(source_.ProductName, "Velorin Virtual Scanner");
+    EXPECT_NE(source_.Id, 0u);
+    ASSERT_EQ(Manager(DG_CONTROL, DAT_IDENTITY, MSG_CLOSEDS, &source_), TWRC_SUCCESS);
+
+    OpenSource("Velorin Virtual Scanner");
+    ASSERT_EQ(Manager(DG_CONTROL, DAT_IDENTITY, MSG_CLOSEDS, &source_), TWRC_SUCCESS);
+
+    TW_IDENTITY unknown{};
+    std::strcpy(unknown.ProductName, "No Such Scanner");
+    EXPECT_EQ(Manager(DG_CONTROL, DAT_IDENTITY, MSG_OPENDS, &unknown), TWRC_FAILURE);
+    EXPECT_EQ(ManagerCondition(), TWCC_NODS);
+    EXPECT_EQ(Manager(DG_CONTROL, DAT_PARENT, MSG_CLOSEDSM, &parent_), TWRC_SUCCESS);
+}
+
+TEST_F(DsmManagerTest, AStoredDefaultThatIsGoneIsNotReplacedBehindTheOperatorsBack) {
+    std::filesystem::create_directories(scratch_ / "config/velorin");
+    std::ofstream(scratch_ / "config/velorin/twain.ini")
+        << "[DefaultSource]\nProductName=Unplugged Scanner\n";
+    OpenManager();
+    TW_IDENTITY identity{};
+    EXPECT_EQ(Manager(DG_CONTROL, DAT_IDENTITY, MSG_OPENDS, &identity), TWRC_FAILURE);
+    EXPECT_EQ(ManagerCondition(), TWCC_NODS);
+    EXPECT_EQ(Manager(DG_CONTROL, DAT_IDENTITY, MSG_GETDEFAULT, &identity), TWRC_FAILURE);
+    EXPECT_EQ(Manager(DG_CONTROL, DAT_PARENT, MSG_CLOSEDSM, &parent_), TWRC_SUCCESS);
+}
+
+TEST_F(DsmManagerTest, SelectionDialogStoresTheChoiceAsDefault) {
+    OpenManager();
+    QStringList names;
+    AnswerSelection("Выбрать", 0, &names);
+    TW_IDENTITY chosen{};
+    ASSERT_EQ(Manager(DG_CONTROL, DAT_IDENTITY, MSG_USERSELECT, &chosen), TWRC_SUCCESS);
+    EXPECT_TRUE(names.contains("Velorin Virtual Scanner"));
+    EXPECT_STREQ(chosen.ProductName, "Velorin Virtual Scanner");
+    EXPECT_EQ(Manager(DG_CONTROL, DAT_PARENT, MSG_CLOSEDSM, &parent_), TWRC_SUCCESS);
+
+    const std::string ini = ReadFile(scratch_ / "config/velorin/twain.ini");
+    EXPECT_NE(ini.find("ProductName=Velorin Virtual Scanner"), std::string::npos) << ini;
+
+    // The next connection opens it for an empty name.
+    OpenManager();
+    OpenSource("");
+    EXPECT_STREQ(source_.ProductName, "Velorin Virtual Scanner");
+    Close();
+}
+
+TEST_F(DsmManagerTest, CancelledSelectionChangesNothing) {
+    OpenManager(RegisterWindow(nullptr));
+    AnswerSelection("Отмена");
+    TW_IDENTITY chosen{};
+    EXPECT_EQ(Manager(DG_CONTROL, DAT_IDENTITY, MSG_USERSELECT, &chosen), TWRC_CANCEL);
+    EXPECT_EQ(chosen.ProductName[0], '\0');
+    EXPECT_FALSE(std::filesystem::exists(scratch_ / "config/velorin/twain.ini"));
+    EXPECT_EQ(Manager(DG_CONTROL, DAT_PARENT, MSG_CLOSEDSM, &parent_), TWRC_SUCCESS);
+    UnregisterWindow(parent_);
+}
+
+TEST_F(DsmManagerTest, SelectionDialogSitsAboveTheCallersWindow) {
+    QWidget window;
+    window.setWindowFlag(Qt::WindowStaysOnTopHint);
+    window.show();
+    TWindowHandle handle(&window);
+    OpenManager(handle.Handle());
+    bool checked = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = FindWindow<QDialog>(QString::fromUtf8("Выбор источника"));
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->parentWidget(), &window);
+        EXPECT_TRUE(dialog->isModal());
+        EXPECT_TRUE(dialog->windowFlags() & Qt::WindowStaysOnTopHint);
+        checked = true;
+        dialog->reject();
+    });
+    TW_IDENTITY chosen{};
+    EXPECT_EQ(Manager(DG_CONTROL, DAT_IDENTITY, MSG_USERSELECT, &chosen), TWRC_CANCEL);
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(Manager(DG_CONTROL, DAT_PARENT, MSG_CLOSEDSM, &parent_), TWRC_SUCCESS);
+}
+
+// A scan with the window, a scan without, and a selection, each in a load of its own, with Qt's
+// loop run after every unload: a widget, timer or event of the library left behind would crash
+// here (and the sanitizer build reports any access into the unmapped code).
+TEST_F(DsmManagerTest, EveryOperationUnloadsCleanly) {
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        for (bool showUI : {true, false}) {
+            OpenScanner("pages=1;width=64;height=64");
+            Enable(showUI);
+            if (showUI) {
+                QWidget* dialog = FindWindow(QString::fromUtf8("Виртуальный сканер"));
+                ASSERT_NE(dialog, nullptr);
+                FindButton(dialog, QString::fromUtf8("Сканировать"))->click();
+            }
+            ASSERT_EQ(NextSourceEvent(), MSG_XFERREADY);
+            HGLOBAL dib = nullptr;
+            ASSERT_EQ(Transfer(dib), TWRC_XFERDONE);
+            GlobalFree(dib);
+            EXPECT_EQ(EndTransfer(), 0);
+            Close();
+            Unload();
+            EXPECT_EQ(dlopen(DsmPath().c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr);
+            RunQtLoop();
+            DrainQueue();
+            Load();
+        }
+        OpenManager();
+        AnswerSelection("Выбрать");
+        TW_IDENTITY chosen{};
+        EXPECT_EQ(Manager(DG_CONTROL, DAT_IDENTITY, MSG_USERSELECT, &chosen), TWRC_SUCCESS);
+        EXPECT_EQ(Manager(DG_CONTROL, DAT_PARENT, MSG_CLOSEDSM, &parent_), TWRC_SUCCESS);
+        Unload();
+        EXPECT_EQ(dlopen(DsmPath().c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr);
+        RunQtLoop();
+        Load();
+    }
+    EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty());
+}
+
+}  // namespace
