@@ -1,6 +1,7 @@
 #include "platform/gdi/stretch_engine.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "platform/gdi/bitmap.h"
@@ -76,6 +77,65 @@ AxisMap buildAxis(int64_t srcStart, int64_t s, int64_t srcLimit, int64_t d, bool
     }
     map.first.push_back(int(map.taps.size()));
     return map;
+}
+
+// The taps of an axis as a window of K neighbouring source pixels per destination pixel
+// (weights of 0 where a pixel lies outside its share), so the inner loop has a fixed length.
+struct Windows {
+    int k = 0;
+    std::vector<int> start;
+    std::vector<uint32_t> weights;  // k per destination pixel
+};
+
+Windows windowsOf(const AxisMap& map, int iFrom, int iTo, int lo, int hi) {
+    Windows w;
+    for (int i = iFrom; i < iTo; ++i) {
+        if (map.first[i] == map.first[i + 1]) continue;
+        int mn = INT32_MAX, mx = INT32_MIN;
+        for (int t = map.first[i]; t < map.first[i + 1]; ++t) {
+            mn = std::min(mn, map.taps[t].index);
+            mx = std::max(mx, map.taps[t].index);
+        }
+        w.k = std::max(w.k, mx - mn + 1);
+    }
+    w.k = std::min(w.k, hi - lo + 1);
+    w.start.assign(std::size_t(iTo - iFrom), -1);
+    w.weights.assign(std::size_t(iTo - iFrom) * std::size_t(w.k), 0);
+    for (int i = iFrom; i < iTo; ++i) {
+        if (map.first[i] == map.first[i + 1]) continue;
+        int mn = INT32_MAX;
+        for (int t = map.first[i]; t < map.first[i + 1]; ++t) mn = std::min(mn, map.taps[t].index);
+        const int start = std::clamp(mn, lo, hi - w.k + 1);
+        w.start[std::size_t(i - iFrom)] = start;
+        uint32_t* weights = w.weights.data() + std::size_t(i - iFrom) * std::size_t(w.k);
+        for (int t = map.first[i]; t < map.first[i + 1]; ++t) {
+            weights[map.taps[t].index - start] += uint32_t(map.taps[t].weight);
+        }
+    }
+    return w;
+}
+
+// One destination row from the vertically summed row, as B, G, R bytes in logical order.
+template <int K>
+void horizontalPass(const Windows& w, const uint32_t* acc, int colLo, uint8_t* line) {
+    const int k = K > 0 ? K : w.k;
+    constexpr uint32_t half = uint32_t(1) << (2 * kShift - 1);
+    const std::size_t n = w.start.size();
+    for (std::size_t i = 0; i < n; ++i, line += 3) {
+        const int start = w.start[i];
+        if (start < 0) continue;
+        const uint32_t* weights = w.weights.data() + i * std::size_t(k);
+        const uint32_t* a = acc + 3 * std::size_t(start - colLo);
+        uint32_t b = half, g = half, r = half;
+        for (int t = 0; t < k; ++t, a += 3) {
+            b += weights[t] * a[0];
+            g += weights[t] * a[1];
+            r += weights[t] * a[2];
+        }
+        line[0] = uint8_t(b >> (2 * kShift));
+        line[1] = uint8_t(g >> (2 * kShift));
+        line[2] = uint8_t(r >> (2 * kShift));
+    }
 }
 
 bool normalise(StretchRect& r) {
@@ -199,37 +259,62 @@ int Stretch(const SourceRows& src, StretchRect s, TBitmap& dst, StretchRect d, b
     // use, then each destination pixel takes its weighted share of that sum.
     const int span = colHi - colLo + 1;
     std::vector<uint32_t> acc(std::size_t(span) * 3);
+    const Windows xw = windowsOf(xs, iFrom, iTo, colLo, colHi);
+    std::vector<uint8_t> line(3 * std::size_t(iTo - iFrom));
+    const std::size_t values = std::size_t(span) * 3;
     for (int j = jFrom; j < jTo; ++j) {
         if (ys.first[j] == ys.first[j + 1]) continue;
-        std::fill(acc.begin(), acc.end(), 0u);
         for (int t = ys.first[j]; t < ys.first[j + 1]; ++t) {
             const uint32_t w = uint32_t(ys.taps[t].weight);
             const uint8_t* p = src.Row(ys.taps[t].index, scratch) + std::size_t(step) * colLo;
             uint32_t* a = acc.data();
-            if (step == 3) {
-                for (int k = 0; k < span * 3; ++k) a[k] += w * p[k];
+            const bool first = t == ys.first[j];
+            if (step == 3 && first) {
+                for (std::size_t k = 0; k < values; ++k) a[k] = w * p[k];
+            } else if (step == 3) {
+                for (std::size_t k = 0; k < values; ++k) a[k] += w * p[k];
             } else {
                 for (int k = 0; k < span; ++k, p += step, a += 3) {
-                    a[0] += w * p[0];
-                    a[1] += w * p[1];
-                    a[2] += w * p[2];
+                    a[0] = (first ? 0 : a[0]) + w * p[0];
+                    a[1] = (first ? 0 : a[1]) + w * p[1];
+                    a[2] = (first ? 0 : a[2]) + w * p[2];
                 }
             }
         }
+        // Weights sum to kOne on each axis: 255 * kOne * kOne plus the rounding half still
+        // fits in 32 bits.
+        switch (xw.k) {
+            case 1:
+                horizontalPass<1>(xw, acc.data(), colLo, line.data());
+                break;
+            case 2:
+                horizontalPass<2>(xw, acc.data(), colLo, line.data());
+                break;
+            case 3:
+                horizontalPass<3>(xw, acc.data(), colLo, line.data());
+                break;
+            case 4:
+                horizontalPass<4>(xw, acc.data(), colLo, line.data());
+                break;
+            default:
+                horizontalPass<0>(xw, acc.data(), colLo, line.data());
+                break;
+        }
         uint8_t* out = base + std::size_t(physical(d, mirrorY, j, true)) * dstStride;
-        for (int i = iFrom; i < iTo; ++i) {
-            if (xs.first[i] == xs.first[i + 1]) continue;
-            uint64_t b = 0, g = 0, r = 0;
-            for (int t = xs.first[i]; t < xs.first[i + 1]; ++t) {
-                const uint64_t w = uint64_t(xs.taps[t].weight);
-                const uint32_t* a = acc.data() + 3 * std::size_t(xs.taps[t].index - colLo);
-                b += w * a[0];
-                g += w * a[1];
-                r += w * a[2];
+        if (!mirrorX && writer.Bits() == 24 && !xs.singleTaps) {
+            // Every visible column has taps when shrinking or enlarging inside the source.
+            bool all = true;
+            for (int v : xw.start) all = all && v >= 0;
+            if (all) {
+                std::memcpy(out + 3 * std::size_t(d.x + iFrom), line.data(), line.size());
+                ++rowsDrawn;
+                continue;
             }
-            constexpr uint64_t half = uint64_t(1) << (2 * kShift - 1);
-            writer.Put(out, physical(d, mirrorX, i, false), uint8_t((b + half) >> (2 * kShift)),
-                       uint8_t((g + half) >> (2 * kShift)), uint8_t((r + half) >> (2 * kShift)));
+        }
+        for (int i = iFrom; i < iTo; ++i) {
+            if (xw.start[std::size_t(i - iFrom)] < 0) continue;
+            const uint8_t* p = line.data() + 3 * std::size_t(i - iFrom);
+            writer.Put(out, physical(d, mirrorX, i, false), p[0], p[1], p[2]);
         }
         ++rowsDrawn;
     }

@@ -1,0 +1,3 @@
+# Benchmarks of the platform layer: encoding, stretching and BMP files of a full page.
+add_executable(platform_jpeg_bench ${CMAKE_CURRENT_LIST_DIR}/platform_jpeg_bench.cpp)
+target_link_libraries(platform_jpeg_bench PRIVATE velorin_platform_jpeg benchmark::benchmark)
