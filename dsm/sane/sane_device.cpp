@@ -1,0 +1,345 @@
+#include "dsm/sane/sane_device.h"
+
+#include <sane/saneopts.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+#include "dsm/sane/sane_session.h"
+
+namespace {
+
+std::string lower(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+bool has(const std::string& text, const char* part) {
+    return text.find(part) != std::string::npos;
+}
+
+// Backends name their modes freely ("Color", "24bit Color", "True Gray", "Binary"...).
+std::optional<TSanePixelType> classifyMode(const std::string& value) {
+    const std::string m = lower(value);
+    if (has(m, "lineart") || has(m, "binary") || has(m, "halftone") || has(m, "black") ||
+        has(m, "mono") || m == "bw")
+        return has(m, "colo") ? std::nullopt : std::optional(TSanePixelType::BlackWhite);
+    if (has(m, "gray") || has(m, "grey")) return TSanePixelType::Gray;
+    if (has(m, "color") || has(m, "colour")) return TSanePixelType::Rgb;
+    return std::nullopt;
+}
+
+// The best of several modes of one kind: the standard name first, halftone last.
+int modeRank(const std::string& value) {
+    const std::string m = lower(value);
+    if (m == "color" || m == "gray" || m == "lineart") return 0;
+    if (has(m, "halftone")) return 2;
+    return 1;
+}
+
+constexpr int kCommonResolutions[] = {75, 100, 150, 200, 240, 300, 400, 600, 1200};
+
+}  // namespace
+
+bool IsFeederSource(const std::string& source) {
+    const std::string s = lower(source);
+    return has(s, "adf") || has(s, "feeder") || has(s, "duplex") || has(s, "automatic document");
+}
+
+std::string SourceTitle(const std::string& source) {
+    const std::string s = lower(source);
+    if (has(s, "duplex")) return "Автоподатчик, с двух сторон";
+    if (has(s, "back")) return "Автоподатчик, обратная сторона";
+    if (IsFeederSource(source)) return "Автоподатчик";
+    if (has(s, "flatbed") || s == "normal") return "Планшет";
+    if (has(s, "transparen") || has(s, "film") || has(s, "slide") || has(s, "negative"))
+        return "Слайд-адаптер (" + source + ")";
+    return source;
+}
+
+TSaneScanSettings FitSettings(TSaneScanSettings settings, const TSaneOffer& offer) {
+    if (offer.sources.empty())
+        settings.source.clear();
+    else if (std::find(offer.sources.begin(), offer.sources.end(), settings.source) ==
+             offer.sources.end())
+        settings.source = offer.sources.front();
+    if (!offer.pixelTypes.empty() && std::find(offer.pixelTypes.begin(), offer.pixelTypes.end(),
+                                               settings.pixelType) == offer.pixelTypes.end())
+        settings.pixelType = offer.pixelTypes.back();
+    if (!offer.resolutions.empty()) {
+        int best = offer.resolutions.front();
+        for (int r : offer.resolutions)
+            if (std::abs(r - settings.resolution) < std::abs(best - settings.resolution)) best = r;
+        settings.resolution = best;
+    }
+    settings.paper = PaperSizeByKey(settings.paper).key;
+    return settings;
+}
+
+std::unique_ptr<TSaneDevice> TSaneDevice::Open(const std::string& name, SANE_Status* status) {
+    SANE_Handle handle = nullptr;
+    *status = sane_open(name.c_str(), &handle);
+    if (*status != SANE_STATUS_GOOD || !handle) {
+        if (*status == SANE_STATUS_GOOD) *status = SANE_STATUS_INVAL;
+        return nullptr;
+    }
+    SaneDeviceOpened();
+    return std::unique_ptr<TSaneDevice>(new TSaneDevice(name, handle));
+}
+
+TSaneDevice::~TSaneDevice() {
+    if (abandoned_) return;
+    sane_cancel(handle_);
+    sane_close(handle_);
+    SaneDeviceClosed();
+}
+
+TSaneDevice::Found TSaneDevice::find(const char* option) const {
+    SANE_Int count = 0;
+    if (sane_control_option(handle_, 0, SANE_ACTION_GET_VALUE, &count, nullptr) != SANE_STATUS_GOOD)
+        return {};
+    for (SANE_Int i = 1; i < count; ++i) {
+        const SANE_Option_Descriptor* d = sane_get_option_descriptor(handle_, i);
+        if (d && d->name && std::strcmp(d->name, option) == 0 && SANE_OPTION_IS_ACTIVE(d->cap))
+            return {i, d};
+    }
+    return {};
+}
+
+std::vector<std::string> TSaneDevice::stringList(const char* option) const {
+    std::vector<std::string> values;
+    const Found f = find(option);
+    if (!f.descriptor || f.descriptor->type != SANE_TYPE_STRING ||
+        f.descriptor->constraint_type != SANE_CONSTRAINT_STRING_LIST)
+        return values;
+    for (const SANE_String_Const* s = f.descriptor->constraint.string_list; s && *s; ++s)
+        values.emplace_back(*s);
+    return values;
+}
+
+std::vector<double> TSaneDevice::numberList(const char* option) const {
+    std::vector<double> values;
+    const Found f = find(option);
+    if (!f.descriptor || f.descriptor->constraint_type != SANE_CONSTRAINT_WORD_LIST) return values;
+    const SANE_Word* list = f.descriptor->constraint.word_list;
+    for (SANE_Word i = 1; list && i <= list[0]; ++i)
+        values.push_back(f.descriptor->type == SANE_TYPE_FIXED ? SANE_UNFIX(list[i]) : list[i]);
+    return values;
+}
+
+std::optional<std::pair<double, double>> TSaneDevice::numberRange(const char* option) const {
+    const Found f = find(option);
+    if (!f.descriptor || f.descriptor->constraint_type != SANE_CONSTRAINT_RANGE ||
+        !f.descriptor->constraint.range)
+        return std::nullopt;
+    const SANE_Range* r = f.descriptor->constraint.range;
+    if (f.descriptor->type == SANE_TYPE_FIXED)
+        return std::pair(SANE_UNFIX(r->min), SANE_UNFIX(r->max));
+    return std::pair<double, double>(r->min, r->max);
+}
+
+bool TSaneDevice::SetString(const char* option, const std::string& value) {
+    const Found f = find(option);
+    if (!f.descriptor || f.descriptor->type != SANE_TYPE_STRING ||
+        !SANE_OPTION_IS_SETTABLE(f.descriptor->cap) || f.descriptor->size <= 0)
+        return false;
+    std::vector<char> buffer(f.descriptor->size, '\0');
+    std::memcpy(buffer.data(), value.data(), std::min<size_t>(value.size(), buffer.size() - 1));
+    SANE_Int info = 0;
+    return sane_control_option(handle_, f.index, SANE_ACTION_SET_VALUE, buffer.data(), &info) ==
+           SANE_STATUS_GOOD;
+}
+
+bool TSaneDevice::SetNumber(const char* option, double value) {
+    const Found f = find(option);
+    if (!f.descriptor || !SANE_OPTION_IS_SETTABLE(f.descriptor->cap) ||
+        f.descriptor->size < static_cast<SANE_Int>(sizeof(SANE_Word)))
+        return false;
+    SANE_Word word;
+    if (f.descriptor->type == SANE_TYPE_FIXED)
+        word = SANE_FIX(value);
+    else if (f.descriptor->type == SANE_TYPE_INT)
+        word = static_cast<SANE_Word>(std::lround(value));
+    else
+        return false;
+    // Array options take the value in every element.
+    std::vector<SANE_Word> words(f.descriptor->size / sizeof(SANE_Word), word);
+    SANE_Int info = 0;
+    return sane_control_option(handle_, f.index, SANE_ACTION_SET_VALUE, words.data(), &info) ==
+           SANE_STATUS_GOOD;
+}
+
+bool TSaneDevice::SetBool(const char* option, bool value) {
+    const Found f = find(option);
+    if (!f.descriptor || f.descriptor->type != SANE_TYPE_BOOL ||
+        !SANE_OPTION_IS_SETTABLE(f.descriptor->cap))
+        return false;
+    SANE_Bool word = value ? SANE_TRUE : SANE_FALSE;
+    SANE_Int info = 0;
+    return sane_control_option(handle_, f.index, SANE_ACTION_SET_VALUE, &word, &info) ==
+           SANE_STATUS_GOOD;
+}
+
+std::optional<std::string> TSaneDevice::GetString(const char* option) const {
+    const Found f = find(option);
+    if (!f.descriptor || f.descriptor->type != SANE_TYPE_STRING || f.descriptor->size <= 0)
+        return std::nullopt;
+    std::vector<char> buffer(f.descriptor->size + 1, '\0');
+    if (sane_control_option(handle_, f.index, SANE_ACTION_GET_VALUE, buffer.data(), nullptr) !=
+        SANE_STATUS_GOOD)
+        return std::nullopt;
+    return std::string(buffer.data());
+}
+
+std::optional<double> TSaneDevice::GetNumber(const char* option) const {
+    const Found f = find(option);
+    if (!f.descriptor || f.descriptor->size < static_cast<SANE_Int>(sizeof(SANE_Word)) ||
+        (f.descriptor->type != SANE_TYPE_INT && f.descriptor->type != SANE_TYPE_FIXED))
+        return std::nullopt;
+    std::vector<SANE_Word> words(f.descriptor->size / sizeof(SANE_Word));
+    if (sane_control_option(handle_, f.index, SANE_ACTION_GET_VALUE, words.data(), nullptr) !=
+        SANE_STATUS_GOOD)
+        return std::nullopt;
+    return f.descriptor->type == SANE_TYPE_FIXED ? SANE_UNFIX(words[0]) : words[0];
+}
+
+TSaneOffer TSaneDevice::Offer() const {
+    TSaneOffer offer;
+    offer.sources = stringList(SANE_NAME_SCAN_SOURCE);
+    const std::vector<std::string> modes = stringList(SANE_NAME_SCAN_MODE);
+    bool colour = modes.empty(), grey = modes.empty(), bw = modes.empty();
+    for (const std::string& mode : modes) {
+        const auto type = classifyMode(mode);
+        colour |= type == TSanePixelType::Rgb;
+        grey |= type == TSanePixelType::Gray;
+        bw |= type == TSanePixelType::BlackWhite;
+    }
+    // Grey comes from colour by luminance, black and white from either by a threshold.
+    if (bw || grey || colour) offer.pixelTypes.push_back(TSanePixelType::BlackWhite);
+    if (grey || colour) offer.pixelTypes.push_back(TSanePixelType::Gray);
+    if (colour) offer.pixelTypes.push_back(TSanePixelType::Rgb);
+
+    for (double r : numberList(SANE_NAME_SCAN_RESOLUTION))
+        if (r >= 1) offer.resolutions.push_back(static_cast<int>(std::lround(r)));
+    if (const auto range = numberRange(SANE_NAME_SCAN_RESOLUTION)) {
+        for (int r : kCommonResolutions)
+            if (r >= range->first && r <= range->second) offer.resolutions.push_back(r);
+        if (offer.resolutions.empty())
+            offer.resolutions.push_back(static_cast<int>(std::lround(std::max(1.0, range->first))));
+    }
+    if (offer.resolutions.empty())
+        if (const auto current = GetNumber(SANE_NAME_SCAN_RESOLUTION))
+            offer.resolutions.push_back(static_cast<int>(std::lround(*current)));
+    std::sort(offer.resolutions.begin(), offer.resolutions.end());
+    offer.resolutions.erase(std::unique(offer.resolutions.begin(), offer.resolutions.end()),
+                            offer.resolutions.end());
+
+    const Found brX = find(SANE_NAME_SCAN_BR_X);
+    const Found brY = find(SANE_NAME_SCAN_BR_Y);
+    if (brX.descriptor && brY.descriptor && brX.descriptor->unit == SANE_UNIT_MM &&
+        brY.descriptor->unit == SANE_UNIT_MM) {
+        const auto x = numberRange(SANE_NAME_SCAN_BR_X);
+        const auto y = numberRange(SANE_NAME_SCAN_BR_Y);
+        const auto left = numberRange(SANE_NAME_SCAN_TL_X);
+        const auto top = numberRange(SANE_NAME_SCAN_TL_Y);
+        if (x && y) {
+            offer.maxWidthMm = x->second - (left ? left->first : 0.0);
+            offer.maxHeightMm = y->second - (top ? top->first : 0.0);
+        }
+    }
+    return offer;
+}
+
+std::string TSaneDevice::modeFor(TSanePixelType type, bool* needsDepth1) const {
+    *needsDepth1 = false;
+    const std::vector<std::string> modes = stringList(SANE_NAME_SCAN_MODE);
+    auto best = [&](TSanePixelType kind) {
+        std::string chosen;
+        int rank = 99;
+        for (const std::string& mode : modes)
+            if (classifyMode(mode) == kind && modeRank(mode) < rank) {
+                chosen = mode;
+                rank = modeRank(mode);
+            }
+        return chosen;
+    };
+    const std::string colour = best(TSanePixelType::Rgb);
+    const std::string grey = best(TSanePixelType::Gray);
+    switch (type) {
+        case TSanePixelType::Rgb:
+            return colour;
+        case TSanePixelType::Gray:
+            return grey.empty() ? colour : grey;
+        case TSanePixelType::BlackWhite:
+            if (std::string bw = best(TSanePixelType::BlackWhite); !bw.empty()) return bw;
+            if (!grey.empty()) {
+                const std::vector<double> depths = numberList(SANE_NAME_BIT_DEPTH);
+                *needsDepth1 = std::find(depths.begin(), depths.end(), 1.0) != depths.end();
+                return grey;
+            }
+            return colour;
+    }
+    return {};
+}
+
+bool TSaneDevice::setGeometry(double widthMm, double heightMm, int dpi) {
+    bool ok = true;
+    auto place = [&](const char* option, double mm) {
+        const Found f = find(option);
+        if (!f.descriptor) return;
+        double value = mm;
+        if (f.descriptor->unit == SANE_UNIT_PIXEL) value = mm * dpi / 25.4;
+        if (const auto range = numberRange(option))
+            value = std::clamp(value, range->first, range->second);
+        ok &= SetNumber(option, value);
+    };
+    const auto left = numberRange(SANE_NAME_SCAN_TL_X);
+    const auto top = numberRange(SANE_NAME_SCAN_TL_Y);
+    const double x0 = left ? left->first : 0.0;
+    const double y0 = top ? top->first : 0.0;
+    place(SANE_NAME_SCAN_TL_X, x0);
+    place(SANE_NAME_SCAN_TL_Y, y0);
+    place(SANE_NAME_SCAN_BR_X, x0 + widthMm);
+    place(SANE_NAME_SCAN_BR_Y, y0 + heightMm);
+    return ok;
+}
+
+TSaneScanPlan TSaneDevice::Apply(const TSaneScanSettings& wanted) {
+    const TSaneOffer offer = Offer();
+    const TSaneScanSettings settings = FitSettings(wanted, offer);
+    TSaneScanPlan plan;
+    plan.pixelType = settings.pixelType;
+    // The source first: it may change the scan area and the modes the device offers.
+    if (!settings.source.empty()) SetString(SANE_NAME_SCAN_SOURCE, settings.source);
+    bool depth1 = false;
+    if (const std::string mode = modeFor(settings.pixelType, &depth1); !mode.empty())
+        SetString(SANE_NAME_SCAN_MODE, mode);
+    if (find(SANE_NAME_BIT_DEPTH).descriptor) {
+        const std::vector<double> depths = numberList(SANE_NAME_BIT_DEPTH);
+        auto offered = [&](double d) {
+            return std::find(depths.begin(), depths.end(), d) != depths.end();
+        };
+        if (depth1)
+            SetNumber(SANE_NAME_BIT_DEPTH, 1);
+        else if (offered(8))
+            SetNumber(SANE_NAME_BIT_DEPTH, 8);
+    }
+    SetNumber(SANE_NAME_SCAN_RESOLUTION, settings.resolution);
+    plan.resolution = settings.resolution;
+    if (const auto dpi = GetNumber(SANE_NAME_SCAN_RESOLUTION); dpi && *dpi >= 1)
+        plan.resolution = static_cast<int>(std::lround(*dpi));
+
+    const TPaperSize& paper = PaperSizeByKey(settings.paper);
+    const TSaneOffer area = Offer();
+    double width = paper.widthMm, height = paper.heightMm;
+    if (width <= 0 || (area.maxWidthMm > 0 && width > area.maxWidthMm)) width = area.maxWidthMm;
+    if (height <= 0 || (area.maxHeightMm > 0 && height > area.maxHeightMm))
+        height = area.maxHeightMm;
+    if (width > 0 && height > 0) setGeometry(width, height, plan.resolution);
+
+    if (const auto source = GetString(SANE_NAME_SCAN_SOURCE)) plan.feeder = IsFeederSource(*source);
+    return plan;
+}

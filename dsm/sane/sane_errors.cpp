@@ -1,0 +1,57 @@
+#include "dsm/sane/sane_errors.h"
+
+TSaneError DescribeSaneStatus(SANE_Status status, TSaneStage stage) {
+    switch (status) {
+        case SANE_STATUS_GOOD:
+        case SANE_STATUS_EOF:
+            return {TWCC_SUCCESS, {}};
+        case SANE_STATUS_CANCELLED:
+            return {TWCC_SUCCESS, QStringLiteral("Сканирование отменено.")};
+        case SANE_STATUS_DEVICE_BUSY:
+            return {TWCC_MAXCONNECTIONS,
+                    QStringLiteral("Сканер занят. Дождитесь окончания текущей работы или закройте "
+                                   "другую программу, которая с ним работает, и повторите.")};
+        case SANE_STATUS_JAMMED:
+            return {TWCC_PAPERJAM,
+                    QStringLiteral("В сканере застряла бумага. Извлеките её и повторите "
+                                   "сканирование.")};
+        case SANE_STATUS_NO_DOCS:
+            return {TWCC_NOMEDIA,
+                    QStringLiteral("В автоподатчике нет бумаги. Вложите листы и повторите "
+                                   "сканирование.")};
+        case SANE_STATUS_COVER_OPEN:
+            return {TWCC_CHECKDEVICEONLINE,
+                    QStringLiteral("Крышка сканера открыта. Закройте её и повторите "
+                                   "сканирование.")};
+        case SANE_STATUS_NO_MEM:
+            return {TWCC_LOWMEMORY, QStringLiteral("Не хватает памяти для сканирования.")};
+        case SANE_STATUS_ACCESS_DENIED:
+            return {TWCC_DENIED,
+                    QStringLiteral("Нет прав на работу со сканером. Обратитесь к администратору.")};
+        case SANE_STATUS_INVAL:
+            if (stage == TSaneStage::Open)
+                return {TWCC_CHECKDEVICEONLINE,
+                        QStringLiteral("Сканер не найден. Проверьте, что он включён и "
+                                       "подключён.")};
+            return {TWCC_OPERATIONERROR,
+                    QStringLiteral("Сканер не принял настройки сканирования.")};
+        case SANE_STATUS_IO_ERROR:
+            if (stage == TSaneStage::Read)
+                return {TWCC_CHECKDEVICEONLINE,
+                        QStringLiteral("Связь со сканером прервалась во время сканирования. "
+                                       "Проверьте, что он включён и подключён.")};
+            return {TWCC_CHECKDEVICEONLINE,
+                    QStringLiteral("Ошибка связи со сканером. Проверьте, что он включён и "
+                                   "подключён.")};
+        case SANE_STATUS_UNSUPPORTED:
+            break;
+    }
+    return {TWCC_OPERATIONERROR, QStringLiteral("Сканер сообщил об ошибке: %1.")
+                                     .arg(QString::fromUtf8(sane_strstatus(status)))};
+}
+
+TSaneError SaneTimeoutError() {
+    return {TWCC_CHECKDEVICEONLINE,
+            QStringLiteral("Сканер не отвечает. Сканирование прервано. Проверьте, что он включён "
+                           "и подключён.")};
+}

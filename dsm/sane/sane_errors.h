@@ -1,0 +1,18 @@
+#pragma once
+// What a SANE status means to the operator and to the TWAIN side.
+#include <sane/sane.h>
+
+#include <QString>
+
+#include "twain/twain_records.h"
+
+enum class TSaneStage { Open, Start, Read };
+
+struct TSaneError {
+    TW_UINT16 conditionCode = TWCC_SUCCESS;
+    QString message;  // plain Russian, for the source's message box
+};
+
+TSaneError DescribeSaneStatus(SANE_Status status, TSaneStage stage);
+// The device stopped answering and was given up after the operator's timeout.
+TSaneError SaneTimeoutError();

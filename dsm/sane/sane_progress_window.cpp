@@ -1,0 +1,60 @@
+#include "dsm/sane/sane_progress_window.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+TSaneProgressWindow::TSaneProgressWindow(QWidget* parent, const QString& title, const QString& text,
+                                         bool cancellable)
+    : QDialog(parent), text_(text) {
+    setObjectName(QStringLiteral("SaneProgressWindow"));
+    setWindowTitle(title);
+    setWindowModality(Qt::ApplicationModal);
+    label_ = new QLabel(text, this);
+    label_->setMinimumWidth(320);
+    label_->setWordWrap(true);
+    bar_ = new QProgressBar(this);
+    bar_->setRange(0, 0);
+    cancelButton_ = new QPushButton(QStringLiteral("Отмена"), this);
+    cancelButton_->setObjectName(QStringLiteral("CancelButton"));
+    cancelButton_->setEnabled(cancellable);
+    connect(cancelButton_, &QPushButton::clicked, this, &TSaneProgressWindow::reject);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(cancelButton_);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(label_);
+    layout->addWidget(bar_);
+    layout->addLayout(buttons);
+}
+
+void TSaneProgressWindow::ShowProgress(int percent) {
+    if (percent < 0) {
+        bar_->setRange(0, 0);
+        return;
+    }
+    bar_->setRange(0, 100);
+    bar_->setValue(percent);
+}
+
+void TSaneProgressWindow::ShowSilence(int secondsLeft) {
+    if (cancelRequested_) return;
+    label_->setText(secondsLeft < 0
+                        ? text_
+                        : QStringLiteral("Сканер не отвечает. Сканирование будет прервано через "
+                                         "%1 с.")
+                              .arg(secondsLeft));
+}
+
+void TSaneProgressWindow::ShowCancelling() {
+    label_->setText(QStringLiteral("Отмена сканирования..."));
+    cancelButton_->setEnabled(false);
+}
+
+void TSaneProgressWindow::reject() {
+    if (!cancelButton_->isEnabled()) return;
+    cancelRequested_ = true;
+    ShowCancelling();
+}

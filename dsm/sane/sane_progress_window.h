@@ -1,0 +1,31 @@
+#pragma once
+// The source's progress window during a scan: what is happening, how far, and "Отмена".
+#include <QDialog>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+class TSaneProgressWindow : public QDialog {
+    Q_OBJECT
+public:
+    TSaneProgressWindow(QWidget* parent, const QString& title, const QString& text,
+                        bool cancellable);
+
+    // percent < 0: unknown, the bar runs as a busy indicator.
+    void ShowProgress(int percent);
+    // secondsLeft < 0: the device answers; else the count-down to the automatic cancel.
+    void ShowSilence(int secondsLeft);
+    void ShowCancelling();
+    bool CancelRequested() const { return cancelRequested_; }
+
+protected:
+    void reject() override;  // Escape and the title bar's close button mean "Отмена"
+
+private:
+    QString text_;
+    QLabel* label_;
+    QProgressBar* bar_;
+    QPushButton* cancelButton_;
+    bool cancelRequested_ = false;
+};

@@ -1,0 +1,45 @@
+#pragma once
+// SANE for one manager connection. The device list is searched once per connection, off the
+// user-interface thread and only when a list is needed (network discovery takes seconds), so
+// neither the program's start nor a scan from a known device waits for it. sane_exit runs when
+// the connection closes and no device is open.
+#include <string>
+#include <vector>
+
+class QWidget;
+
+struct TSaneDeviceInfo {
+    std::string name;  // SANE's device name, unique: "test:0", "escl:https://..."
+    std::string vendor;
+    std::string model;
+    std::string type;
+};
+
+// MSG_OPENDSM. Nested calls count.
+void SaneConnect();
+// MSG_CLOSEDSM: waits for a discovery still running, then ends SANE when nothing uses it.
+void SaneDisconnect();
+
+// Starts the search for devices on a worker thread unless it ran in this connection already.
+void SaneStartDiscovery();
+// Whether the device list is there.
+bool SaneDevicesReady();
+// The devices found; starts the search when needed and waits for it. Touches no widgets, so a
+// worker thread may call it. Empty without SANE.
+std::vector<TSaneDeviceInfo> SaneDevices();
+// The same wait for a window: after a short moment a busy indicator ("Поиск сканеров...")
+// appears over the parent and the program's windows keep repainting meanwhile.
+std::vector<TSaneDeviceInfo> WaitForSaneDevices(QWidget* parent);
+
+// sane_init once, from any thread; false when SANE could not start. Waits for a search that
+// is running, so that no other SANE call overlaps it.
+bool SaneInitialise();
+
+// Keep SANE and this library loaded for the rest of the process: a thread is stuck inside a
+// driver that stopped answering, and unloading the code under it would crash.
+void PinSaneForever();
+bool SanePinned();
+
+// Open device handles keep SANE alive past SaneDisconnect.
+void SaneDeviceOpened();
+void SaneDeviceClosed();

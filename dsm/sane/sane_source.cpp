@@ -1,0 +1,536 @@
+#include "dsm/sane/sane_source.h"
+
+#include <QApplication>
+#include <QThread>
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "dsm/sane/sane_capabilities.h"
+#include "dsm/sane/sane_errors.h"
+#include "dsm/sane/sane_source_window.h"
+#include "dsm/sane/sane_task.h"
+#include "platform/system/windows.h"
+#include "platform/ui/dialogs.h"
+
+namespace {
+
+// Copies into a fixed TWAIN string without cutting a UTF-8 character in two.
+template <size_t N>
+void copyName(char (&target)[N], const std::string& text) {
+    size_t length = std::min(text.size(), N - 2);
+    while (length > 0 && length < text.size() &&
+           (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80)
+        --length;
+    std::memset(target, 0, N);
+    std::memcpy(target, text.data(), length);
+}
+
+bool guiThread() {
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    return app && QThread::currentThread() == app->thread();
+}
+
+void showMessage(QWidget* owner, const QString& caption, const QString& text) {
+    if (guiThread())
+        ShowMessageBox(owner, text, caption, TMsgIcon::Warning);
+    else
+        std::fprintf(stderr, "%s: %s\n", caption.toLocal8Bit().constData(),
+                     text.toLocal8Bit().constData());
+}
+
+QString captionOf(const TSaneDeviceInfo& device) {
+    const TW_IDENTITY identity = SaneSourceIdentity(device);
+    return QString::fromUtf8(identity.ProductName);
+}
+
+int bitDepthOf(TSanePixelType type) {
+    return DibBitCount(type);
+}
+
+// Resolutions travel in the application's units.
+double dpiToUnits(int dpi, TW_UINT16 units) {
+    return units == TWUN_CENTIMETERS ? dpi / 2.54 : dpi;
+}
+double unitsToDpi(double value, TW_UINT16 units) {
+    return units == TWUN_CENTIMETERS ? value * 2.54 : value;
+}
+
+}  // namespace
+
+TW_IDENTITY SaneSourceIdentity(const TSaneDeviceInfo& device) {
+    TW_IDENTITY identity{};
+    identity.Version.MajorNum = 1;
+    identity.Version.MinorNum = 0;
+    identity.Version.Language = TWLG_USA;
+    identity.Version.Country = TWCY_USA;
+    copyName(identity.Version.Info, "SANE");
+    identity.ProtocolMajor = 1;
+    identity.ProtocolMinor = 6;
+    identity.SupportedGroups = DG_CONTROL | DG_IMAGE;
+    copyName(identity.Manufacturer, device.vendor);
+    copyName(identity.ProductFamily, device.name);
+    std::string product = device.vendor;
+    if (!device.model.empty()) product += (product.empty() ? "" : " ") + device.model;
+    copyName(identity.ProductName, product.empty() ? device.name : product);
+    return identity;
+}
+
+std::unique_ptr<TSaneSource> TSaneSource::Open(const TSaneDeviceInfo& device,
+                                               TW_UINT16* conditionCode, std::string settingsFile) {
+    struct Job {
+        std::unique_ptr<TSaneDevice> device;
+        SANE_Status status = SANE_STATUS_GOOD;
+    };
+    auto job = std::make_shared<Job>();
+    TSaneTaskView view;
+    view.title = captionOf(device);
+    view.text = QStringLiteral("Подключение к сканеру...");
+    view.progress = std::make_shared<TSaneReadProgress>();
+    const TSaneTaskEnd end = RunSaneTask(
+        [job, name = device.name] {
+            if (!SaneInitialise()) {
+                job->status = SANE_STATUS_IO_ERROR;
+                return;
+            }
+            job->device = TSaneDevice::Open(name, &job->status);
+        },
+        view);
+    TSaneError error;
+    if (end == TSaneTaskEnd::Abandoned || end == TSaneTaskEnd::TimedOut) {
+        // A handle that comes back late is the driver's to keep.
+        error = SaneTimeoutError();
+        if (end == TSaneTaskEnd::TimedOut && job->device) job->device->Abandon();
+    } else if (!job->device) {
+        error = DescribeSaneStatus(job->status, TSaneStage::Open);
+    } else {
+        *conditionCode = TWCC_SUCCESS;
+        return std::unique_ptr<TSaneSource>(
+            new TSaneSource(device, std::move(job->device), std::move(settingsFile)));
+    }
+    *conditionCode = error.conditionCode;
+    showMessage(nullptr, view.title, error.message);
+    return nullptr;
+}
+
+TSaneSource::TSaneSource(TSaneDeviceInfo info, std::unique_ptr<TSaneDevice> device,
+                         std::string settingsFile)
+    : info_(std::move(info)), device_(std::move(device)), settingsFile_(std::move(settingsFile)) {
+    offer_ = device_->Offer();
+    pixelTypes_ = offer_.pixelTypes;
+    settings_ = FitSettings(LoadSaneSettings(settingsFile_, info_.name), offer_);
+    defaultPixelType_ = pixelTypes_.empty() ? TSanePixelType::Rgb : pixelTypes_.back();
+    messageWindow_ = RegisterWindow(nullptr);
+}
+
+TSaneSource::~TSaneSource() {
+    window_.reset();
+    UnregisterWindow(messageWindow_);
+}
+
+TW_UINT16 TSaneSource::fail(TW_UINT16 conditionCode) {
+    conditionCode_ = conditionCode;
+    return TWRC_FAILURE;
+}
+
+void TSaneSource::report(const QString& message) {
+    showMessage(window_ ? static_cast<QWidget*>(window_.get()) : parent_, captionOf(info_),
+                message);
+}
+
+TW_UINT16 TSaneSource::Entry(TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, TW_MEMREF data) {
+    if (!data) return fail(TWCC_BADVALUE);
+    if (dg == DG_IMAGE && dat == DAT_IMAGENATIVEXFER && msg == MSG_GET)
+        return nativeTransfer(static_cast<TW_HANDLE*>(data));
+    if (dg != DG_CONTROL) return fail(TWCC_BADPROTOCOL);
+    switch (dat) {
+        case DAT_CAPABILITY:
+            return capability(msg, static_cast<TW_CAPABILITY*>(data));
+        case DAT_EVENT:
+            if (msg == MSG_PROCESSEVENT) return processEvent(static_cast<TW_EVENT*>(data));
+            break;
+        case DAT_USERINTERFACE:
+            if (msg == MSG_ENABLEDS) return enable(static_cast<TW_USERINTERFACE*>(data));
+            if (msg == MSG_DISABLEDS) return disable();
+            break;
+        case DAT_PENDINGXFERS: {
+            auto* pending = static_cast<TW_PENDINGXFERS*>(data);
+            if (msg == MSG_ENDXFER) return endTransfer(pending);
+            if (msg == MSG_RESET) return resetTransfers(pending);
+            if (msg == MSG_GET) {
+                pending->Count = state_ >= 6 ? (plan_.feeder ? 0xFFFF : 1) : 0;
+                pending->EOJ = 0;
+                return TWRC_SUCCESS;
+            }
+            break;
+        }
+        case DAT_STATUS:
+            if (msg == MSG_GET) {
+                auto* status = static_cast<TW_STATUS*>(data);
+                status->ConditionCode = conditionCode_;
+                status->Reserved = 0;
+                conditionCode_ = TWCC_SUCCESS;
+                return TWRC_SUCCESS;
+            }
+            break;
+        default:
+            break;
+    }
+    return fail(TWCC_BADPROTOCOL);
+}
+
+TW_UINT16 TSaneSource::capability(TW_UINT16 msg, TW_CAPABILITY* cap) {
+    const bool reading = msg == MSG_GET || msg == MSG_GETCURRENT || msg == MSG_GETDEFAULT;
+    const bool writing = msg == MSG_SET || msg == MSG_RESET;
+    if (!reading && !writing) return fail(TWCC_BADPROTOCOL);
+    if (writing && state_ != 4) return fail(TWCC_SEQERROR);
+
+    // Every capability here is one current value out of an offered list.
+    TW_UINT16 itemType = TWTY_UINT16;
+    std::vector<TW_UINT32> items;
+    TW_UINT32 current = 0, fallback = 0;
+    switch (cap->Cap) {
+        case ICAP_PIXELTYPE:
+            for (TSanePixelType t : pixelTypes_) items.push_back(static_cast<TW_UINT32>(t));
+            current = static_cast<TW_UINT32>(settings_.pixelType);
+            fallback = static_cast<TW_UINT32>(defaultPixelType_);
+            break;
+        case ICAP_BITDEPTH:
+            current = fallback = static_cast<TW_UINT32>(bitDepthOf(settings_.pixelType));
+            items = {current};
+            break;
+        case ICAP_UNITS:
+            items = {TWUN_INCHES, TWUN_CENTIMETERS, TWUN_PIXELS};
+            current = units_;
+            fallback = TWUN_INCHES;
+            break;
+        case CAP_XFERCOUNT:
+            itemType = TWTY_INT16;
+            current = static_cast<TW_UINT32>(xferCount_);
+            fallback = static_cast<TW_UINT32>(-1);
+            items = {current};
+            break;
+        case ICAP_XRESOLUTION:
+        case ICAP_YRESOLUTION:
+            itemType = TWTY_FIX32;
+            for (int dpi : offer_.resolutions)
+                items.push_back(Fix32FromDouble(dpiToUnits(dpi, units_)));
+            current = Fix32FromDouble(dpiToUnits(settings_.resolution, units_));
+            fallback = items.empty() ? current : items.front();
+            break;
+        default:
+            return fail(TWCC_CAPUNSUPPORTED);
+    }
+
+    if (msg == MSG_SET) {
+        const auto values = ReadCapabilityValues(*cap);
+        if (!values || values->items.empty()) return fail(TWCC_BADVALUE);
+        const TW_UINT32 value = values->items.front();
+        switch (cap->Cap) {
+            case ICAP_PIXELTYPE: {
+                std::vector<TSanePixelType> kept;
+                for (TSanePixelType t : offer_.pixelTypes)
+                    if (std::find(values->items.begin(), values->items.end(),
+                                  static_cast<TW_UINT32>(t)) != values->items.end())
+                        kept.push_back(t);
+                if (kept.empty()) return fail(TWCC_BADVALUE);
+                if (values->conType == TWON_ONEVALUE) {
+                    settings_.pixelType = kept.front();
+                    return TWRC_SUCCESS;
+                }
+                // A list narrows what is offered; its current item, when it names one, is taken.
+                pixelTypes_ = kept;
+                const bool named = values->currentIndex < values->items.size();
+                const auto wanted =
+                    static_cast<TSanePixelType>(named ? values->items[values->currentIndex] : 0xFF);
+                if (named && std::find(kept.begin(), kept.end(), wanted) != kept.end())
+                    settings_.pixelType = wanted;
+                else if (std::find(kept.begin(), kept.end(), settings_.pixelType) == kept.end())
+                    settings_.pixelType = kept.back();
+                if (std::find(kept.begin(), kept.end(), defaultPixelType_) == kept.end())
+                    defaultPixelType_ = kept.back();
+                return TWRC_SUCCESS;
+            }
+            case ICAP_BITDEPTH:
+                // 8 bits per channel is how some applications ask for 24-bit colour.
+                if (value == current || (settings_.pixelType == TSanePixelType::Rgb && value == 8))
+                    return TWRC_SUCCESS;
+                return fail(TWCC_BADVALUE);
+            case ICAP_UNITS:
+                if (std::find(items.begin(), items.end(), value) == items.end())
+                    return fail(TWCC_BADVALUE);
+                units_ = static_cast<TW_UINT16>(value);
+                return TWRC_SUCCESS;
+            case CAP_XFERCOUNT: {
+                const auto count = static_cast<int16_t>(value);
+                if (count == 0 || count < -1) return fail(TWCC_BADVALUE);
+                xferCount_ = count;
+                return TWRC_SUCCESS;
+            }
+            default: {
+                if (values->itemType != TWTY_FIX32) return fail(TWCC_BADVALUE);
+                TSaneScanSettings wanted = settings_;
+                wanted.resolution =
+                    static_cast<int>(std::lround(unitsToDpi(Fix32ToDouble(value), units_)));
+                if (wanted.resolution <= 0) return fail(TWCC_BADVALUE);
+                settings_ = FitSettings(wanted, offer_);
+                // The nearest offered resolution was taken instead.
+                return settings_.resolution == wanted.resolution ? TWRC_SUCCESS : TWRC_CHECKSTATUS;
+            }
+        }
+    }
+    if (msg == MSG_RESET) {
+        switch (cap->Cap) {
+            case ICAP_PIXELTYPE:
+                pixelTypes_ = offer_.pixelTypes;
+                defaultPixelType_ = pixelTypes_.empty() ? TSanePixelType::Rgb : pixelTypes_.back();
+                settings_.pixelType = defaultPixelType_;
+                current = static_cast<TW_UINT32>(settings_.pixelType);
+                break;
+            case ICAP_UNITS:
+                units_ = TWUN_INCHES;
+                current = units_;
+                break;
+            case CAP_XFERCOUNT:
+                xferCount_ = -1;
+                current = static_cast<TW_UINT32>(xferCount_);
+                break;
+            default:
+                break;
+        }
+    }
+
+    if (msg == MSG_GET) {
+        auto index = [&](TW_UINT32 v) {
+            const auto it = std::find(items.begin(), items.end(), v);
+            return static_cast<TW_UINT32>(it == items.end() ? 0 : it - items.begin());
+        };
+        if (cap->Cap == CAP_XFERCOUNT) {
+            cap->ConType = TWON_ONEVALUE;
+            cap->hContainer = MakeOneValue(itemType, current);
+        } else {
+            cap->ConType = TWON_ENUMERATION;
+            cap->hContainer = MakeEnumeration(itemType, items, index(current), index(fallback));
+        }
+    } else {
+        cap->ConType = TWON_ONEVALUE;
+        cap->hContainer = MakeOneValue(itemType, msg == MSG_GETDEFAULT ? fallback : current);
+    }
+    return cap->hContainer ? TWRC_SUCCESS : fail(TWCC_LOWMEMORY);
+}
+
+TW_UINT16 TSaneSource::enable(const TW_USERINTERFACE* ui) {
+    if (state_ != 4) return fail(TWCC_SEQERROR);
+    showUI_ = ui->ShowUI != 0;
+    const bool gui = guiThread();
+    parent_ = gui ? WidgetFromHandle(ui->hParent) : nullptr;
+    state_ = 5;
+    if (showUI_ && gui) {
+        window_ = std::make_unique<TSaneSourceWindow>(parent_, captionOf(info_), offer_,
+                                                      pixelTypes_, settings_);
+        window_->OnScan = [this](const TSaneScanSettings& s) { scanPressed(s); };
+        window_->OnClose = [this] { PostMessage(messageWindow_, kSaneCloseRequestMessage, 0, 0); };
+        window_->show();
+        window_->raise();
+        return TWRC_SUCCESS;
+    }
+    // Without a window the remembered settings are used as they are.
+    PostMessage(messageWindow_, kSaneXferReadyMessage, 0, 0);
+    if (showUI_) {
+        showUI_ = false;
+        return TWRC_CHECKSTATUS;  // no window can be shown here
+    }
+    return TWRC_SUCCESS;
+}
+
+void TSaneSource::scanPressed(const TSaneScanSettings& settings) {
+    if (state_ != 5) return;
+    settings_ = FitSettings(settings, offer_);
+    if (!SaveSaneSettings(settingsFile_, info_.name, settings_))
+        report(QStringLiteral("Не удалось сохранить настройки сканера в файле %1.")
+                   .arg(QString::fromStdString(settingsFile_)));
+    if (window_) window_->SetBusy(true);
+    PostMessage(messageWindow_, kSaneXferReadyMessage, 0, 0);
+}
+
+TW_UINT16 TSaneSource::disable() {
+    if (state_ < 5) return fail(TWCC_SEQERROR);
+    if (pageStarted_ || state_ > 5) sane_cancel(device_->Handle());
+    pageStarted_ = false;
+    window_.reset();
+    state_ = 4;
+    return TWRC_SUCCESS;
+}
+
+TW_UINT16 TSaneSource::processEvent(TW_EVENT* event) {
+    event->TWMessage = MSG_NULL;
+    const auto* msg = static_cast<const MSG*>(event->pEvent);
+    if (!msg || msg->hwnd != messageWindow_) return TWRC_NOTDSEVENT;
+    if (msg->message == kSaneXferReadyMessage && state_ == 5) {
+        beginBatch();
+        state_ = 6;
+        event->TWMessage = MSG_XFERREADY;
+    } else if (msg->message == kSaneCloseRequestMessage && state_ >= 5) {
+        event->TWMessage = MSG_CLOSEDSREQ;
+    }
+    return TWRC_DSEVENT;
+}
+
+void TSaneSource::beginBatch() {
+    plan_ = device_->Apply(settings_);
+    pagesInBatch_ = 0;
+    pageStarted_ = false;
+    lastCompleted_ = false;
+}
+
+void TSaneSource::endBatch() {
+    sane_cancel(device_->Handle());
+    pageStarted_ = false;
+    state_ = 5;
+    if (window_)
+        window_->SetBusy(false);
+    else if (!lastCompleted_)
+        // Without a window nobody could scan again or close: the source asks to be closed.
+        PostMessage(messageWindow_, kSaneCloseRequestMessage, 0, 0);
+}
+
+QString TSaneSource::pageText() const {
+    return plan_.feeder ? QStringLiteral("Сканирование страницы %1...").arg(pagesInBatch_ + 1)
+                        : QStringLiteral("Сканирование...");
+}
+
+SANE_Status TSaneSource::startPage(bool* gaveUp) {
+    *gaveUp = false;
+    struct Job {
+        SANE_Status status = SANE_STATUS_GOOD;
+    };
+    auto job = std::make_shared<Job>();
+    TSaneTaskView view;
+    view.parent = window_ ? static_cast<QWidget*>(window_.get()) : parent_;
+    view.title = captionOf(info_);
+    view.text = pageText();
+    view.cancelHandle = device_->Handle();
+    view.progress = std::make_shared<TSaneReadProgress>();
+    const TSaneTaskEnd end =
+        RunSaneTask([job, handle = device_->Handle()] { job->status = sane_start(handle); }, view);
+    switch (end) {
+        case TSaneTaskEnd::Finished:
+            return job->status;
+        case TSaneTaskEnd::Cancelled:
+            return SANE_STATUS_CANCELLED;
+        case TSaneTaskEnd::Abandoned:
+            device_->Abandon();
+            dead_ = true;
+            [[fallthrough]];
+        case TSaneTaskEnd::TimedOut:
+            *gaveUp = true;
+            return SANE_STATUS_IO_ERROR;
+    }
+    return SANE_STATUS_IO_ERROR;
+}
+
+TW_UINT16 TSaneSource::nativeTransfer(TW_HANDLE* out) {
+    *out = nullptr;
+    if (state_ != 6) return fail(TWCC_SEQERROR);
+    if (dead_) {
+        report(SaneTimeoutError().message);
+        return fail(SaneTimeoutError().conditionCode);
+    }
+    auto failWith = [this](const TSaneError& error) {
+        sane_cancel(device_->Handle());
+        pageStarted_ = false;
+        lastCompleted_ = false;
+        report(error.message);
+        return fail(error.conditionCode);
+    };
+    auto cancelled = [this] {
+        sane_cancel(device_->Handle());
+        pageStarted_ = false;
+        lastCompleted_ = false;
+        state_ = 7;
+        return TWRC_CANCEL;
+    };
+    if (!pageStarted_) {
+        bool gaveUp = false;
+        const SANE_Status status = startPage(&gaveUp);
+        if (gaveUp) return failWith(SaneTimeoutError());
+        if (status == SANE_STATUS_CANCELLED) return cancelled();
+        if (status != SANE_STATUS_GOOD)
+            return failWith(DescribeSaneStatus(status, TSaneStage::Start));
+        pageStarted_ = true;
+    }
+
+    struct Job {
+        TSanePageResult result;
+    };
+    auto job = std::make_shared<Job>();
+    TSaneTaskView view;
+    view.parent = window_ ? static_cast<QWidget*>(window_.get()) : parent_;
+    view.title = captionOf(info_);
+    view.text = pageText();
+    view.cancelHandle = device_->Handle();
+    view.progress = std::make_shared<TSaneReadProgress>();
+    const TSaneTaskEnd end = RunSaneTask(
+        [job, progress = view.progress, handle = device_->Handle(), plan = plan_] {
+            job->result = ReadSanePage(handle, plan.pixelType, plan.resolution, *progress);
+        },
+        view);
+    if (end == TSaneTaskEnd::Abandoned) {
+        device_->Abandon();
+        dead_ = true;
+        pageStarted_ = false;
+        lastCompleted_ = false;
+        report(SaneTimeoutError().message);
+        return fail(SaneTimeoutError().conditionCode);
+    }
+    TSanePageResult& result = job->result;
+    if (end != TSaneTaskEnd::Finished || result.status != SANE_STATUS_GOOD) {
+        if (result.dib) GlobalFree(result.dib);
+        result.dib = nullptr;
+    }
+    if (end == TSaneTaskEnd::TimedOut) return failWith(SaneTimeoutError());
+    if (end == TSaneTaskEnd::Cancelled || result.status == SANE_STATUS_CANCELLED)
+        return cancelled();
+    if (result.status != SANE_STATUS_GOOD)
+        return failWith(DescribeSaneStatus(result.status, TSaneStage::Read));
+    *out = result.dib;
+    pageStarted_ = false;
+    lastCompleted_ = true;
+    ++pagesInBatch_;
+    state_ = 7;
+    return TWRC_XFERDONE;
+}
+
+TW_UINT16 TSaneSource::endTransfer(TW_PENDINGXFERS* pending) {
+    if (state_ != 7) return fail(TWCC_SEQERROR);
+    pending->EOJ = 0;
+    pending->Count = 0;
+    const bool more = plan_.feeder && !dead_ && (xferCount_ < 0 || pagesInBatch_ < xferCount_);
+    if (more) {
+        // The next sheet is fed now: only the feeder knows whether there is one, and the batch
+        // must end with Count 0 rather than with a failed transfer.
+        bool gaveUp = false;
+        const SANE_Status status = startPage(&gaveUp);
+        if (status == SANE_STATUS_GOOD) {
+            pageStarted_ = true;
+            pending->Count = 0xFFFF;
+            state_ = 6;
+            return TWRC_SUCCESS;
+        }
+        if (gaveUp)
+            report(SaneTimeoutError().message);
+        else if (status != SANE_STATUS_NO_DOCS && status != SANE_STATUS_CANCELLED)
+            report(DescribeSaneStatus(status, TSaneStage::Start).message);
+    }
+    endBatch();
+    return TWRC_SUCCESS;
+}
+
+TW_UINT16 TSaneSource::resetTransfers(TW_PENDINGXFERS* pending) {
+    if (state_ < 6) return fail(TWCC_SEQERROR);
+    pending->Count = 0;
+    pending->EOJ = 0;
+    lastCompleted_ = false;
+    endBatch();
+    return TWRC_SUCCESS;
+}

@@ -1,0 +1,165 @@
+#include "dsm/sane/sane_task.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QThread>
+#include <QTimer>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+
+#include "dsm/sane/sane_progress_window.h"
+#include "dsm/sane/sane_session.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+// Shared with the worker, which may outlive the waiting side.
+struct Completion {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+};
+
+// Silence is counted from the last answer of the device.
+class Watch {
+public:
+    Watch(const TSaneTaskView& view, int timeoutSeconds)
+        : view_(view), timeout_(timeoutSeconds), grace_(std::min(timeoutSeconds, 5)) {
+        lastBeat_ = view.progress->heartbeat;
+        lastChange_ = Clock::now();
+    }
+
+    // Seconds of silence so far.
+    double Silence() {
+        const uint32_t beat = view_.progress->heartbeat;
+        if (beat != lastBeat_) {
+            lastBeat_ = beat;
+            lastChange_ = Clock::now();
+        }
+        return std::chrono::duration<double>(Clock::now() - lastChange_).count();
+    }
+
+    void Cancel() {
+        if (cancelSent_) return;
+        cancelSent_ = true;
+        cancelAt_ = Clock::now();
+        if (view_.cancelHandle) sane_cancel(view_.cancelHandle);
+    }
+    bool CancelSent() const { return cancelSent_; }
+    // The cancel went out and the work has had its chance to come back.
+    bool GraceOver() const {
+        return cancelSent_ && Clock::now() - cancelAt_ > std::chrono::seconds(grace_);
+    }
+    int Timeout() const { return timeout_; }
+
+private:
+    const TSaneTaskView& view_;
+    int timeout_;
+    int grace_;
+    uint32_t lastBeat_;
+    Clock::time_point lastChange_;
+    bool cancelSent_ = false;
+    Clock::time_point cancelAt_;
+};
+
+bool guiThread() {
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    return app && QThread::currentThread() == app->thread();
+}
+
+int percentOf(const TSaneReadProgress& progress) {
+    const int64_t expected = progress.bytesExpected;
+    if (expected <= 0) return -1;
+    return static_cast<int>(std::min<int64_t>(100, progress.bytesRead * 100 / expected));
+}
+
+}  // namespace
+
+int SaneTimeoutSeconds() {
+    if (const char* text = std::getenv("VELORIN_SANE_TIMEOUT")) {
+        char* end = nullptr;
+        const long seconds = std::strtol(text, &end, 10);
+        if (end != text && *end == '\0' && seconds > 0 && seconds <= 3600)
+            return static_cast<int>(seconds);
+    }
+    return 60;
+}
+
+TSaneTaskEnd RunSaneTask(std::function<void()> work, const TSaneTaskView& view) {
+    auto completion = std::make_shared<Completion>();
+    std::thread worker([completion, work = std::move(work)] {
+        work();
+        std::lock_guard lock(completion->mutex);
+        completion->finished = true;
+        completion->done.notify_all();
+    });
+    auto finished = [&] {
+        std::lock_guard lock(completion->mutex);
+        return completion->finished;
+    };
+
+    Watch watch(view, SaneTimeoutSeconds());
+    bool operatorCancelled = false;
+    bool timedOut = false;
+    // One step of the wait; true when the wait is over.
+    auto step = [&](TSaneProgressWindow* window) {
+        if (finished()) return true;
+        if (window && window->CancelRequested() && !watch.CancelSent()) {
+            operatorCancelled = true;
+            watch.Cancel();
+        }
+        const double silence = watch.Silence();
+        if (!watch.CancelSent() && silence >= watch.Timeout()) {
+            timedOut = true;
+            watch.Cancel();
+            if (window) window->ShowCancelling();
+        }
+        if (window) {
+            window->ShowProgress(percentOf(*view.progress));
+            const bool quiet =
+                !watch.CancelSent() && silence >= std::min(5.0, watch.Timeout() / 2.0);
+            window->ShowSilence(quiet ? static_cast<int>(watch.Timeout() - silence + 0.999) : -1);
+        }
+        return watch.GraceOver();
+    };
+
+    if (guiThread()) {
+        TSaneProgressWindow window(view.parent, view.title, view.text,
+                                   view.cancelHandle != nullptr);
+        QEventLoop loop;
+        QTimer poll;
+        const Clock::time_point start = Clock::now();
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            // Quick steps finish before the window would flash up.
+            if (!window.isVisible() && Clock::now() - start > 200ms) window.show();
+            if (step(&window)) loop.quit();
+        });
+        poll.start(30);
+        if (!step(&window)) loop.exec();
+    } else {
+        std::unique_lock lock(completion->mutex);
+        while (!completion->finished) {
+            completion->done.wait_for(lock, 50ms);
+            if (completion->finished) break;
+            lock.unlock();
+            const bool over = step(nullptr);
+            lock.lock();
+            if (over) break;
+        }
+    }
+
+    if (!finished()) {
+        // The driver keeps the thread; its code must stay loaded under it.
+        PinSaneForever();
+        worker.detach();
+        return TSaneTaskEnd::Abandoned;
+    }
+    worker.join();
+    if (timedOut) return TSaneTaskEnd::TimedOut;
+    return operatorCancelled ? TSaneTaskEnd::Cancelled : TSaneTaskEnd::Finished;
+}

@@ -1,0 +1,36 @@
+#pragma once
+// Running a blocking SANE call (open, start, read) on a worker thread while the user-interface
+// thread keeps the program's windows alive and shows the source's progress window with its
+// "Отмена". A device that stops answering is cancelled after a timeout the window counts down;
+// when even the cancel does not bring the call back, the thread is left to the driver.
+#include <sane/sane.h>
+
+#include <QString>
+#include <functional>
+#include <memory>
+
+#include "dsm/sane/sane_page_reader.h"
+
+class QWidget;
+
+struct TSaneTaskView {
+    QWidget* parent = nullptr;
+    QString title;                       // the source's name
+    QString text;                        // "Сканирование страницы 2..."
+    SANE_Handle cancelHandle = nullptr;  // null: the task cannot be cancelled
+    std::shared_ptr<TSaneReadProgress> progress;  // must not be null
+};
+
+enum class TSaneTaskEnd {
+    Finished,   // the work returned by itself
+    Cancelled,  // the operator pressed "Отмена"; the work has returned
+    TimedOut,   // the device went silent, was cancelled and the work returned
+    Abandoned,  // the work did not return even after the cancel: never touch it again
+};
+
+// Seconds of silence after which a device counts as hung: $VELORIN_SANE_TIMEOUT, else 60.
+int SaneTimeoutSeconds();
+
+// The work may only use what it holds itself (shared pointers, the handle): after
+// TSaneTaskEnd::Abandoned it runs on with nobody waiting for it.
+TSaneTaskEnd RunSaneTask(std::function<void()> work, const TSaneTaskView& view);
