@@ -155,6 +155,7 @@ TEST(NameMatchTest, WildcardsIgnoreCase) {
         {"Скан.PDF", "скан.pdf", true},
         {"ЁЛКА.txt", "ёлка*", true},
         {"Äpfel", "äPFEL", true},
+        {"ŸĀŁ", "ÿāł", true},
         {"Скан1", "Скан?", true},
         {"x", "", false},
         {"", "*", true},

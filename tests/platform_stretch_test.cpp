@@ -122,6 +122,20 @@ TEST(StretchBltTest, OntoItselfReadsTheOldPixels) {
     for (int x = 1; x < 4; ++x) EXPECT_EQ(at(bm, x, 0), pattern(x - 1, 0));
 }
 
+TEST(StretchBltTest, NegativeWidthMirrors) {
+    TBitmap src, dst;
+    makeBitmap(src, 3, 2);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x) set(src, x, y, pattern(x, y));
+    for (int mode : {HALFTONE, COLORONCOLOR}) {
+        makeBitmap(dst, 3, 2);
+        SetStretchBltMode(dst.Canvas().Handle(), mode);
+        StretchBlt(dst.Canvas().Handle(), 3, 2, -3, -2, src.Canvas().Handle(), 0, 0, 3, 2, SRCCOPY);
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 3; ++x) EXPECT_EQ(at(dst, x, y), pattern(2 - x, 1 - y)) << mode;
+    }
+}
+
 TEST(StretchBltTest, ThumbnailOfAPage) {
     TBitmap page, thumb;
     makeBitmap(page, 1000, 1414, RGB(0, 0, 0));
