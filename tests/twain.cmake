@@ -8,3 +8,5 @@ foreach(topic session acquire capabilities)
                    ENV "VELORIN_TEST_WINDOWS=${CMAKE_BINARY_DIR}/test-windows")
   add_dependencies(twain_${topic}_test twain_scripted_dsm twain_no_entry_dsm)
 endforeach()
+
+velorin_add_test(NAME twain_dib_test SOURCES twain_dib_test.cpp LIBS velorin_twain)

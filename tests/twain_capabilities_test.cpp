@@ -127,7 +127,9 @@ TEST_F(TwainCapabilities, PixelTypeRestriction) {
         for (const auto& call : dsm->calls)
             if (call.name == "CAP SET") setDetail = call.detail;
         EXPECT_EQ(setDetail, c.setDetail);
-        if (offered) EXPECT_EQ(GlobalSize(offered), 0u) << "the layer releases the container";
+        if (offered) {
+            EXPECT_EQ(GlobalSize(offered), 0u) << "the layer releases the container";
+        }
         EXPECT_EQ(TWAIN_CurrentState(), 4);
         CloseAll();
     }

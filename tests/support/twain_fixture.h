@@ -50,6 +50,7 @@ protected:
         window = RegisterWindow(nullptr);
         TWAIN_HideSourceUI(0);
         TWAIN_SetSourceProductName(nullptr);
+        TWAIN_ClearErrorNote();
     }
 
     void TearDown() override {
