@@ -110,6 +110,7 @@ void TPdfFrm::createControls() {
     lv->setHeaderLabels({QString(), QString()});
     lv->setColumnWidth(0, 155);
     lv->setColumnHidden(kPathColumn, true);  // the sub-item holds the path, never shown
+    lv->header()->setStretchLastSection(false);
     lv->header()->setSectionsClickable(false);
     lv->header()->setSectionsMovable(false);
     lv->setRootIsDecorated(false);

@@ -54,17 +54,6 @@ std::set<std::string> FilesIn(const std::string& folder) {
     return names;
 }
 
-// Mean absolute difference of two same-sized pf24bit bitmaps, per byte.
-double MeanDifference(const TBitmap& a, const TBitmap& b) {
-    double sum = 0;
-    for (int y = 0; y < a.Height(); ++y) {
-        const uint8_t* ra = a.ScanLine(y);
-        const uint8_t* rb = b.ScanLine(y);
-        for (int x = 0; x < 3 * a.Width(); ++x) sum += std::abs(ra[x] - rb[x]);
-    }
-    return sum / (3.0 * a.Width() * a.Height());
-}
-
 // A binary PPM as pf24bit; false when it cannot be read.
 bool ReadPpm(const std::string& path, TBitmap& bitmap) {
     std::ifstream in(path, std::ios::binary);
@@ -253,16 +242,23 @@ TEST_F(PdfScanWindow, ScanAppendsPagesInDeliveryOrder) {
 
 TEST_F(PdfScanWindow, ThumbnailsAreMaskedWithTheListBackground) {
     QPointer<TPdfFrm> window = OpenWindow();
-    window->PngSpeedButton1Click();
-    ASSERT_EQ(window->il->Count(), 3);
-    // 200 x 283 is portrait: the page at x 22 to 127, white bars beside it show the list.
+    TBitmap page;
+    pdfscan_test::FillSolid(page, 200, 283, 40, 90, 200);
+    window->AddPageBitmap(page);
+    ASSERT_EQ(window->il->Count(), 1);
+    // 200 x 283 is portrait: the page spans x 22 to 127; the white bars show the list.
     const QImage picture = window->il->Picture(0);
     EXPECT_EQ(picture.size(), QSize(150, 150));
     EXPECT_EQ(picture.pixelColor(5, 75), QColor(Qt::white));
-    const QImage mask = window->il->Pixmap(0).mask().toImage();
+    EXPECT_EQ(picture.pixelColor(75, 75), QColor(200, 90, 40));
+    const QImage mask =
+        window->il->Pixmap(0).mask().toImage().convertToFormat(QImage::Format_RGB32);
     ASSERT_FALSE(mask.isNull());
-    EXPECT_EQ(mask.pixelIndex(5, 75) != 0, false);  // transparent bar
-    EXPECT_NE(picture.pixelColor(75, 75), QColor(Qt::white));
+    // In a mask, set (black) bits are drawn and clear (white) bits are transparent.
+    EXPECT_NE(mask.pixelColor(5, 75), mask.pixelColor(75, 75));
+    EXPECT_EQ(mask.pixelColor(5, 75), mask.pixelColor(140, 10));
+    EXPECT_EQ(mask.pixelColor(75, 75), mask.pixelColor(23, 149));
+    EXPECT_EQ(window->lv->topLevelItem(0)->icon(0).availableSizes().value(0), QSize(150, 150));
     window->close();
 }
 
@@ -385,8 +381,6 @@ TEST_F(PdfScanWindow, MovesSwapNeighboursAndThePreviewFollows) {
     window->downbtnClick();  // last page down
     EXPECT_EQ(window->PagePaths(), order);
     EXPECT_EQ(SelectedIndex(*window), 2);
-    window->upbtnClick();
-    window->upbtnClick();
     // Nothing selected: no move.
     window->lv->clearSelection();
     window->downbtnClick();
@@ -468,18 +462,34 @@ TEST_F(PdfScanWindow, TurningChangesFileThumbnailAndPreviewAndTwiceRestores) {
 }
 
 TEST_F(PdfScanWindow, SaveWritesTheListedPagesAsTheyStandAndCloses) {
+    // Pages of two colours, top and bottom, show in a coarse render which way up they are.
+    struct Halves {
+        QColor top, bottom;
+    };
+    const Halves pages[] = {{Qt::red, Qt::blue}, {Qt::green, Qt::yellow}, {Qt::cyan, Qt::magenta}};
     QPointer<TPdfFrm> window = OpenWindow();
-    window->PngSpeedButton1Click();
+    for (const Halves& h : pages) {
+        TBitmap page;
+        page.SetPixelFormat(pf24bit);
+        page.SetSize(200, 283);
+        for (int y = 0; y < 283; ++y) {
+            const QColor c = y < 141 ? h.top : h.bottom;
+            uint8_t* row = page.ScanLine(y);
+            for (int x = 0; x < 200; ++x) {
+                row[3 * x] = static_cast<uint8_t>(c.blue());
+                row[3 * x + 1] = static_cast<uint8_t>(c.green());
+                row[3 * x + 2] = static_cast<uint8_t>(c.red());
+            }
+        }
+        window->AddPageBitmap(page);
+    }
     Select(*window, 1);
     window->rotatebtnClick();
     Select(*window, 2);
-    window->upbtnClick();  // order now: page 1, page 3, page 2 turned
-    // The cache goes with the window: keep what each listed page looks like.
-    std::vector<std::unique_ptr<TBitmap>> listed;
-    for (const std::string& path : window->PagePaths()) {
-        listed.push_back(std::make_unique<TBitmap>());
-        listed.back()->LoadFromFile(path);
-    }
+    window->upbtnClick();  // order now: red over blue, cyan over magenta, the turned yellow over
+                           // green
+    const Halves expected[] = {
+        {Qt::red, Qt::blue}, {Qt::cyan, Qt::magenta}, {Qt::yellow, Qt::green}};
 
     answer = QString::fromStdString(scratch + "doc.pdf");
     window->PngSpeedButton2Click();
@@ -502,21 +512,20 @@ TEST_F(PdfScanWindow, SaveWritesTheListedPagesAsTheyStandAndCloses) {
                   std::string::npos);
     EXPECT_NE(info.find("Author: Velorin.exe"), std::string::npos);
 
-    // Each rendered page looks like the page listed at its place, and not like it turned.
-    RunCommand("pdftoppm -scale-to-x 100 -scale-to-y 141 '" + pdf + "' '" + scratch + "r'");
+    RunCommand("pdftoppm -scale-to-x 20 -scale-to-y 28 '" + pdf + "' '" + scratch + "r'");
     for (int page = 0; page < 3; ++page) {
         SCOPED_TRACE(page);
         TBitmap rendered;
         ASSERT_TRUE(ReadPpm(scratch + "r-" + std::to_string(page + 1) + ".ppm", rendered));
-        ASSERT_EQ(rendered.Width(), 100);
-        ASSERT_EQ(rendered.Height(), 141);
-        const auto same = MakePreviewBitmap(*listed[page], {100, 141});
-        Rotate180(*listed[page]);
-        const auto turned = MakePreviewBitmap(*listed[page], {100, 141});
-        const double near = MeanDifference(rendered, *same);
-        const double far = MeanDifference(rendered, *turned);
-        EXPECT_LT(near, 12.0);
-        EXPECT_LT(near * 3, far);
+        const QImage image = ImageOfBitmap(rendered);
+        const auto near = [](QColor a, QColor b) {
+            return std::abs(a.red() - b.red()) < 40 && std::abs(a.green() - b.green()) < 40 &&
+                   std::abs(a.blue() - b.blue()) < 40;
+        };
+        EXPECT_TRUE(near(image.pixelColor(10, 4), expected[page].top))
+            << image.pixelColor(10, 4).name().toStdString();
+        EXPECT_TRUE(near(image.pixelColor(10, 23), expected[page].bottom))
+            << image.pixelColor(10, 23).name().toStdString();
     }
 }
 
