@@ -19,6 +19,7 @@ TDropDownListBox::TDropDownListBox(TACComboBox* owner) : QListWidget(nullptr), o
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setUniformItemSizes(true);
     setMouseTracking(true);
+    viewport()->setMouseTracking(true);  // hovering highlights a row
     // Switching to another application closes the list, as a native drop-down does.
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
             [this](Qt::ApplicationState) { owner_->HideACList(false); });

@@ -1,11 +1,13 @@
 #include "platform/ui/shell_list_view.h"
 
+#include <QApplication>
 #include <QFileIconProvider>
 #include <QFileSystemModel>
 #include <QHeaderView>
 #include <QListView>
 #include <QStackedLayout>
 #include <QStandardItemModel>
+#include <QStyle>
 #include <QTreeView>
 
 #include "platform/ui/dialogs.h"
@@ -38,6 +40,20 @@ public:
     }
 };
 
+// The shell's folder icon and type name; the desktop's icon theme may have no folder icon.
+class TFolderIconProvider : public QFileIconProvider {
+public:
+    QIcon icon(const QFileInfo& info) const override {
+        const QIcon themed = QFileIconProvider::icon(info);
+        if (!themed.isNull() || !info.isDir()) return themed;
+        return QApplication::style()->standardIcon(QStyle::SP_DirIcon);
+    }
+    QIcon icon(IconType type) const override { return QFileIconProvider::icon(type); }
+    QString type(const QFileInfo& info) const override {
+        return info.isDir() ? QStringLiteral("Папка") : QFileIconProvider::type(info);
+    }
+};
+
 }  // namespace
 
 TShellListView::TShellListView(QWidget* parent)
@@ -49,6 +65,7 @@ TShellListView::TShellListView(QWidget* parent)
       folderIcons_(new QListView(this)),
       computerTable_(new QTreeView(this)),
       computerIcons_(new QListView(this)) {
+    folders_->setIconProvider(&iconProvider());
     folders_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
     folders_->setReadOnly(false);  // renaming in place renames the folder
     folders_->setRootPath(QString());
@@ -68,7 +85,9 @@ TShellListView::TShellListView(QWidget* parent)
     computerTable_->setModel(computer_);
     computerIcons_->setModel(computer_);
     computerIcons_->setSelectionModel(computerTable_->selectionModel());
-    folderTable_->header()->resizeSection(0, 250);
+    folderTable_->header()->resizeSection(0, 230);
+    folderTable_->header()->resizeSection(1, 70);
+    folderTable_->header()->resizeSection(2, 110);
 
     SetupView(folderTable_, true);
     SetupView(folderIcons_, true);
@@ -87,6 +106,11 @@ TShellListView::TShellListView(QWidget* parent)
 }
 
 TShellListView::~TShellListView() = default;
+
+QAbstractFileIconProvider& TShellListView::iconProvider() {
+    static TFolderIconProvider provider;
+    return provider;
+}
 
 void TShellListView::SetupView(QAbstractItemView* view, bool editable) {
     view->setSelectionMode(QAbstractItemView::SingleSelection);

@@ -6,6 +6,7 @@
 
 #include "platform/ui/special_folders.h"
 
+class QAbstractFileIconProvider;
 class QAbstractItemView;
 class QFileSystemModel;
 class QListView;
@@ -51,6 +52,7 @@ signals:
     void Clicked();
 
 private:
+    static QAbstractFileIconProvider& iconProvider();
     bool ShowsComputer() const;
     QModelIndex SelectedIndex() const;
     QString PathOf(const QModelIndex& index) const;
