@@ -77,6 +77,7 @@ protected:
         if (entry_) {
             // Whatever a failed test left open is taken down, as an application would.
             TW_USERINTERFACE ui{};
+            Source(DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &pending_);
             Source(DG_CONTROL, DAT_PENDINGXFERS, MSG_RESET, &pending_);
             Source(DG_CONTROL, DAT_USERINTERFACE, MSG_DISABLEDS, &ui);
             Manager(DG_CONTROL, DAT_IDENTITY, MSG_CLOSEDS, &source_);
@@ -154,8 +155,12 @@ protected:
         TW_USERINTERFACE ui{TW_BOOL(showUI), 0, parent};
         ASSERT_EQ(Source(DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDS, &ui), TWRC_SUCCESS);
     }
+    // Ends whatever batch is under way, then disables and closes as an application does.
     void Close() {
         TW_USERINTERFACE ui{};
+        TW_PENDINGXFERS pending{};
+        Source(DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &pending);
+        Source(DG_CONTROL, DAT_PENDINGXFERS, MSG_RESET, &pending);
         Source(DG_CONTROL, DAT_USERINTERFACE, MSG_DISABLEDS, &ui);
         EXPECT_EQ(Manager(DG_CONTROL, DAT_IDENTITY, MSG_CLOSEDS, &source_), TWRC_SUCCESS);
         EXPECT_EQ(Manager(DG_CONTROL, DAT_PARENT, MSG_CLOSEDSM, &parent_), TWRC_SUCCESS);
