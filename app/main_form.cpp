@@ -15,23 +15,20 @@
 #include "app/auto_save_checks.h"
 #include "app/file_naming.h"
 #include "app/page_saver.h"
+#include "folderdlg/ac_combo_box.h"
+#include "folderdlg/folder_completion.h"
+#include "folderdlg/ofd_form.h"
+#include "pdfscan/pdf_frm.h"
 #include "platform/gdi/bitmap.h"
 #include "platform/ini/ini_file.h"
 #include "platform/streams/files.h"
 #include "platform/system/windows.h"
 #include "platform/ui/application.h"
+#include "platform/ui/group_box.h"
 #include "platform/ui/speed_button.h"
 #include "platform/ui/spin_edit.h"
 #include "platform/ui/wrapped_check_box.h"
 #include "twain/twain.h"
-#if VELORIN_HAVE_FOLDERDLG
-#include "folderdlg/ac_combo_box.h"
-#include "folderdlg/folder_completion.h"
-#include "folderdlg/ofd_form.h"
-#endif
-#if VELORIN_HAVE_PDFSCAN
-#include "pdfscan/pdf_frm.h"
-#endif
 
 namespace {
 
@@ -65,6 +62,13 @@ TSpinEdit* spinEdit(QWidget* parent, int minValue, int maxValue, int step, int v
 // A check box or radio button that sits on its frame's caption line hides the line behind it.
 void onCaptionLine(QWidget* widget) {
     widget->setAutoFillBackground(true);
+}
+
+// Grows a control whose caption would be cut in this style's metrics; the design sizes were
+// made for narrower indicators and fonts.
+void fitCaption(QWidget* widget) {
+    const QSize hint = widget->sizeHint();
+    if (hint.width() > widget->width()) widget->resize(hint.width(), widget->height());
 }
 
 }  // namespace
@@ -121,6 +125,7 @@ void TForm1::createControls() {
         Label5->setPalette(palette);
         Label5->setCursor(Qt::PointingHandCursor);
         Label5->setToolTip(qs(kAutoSaveHint));
+        fitCaption(Label5);  // the label sizes itself to its text
     }
 
     Button1 = place(new QPushButton(qs("Выбрать сканер"), this), 8, 23, 160, 29);
@@ -137,14 +142,15 @@ void TForm1::createControls() {
     PngSpeedButton3->SetFlat(true);
     PngSpeedButton3->setToolTip(qs("Справка"));
 
-    GroupBox1 = place(new QGroupBox(qs("Размер изображения"), this), 194, 25, 162, 147);
+    GroupBox1 = place(new TGroupBox(qs("Размер изображения"), this), 194, 25, 162, 147);
     RadioButton5 = place(new QRadioButton(GroupBox1), 6, 23, 13, 14);
     SpinEdit1 =
         place(spinEdit(GroupBox1, PercentMin, PercentMax, PercentStep, 100), 22, 17, 58, 26);
     Label1 = place(new QLabel(qs("%"), GroupBox1), 83, 21, 12, 16);
-    GroupBox7 = place(new QGroupBox(qs("   "), GroupBox1), 7, 49, 148, 93);
+    GroupBox7 = place(new TGroupBox(qs("   "), GroupBox1), 7, 49, 148, 93);
     RadioButton6 = place(new QRadioButton(qs("Привести к"), GroupBox7), 10, -1, 84, 17);
     onCaptionLine(RadioButton6);
+    fitCaption(RadioButton6);
     // The two radio buttons sit in different frames; the handlers keep them exclusive.
     RadioButton5->setAutoExclusive(false);
     RadioButton6->setAutoExclusive(false);
@@ -157,33 +163,26 @@ void TForm1::createControls() {
     SpinEdit3 = place(spinEdit(GroupBox7, 0, 0, SizeStep, 200), 88, 35, 53, 26);
     SpinEdit4 = place(spinEdit(GroupBox7, 0, 0, SizeStep, 100), 88, 60, 53, 26);
 
-    GroupBox6 = place(new QGroupBox(qs("Качество изображения"), this), 194, 172, 162, 51);
+    GroupBox6 = place(new TGroupBox(qs("Качество изображения"), this), 194, 172, 162, 51);
     SpinEdit2 = place(spinEdit(GroupBox6, QualityMin, QualityMax, QualityStep, 85), 8, 20, 57, 26);
     Label2 = place(new QLabel(qs("%"), GroupBox6), 69, 23, 12, 16);
 
     CheckBox4 =
         place(new TWrappedCheckBox(qs("Не показывать окно сканера"), this), 12, 191, 165, 30);
 
-    gb = place(new QGroupBox(QString(), this), 8, 225, 344, 77);
+    gb = place(new TGroupBox(QString(), this), 8, 225, 344, 77);
     cbAutoSave = place(new QCheckBox(qs("Автоматическое сохранение"), gb), 13, 0, 193, 17);
     onCaptionLine(cbAutoSave);
     cbAutoSave->setToolTip(qs(kAutoSaveHint));
     Label4 = place(new QLabel(qs("Имя файла:"), gb), 8, 20, 70, 16);
     Edit2 = place(new QLineEdit(gb), 84, 17, 255, 24);
     Label3 = place(new QLabel(qs("Куда:"), gb), 8, 48, 32, 16);
-    cb = place(new TFolderField(gb), 48, 44, 265, 24);
-    cb->setEditable(true);
-    cb->setCompleter(nullptr);
-    cb->setMaxVisibleItems(16);
-    cb->setInsertPolicy(QComboBox::NoInsert);
-    // Simple style: an edit field with no drop-down button.
-    cb->setStyleSheet(
-        QStringLiteral("QComboBox::drop-down { width: 0px; border: none; }"
-                       "QComboBox::down-arrow { image: none; width: 0px; }"));
-#if VELORIN_HAVE_FOLDERDLG
+    cb = place(new TACComboBox(gb), 48, 44, 265, 24);
+    cb->SetSimpleStyle(true);
+    cb->setCompleter(nullptr);  // its own suggestion list replaces the platform's completion
+    cb->SetDropDownCount(16);
     cb->SetACType(actSimple);
     cb->SetShowACOnChange(false);
-#endif
     SpeedButton1 = place(new TPngSpeedButton(gb), 316, 45, 23, 22);
     SpeedButton1->setText(qs("..."));
     SpeedButton1->setToolButtonStyle(Qt::ToolButtonTextOnly);
@@ -251,9 +250,7 @@ void TForm1::connectHandlers() {
     on(CheckBox4, &TForm1::CheckBox4Click);
     on(cbAutoSave, &TForm1::cbAutoSaveClick);
     Label5->installEventFilter(this);
-#if VELORIN_HAVE_FOLDERDLG
     cb->OnKeyPress = [this](TACComboBox*, QChar& key) { RunHandler([&] { cbKeyPress(key); }); };
-#endif
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
@@ -330,10 +327,8 @@ void TForm1::FormClose() {
 
 void TForm1::FormDestroy() {
     PageBitmap.reset();
-#if VELORIN_HAVE_FOLDERDLG
     // Its own destruction stores the folder it was showing.
     FFolderDialog.reset();
-#endif
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
@@ -406,8 +401,7 @@ bool TForm1::IsValidFileName() const {
 }
 
 bool TForm1::RunAutoSaveChecks() {
-    const auto problem =
-        CheckAutoSaveFields(cb->currentText().toStdString(), Edit2->text().toStdString());
+    const auto problem = CheckAutoSaveFields(cb->Text().toStdString(), Edit2->text().toStdString());
     if (!problem) return true;
     ShowMessageBox(this, qs(problem->text), qs(problem->caption));
     return false;
@@ -417,10 +411,10 @@ void TForm1::SavePage() {
     std::string path;
     if (cbAutoSave->isChecked()) {
         if (!RunAutoSaveChecks()) return;
-        if (!cb->currentText().endsWith(QLatin1Char(PathDelim))) {
-            cb->setEditText(cb->currentText() + QLatin1Char(PathDelim));
+        if (!cb->Text().endsWith(QLatin1Char(PathDelim))) {
+            cb->SetText(cb->Text() + QLatin1Char(PathDelim));
         }
-        path = NextAutomaticFileName(cb->currentText().toStdString(), Edit2->text().toStdString());
+        path = NextAutomaticFileName(cb->Text().toStdString(), Edit2->text().toStdString());
     } else {
         const std::optional<QString> chosen = RunFileDialog(sd);
         if (!chosen) return;
@@ -436,23 +430,16 @@ void TForm1::SavePage() {
 }
 
 void TForm1::Button1Click(QObject*) {
-#if VELORIN_HAVE_TWAIN
     TWAIN_SelectImageSource(Handle());
-#endif
 }
 
 void TForm1::CheckBox4Click(QObject* sender) {
     const auto* box = qobject_cast<const QCheckBox*>(sender);
-#if VELORIN_HAVE_TWAIN
     TWAIN_HideSourceUI(box && box->isChecked() ? 1 : 0);
-#else
-    (void)box;
-#endif
 }
 
 void TForm1::Button2Click(QObject*) {
     if (cbAutoSave->isChecked() && !RunAutoSaveChecks()) return;
-#if VELORIN_HAVE_TWAIN
     HGLOBAL last = nullptr;
     try {
         last = TWAIN_AcquireImages(Handle(), 0);
@@ -486,31 +473,22 @@ void TForm1::Button2Click(QObject*) {
         releaseRest();
         throw;
     }
-#endif
 }
 
 void TForm1::PngSpeedButton2Click(QObject*) {
-#if VELORIN_HAVE_PDFSCAN
     // Owned by this window; it deletes itself when closed.
     auto* frm = new TPdfFrm(this, [this] { return SpinEdit2->Value(); });
     frm->show();
-#endif
 }
 
 void TForm1::SpeedButton1Click(QObject*) {
-#if VELORIN_HAVE_FOLDERDLG
     if (!FFolderDialog) FFolderDialog = std::make_unique<TOFDFRM>(this);
     if (FFolderDialog->ShowModal() != 1) return;
     QString folder = FFolderDialog->GetSelectedPath();
     if (!folder.endsWith(QLatin1Char(PathDelim))) folder += QLatin1Char(PathDelim);
-    cb->setEditText(folder);
-#endif
+    cb->SetText(folder);
 }
 
 void TForm1::cbKeyPress(QChar& key) {
-#if VELORIN_HAVE_FOLDERDLG
     FolderFieldKeyPress(*cb, key);
-#else
-    (void)key;
-#endif
 }

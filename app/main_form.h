@@ -19,14 +19,8 @@ class TBitmap;
 class TPngSpeedButton;
 class TSpinEdit;
 class TWindowHandle;
-#if VELORIN_HAVE_FOLDERDLG
 class TACComboBox;
 class TOFDFRM;
-using TFolderField = TACComboBox;
-#else
-class QComboBox;
-using TFolderField = QComboBox;
-#endif
 
 // Where the window finds its settings file and its help page.
 struct TForm1Files {
@@ -70,7 +64,7 @@ public:
     QLabel* Label4;
     QLineEdit* Edit2;
     QLabel* Label3;
-    TFolderField* cb;
+    TACComboBox* cb;
     TPngSpeedButton* SpeedButton1;
     QLabel* Label6;
 
@@ -121,8 +115,6 @@ private:
     std::unique_ptr<TWindowHandle> FHandle;
     std::unique_ptr<TBitmap> PageBitmap;
     FileDialogRequest sd;
-#if VELORIN_HAVE_FOLDERDLG
-    std::unique_ptr<TOFDFRM> FFolderDialog;
-#endif
+    std::unique_ptr<TOFDFRM> FFolderDialog;  // made on the first "..." click
     QSize FDesignClientSize;
 };

@@ -44,3 +44,13 @@ QString TSpinEdit::Text() const {
 void TSpinEdit::SetText(const QString& text) {
     lineEdit()->setText(text);
 }
+
+QString TSpinEdit::textFromValue(int value) const {
+    return QString::number(value);
+}
+
+int TSpinEdit::valueFromText(const QString& text) const {
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    return ok ? value : min_;
+}

@@ -21,6 +21,11 @@ public:
     QString Text() const;
     void SetText(const QString& text);
 
+protected:
+    // Plain decimal, whatever the locale: the text is what Value reads back.
+    QString textFromValue(int value) const override;
+    int valueFromText(const QString& text) const override;
+
 private:
     int min_ = 0;
     int max_ = 0;

@@ -1,0 +1,121 @@
+// Saving one A4 300-dpi colour page (2480 x 3508) as the main window does, at 100 % and at
+// 50 %, beside libjpeg-turbo alone encoding the same pixels at the same quality, measured in
+// the same run. Prints the median of several rounds and the ratios.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+// After <cstdio>: the library's header needs size_t and FILE.
+#include <jpeglib.h>
+
+#include "app/page_saver.h"
+#include "platform/gdi/bitmap.h"
+
+namespace {
+
+constexpr int kWidth = 2480;
+constexpr int kHeight = 3508;
+constexpr int kQuality = 85;
+constexpr int kRounds = 7;
+
+// A document-like page: white paper, dark text-like strokes, a colour chart at the top.
+std::unique_ptr<TBitmap> makePage() {
+    auto page = std::make_unique<TBitmap>();
+    page->SetPixelFormat(pf24bit);
+    page->SetSize(kWidth, kHeight);
+    uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    for (int y = 0; y < kHeight; ++y) {
+        uint8_t* row = page->ScanLine(y);
+        const bool textLine = y > 400 && (y / 40) % 2 == 0 && (y % 40) > 8;
+        for (int x = 0; x < kWidth; ++x) {
+            uint8_t b = 250, g = 248, r = 245;
+            if (y < 300 && x > 200 && x < 2280) {
+                const int patch = (x - 200) / 260;
+                r = uint8_t(patch * 36);
+                g = uint8_t(255 - patch * 30);
+                b = uint8_t((patch * 97) & 255);
+            } else if (textLine && x > 200 && x < 2280 && (next() >> 28) < 5) {
+                r = g = b = uint8_t(20 + (next() >> 27));
+            }
+            row[x * 3] = b;
+            row[x * 3 + 1] = g;
+            row[x * 3 + 2] = r;
+        }
+    }
+    return page;
+}
+
+std::size_t encodeWithLibjpeg(const TBitmap& page) {
+    jpeg_compress_struct cinfo{};
+    jpeg_error_mgr error{};
+    cinfo.err = jpeg_std_error(&error);
+    jpeg_create_compress(&cinfo);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &out, &size);
+    cinfo.image_width = page.Width();
+    cinfo.image_height = page.Height();
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_EXT_BGR;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, kQuality, TRUE);
+    jpeg_start_compress(&cinfo, TRUE);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(page.ScanLine(cinfo.next_scanline));
+        jpeg_write_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    std::free(out);
+    return size;
+}
+
+double medianMs(const std::function<void()>& run) {
+    std::vector<double> times;
+    for (int i = 0; i < kRounds; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        run();
+        const auto end = std::chrono::steady_clock::now();
+        times.push_back(std::chrono::duration<double, std::milli>(end - start).count());
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+}  // namespace
+
+int main() {
+    const auto page = makePage();
+    const std::string path =
+        (std::filesystem::temp_directory_path() / "velorin_app_save_bench.jpg").string();
+    PageSaveOptions full;
+    full.byPercent = true;
+    full.percent = 100;
+    full.quality = kQuality;
+    PageSaveOptions half = full;
+    half.percent = 50;
+
+    std::size_t encodedBytes = 0;
+    const double libjpegMs = medianMs([&] { encodedBytes = encodeWithLibjpeg(*page); });
+    const double fullMs = medianMs([&] { savePageAsJpeg(*page, full, path); });
+    const std::size_t fullBytes = std::filesystem::file_size(path);
+    const double halfMs = medianMs([&] { savePageAsJpeg(*page, half, path); });
+    const std::size_t halfBytes = std::filesystem::file_size(path);
+    std::filesystem::remove(path);
+
+    std::printf("page %d x %d, quality %d, median of %d rounds\n", kWidth, kHeight, kQuality,
+                kRounds);
+    std::printf("libjpeg-turbo alone (to memory): %8.1f ms  %zu bytes\n", libjpegMs, encodedBytes);
+    std::printf("savePageAsJpeg 100 %% (to file): %8.1f ms  %zu bytes  ratio %.3f (goal <= 1.10)\n",
+                fullMs, fullBytes, fullMs / libjpegMs);
+    std::printf("savePageAsJpeg  50 %% (to file): %8.1f ms  %zu bytes  ratio %.3f (goal < 1.00)\n",
+                halfMs, halfBytes, halfMs / libjpegMs);
+    return 0;
+}

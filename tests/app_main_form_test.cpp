@@ -1,0 +1,442 @@
+// The main window offscreen: its controls at start with and without a settings file, the rules
+// on clicks, storing on close, the help button, and SavePage through the dialog seam.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "app/main_form.h"
+#include "folderdlg/ac_combo_box.h"
+#include "platform/gdi/bitmap.h"
+#include "platform/ui/application.h"
+#include "platform/ui/speed_button.h"
+#include "platform/ui/spin_edit.h"
+
+namespace fs = std::filesystem;
+
+struct TForm1Probe {
+    static void SavePage(TForm1& form) { form.SavePage(); }
+    static TBitmap& Page(TForm1& form) { return *form.PageBitmap; }
+};
+
+namespace {
+
+int argc = 1;
+char name[] = "app_main_form_test";
+char* argv[] = {name, nullptr};
+TApplication* application = nullptr;
+
+// The application lives for the tests and goes before the program's own statics do.
+class QtEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override { application = new TApplication(argc, argv); }
+    void TearDown() override {
+        delete application;
+        application = nullptr;
+    }
+};
+const auto* const kQtEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+struct Seam {
+    std::vector<MessageBoxRequest> boxes;
+    std::vector<FileDialogRequest> dialogs;
+    std::vector<ShellOpenRequest> opened;
+    std::vector<std::optional<QString>> answers;
+    DialogSeam seam{[this](const MessageBoxRequest& r) {
+                        boxes.push_back(r);
+                        return IDOK;
+                    },
+                    [this](const FileDialogRequest& r) -> std::optional<QString> {
+                        dialogs.push_back(r);
+                        if (answers.empty()) return std::nullopt;
+                        auto answer = answers.front();
+                        answers.erase(answers.begin());
+                        return answer;
+                    },
+                    [this](const ShellOpenRequest& r) {
+                        opened.push_back(r);
+                        return true;
+                    }};
+    Seam() { SetDialogSeam(&seam); }
+    ~Seam() { SetDialogSeam(nullptr); }
+};
+
+class MainForm : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        TApplication::LoadDesignFont();
+        application->SetTitle("Velorin");
+    }
+    void SetUp() override {
+        const char* root = std::getenv("VELORIN_TEST_TMP");
+        folder_ = fs::path(root ? root : "/tmp") /
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+        files_.settings = (folder_ / "velorin.ini").string();
+        files_.help = (folder_ / "help.html").string();
+    }
+    void writeSettings(const std::string& text) { std::ofstream(files_.settings) << text; }
+    std::unique_ptr<TForm1> start() { return std::make_unique<TForm1>(nullptr, files_); }
+    std::string readSettings() const {
+        std::ifstream in(files_.settings);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+    // A 40 x 30 page in the window's page bitmap, as the scan command leaves it.
+    static void loadPage(TForm1& form, int width = 40, int height = 30) {
+        TBitmap& page = TForm1Probe::Page(form);
+        page.SetSize(width, height);
+        for (int y = 0; y < height; ++y) {
+            uint8_t* row = page.ScanLine(y);
+            for (int x = 0; x < width * 3; ++x) row[x] = uint8_t(x + y);
+        }
+    }
+    Seam seam_;
+    fs::path folder_;
+    TForm1Files files_;
+};
+
+struct ControlStates {
+    bool byPercent, toSize, proportional, width, height, hideUI, autoSave;
+    int percent, quality, widthValue, heightValue;
+};
+
+void expectStates(const TForm1& f, const ControlStates& s) {
+    EXPECT_EQ(f.RadioButton5->isChecked(), s.byPercent);
+    EXPECT_EQ(f.RadioButton6->isChecked(), s.toSize);
+    EXPECT_EQ(f.CheckBox1->isChecked(), s.proportional);
+    EXPECT_EQ(f.CheckBox2->isChecked(), s.width);
+    EXPECT_EQ(f.CheckBox3->isChecked(), s.height);
+    EXPECT_EQ(f.CheckBox4->isChecked(), s.hideUI);
+    EXPECT_EQ(f.cbAutoSave->isChecked(), s.autoSave);
+    EXPECT_EQ(f.SpinEdit1->Value(), s.percent);
+    EXPECT_EQ(f.SpinEdit2->Value(), s.quality);
+    EXPECT_EQ(f.SpinEdit3->Value(), s.widthValue);
+    EXPECT_EQ(f.SpinEdit4->Value(), s.heightValue);
+    // The auto-save rule: the group's controls follow the box, Label5 shows it.
+    for (QWidget* w : {static_cast<QWidget*>(f.Label3), static_cast<QWidget*>(f.Label4),
+                       static_cast<QWidget*>(f.Edit2), static_cast<QWidget*>(f.cb),
+                       static_cast<QWidget*>(f.SpeedButton1)}) {
+        EXPECT_EQ(w->isEnabled(), s.autoSave) << w->objectName().toStdString();
+    }
+    EXPECT_TRUE(f.cbAutoSave->isEnabled());
+    EXPECT_EQ(f.Label5->isVisibleTo(&f), s.autoSave);
+}
+
+QString qs(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
+
+}  // namespace
+
+TEST_F(MainForm, StartsInTheDesignStateWithoutASettingsFile) {
+    auto form = start();
+    expectStates(*form, {true, false, true, true, false, false, false, 100, 85, 200, 100});
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Velorin"));
+    EXPECT_EQ(form->font().family(), QStringLiteral("Tahoma"));
+    EXPECT_EQ(form->font().pixelSize(), 13);
+    EXPECT_TRUE(seam_.boxes.empty());
+}
+
+TEST_F(MainForm, PlacesEveryControlWithItsCaptionAndRange) {
+    auto form = start();
+    struct Placed {
+        QWidget* widget;
+        QRect rect;
+        const char* caption;
+    };
+    TForm1& f = *form;
+    const Placed table[] = {
+        {f.Label5, {8, 3, 271, 16}, "Внимание! Автоматическое сохранение!"},
+        {f.Button1, {8, 23, 160, 29}, "Выбрать сканер"},
+        {f.PngSpeedButton1, {8, 58, 160, 62}, "Сканировать"},
+        {f.PngSpeedButton2, {8, 125, 161, 59}, "Сканировать в PDF"},
+        {f.PngSpeedButton3, {332, 2, 23, 23}, ""},
+        {f.CheckBox4, {12, 191, 165, 30}, "Не показывать окно сканера"},
+        {f.Label6, {181, 310, 177, 13}, nullptr},
+        {f.GroupBox1, {194, 25, 162, 147}, "Размер изображения"},
+        {f.RadioButton5, {6, 23, 13, 14}, ""},
+        {f.SpinEdit1, {22, 17, 58, 26}, nullptr},
+        {f.Label1, {83, 21, 12, 16}, "%"},
+        {f.GroupBox7, {7, 49, 148, 93}, nullptr},
+        {f.RadioButton6, {10, -1, 84, 17}, "Привести к"},
+        {f.CheckBox1, {6, 17, 133, 17}, "Пропорционально"},
+        {f.CheckBox2, {6, 40, 69, 17}, "ширине"},
+        {f.CheckBox3, {6, 64, 68, 17}, "высоте"},
+        {f.SpinEdit3, {88, 35, 53, 26}, nullptr},
+        {f.SpinEdit4, {88, 60, 53, 26}, nullptr},
+        {f.GroupBox6, {194, 172, 162, 51}, "Качество изображения"},
+        {f.SpinEdit2, {8, 20, 57, 26}, nullptr},
+        {f.Label2, {69, 23, 12, 16}, "%"},
+        {f.gb, {8, 225, 344, 77}, nullptr},
+        {f.cbAutoSave, {13, 0, 193, 17}, "Автоматическое сохранение"},
+        {f.Label4, {8, 20, 70, 16}, "Имя файла:"},
+        {f.Edit2, {84, 17, 255, 24}, nullptr},
+        {f.Label3, {8, 48, 32, 16}, "Куда:"},
+        {f.cb, {48, 44, 265, 24}, nullptr},
+        {f.SpeedButton1, {316, 45, 23, 22}, "..."},
+    };
+    for (const Placed& p : table) {
+        SCOPED_TRACE(p.widget->objectName().toStdString());
+        // A caption that would be cut may widen its control; nothing else moves.
+        const bool mayGrow = p.widget == f.Label5 || p.widget == f.RadioButton6;
+        if (mayGrow) {
+            EXPECT_EQ(p.widget->pos(), p.rect.topLeft());
+            EXPECT_EQ(p.widget->height(), p.rect.height());
+            EXPECT_GE(p.widget->width(), p.rect.width());
+            EXPECT_GE(p.widget->width(), p.widget->sizeHint().width());
+        } else {
+            EXPECT_EQ(p.widget->geometry(), p.rect);
+        }
+        if (!p.caption) continue;
+        QString text;
+        if (auto* l = qobject_cast<QLabel*>(p.widget)) text = l->text();
+        if (auto* b = qobject_cast<QAbstractButton*>(p.widget)) text = b->text();
+        if (auto* g = qobject_cast<QGroupBox*>(p.widget)) text = g->title();
+        EXPECT_EQ(text, qs(p.caption));
+    }
+    EXPECT_EQ(f.Label5->parentWidget(), &f);
+    EXPECT_EQ(f.RadioButton6->parentWidget(), f.GroupBox7);
+    EXPECT_EQ(f.GroupBox7->parentWidget(), f.GroupBox1);
+    EXPECT_EQ(f.cb->parentWidget(), f.gb);
+    EXPECT_TRUE(f.gb->title().trimmed().isEmpty());
+    EXPECT_TRUE(f.GroupBox7->title().trimmed().isEmpty());
+
+    const QString hint = qs("К имени файла прибавляется порядковый номер");
+    EXPECT_EQ(f.Label5->toolTip(), hint);
+    EXPECT_EQ(f.cbAutoSave->toolTip(), hint);
+    EXPECT_EQ(f.PngSpeedButton3->toolTip(), qs("Справка"));
+    EXPECT_FALSE(f.PngSpeedButton1->icon().isNull());
+    EXPECT_FALSE(f.PngSpeedButton3->icon().isNull());
+
+    struct Range {
+        TSpinEdit* edit;
+        int min, max, step;
+    };
+    for (const Range& r : {Range{f.SpinEdit1, 10, 100, 5}, Range{f.SpinEdit2, 5, 100, 5},
+                           Range{f.SpinEdit3, 0, 0, 5}, Range{f.SpinEdit4, 0, 0, 5}}) {
+        SCOPED_TRACE(r.edit->objectName().toStdString());
+        EXPECT_EQ(r.edit->MinValue(), r.min);
+        EXPECT_EQ(r.edit->MaxValue(), r.max);
+        EXPECT_EQ(r.edit->singleStep(), r.step);
+    }
+    EXPECT_EQ(f.cb->maxVisibleItems(), 16);
+
+    // The help button and the credit keep to their corner when the window grows.
+    form->show();
+    form->resize(form->width() + 40, form->height() + 30);
+    EXPECT_EQ(f.PngSpeedButton3->geometry(), QRect(372, 2, 23, 23));
+    EXPECT_EQ(f.Label6->geometry(), QRect(221, 340, 177, 13));
+    EXPECT_EQ(f.Button1->geometry(), QRect(8, 23, 160, 29));
+}
+
+TEST_F(MainForm, LoadsTheSettingsFileRowByRow) {
+    writeSettings(
+        "[JPEGCompress]\nQuality=3\nReSize=150\nReSizeByProc=1\nReSizeTo=1\nReSizeToProp=1\n"
+        "ReSizeToWidth=1\nReSizeToHeight=1\nReSizeToWidthVal=$4D8\nReSizeToHeightVal=junk\n"
+        "[Scanner]\nHideUI=1\nAutoSave=1\n");
+    auto form = start();
+    expectStates(*form, {false, true, true, false, true, true, true, 100, 5, 1240, 100});
+}
+
+TEST_F(MainForm, StoresTheElevenKeysInOrderWhenClosed) {
+    auto form = start();
+    form->show();
+    form->SpinEdit2->SetValue(70);
+    form->SpinEdit4->SetValue(-20);
+    form->RadioButton6->click();
+    form->cbAutoSave->click();
+    form->close();
+    EXPECT_EQ(readSettings(),
+              "[JPEGCompress]\nQuality=70\nReSize=100\nReSizeByProc=0\nReSizeTo=1\n"
+              "ReSizeToProp=1\nReSizeToWidth=1\nReSizeToHeight=0\nReSizeToWidthVal=200\n"
+              "ReSizeToHeightVal=-20\n[Scanner]\nHideUI=0\nAutoSave=1\n");
+    EXPECT_TRUE(seam_.boxes.empty());
+}
+
+TEST_F(MainForm, SettingsThatCannotBeStoredAreReportedAndTheWindowCloses) {
+    files_.settings = (folder_ / "missing" / "velorin.ini").string();
+    auto form = start();
+    form->show();
+    EXPECT_TRUE(form->close());
+    ASSERT_EQ(seam_.boxes.size(), 1u);
+    EXPECT_EQ(seam_.boxes[0].icon, TMsgIcon::Error);
+    EXPECT_FALSE(form->isVisible());
+}
+
+TEST_F(MainForm, ClicksRunTheResizeRules) {
+    auto form = start();
+    TForm1& f = *form;
+    f.RadioButton6->click();
+    EXPECT_TRUE(f.RadioButton6->isChecked());
+    EXPECT_FALSE(f.RadioButton5->isChecked());
+    f.RadioButton6->click();  // a second click does not untick it
+    EXPECT_TRUE(f.RadioButton6->isChecked());
+    f.RadioButton5->click();
+    EXPECT_TRUE(f.RadioButton5->isChecked());
+    EXPECT_FALSE(f.RadioButton6->isChecked());
+
+    f.CheckBox3->click();  // proportional: height wins over width
+    EXPECT_FALSE(f.CheckBox2->isChecked());
+    EXPECT_TRUE(f.CheckBox3->isChecked());
+    f.CheckBox3->click();  // unticking it ticks width
+    EXPECT_TRUE(f.CheckBox2->isChecked());
+    EXPECT_FALSE(f.CheckBox3->isChecked());
+    f.CheckBox1->click();  // without proportion both sizes are used
+    EXPECT_TRUE(f.CheckBox2->isChecked());
+    EXPECT_TRUE(f.CheckBox3->isChecked());
+    f.CheckBox2->click();  // and cannot be unticked
+    EXPECT_TRUE(f.CheckBox2->isChecked());
+    f.CheckBox1->click();
+    EXPECT_TRUE(f.CheckBox2->isChecked());
+    EXPECT_FALSE(f.CheckBox3->isChecked());
+}
+
+TEST_F(MainForm, AutoSaveBoxAndLabelHover) {
+    auto form = start();
+    TForm1& f = *form;
+    f.cbAutoSave->click();
+    EXPECT_TRUE(f.Edit2->isEnabled());
+    EXPECT_TRUE(f.Label5->isVisibleTo(&f));
+    QEvent enter(QEvent::Enter);
+    QCoreApplication::sendEvent(f.Label5, &enter);
+    EXPECT_TRUE(f.Label5->font().underline());
+    EXPECT_TRUE(f.Label5->font().bold());
+    EXPECT_TRUE(f.Label5->font().italic());
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(f.Label5, &leave);
+    EXPECT_FALSE(f.Label5->font().underline());
+    EXPECT_TRUE(f.Label5->font().bold());
+    f.cbAutoSave->click();
+    EXPECT_FALSE(f.Edit2->isEnabled());
+    EXPECT_FALSE(f.Label5->isVisibleTo(&f));
+
+    // A control added to the group later falls under the rule as well.
+    auto* extra = new QLineEdit(f.gb);
+    f.cbAutoSave->click();
+    EXPECT_TRUE(extra->isEnabled());
+    f.cbAutoSave->click();
+    EXPECT_FALSE(extra->isEnabled());
+}
+
+TEST_F(MainForm, HelpOpensThePageOrSaysItIsMissing) {
+    auto form = start();
+    form->PngSpeedButton3->click();
+    ASSERT_EQ(seam_.boxes.size(), 1u);
+    EXPECT_EQ(seam_.boxes[0].text, qs("Файл справки не найден."));
+    EXPECT_TRUE(seam_.boxes[0].caption.isEmpty());
+    EXPECT_EQ(seam_.boxes[0].owner, form.get());
+    EXPECT_TRUE(seam_.opened.empty());
+
+    std::ofstream(files_.help) << "<html></html>";
+    form->PngSpeedButton3->click();
+    EXPECT_EQ(seam_.boxes.size(), 1u);
+    ASSERT_EQ(seam_.opened.size(), 1u);
+    EXPECT_EQ(seam_.opened[0].path.toStdString(), files_.help);
+    EXPECT_EQ(seam_.opened[0].owner, form.get());
+}
+
+TEST_F(MainForm, SavePageWithAutoSaveCompletesTheFolderAndNumbersTheFiles) {
+    auto form = start();
+    TForm1& f = *form;
+    f.cbAutoSave->click();
+    f.Edit2->setText("doc");
+    f.cb->SetText(QString::fromStdString(folder_.string()));
+    std::ofstream(folder_ / "doc_2.jpg") << "kept";
+    loadPage(f);
+    for (int page = 0; page < 3; ++page) TForm1Probe::SavePage(f);
+    EXPECT_EQ(f.cb->Text().toStdString(), folder_.string() + "/");
+    for (const char* file : {"doc_1.jpg", "doc_3.jpg", "doc_4.jpg"}) {
+        EXPECT_TRUE(fs::exists(folder_ / file)) << file;
+    }
+    EXPECT_EQ(fs::file_size(folder_ / "doc_2.jpg"), 4u);
+    EXPECT_TRUE(seam_.boxes.empty());
+}
+
+TEST_F(MainForm, SavePageShowsTheFailedCheckAndSkipsThePage) {
+    auto form = start();
+    TForm1& f = *form;
+    f.cbAutoSave->click();
+    f.cb->SetText(QString::fromStdString(folder_.string()));
+    f.Edit2->setText("a|b");
+    loadPage(f);
+    TForm1Probe::SavePage(f);
+    ASSERT_EQ(seam_.boxes.size(), 1u);
+    EXPECT_EQ(seam_.boxes[0].caption, qs("Внимание"));
+    EXPECT_EQ(seam_.boxes[0].text,
+              qs("В имени файла не должно быть символов: \\/:<>,|\"*&^%$#@[]{}'"));
+    EXPECT_EQ(seam_.boxes[0].owner, form.get());
+    EXPECT_TRUE(fs::is_empty(folder_));
+}
+
+TEST_F(MainForm, TargetBelowOnePixelIsReportedAndTheNextPageIsSaved) {
+    auto form = start();
+    TForm1& f = *form;
+    f.cbAutoSave->click();
+    f.cb->SetText(QString::fromStdString(folder_.string() + "/"));
+    f.Edit2->setText("doc");
+    f.RadioButton6->click();
+    f.CheckBox1->click();  // not proportional: both boxes are taken as they are
+    f.SpinEdit3->SetValue(0);
+    loadPage(f);
+    TForm1Probe::SavePage(f);
+    ASSERT_EQ(seam_.boxes.size(), 1u);
+    EXPECT_TRUE(seam_.boxes[0].text.contains("0 x 100")) << seam_.boxes[0].text.toStdString();
+    EXPECT_FALSE(fs::exists(folder_ / "doc_1.jpg"));
+    f.SpinEdit3->SetValue(20);
+    TForm1Probe::SavePage(f);
+    EXPECT_TRUE(fs::exists(folder_ / "doc_1.jpg"));
+}
+
+TEST_F(MainForm, SavePageWithoutAutoSaveAsksForEveryNameAndReportsAnUnwritableOne) {
+    auto form = start();
+    TForm1& f = *form;
+    loadPage(f);
+    const QString first = QString::fromStdString((folder_ / "one.jpg").string());
+    const QString bad = QString::fromStdString((folder_ / "missing" / "two.jpg").string());
+    seam_.answers = {first, std::nullopt, bad};
+    for (int page = 0; page < 3; ++page) RunHandler([&] { TForm1Probe::SavePage(f); });
+
+    ASSERT_EQ(seam_.dialogs.size(), 3u);
+    const FileDialogRequest& r = seam_.dialogs[0];
+    EXPECT_EQ(r.kind, TFileDialogKind::SavePicture);
+    EXPECT_EQ(r.filter, QStringLiteral("JPEG Image File (*.jpg)|*.jpg"));
+    EXPECT_EQ(r.defaultExt, QStringLiteral("jpg"));
+    EXPECT_TRUE(r.overwritePrompt);
+    EXPECT_TRUE(r.hideReadOnly);
+    EXPECT_TRUE(r.resizable);
+    EXPECT_EQ(r.owner, form.get());
+    EXPECT_EQ(seam_.dialogs[1].fileName, first);  // the last chosen name is offered again
+    EXPECT_TRUE(fs::exists(first.toStdString()));
+
+    // The unwritable name reaches the standard error display; the earlier file stays.
+    ASSERT_EQ(seam_.boxes.size(), 1u);
+    EXPECT_EQ(seam_.boxes[0].icon, TMsgIcon::Error);
+    EXPECT_EQ(seam_.boxes[0].caption, QStringLiteral("Velorin"));
+    EXPECT_TRUE(seam_.boxes[0].text.contains("two.jpg")) << seam_.boxes[0].text.toStdString();
+    EXPECT_TRUE(fs::exists(first.toStdString()));
+}
+
+TEST_F(MainForm, SavesAScreenshotOfTheMainWindow) {
+    writeSettings("[Scanner]\nAutoSave=1\n");
+    auto form = start();
+    form->Edit2->setText(qs("Договор"));
+    form->cb->SetText(qs("/home/operator/Сканы/"));
+    form->show();
+    const char* dir = std::getenv("VELORIN_SCREENSHOT_DIR");
+    ASSERT_NE(dir, nullptr);
+    QDir().mkpath(QString::fromLocal8Bit(dir));
+    const QPixmap shot = form->grab();
+    EXPECT_EQ(shot.size(), QSize(361, 324));
+    EXPECT_TRUE(shot.save(QString::fromLocal8Bit(dir) + "/main-window.png"));
+}
