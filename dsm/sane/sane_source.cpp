@@ -228,8 +228,10 @@ TW_UINT16 TSaneSource::capability(TW_UINT16 msg, TW_CAPABILITY* cap) {
         const TW_UINT32 value = values->items.front();
         switch (cap->Cap) {
             case ICAP_PIXELTYPE: {
+                // One value picks from what is offered now; a list narrows the whole offer.
                 std::vector<TSanePixelType> kept;
-                for (TSanePixelType t : offer_.pixelTypes)
+                for (TSanePixelType t :
+                     values->conType == TWON_ONEVALUE ? pixelTypes_ : offer_.pixelTypes)
                     if (std::find(values->items.begin(), values->items.end(),
                                   static_cast<TW_UINT32>(t)) != values->items.end())
                         kept.push_back(t);
@@ -238,7 +240,7 @@ TW_UINT16 TSaneSource::capability(TW_UINT16 msg, TW_CAPABILITY* cap) {
                     settings_.pixelType = kept.front();
                     return TWRC_SUCCESS;
                 }
-                // A list narrows what is offered; its current item, when it names one, is taken.
+                // The list's current item, when it names one, is taken.
                 pixelTypes_ = kept;
                 const bool named = values->currentIndex < values->items.size();
                 const auto wanted =

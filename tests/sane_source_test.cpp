@@ -1,0 +1,444 @@
+// A SANE device as a TWAIN source, against SANE's own test backend in a private configuration
+// folder: listing, pages of every pixel type, feeder batches, cancelling, device errors,
+// capabilities and the remembered window settings.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QPushButton>
+#include <QTimer>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "dsm/sane/sane_capabilities.h"
+#include "dsm/sane/sane_progress_window.h"
+#include "dsm/sane/sane_source.h"
+#include "dsm/sane/sane_source_window.h"
+#include "platform/gdi/gdi_types.h"
+#include "platform/ui/dialogs.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path scratch() {
+    const char* tmp = std::getenv("VELORIN_TEST_TMP");
+    fs::path dir = tmp ? tmp : fs::temp_directory_path() / "sane_source_test";
+    fs::create_directories(dir);
+    return dir;
+}
+
+// SANE's test backend enabled through a private folder, with the scan area widened for A4.
+void enableTestBackend() {
+    const fs::path dir = scratch() / "sane.d";
+    fs::create_directories(dir);
+    std::ofstream(dir / "dll.conf") << "test\n";
+    std::ifstream stock("/etc/sane.d/test.conf");
+    std::stringstream text;
+    text << stock.rdbuf();
+    std::string conf = text.str();
+    conf = std::regex_replace(conf, std::regex("\ngeometry_max 200.0"), "\ngeometry_max 300.0");
+    conf = std::regex_replace(conf, std::regex("\nbr_x 80.0"), "\nbr_x 210.0");
+    conf = std::regex_replace(conf, std::regex("\nbr_y 100.0"), "\nbr_y 297.0");
+    std::ofstream(dir / "test.conf") << conf;
+    setenv("SANE_CONFIG_DIR", dir.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (scratch() / "config").c_str(), 1);
+}
+
+QApplication& app() {
+    static int argc = 1;
+    static char name[] = "sane_source_test";
+    static char* argv[] = {name, nullptr};
+    static QApplication* instance = [] {
+        enableTestBackend();
+        return new QApplication(argc, argv);
+    }();
+    return *instance;
+}
+
+struct Dib {
+    explicit Dib(HGLOBAL h) : handle(h), bytes(static_cast<const uint8_t*>(GlobalLock(h))) {}
+    ~Dib() {
+        GlobalUnlock(handle);
+        GlobalFree(handle);
+    }
+    const BITMAPINFOHEADER& header() const {
+        return *reinterpret_cast<const BITMAPINFOHEADER*>(bytes);
+    }
+    const RGBQUAD* table() const { return reinterpret_cast<const RGBQUAD*>(bytes + 40); }
+    int stride() const { return (header().biBitCount * header().biWidth + 31) / 32 * 4; }
+    const uint8_t* rowFromTop(int y) const {
+        return bytes + 40 + 4 * header().biClrUsed +
+               static_cast<size_t>(header().biHeight - 1 - y) * stride();
+    }
+    HGLOBAL handle;
+    const uint8_t* bytes;
+};
+
+class SaneSourceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        app();
+        seam_.messageBox = [this](const MessageBoxRequest& request) {
+            messages_.push_back(request.text);
+            return IDOK;
+        };
+        SetDialogSeam(&seam_);
+        settingsFile_ = (scratch() / "config" / "velorin" / "twain.ini").string();
+        fs::remove(settingsFile_);  // each test starts from the devices' defaults
+        SaneConnect();
+    }
+    void TearDown() override {
+        source_.reset();
+        SaneDisconnect();
+        SetDialogSeam(nullptr);
+        drainMessages();
+    }
+
+    // Messages the source posted to itself and nobody took.
+    static void drainMessages() {
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    }
+
+    void open(const std::string& name = "test:0") {
+        TW_UINT16 condition = TWCC_BUMMER;
+        TSaneDeviceInfo device{name, "Noname", "frontend-tester", "virtual device"};
+        source_ = TSaneSource::Open(device, &condition, settingsFile_);
+        ASSERT_TRUE(source_) << condition;
+        ASSERT_TRUE(source_->Device().SetString("test-picture", "Grid"));
+    }
+
+    TW_UINT16 setOne(TW_UINT16 cap, TW_UINT16 itemType, TW_UINT32 value) {
+        TW_CAPABILITY capability{cap, TWON_ONEVALUE, MakeOneValue(itemType, value)};
+        const TW_UINT16 rc = source_->Entry(DG_CONTROL, DAT_CAPABILITY, MSG_SET, &capability);
+        GlobalFree(capability.hContainer);
+        return rc;
+    }
+
+    // Enables without the window and takes the source's own "transfer ready" from the queue.
+    void enableHidden() {
+        TW_USERINTERFACE ui{0, 0, nullptr};
+        ASSERT_EQ(source_->Entry(DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDS, &ui), TWRC_SUCCESS);
+        ASSERT_EQ(takeSourceMessage(), MSG_XFERREADY);
+    }
+
+    // Waits for the next message the source posts and routes it as the layer does.
+    TW_UINT16 takeSourceMessage() {
+        MSG msg{};
+        for (;;) {
+            if (!GetMessage(&msg)) return MSG_NULL;
+            TW_EVENT event{&msg, MSG_NULL};
+            if (source_->Entry(DG_CONTROL, DAT_EVENT, MSG_PROCESSEVENT, &event) == TWRC_DSEVENT)
+                return event.TWMessage;
+            TranslateMessage(&msg);
+            DispatchMessage(&msg);
+        }
+    }
+
+    TW_UINT16 transfer(HGLOBAL* dib) {
+        *dib = nullptr;
+        return source_->Entry(DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET, dib);
+    }
+    TW_UINT16 endTransfer() {
+        TW_PENDINGXFERS pending{};
+        EXPECT_EQ(source_->Entry(DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &pending),
+                  TWRC_SUCCESS);
+        return pending.Count;
+    }
+    TW_UINT16 condition() {
+        TW_STATUS status{};
+        source_->Entry(DG_CONTROL, DAT_STATUS, MSG_GET, &status);
+        return status.ConditionCode;
+    }
+    void disable() {
+        TW_USERINTERFACE ui{0, 0, nullptr};
+        EXPECT_EQ(source_->Entry(DG_CONTROL, DAT_USERINTERFACE, MSG_DISABLEDS, &ui), TWRC_SUCCESS);
+    }
+
+    DialogSeam seam_;
+    std::vector<QString> messages_;
+    std::string settingsFile_;
+    std::unique_ptr<TSaneSource> source_;
+};
+
+TEST_F(SaneSourceTest, TestDevicesAreListedAsDistinctSources) {
+    const std::vector<TSaneDeviceInfo> devices = SaneDevices();
+    ASSERT_GE(devices.size(), 2u);
+    EXPECT_EQ(devices[0].name, "test:0");
+    EXPECT_EQ(devices[1].name, "test:1");
+    const TW_IDENTITY first = SaneSourceIdentity(devices[0]);
+    const TW_IDENTITY second = SaneSourceIdentity(devices[1]);
+    EXPECT_STREQ(first.Manufacturer, "Noname");
+    EXPECT_STREQ(first.ProductFamily, "test:0");
+    EXPECT_STREQ(second.ProductFamily, "test:1");
+    // Same model: the name is the same, cut to the field, and the family keeps them apart.
+    EXPECT_STREQ(first.ProductName, second.ProductName);
+    EXPECT_EQ(std::string(first.ProductName).rfind("Noname frontend-tester", 0), 0u);
+    EXPECT_EQ(first.SupportedGroups, DG_CONTROL | DG_IMAGE);
+}
+
+TEST_F(SaneSourceTest, EachPixelTypeGivesItsDib) {
+    struct Case {
+        TSanePixelType type;
+        int bitCount;
+        uint32_t colours;
+    } cases[] = {{TSanePixelType::Rgb, 24, 0},
+                 {TSanePixelType::Gray, 8, 256},
+                 {TSanePixelType::BlackWhite, 1, 2}};
+    std::vector<uint8_t> greyRow;  // the top row of the grey page, to check the 1-bit one
+    for (const Case& c : cases) {
+        open();
+        ASSERT_EQ(setOne(ICAP_PIXELTYPE, TWTY_UINT16, static_cast<TW_UINT32>(c.type)),
+                  TWRC_SUCCESS);
+        ASSERT_EQ(setOne(ICAP_XRESOLUTION, TWTY_FIX32, Fix32FromDouble(150)), TWRC_SUCCESS);
+        enableHidden();
+        SANE_Parameters expected{};
+        ASSERT_EQ(sane_get_parameters(source_->Device().Handle(), &expected), SANE_STATUS_GOOD);
+        HGLOBAL handle;
+        ASSERT_EQ(transfer(&handle), TWRC_XFERDONE) << static_cast<int>(c.type);
+        EXPECT_EQ(source_->State(), 7);
+        Dib dib(handle);
+        const BITMAPINFOHEADER& h = dib.header();
+        EXPECT_EQ(h.biBitCount, c.bitCount);
+        EXPECT_EQ(h.biClrUsed, c.colours);
+        EXPECT_EQ(h.biWidth, expected.pixels_per_line);
+        EXPECT_EQ(h.biHeight, expected.lines);
+        EXPECT_EQ(h.biWidth, 1240);  // A4 at 150 dpi
+        EXPECT_EQ(h.biXPelsPerMeter, 5906);
+        EXPECT_EQ(GlobalSize(handle),
+                  40 + 4 * c.colours + static_cast<size_t>(dib.stride()) * h.biHeight);
+        if (c.colours == 2) {
+            EXPECT_EQ(dib.table()[0].rgbRed + dib.table()[0].rgbGreen + dib.table()[0].rgbBlue, 0);
+            EXPECT_EQ(dib.table()[1].rgbRed & dib.table()[1].rgbGreen & dib.table()[1].rgbBlue,
+                      255);
+        }
+        if (c.type == TSanePixelType::Gray) {
+            EXPECT_EQ(dib.table()[128].rgbRed, 128);
+            greyRow.assign(dib.rowFromTop(5), dib.rowFromTop(5) + h.biWidth);
+            EXPECT_NE(std::count(greyRow.begin(), greyRow.end(), 0), 0);
+            EXPECT_NE(std::count(greyRow.begin(), greyRow.end(), 255), 0);
+        }
+        if (c.type == TSanePixelType::BlackWhite) {
+            // The grid's black squares are black in the DIB, through the table.
+            ASSERT_EQ(greyRow.size(), static_cast<size_t>(h.biWidth));
+            int mismatches = 0;
+            for (int x = 0; x < h.biWidth; ++x) {
+                const int bit = (dib.rowFromTop(5)[x >> 3] >> (7 - (x & 7))) & 1;
+                mismatches += dib.table()[bit].rgbRed != greyRow[x];
+            }
+            EXPECT_EQ(mismatches, 0);
+        }
+        EXPECT_EQ(endTransfer(), 0);  // a flatbed gives one page
+        EXPECT_EQ(source_->State(), 5);
+        disable();
+        source_.reset();
+    }
+    EXPECT_TRUE(messages_.empty());
+}
+
+TEST_F(SaneSourceTest, FeederBatchEndsWhenTheFeederIsEmpty) {
+    TSaneScanSettings settings;
+    settings.source = "Automatic Document Feeder";
+    settings.pixelType = TSanePixelType::Gray;
+    settings.resolution = 75;
+    ASSERT_TRUE(SaveSaneSettings(settingsFile_, "test:0", settings));
+    open();
+    enableHidden();
+    int pages = 0;
+    for (TW_UINT16 pending = 0xFFFF; pending != 0; ++pages) {
+        ASSERT_LT(pages, 20);
+        HGLOBAL handle;
+        ASSERT_EQ(transfer(&handle), TWRC_XFERDONE) << pages;
+        Dib dib(handle);
+        EXPECT_EQ(dib.header().biBitCount, 8);
+        pending = endTransfer();
+        EXPECT_TRUE(pending == 0xFFFF || pending == 0) << pending;
+    }
+    EXPECT_EQ(pages, 10);  // what the backend's feeder holds
+    EXPECT_EQ(source_->State(), 5);
+    EXPECT_TRUE(messages_.empty());
+}
+
+TEST_F(SaneSourceTest, TransferCountLimitsTheBatch) {
+    TSaneScanSettings settings;
+    settings.source = "Automatic Document Feeder";
+    settings.resolution = 75;
+    ASSERT_TRUE(SaveSaneSettings(settingsFile_, "test:0", settings));
+    open();
+    ASSERT_EQ(setOne(CAP_XFERCOUNT, TWTY_INT16, 2), TWRC_SUCCESS);
+    EXPECT_EQ(setOne(CAP_XFERCOUNT, TWTY_INT16, 0), TWRC_FAILURE);
+    enableHidden();
+    HGLOBAL handle;
+    ASSERT_EQ(transfer(&handle), TWRC_XFERDONE);
+    GlobalFree(handle);
+    EXPECT_EQ(endTransfer(), 0xFFFF);
+    ASSERT_EQ(transfer(&handle), TWRC_XFERDONE);
+    GlobalFree(handle);
+    EXPECT_EQ(endTransfer(), 0);
+}
+
+TEST_F(SaneSourceTest, CancelledPageIsSkippedAndTheNextComes) {
+    TSaneScanSettings settings;
+    settings.source = "Automatic Document Feeder";
+    settings.resolution = 75;
+    ASSERT_TRUE(SaveSaneSettings(settingsFile_, "test:0", settings));
+    open();
+    // Slow pages, so that "Отмена" comes in the middle of one.
+    ASSERT_TRUE(source_->Device().SetBool("read-delay", true));
+    ASSERT_TRUE(source_->Device().SetNumber("read-delay-duration", 200000));
+    enableHidden();
+    bool clicked = false;
+    QTimer clicker;
+    QObject::connect(&clicker, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* window = qobject_cast<TSaneProgressWindow*>(w); window && window->isVisible())
+                if (auto* button = window->findChild<QPushButton*>("CancelButton")) {
+                    button->click();
+                    clicked = true;
+                    clicker.stop();
+                }
+    });
+    clicker.start(100);
+    HGLOBAL handle;
+    EXPECT_EQ(transfer(&handle), TWRC_CANCEL);
+    EXPECT_TRUE(clicked);
+    EXPECT_EQ(handle, nullptr);
+    EXPECT_EQ(source_->State(), 7);
+    EXPECT_EQ(endTransfer(), 0xFFFF);
+    ASSERT_EQ(transfer(&handle), TWRC_XFERDONE);
+    GlobalFree(handle);
+    EXPECT_TRUE(messages_.empty());
+}
+
+TEST_F(SaneSourceTest, DeviceErrorsFailThePageWithTheirCondition) {
+    struct Case {
+        const char* status;
+        TW_UINT16 condition;
+        const char* words;
+    } cases[] = {
+        {"SANE_STATUS_JAMMED", TWCC_PAPERJAM, "застряла бумага"},
+        {"SANE_STATUS_COVER_OPEN", TWCC_CHECKDEVICEONLINE, "Крышка сканера открыта"},
+        {"SANE_STATUS_DEVICE_BUSY", TWCC_MAXCONNECTIONS, "Сканер занят"},
+        {"SANE_STATUS_IO_ERROR", TWCC_CHECKDEVICEONLINE, "Связь со сканером прервалась"},
+        {"SANE_STATUS_NO_MEM", TWCC_LOWMEMORY, "памяти"},
+        {"SANE_STATUS_NO_DOCS", TWCC_NOMEDIA, "нет бумаги"},  // the feeder empty at the start
+    };
+    for (const Case& c : cases) {
+        messages_.clear();
+        open();
+        ASSERT_TRUE(source_->Device().SetString("read-return-value", c.status));
+        enableHidden();
+        HGLOBAL handle;
+        EXPECT_EQ(transfer(&handle), TWRC_FAILURE) << c.status;
+        EXPECT_EQ(handle, nullptr);
+        EXPECT_EQ(source_->State(), 6);
+        EXPECT_EQ(condition(), c.condition) << c.status;
+        ASSERT_EQ(messages_.size(), 1u) << c.status;
+        EXPECT_TRUE(messages_[0].contains(QString::fromUtf8(c.words)))
+            << messages_[0].toStdString();
+        // The layer resets; with no window the source then asks to be closed.
+        TW_PENDINGXFERS pending{};
+        EXPECT_EQ(source_->Entry(DG_CONTROL, DAT_PENDINGXFERS, MSG_RESET, &pending), TWRC_SUCCESS);
+        EXPECT_EQ(source_->State(), 5);
+        EXPECT_EQ(takeSourceMessage(), MSG_CLOSEDSREQ);
+        disable();
+        source_.reset();
+    }
+}
+
+TEST_F(SaneSourceTest, PixelTypeCapabilityFollowsTheDevice) {
+    open();
+    TW_CAPABILITY capability{ICAP_PIXELTYPE, TWON_ENUMERATION, nullptr};
+    ASSERT_EQ(source_->Entry(DG_CONTROL, DAT_CAPABILITY, MSG_GET, &capability), TWRC_SUCCESS);
+    auto values = ReadCapabilityValues(capability);
+    GlobalFree(capability.hContainer);
+    ASSERT_TRUE(values);
+    EXPECT_EQ(values->conType, TWON_ENUMERATION);
+    EXPECT_EQ(values->items, (std::vector<TW_UINT32>{TWPT_BW, TWPT_GRAY, TWPT_RGB}));
+
+    // What the layer sends back when it restricts to black and white and colour.
+    HGLOBAL narrowed = MakeEnumeration(TWTY_UINT16, {TWPT_BW, TWPT_RGB}, 0xFFFFFFFF, 0xFFFFFFFF);
+    capability = {ICAP_PIXELTYPE, TWON_ENUMERATION, narrowed};
+    ASSERT_EQ(source_->Entry(DG_CONTROL, DAT_CAPABILITY, MSG_SET, &capability), TWRC_SUCCESS);
+    GlobalFree(narrowed);
+    capability = {ICAP_PIXELTYPE, TWON_ONEVALUE, nullptr};
+    ASSERT_EQ(source_->Entry(DG_CONTROL, DAT_CAPABILITY, MSG_GET, &capability), TWRC_SUCCESS);
+    values = ReadCapabilityValues(capability);
+    GlobalFree(capability.hContainer);
+    EXPECT_EQ(values->items, (std::vector<TW_UINT32>{TWPT_BW, TWPT_RGB}));
+    EXPECT_EQ(setOne(ICAP_PIXELTYPE, TWTY_UINT16, TWPT_GRAY), TWRC_FAILURE);
+    EXPECT_EQ(condition(), TWCC_BADVALUE);
+
+    ASSERT_EQ(setOne(ICAP_PIXELTYPE, TWTY_UINT16, TWPT_BW), TWRC_SUCCESS);
+    struct Read {
+        TW_UINT16 cap;
+        TW_UINT32 value;
+    } reads[] = {{ICAP_PIXELTYPE, TWPT_BW},
+                 {ICAP_BITDEPTH, 1},
+                 {ICAP_UNITS, TWUN_INCHES},
+                 {CAP_XFERCOUNT, 0xFFFFFFFF}};
+    for (const Read& r : reads) {
+        capability = {r.cap, TWON_ONEVALUE, nullptr};
+        ASSERT_EQ(source_->Entry(DG_CONTROL, DAT_CAPABILITY, MSG_GETCURRENT, &capability),
+                  TWRC_SUCCESS);
+        values = ReadCapabilityValues(capability);
+        GlobalFree(capability.hContainer);
+        ASSERT_TRUE(values);
+        EXPECT_EQ(values->items.front(), r.value) << r.cap;
+    }
+    EXPECT_EQ(setOne(ICAP_BITDEPTH, TWTY_UINT16, 8), TWRC_FAILURE);
+    capability = {0x1234, TWON_ONEVALUE, nullptr};
+    EXPECT_EQ(source_->Entry(DG_CONTROL, DAT_CAPABILITY, MSG_GET, &capability), TWRC_FAILURE);
+    EXPECT_EQ(condition(), TWCC_CAPUNSUPPORTED);
+}
+
+TEST_F(SaneSourceTest, WindowSettingsSurviveARestart) {
+    open("test:1");
+    TW_USERINTERFACE ui{1, 0, nullptr};
+    ASSERT_EQ(source_->Entry(DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDS, &ui), TWRC_SUCCESS);
+    TSaneSourceWindow* window = source_->Window();
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(window->SourceBox(), nullptr);
+    EXPECT_EQ(window->SizeBox()->currentData().toString(), "A4");
+    EXPECT_EQ(window->ModeBox()->currentText(), "Цветной");
+    EXPECT_EQ(window->ModeBox()->count(), 3);
+    window->SourceBox()->setCurrentIndex(
+        window->SourceBox()->findData("Automatic Document Feeder"));
+    window->ModeBox()->setCurrentIndex(window->ModeBox()->findText("Оттенки серого"));
+    window->ResolutionBox()->setCurrentIndex(window->ResolutionBox()->findData(150));
+    window->SizeBox()->setCurrentIndex(window->SizeBox()->findData("A5"));
+    window->ScanButton()->click();
+    EXPECT_EQ(takeSourceMessage(), MSG_XFERREADY);
+    HGLOBAL handle;
+    ASSERT_EQ(transfer(&handle), TWRC_XFERDONE);
+    {
+        Dib dib(handle);
+        EXPECT_EQ(dib.header().biBitCount, 8);
+        EXPECT_EQ(dib.header().biWidth, 874);  // A5 at 150 dpi
+    }
+    TW_PENDINGXFERS pending{};
+    ASSERT_EQ(source_->Entry(DG_CONTROL, DAT_PENDINGXFERS, MSG_RESET, &pending), TWRC_SUCCESS);
+    window->CloseButton()->click();
+    EXPECT_EQ(takeSourceMessage(), MSG_CLOSEDSREQ);
+    disable();
+    source_.reset();
+
+    // Another run of the program reads them from the file.
+    const TSaneScanSettings stored = LoadSaneSettings(settingsFile_, "test:1");
+    EXPECT_EQ(stored.source, "Automatic Document Feeder");
+    EXPECT_EQ(stored.pixelType, TSanePixelType::Gray);
+    EXPECT_EQ(stored.resolution, 150);
+    EXPECT_EQ(stored.paper, "A5");
+    EXPECT_EQ(LoadSaneSettings(settingsFile_, "test:0").paper, "A4");  // the other device's own
+    open("test:1");
+    EXPECT_EQ(source_->Settings(), stored);
+    ASSERT_EQ(source_->Entry(DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDS, &ui), TWRC_SUCCESS);
+    EXPECT_EQ(source_->Window()->ModeBox()->currentText(), "Оттенки серого");
+    EXPECT_EQ(source_->Window()->SizeBox()->currentData().toString(), "A5");
+    disable();
+}
+
+}  // namespace
