@@ -16,13 +16,14 @@
 
 #include "app/page_saver.h"
 #include "platform/gdi/bitmap.h"
+#include "platform/gdi/gdi.h"
 
 namespace {
 
 constexpr int kWidth = 2480;
 constexpr int kHeight = 3508;
 constexpr int kQuality = 85;
-constexpr int kRounds = 7;
+constexpr int kRounds = 15;
 
 // A document-like page: white paper, dark text-like strokes, a colour chart at the top.
 std::unique_ptr<TBitmap> makePage() {
@@ -77,17 +78,21 @@ std::size_t encodeWithLibjpeg(const TBitmap& page) {
     return size;
 }
 
-double medianMs(const std::function<void()>& run) {
-    std::vector<double> times;
-    for (int i = 0; i < kRounds; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        run();
-        const auto end = std::chrono::steady_clock::now();
-        times.push_back(std::chrono::duration<double, std::milli>(end - start).count());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+double elapsedMs(const std::function<void()>& run) {
+    const auto start = std::chrono::steady_clock::now();
+    run();
+    const auto end = std::chrono::steady_clock::now();
+    return std::chrono::duration<double, std::milli>(end - start).count();
 }
+
+struct Timing {
+    std::vector<double> times;
+    double median() {
+        std::sort(times.begin(), times.end());
+        return times[times.size() / 2];
+    }
+    double best() { return *std::min_element(times.begin(), times.end()); }
+};
 
 }  // namespace
 
@@ -102,20 +107,42 @@ int main() {
     PageSaveOptions half = full;
     half.percent = 50;
 
-    std::size_t encodedBytes = 0;
-    const double libjpegMs = medianMs([&] { encodedBytes = encodeWithLibjpeg(*page); });
-    const double fullMs = medianMs([&] { savePageAsJpeg(*page, full, path); });
-    const std::size_t fullBytes = std::filesystem::file_size(path);
-    const double halfMs = medianMs([&] { savePageAsJpeg(*page, half, path); });
-    const std::size_t halfBytes = std::filesystem::file_size(path);
+    // The three runs alternate within every round, so a busy machine slows all of them alike.
+    std::size_t encodedBytes = 0, fullBytes = 0, halfBytes = 0;
+    Timing libjpeg, fullSave, halfSave, stretch;
+    TBitmap halfPage;
+    halfPage.SetPixelFormat(pf24bit);
+    halfPage.SetSize(kWidth / 2, kHeight / 2);
+    for (int round = 0; round < kRounds; ++round) {
+        libjpeg.times.push_back(elapsedMs([&] { encodedBytes = encodeWithLibjpeg(*page); }));
+        fullSave.times.push_back(elapsedMs([&] { savePageAsJpeg(*page, full, path); }));
+        fullBytes = std::filesystem::file_size(path);
+        halfSave.times.push_back(elapsedMs([&] { savePageAsJpeg(*page, half, path); }));
+        halfBytes = std::filesystem::file_size(path);
+        stretch.times.push_back(elapsedMs([&] {
+            SetStretchBltMode(halfPage.Canvas().Handle(), HALFTONE);
+            StretchBlt(halfPage.Canvas().Handle(), 0, 0, kWidth / 2, kHeight / 2,
+                       page->Canvas().Handle(), 0, 0, kWidth, kHeight, SRCCOPY);
+        }));
+    }
     std::filesystem::remove(path);
 
-    std::printf("page %d x %d, quality %d, median of %d rounds\n", kWidth, kHeight, kQuality,
-                kRounds);
-    std::printf("libjpeg-turbo alone (to memory): %8.1f ms  %zu bytes\n", libjpegMs, encodedBytes);
-    std::printf("savePageAsJpeg 100 %% (to file): %8.1f ms  %zu bytes  ratio %.3f (goal <= 1.10)\n",
-                fullMs, fullBytes, fullMs / libjpegMs);
-    std::printf("savePageAsJpeg  50 %% (to file): %8.1f ms  %zu bytes  ratio %.3f (goal < 1.00)\n",
-                halfMs, halfBytes, halfMs / libjpegMs);
+    std::printf("page %d x %d, quality %d, %d interleaved rounds (median / best)\n", kWidth,
+                kHeight, kQuality, kRounds);
+    const double base = libjpeg.median(), baseBest = libjpeg.best();
+    std::printf("libjpeg-turbo alone (to memory): %6.1f / %6.1f ms  %zu bytes\n", base, baseBest,
+                encodedBytes);
+    std::printf(
+        "savePageAsJpeg 100 %% (to file): %6.1f / %6.1f ms  %zu bytes  ratio %.3f / %.3f"
+        "  (goal <= 1.10)\n",
+        fullSave.median(), fullSave.best(), fullBytes, fullSave.median() / base,
+        fullSave.best() / baseBest);
+    std::printf(
+        "savePageAsJpeg  50 %% (to file): %6.1f / %6.1f ms  %zu bytes  ratio %.3f / %.3f"
+        "  (goal < 1.00)\n",
+        halfSave.median(), halfSave.best(), halfBytes, halfSave.median() / base,
+        halfSave.best() / baseBest);
+    std::printf("of which the halftone stretch to 50 %%: %6.1f / %6.1f ms\n", stretch.median(),
+                stretch.best());
     return 0;
 }
