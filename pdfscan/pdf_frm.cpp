@@ -119,6 +119,8 @@ void TPdfFrm::createControls() {
     lv->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lv->setSelectionMode(QAbstractItemView::SingleSelection);
     lv->setIconSize(QSize(kThumbnailSize, kThumbnailSize));
+    // The thumbnail column fits beside the vertical scroll bar; nothing to scroll sideways.
+    lv->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     connect(lv->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this](const QItemSelection& selected, const QItemSelection& deselected) {
                 for (const QModelIndex& index : deselected.indexes())

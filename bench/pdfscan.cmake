@@ -1,0 +1,4 @@
+# Saving the PDF window's pages against libjpeg-turbo alone; thumbnails against reading a page.
+add_executable(pdfscan_save_bench ${CMAKE_CURRENT_LIST_DIR}/pdfscan_save_bench.cpp)
+target_link_libraries(pdfscan_save_bench PRIVATE velorin_pdfscan_core velorin_platform_jpeg
+                      JPEG::JPEG)

@@ -1,0 +1,188 @@
+// Saving listed pages as the PDF window does, against libjpeg-turbo encoding the same pages,
+// and making a thumbnail against reading the page's cache file. Prints its figures.
+//
+//   pdfscan_save_bench [pages] [scratch folder]     (default 50 pages, A4 at 300 dpi)
+#include <chrono>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+// jpeglib.h needs size_t and FILE declared before it.
+#include <jpeglib.h>
+
+#include "pdf/pdf_fingerprint.h"
+#include "pdfscan/page_bitmaps.h"
+#include "pdfscan/page_cache.h"
+#include "pdfscan/pdf_export.h"
+#include "platform/gdi/bitmap.h"
+#include "platform/jpeg/gdiplus.h"
+#include "platform/jpeg/jpeg_image.h"
+#include "platform/streams/streams.h"
+
+namespace {
+
+constexpr int kWidth = 2480;
+constexpr int kHeight = 3508;
+constexpr int kQuality = 85;
+
+using Clock = std::chrono::steady_clock;
+
+double SecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// A scanned-looking page: white paper, a colour band, lines of dark "words" that differ by seed.
+void MakePage(TBitmap& page, unsigned seed) {
+    page.SetPixelFormat(pf24bit);
+    page.Canvas().SetBrushColor(clWhite);
+    page.SetSize(kWidth, kHeight);
+    // A small xorshift: making 50 pages should not take longer than saving them.
+    uint32_t state = seed * 2654435761u + 1;
+    auto random = [&state] {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return state;
+    };
+    for (int y = 0; y < kHeight; ++y) {
+        uint8_t* row = page.ScanLine(y);
+        for (int x = 0; x < kWidth; ++x) {
+            const uint8_t paper = static_cast<uint8_t>(246 + (random() & 7));
+            row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = paper;
+        }
+    }
+    for (int band = 0; band < 8; ++band)
+        for (int y = 200; y < 320; ++y) {
+            uint8_t* row = page.ScanLine(y);
+            for (int x = 200 + band * 260; x < 420 + band * 260; ++x) {
+                row[3 * x] = static_cast<uint8_t>(band * 31 + seed);
+                row[3 * x + 1] = static_cast<uint8_t>(200 - band * 23);
+                row[3 * x + 2] = static_cast<uint8_t>(90 + band * 19);
+            }
+        }
+    for (int line = 450; line + 40 < kHeight - 200; line += 70) {
+        int x = 200;
+        while (x < kWidth - 300) {
+            const int word = 40 + static_cast<int>(random() % 180);
+            for (int y = line; y < line + 36; ++y) {
+                uint8_t* row = page.ScanLine(y);
+                for (int i = x; i < x + word; ++i)
+                    if ((random() & 3) != 0) row[3 * i] = row[3 * i + 1] = row[3 * i + 2] = 30;
+            }
+            x += word + 30;
+        }
+    }
+}
+
+// libjpeg-turbo alone: the same page, the same quality, baseline, straight from BGR rows.
+size_t EncodeWithLibjpeg(const TBitmap& page) {
+    jpeg_compress_struct info{};
+    jpeg_error_mgr error{};
+    info.err = jpeg_std_error(&error);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = static_cast<JDIMENSION>(page.Width());
+    info.image_height = static_cast<JDIMENSION>(page.Height());
+    info.input_components = 3;
+    info.in_color_space = JCS_EXT_BGR;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, kQuality, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(page.ScanLine(static_cast<int>(info.next_scanline)));
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    std::free(buffer);
+    return size;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int pages = argc > 1 ? std::max(1, std::atoi(argv[1])) : 50;
+    const std::string folder =
+        (argc > 2 ? std::string(argv[2])
+                  : (std::filesystem::temp_directory_path() / "velorin-pdfscan-bench").string()) +
+        "/";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    GdiplusStartupLayer();
+
+    // The cache as the window leaves it, and the yardstick on the very same pixels.
+    std::vector<std::string> paths;
+    double encodeSeconds = 0;
+    size_t encodedBytes = 0;
+    TBitmap page;
+    for (int i = 0; i < pages; ++i) {
+        MakePage(page, static_cast<unsigned>(i + 1));
+        paths.push_back(StorePageInCache(page, folder, i));
+        const auto start = Clock::now();
+        encodedBytes += EncodeWithLibjpeg(page);
+        encodeSeconds += SecondsSince(start);
+    }
+
+    const auto saveStart = Clock::now();
+    const PdfExportResult result =
+        WritePagesAsPdf(paths, folder + "out.pdf", [] { return kQuality; });
+    const double saveSeconds = SecondsSince(saveStart);
+    if (!result.saved) {
+        std::fprintf(stderr, "save failed: %s\n", result.error.c_str());
+        return 1;
+    }
+    const double perPage = saveSeconds / pages;
+    const double encodePerPage = encodeSeconds / pages;
+    std::printf("PDF of %d A4 300-dpi colour pages, quality %d: %.1f ms a page (%.1f MB file)\n",
+                pages, kQuality, perPage * 1e3,
+                std::filesystem::file_size(folder + "out.pdf") / 1e6);
+    std::printf("libjpeg-turbo alone on the same pages:     %.1f ms a page (%.1f MB)\n",
+                encodePerPage * 1e3, encodedBytes / 1e6);
+    std::printf("ratio: %.2f (goal at most 1.25)\n", perPage / encodePerPage);
+
+    // Where a page's time goes: reading it back, its fingerprint, the platform's encoder.
+    double loadSeconds = 0, fingerprintSeconds = 0, platformEncodeSeconds = 0;
+    for (const std::string& path : paths) {
+        TBitmap loaded;
+        auto start = Clock::now();
+        loaded.LoadFromFile(path);
+        loadSeconds += SecondsSince(start);
+        start = Clock::now();
+        (void)BitmapFingerprint(loaded);
+        fingerprintSeconds += SecondsSince(start);
+        TMemoryStream out;
+        start = Clock::now();
+        EncodeJpegBgr(loaded.ScanLine(0), static_cast<std::ptrdiff_t>(loaded.BytesPerScanLine()),
+                      loaded.Width(), loaded.Height(), kQuality, out);
+        platformEncodeSeconds += SecondsSince(start);
+    }
+    std::printf(
+        "of which: reading the BMP %.1f ms, fingerprint %.1f ms, platform encoder %.1f ms\n",
+        loadSeconds / pages * 1e3, fingerprintSeconds / pages * 1e3,
+        platformEncodeSeconds / pages * 1e3);
+
+    // One thumbnail against reading its page back from the cache.
+    constexpr int kRounds = 10;
+    double readSeconds = 0, thumbSeconds = 0;
+    for (int i = 0; i < kRounds; ++i) {
+        TBitmap loaded;
+        auto start = Clock::now();
+        loaded.LoadFromFile(paths[i % paths.size()]);
+        readSeconds += SecondsSince(start);
+        start = Clock::now();
+        const auto thumbnail = MakeThumbnailBitmap(loaded, 150, 150);
+        thumbSeconds += SecondsSince(start);
+    }
+    std::printf("thumbnail of one page: %.1f ms; reading its BMP file: %.1f ms; ratio %.2f\n",
+                thumbSeconds / kRounds * 1e3, readSeconds / kRounds * 1e3,
+                thumbSeconds / readSeconds);
+
+    GdiplusShutdownLayer();
+    std::filesystem::remove_all(folder);
+    return 0;
+}
