@@ -296,8 +296,10 @@ protected:
         answer.rc = Source(DG_CONTROL, DAT_CAPABILITY, msg, &capability);
         if (answer.rc != TWRC_SUCCESS) return answer;
         answer.conType = capability.ConType;
-        EXPECT_NE(capability.hContainer, nullptr);
-        const auto* block = static_cast<const uint8_t*>(GlobalLock(capability.hContainer));
+        // The record is packed: its handle is copied out before it is used.
+        const HGLOBAL container = capability.hContainer;
+        EXPECT_NE(container, nullptr);
+        const auto* block = static_cast<const uint8_t*>(GlobalLock(container));
         std::memcpy(&answer.itemType, block, 2);
         auto item = [&](const uint8_t* at) {
             int16_t v16;
@@ -311,11 +313,11 @@ protected:
             std::memcpy(&count, block + 2, 4);
             std::memcpy(&current, block + 6, 4);
             answer.current = int(current);
-            EXPECT_GE(GlobalSize(capability.hContainer), 14 + 2 * count);
+            EXPECT_GE(GlobalSize(container), 14 + 2 * count);
             for (uint32_t i = 0; i < count; ++i) answer.items.push_back(item(block + 14 + 2 * i));
         }
-        GlobalUnlock(capability.hContainer);
-        GlobalFree(capability.hContainer);
+        GlobalUnlock(container);
+        GlobalFree(container);
         return answer;
     }
     TW_UINT16 SetOne(TW_UINT16 cap, TW_UINT16 itemType, int32_t value) {
@@ -411,7 +413,8 @@ TEST_F(CapabilityTest, AFilteredListNarrowsThePixelTypes) {
 
     TW_CAPABILITY reset{ICAP_PIXELTYPE, TWON_DONTCARE, nullptr};
     EXPECT_EQ(Source(DG_CONTROL, DAT_CAPABILITY, MSG_RESET, &reset), TWRC_SUCCESS);
-    GlobalFree(reset.hContainer);
+    const HGLOBAL resetContainer = reset.hContainer;
+    GlobalFree(resetContainer);
     EXPECT_EQ(Get(ICAP_PIXELTYPE, MSG_GET).items.size(), 3u);
     Close();
 }
