@@ -10,3 +10,9 @@ foreach(topic session acquire capabilities loop)
 endforeach()
 
 velorin_add_test(NAME twain_dib_test SOURCES twain_dib_test.cpp LIBS velorin_twain)
+
+velorin_add_test(NAME twain_virtual_scanner_test SOURCES twain_virtual_scanner_test.cpp
+                 LIBS velorin_twain)
+if(TARGET velorin_dsm)
+  add_dependencies(twain_virtual_scanner_test velorin_dsm)
+endif()

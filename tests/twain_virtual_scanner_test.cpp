@@ -1,0 +1,58 @@
+// The layer against the manager the build puts in its Windows directory, with the virtual
+// scanner: two acquisitions in one run, the library unloaded after each.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <QApplication>
+#include <filesystem>
+
+#include "platform/gdi/bitmap.h"
+#include "platform/system/windows.h"
+#include "platform/ui/dialogs.h"
+#include "twain/twain.h"
+
+TEST(TwainVirtualScanner, TwoAcquisitionsInOneRun) {
+    const std::filesystem::path tmp = getenv("VELORIN_TEST_TMP");
+    std::filesystem::create_directories(tmp / "config");
+    setenv("XDG_CONFIG_HOME", (tmp / "config").c_str(), 1);
+    setenv("VELORIN_VIRTUAL_SCANNER", "pages=3;width=200;height=300;dpi=50;mode=gray", 1);
+    unsetenv("WINDIR");
+    int argc = 1;
+    char name[] = "twain_virtual_scanner_test";
+    char* argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    std::vector<QString> boxes;
+    DialogSeam seam;
+    seam.messageBox = [&](const MessageBoxRequest& request) {
+        boxes.push_back(request.text);
+        return IDOK;
+    };
+    SetDialogSeam(&seam);
+
+    TWAIN_HideSourceUI(1);
+    HWND window = RegisterWindow(nullptr);
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        HGLOBAL last = TWAIN_AcquireImages(window, 0);
+        ASSERT_NE(last, nullptr);
+        ASSERT_EQ(TWAIN_ImageCount(), 3);
+        EXPECT_EQ(TWAIN_ImageAt(2), last);
+        for (int i = 0; i < 3; ++i) {
+            HGLOBAL dib = TWAIN_ImageAt(i);
+            EXPECT_EQ(TWAIN_DibPixelWidth(dib), 200);
+            EXPECT_EQ(TWAIN_DibPixelHeight(dib), 300);
+            EXPECT_EQ(TWAIN_DibBitsPerPixel(dib), 8);
+            EXPECT_EQ(TWAIN_DibColorTableSize(dib), 256);
+            TBitmap page;
+            page.SetPixelFormat(pf24bit);
+            page.SetSize(200, 300);
+            TWAIN_PaintDib(page.Canvas().Handle(), 0, 0, 200, 300, dib, 0, 0);
+            TWAIN_FreeDib(dib);
+        }
+        EXPECT_EQ(TWAIN_CurrentState(), 1);
+        app.processEvents();
+    }
+    UnregisterWindow(window);
+    SetDialogSeam(nullptr);
+    EXPECT_TRUE(boxes.empty());
+}
