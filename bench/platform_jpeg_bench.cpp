@@ -110,16 +110,22 @@ void HalftoneThumbnail(benchmark::State& state) {
 }
 BENCHMARK(HalftoneThumbnail)->Unit(benchmark::kMillisecond);
 
-void BmpSaveAndLoad(benchmark::State& state) {
+void BmpSave(benchmark::State& state) {
     const std::string path = scratch("page.bmp");
+    for (auto _ : state) page().SaveToFile(path);
+}
+BENCHMARK(BmpSave)->Unit(benchmark::kMillisecond);
+
+void BmpLoad(benchmark::State& state) {
+    const std::string path = scratch("page.bmp");
+    page().SaveToFile(path);
     for (auto _ : state) {
-        page().SaveToFile(path);
         TBitmap back;
         back.LoadFromFile(path);
         benchmark::DoNotOptimize(back.ScanLine(0));
     }
 }
-BENCHMARK(BmpSaveAndLoad)->Unit(benchmark::kMillisecond);
+BENCHMARK(BmpLoad)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

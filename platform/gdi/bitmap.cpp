@@ -61,9 +61,9 @@ std::size_t checkedStride(int width, int height, TPixelFormat format) {
     return stride;
 }
 
-std::shared_ptr<std::vector<uint8_t>> allocatePixels(std::size_t bytes) {
+std::shared_ptr<TPixelBuffer> allocatePixels(std::size_t bytes) {
     try {
-        return std::make_shared<std::vector<uint8_t>>(bytes);
+        return std::make_shared<TPixelBuffer>(bytes);
     } catch (const std::bad_alloc&) {
         throw EInvalidGraphic("Out of memory for bitmap");
     } catch (const std::length_error&) {
@@ -173,7 +173,7 @@ void TBitmap::reallocate(int width, int height, TPixelFormat format, bool keepPi
 void TBitmap::detach() {
     if (pixels_ && pixels_.use_count() > 1) {
         try {
-            pixels_ = std::make_shared<std::vector<uint8_t>>(*pixels_);
+            pixels_ = std::make_shared<TPixelBuffer>(*pixels_);
         } catch (const std::bad_alloc&) {
             throw EInvalidGraphic("Out of memory for bitmap");
         }

@@ -11,12 +11,35 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/gdi/gdi_types.h"
 
 class TStream;
 class TBitmap;
+
+// Pixel storage that is not cleared on allocation: every byte is written (brush fill, file
+// rows, copy) before it can be read, and a page is 26 MB.
+template <typename T>
+struct TUninitializedAllocator : std::allocator<T> {
+    template <typename U>
+    struct rebind {
+        using other = TUninitializedAllocator<U>;
+    };
+    TUninitializedAllocator() = default;
+    template <typename U>
+    TUninitializedAllocator(const TUninitializedAllocator<U>&) {}
+    template <typename U, typename... Args>
+    void construct(U* p, Args&&... args) {
+        if constexpr (sizeof...(Args) == 0) {
+            ::new (static_cast<void*>(p)) U;
+        } else {
+            ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+        }
+    }
+};
+using TPixelBuffer = std::vector<uint8_t, TUninitializedAllocator<uint8_t>>;
 
 enum TPixelFormat {
     pfDevice,
@@ -117,7 +140,7 @@ private:
     int height_ = 0;
     TPixelFormat format_ = pfDevice;
     std::size_t stride_ = 0;
-    std::shared_ptr<std::vector<uint8_t>> pixels_;
+    std::shared_ptr<TPixelBuffer> pixels_;
     std::vector<PALETTEENTRY> palette_;
     bool transparent_ = false;
     TColor transparentColor_ = clWhite;

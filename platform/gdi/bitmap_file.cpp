@@ -131,21 +131,18 @@ void TBitmap::LoadFromStream(TStream& stream) {
     loaded.format_ = format;
     loaded.stride_ = std::size_t(stride);
     try {
-        loaded.pixels_ = std::make_shared<std::vector<uint8_t>>(std::size_t(stride) * height);
+        loaded.pixels_ = std::make_shared<TPixelBuffer>(std::size_t(stride) * height);
     } catch (const std::bad_alloc&) {
         throw EInvalidGraphic("Out of memory for bitmap");
     }
     stream.SetPosition(start + int64_t(pixelOffset));
     uint8_t* pixels = loaded.pixels_->data();
-    stream.ReadBuffer(pixels, int64_t(stride) * height);
-    if (!topDown && height > 1) {
-        std::vector<uint8_t> swap(static_cast<std::size_t>(stride));
-        for (int top = 0, bottom = height - 1; top < bottom; ++top, --bottom) {
-            uint8_t* a = pixels + std::size_t(top) * stride;
-            uint8_t* b = pixels + std::size_t(bottom) * stride;
-            std::memcpy(swap.data(), a, std::size_t(stride));
-            std::memcpy(a, b, std::size_t(stride));
-            std::memcpy(b, swap.data(), std::size_t(stride));
+    if (topDown) {
+        stream.ReadBuffer(pixels, int64_t(stride) * height);
+    } else {
+        // Each stored row goes straight to its place, bottom row first: no second pass.
+        for (int y = height - 1; y >= 0; --y) {
+            stream.ReadBuffer(pixels + std::size_t(y) * stride, int64_t(stride));
         }
     }
 
