@@ -297,6 +297,45 @@ TEST_F(Chooser, NewFolderButtonNumbersTakenNamesAndStartsRenaming) {
     EXPECT_TRUE(boxes.empty());
 }
 
+TEST_F(Chooser, RenameInPlaceRenamesTheFolderOrSaysWhyNot) {
+    auto form = Open();
+    WaitForRows(*form, 2);
+    QAbstractItemModel* model = form->LV->CurrentView()->model();
+    const QModelIndex root = form->LV->CurrentView()->rootIndex();
+    auto indexOf = [&](const QString& folder) {
+        for (int row = 0; row < model->rowCount(root); ++row) {
+            if (model->index(row, 0, root).data().toString() == folder) {
+                return model->index(row, 0, root);
+            }
+        }
+        return QModelIndex();
+    };
+    struct Case {
+        const char* what;
+        QString newName;
+        bool renamed;
+        bool message;
+    };
+    const Case cases[] = {
+        {"a name that is taken", "Отчёты", false, true},
+        {"a name with the delimiter", "a/b", false, true},
+        {"an empty name", "  ", false, false},
+        {"a free name", "Сканы", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        boxes.clear();
+        const QModelIndex scans = indexOf("Scans");
+        ASSERT_TRUE(scans.isValid());
+        EXPECT_EQ(model->setData(scans, c.newName, Qt::EditRole), c.renamed);
+        EXPECT_EQ(DirectoryExists((desktop + "/Scans").toStdString()), !c.renamed);
+        EXPECT_EQ(boxes.size(), c.message ? 1u : 0u);
+        if (c.renamed) {
+            EXPECT_TRUE(DirectoryExists((desktop + "/" + c.newName + "/2024").toStdString()));
+        }
+    }
+}
+
 TEST_F(Chooser, NameFieldCompletesInsideTheCurrentFolder) {
     auto form = Open();
     form->acb->setFocus();

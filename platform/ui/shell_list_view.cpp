@@ -38,6 +38,33 @@ public:
         }
         return QFileSystemModel::headerData(section, orientation, role);
     }
+
+    // A rename that cannot work is refused with our own message, before the model would try it.
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override {
+        if (role != Qt::EditRole || !index.isValid()) {
+            return QFileSystemModel::setData(index, value, role);
+        }
+        const QString oldName = fileName(index);
+        const QString newName = value.toString().trimmed();
+        if (newName.isEmpty() || newName == oldName) return false;
+        const QFileInfo parent(filePath(index.parent()));
+        QString problem;
+        if (newName.contains('/') || newName == "." || newName == "..") {
+            problem = QStringLiteral("Имя папки не может содержать символ \"/\".");
+        } else if (QFileInfo::exists(parent.filePath() + '/' + newName)) {
+            problem = QStringLiteral("Папка \"%1\" уже существует.").arg(newName);
+        } else if (!parent.isWritable()) {
+            problem = QStringLiteral("Нет доступа к папке \"%1\".").arg(parent.filePath());
+        }
+        if (!problem.isEmpty()) {
+            ShowMessageBox(
+                QApplication::activeWindow(),
+                QStringLiteral("Не удалось переименовать \"%1\": %2").arg(oldName, problem),
+                QString(), TMsgIcon::Error);
+            return false;
+        }
+        return QFileSystemModel::setData(index, newName, role);
+    }
 };
 
 // The shell's folder icon and type name; the desktop's icon theme may have no folder icon.
