@@ -58,6 +58,13 @@ void TPdfImage::putSizeKeys() {
 }
 
 std::unique_ptr<TPdfImage> TPdfImage::Create(TPdfDocument& document, TGdipJpegPicture& picture) {
+    std::unique_ptr<TPdfImage> image = PrepareJpeg(document, picture);
+    image->CompleteJpeg(image->EncodeJpeg(picture));
+    return image;
+}
+
+std::unique_ptr<TPdfImage> TPdfImage::PrepareJpeg(TPdfDocument& document,
+                                                  TGdipJpegPicture& picture) {
     auto image = std::make_unique<TPdfImage>(document);
     const bool empty = picture.Empty();
     image->pixelWidth_ = empty ? 0 : picture.Width();
@@ -66,12 +73,19 @@ std::unique_ptr<TPdfImage> TPdfImage::Create(TPdfDocument& document, TGdipJpegPi
     image->SetFilterName("DCTDecode");
     image->ContentWriter().Flush();
     if (document.JpegQuality != 0) picture.SetQuality(document.JpegQuality);
-    // The JPEG file goes into the stream data in one write, not through the buffer.
-    if (!empty && !picture.SaveToStream(image->ContentStream()))
-        throw EPdfInvalidOperation("TPdfImage: the page could not be encoded as JPEG");
-    image->ContentWriter().SyncWithDestination();
-    image->putSizeKeys();
     return image;
+}
+
+bool TPdfImage::EncodeJpeg(const TGdipJpegPicture& picture) {
+    // The JPEG file goes into the stream data in one write, not through the buffer.
+    return picture.Empty() || picture.SaveToStream(ContentStream());
+}
+
+void TPdfImage::CompleteJpeg(bool encoded) {
+    // An image that claims its size but has no data would be a broken page.
+    if (!encoded) throw EPdfInvalidOperation("TPdfImage: the page could not be encoded as JPEG");
+    ContentWriter().SyncWithDestination();
+    putSizeKeys();
 }
 
 std::unique_ptr<TPdfImage> TPdfImage::Create(TPdfDocument& document, const TBitmap& bitmap) {

@@ -15,6 +15,13 @@ public:
     // The JPEG form: quality from the document unless it is 0. An empty picture gives
     // /Width 0 /Height 0 and no data.
     static std::unique_ptr<TPdfImage> Create(TPdfDocument& document, TGdipJpegPicture& picture);
+    // The JPEG form in three steps, so the encoding can run beside other work: Prepare sets
+    // the dictionary and the quality, EncodeJpeg writes the JPEG file into the stream data and
+    // touches nothing but this image and the picture, CompleteJpeg finishes the dictionary.
+    static std::unique_ptr<TPdfImage> PrepareJpeg(TPdfDocument& document,
+                                                  TGdipJpegPicture& picture);
+    bool EncodeJpeg(const TGdipJpegPicture& picture);
+    void CompleteJpeg(bool encoded);
     // The lossless form. A palette bitmap without 256 entries raises EPdfInvalidValue
     // "TPdfImage".
     static std::unique_ptr<TPdfImage> Create(TPdfDocument& document, const TBitmap& bitmap);

@@ -1,34 +1,84 @@
 // The document's named XObjects: making page images, sharing identical ones, lookups.
+#include <future>
 #include <string>
+#include <system_error>
 
 #include "pdf/pdf_document.h"
 #include "pdf/pdf_text.h"
 #include "platform/gdi/bitmap.h"
 #include "platform/jpeg/gdiplus.h"
 
+namespace {
+
+// Encodes the picture into the image on a helper thread while the caller goes on, for the
+// fingerprint costs a fifth of the encoding and need not wait for it. The helper touches only
+// the image's data and the picture; get() joins it. Without a thread it encodes at once.
+class BackgroundJpeg {
+public:
+    BackgroundJpeg(TPdfImage& image, const TGdipJpegPicture& picture) {
+        if (picture.Empty()) {
+            done_ = true;
+            return;
+        }
+        try {
+            result_ = std::async(std::launch::async,
+                                 [&image, &picture] { return image.EncodeJpeg(picture); });
+        } catch (const std::system_error&) {
+            done_ = image.EncodeJpeg(picture);
+        }
+    }
+    ~BackgroundJpeg() {
+        if (result_.valid()) result_.wait();
+    }
+    bool get() { return result_.valid() ? result_.get() : done_; }
+
+private:
+    std::future<bool> result_;
+    bool done_ = false;
+};
+
+}  // namespace
+
 std::string TPdfDocument::AddBitmapImage(TBitmap* bitmap) {
     if (!bitmap) return {};
     const int width = bitmap->Width();
     const int height = bitmap->Height();
-    const TPdfFingerprint fingerprint =
-        NoImageFingerprint ? TPdfFingerprint{} : BitmapFingerprint(*bitmap);
-    if (!NoImageFingerprint) {
-        std::string existing = FindImageByFingerprint(fingerprint, width, height);
-        if (!existing.empty()) return existing;
-    }
-
+    // A device or custom bitmap is made pf24bit before anyone reads its rows.
+    if (bitmap->PixelFormat() == pfDevice || bitmap->PixelFormat() == pfCustom)
+        bitmap->SetPixelFormat(pf24bit);
     const std::string name = "VexImg" + std::to_string(xobjectList_->ItemCount());
+
     if (JpegQuality == 0) {
+        const TPdfFingerprint fingerprint =
+            NoImageFingerprint ? TPdfFingerprint{} : BitmapFingerprint(*bitmap);
+        if (!NoImageFingerprint) {
+            std::string existing = FindImageByFingerprint(fingerprint, width, height);
+            if (!existing.empty()) return existing;
+        }
         std::unique_ptr<TPdfImage> image = TPdfImage::Create(*this, *bitmap);
         image->SetFingerprint(fingerprint);
         AddXObject(name, std::move(image));
-    } else {
-        TGdipJpegPicture picture;
-        picture.Assign(*bitmap);
-        TPdfImage* image = xref_->Add(TPdfImage::Create(*this, picture));
-        image->SetFingerprint(fingerprint);
-        RegisterXObject(image, name);
+        return name;
     }
+
+    TGdipJpegPicture picture;
+    picture.Assign(*bitmap);
+    std::unique_ptr<TPdfImage> image = TPdfImage::PrepareJpeg(*this, picture);
+    TPdfFingerprint fingerprint;
+    bool encoded = false;
+    {
+        BackgroundJpeg jpeg(*image, picture);
+        if (!NoImageFingerprint) {
+            fingerprint = BitmapFingerprint(*bitmap);
+            std::string existing = FindImageByFingerprint(fingerprint, width, height);
+            // An identical page was stored already: this encoding is dropped unused.
+            if (!existing.empty()) return existing;
+        }
+        encoded = jpeg.get();
+    }
+    image->CompleteJpeg(encoded);
+    image->SetFingerprint(fingerprint);
+    RegisterXObject(xref_->Add(std::move(image)), name);
     return name;
 }
 

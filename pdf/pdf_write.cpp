@@ -130,6 +130,7 @@ TPdfWrite& TPdfWrite::WriteText(std::string_view text) {
 }
 
 TPdfWrite& TPdfWrite::WriteBytes(const void* data, std::size_t count) {
+    if (count == 0) return *this;
     if (position_ + count < static_cast<std::size_t>(EndMark)) {
         putRaw(static_cast<const char*>(data), count);
         return *this;
