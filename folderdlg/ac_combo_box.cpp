@@ -109,6 +109,8 @@ void TACComboBox::ShowACList() {
     hidePopup();
     HookParentForm();
 
+    // A window of its own does not inherit the form's font; it takes the box's.
+    FDropDownList->setFont(font());
     const QPoint topLeft = mapToGlobal(QPoint(1, height() - 1));
     const int width = this->width() - style()->pixelMetric(QStyle::PM_ScrollBarExtent) - 2;
     const int rowHeight = std::max(1, FDropDownList->sizeHintForRow(0));

@@ -8,11 +8,14 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
 #include "folderdlg/ac_combo_box.h"
+#include "folderdlg/drop_down_list_box.h"
 #include "folderdlg/new_folder.h"
 #include "folderdlg/ofd_form.h"
 #include "platform/ini/ini_file.h"
@@ -78,6 +81,28 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return form.LV->SelectFolder(folder); }, 5000));
     }
 
+    // The window as a person sees it, with the suggestion list over it when that is shown;
+    // under <build>/screenshots.
+    static void SaveScreenshot(TOFDFRM& form, const QString& fileName) {
+        const QString shots =
+            QString::fromLocal8Bit(qgetenv("VELORIN_BIN_DIR")) + "/../screenshots";
+        QDir().mkpath(shots);
+        QPixmap picture = form.grab();
+        QWidget* list = form.acb->DropDownList();
+        if (list->isVisible()) {
+            const QPoint at = list->pos() - form.mapToGlobal(QPoint(0, 0));
+            QPixmap canvas(
+                picture.size().expandedTo(QSize(at.x() + list->width(), at.y() + list->height())));
+            canvas.fill(Qt::white);
+            QPainter painter(&canvas);
+            painter.drawPixmap(0, 0, picture);
+            painter.drawPixmap(at, list->grab());
+            painter.end();
+            picture = canvas;
+        }
+        EXPECT_TRUE(picture.save(shots + "/" + fileName));
+    }
+
     std::vector<MessageBoxRequest> boxes;
     DialogSeam seam{[this](const MessageBoxRequest& r) {
                         boxes.push_back(r);
@@ -110,10 +135,8 @@ TEST_F(Chooser, FirstRunOpensAtTheDesktopInTheTable) {
     EXPECT_EQ(form->LV->geometry(), QRect(103, 32, 674, 359));
     EXPECT_EQ(form->acb->geometry(), QRect(176, 394, 221, 24));
 
-    const QString shots = QString::fromLocal8Bit(qgetenv("VELORIN_BIN_DIR")) + "/../screenshots";
     form->resize(form->minimumSize());
-    QDir().mkpath(shots);
-    form->grab().save(shots + "/folder-chooser.png");
+    SaveScreenshot(*form, "folder-chooser.png");
 }
 
 TEST_F(Chooser, SelectedPathPrefersTheHighlightedFolder) {
@@ -343,6 +366,7 @@ TEST_F(Chooser, NameFieldCompletesInsideTheCurrentFolder) {
     QTest::keyClick(form->acb, Qt::Key_Return);
     ASSERT_TRUE(form->acb->ListShown());
     EXPECT_EQ(form->acb->ACItems(), QStringList{"Scans"});
+    SaveScreenshot(*form, "folder-chooser-suggestions.png");
     QTest::keyClick(form->acb, Qt::Key_Down);
     QTest::keyClick(form->acb, Qt::Key_Return);
     EXPECT_EQ(form->acb->Text(), "Scans");
