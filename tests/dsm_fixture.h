@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -67,6 +68,11 @@ protected:
         std::filesystem::remove_all(scratch_);
         std::filesystem::create_directories(scratch_);
         setenv("XDG_CONFIG_HOME", (scratch_ / "config").c_str(), 1);
+        // No real scanner of this machine joins the list: these tests are about the manager
+        // and the virtual scanner, and device discovery would only make them slow.
+        std::filesystem::create_directories(scratch_ / "sane.d");
+        std::ofstream(scratch_ / "sane.d/dll.conf").flush();
+        setenv("SANE_CONFIG_DIR", (scratch_ / "sane.d").c_str(), 1);
         unsetenv("VELORIN_VIRTUAL_SCANNER");
         DrainQueue();
         Load();
