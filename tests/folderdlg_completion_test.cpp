@@ -299,6 +299,8 @@ TEST_F(ComboForm, ListClosesWithoutChangingTheText) {
              box->showPopup();
              box->hidePopup();
          }},
+        {"another application is activated",
+         [] { emit qGuiApp->applicationStateChanged(Qt::ApplicationInactive); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
