@@ -138,13 +138,18 @@ TEST_F(PdfImage, IdenticalBitmapsShareOneImage) {
     fillRgb(c, 16, 8);
     c.ScanLine(7)[47] ^= 1;  // one byte of the last pixel
 
-    doc.AddPage();
+    TPdfPage* first = doc.AddPage();
     EXPECT_EQ(doc.AddBitmapImage(a), "VexImg0");
+    doc.Canvas()->DrawXObject(0, 0, 595, 842, "VexImg0");
     const int entries = doc.Xref().EntryCount();
-    doc.AddPage();
+    TPdfPage* second = doc.AddPage();
     doc.JpegQuality = 40;  // takes no part in the comparison
     EXPECT_EQ(doc.AddBitmapImage(b), "VexImg0");
+    doc.Canvas()->DrawXObject(0, 0, 595, 842, "VexImg0");
     EXPECT_EQ(doc.Xref().EntryCount(), entries + 2) << "a page and its contents, no image";
+    for (TPdfPage* page : {first, second})
+        EXPECT_EQ(valueOf(*page->DictionaryByKey("Resources")->DictionaryByKey("XObject")),
+                  "<</VexImg0 6 0 R>>");
     doc.AddPage();
     EXPECT_EQ(doc.AddBitmapImage(c), "VexImg1");
     EXPECT_EQ(doc.XObjectList().ItemCount(), 2);

@@ -107,6 +107,39 @@ int checkLayout(const std::string& file) {
     return count;
 }
 
+// The value of a "Key:   value" line of pdfinfo.
+std::string field(std::string info, const std::string& key) {
+    info.insert(0, "\n");
+    const std::size_t at = info.find("\n" + key + ":");
+    if (at == std::string::npos) return {};
+    const std::size_t start = info.find_first_not_of(' ', at + key.size() + 2);
+    return info.substr(start, info.find('\n', start) - start);
+}
+
+// qpdf finds nothing wrong and pdfinfo sees the pages, their size and the information.
+void expectReadersAccept(const std::string& path, int pages) {
+    int status = 0;
+    const std::string check = run("qpdf --check '" + path + "' 2>&1", status);
+    EXPECT_EQ(status, 0) << check;
+    EXPECT_NE(check.find("No syntax or stream encoding errors found"), std::string::npos) << check;
+    const std::string info = run("pdfinfo '" + path + "' 2>&1", status);
+    EXPECT_EQ(status, 0) << info;
+    EXPECT_EQ(field(info, "Pages"), std::to_string(pages)) << info;
+    EXPECT_EQ(field(info, "Page size"), "595 x 842 pts (A4)") << info;
+    EXPECT_EQ(field(info, "Producer"), "Plorvex PDF engine 1.18");
+    EXPECT_EQ(field(info, "Author"), "Velorin.exe");
+}
+
+// The same for bytes saved into memory.
+void expectReadersAcceptBytes(const std::string& bytes, const std::string& name, int pages) {
+    const std::string path = (scratch() / name).string();
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << bytes;
+    }
+    expectReadersAccept(path, pages);
+}
+
 class PdfSave : public ::testing::Test {
 protected:
     void SetUp() override { GdiplusStartupLayer(); }
@@ -164,6 +197,7 @@ TEST_F(PdfSave, OnePageDocumentHasTheExactLayout) {
     expected += "trailer\n<</Size 7/Root 1 0 R/Info 2 0 R>>\nstartxref\n" +
                 std::to_string(startXref) + "\n%%EOF\n";
     EXPECT_EQ(file, expected);
+    expectReadersAcceptBytes(file, "one-page.pdf", 1);
 }
 
 TEST_F(PdfSave, EveryPageAddsPageContentsAndImage) {
@@ -177,6 +211,7 @@ TEST_F(PdfSave, EveryPageAddsPageContentsAndImage) {
     EXPECT_EQ(checkLayout(file), 3 * 3 + 4);
     EXPECT_NE(file.find("<</Size 13/Root 1 0 R/Info 2 0 R>>"), std::string::npos);
     EXPECT_NE(file.find("/Kids[4 0 R 7 0 R 10 0 R]/Count 3"), std::string::npos);
+    expectReadersAcceptBytes(file, "three-pages.pdf", 3);
 }
 
 TEST_F(PdfSave, DirectSaveWritesFinishedObjectsEarlyAndOnce) {
@@ -199,6 +234,7 @@ TEST_F(PdfSave, DirectSaveWritesFinishedObjectsEarlyAndOnce) {
     EXPECT_EQ(file.find("6 0 obj\n", image + 1), std::string::npos);
     EXPECT_EQ(file.compare(0, 9, "%PDF-1.3\n"), 0);
     EXPECT_GE(early.size(), 9u);
+    expectReadersAcceptBytes(file, "direct.pdf", 1);
 }
 
 std::string operationError(const std::function<void()>& f) {
@@ -291,15 +327,7 @@ TEST_F(PdfSave, SaveToFileReportsFailureAndItsReason) {
     EXPECT_TRUE(doc.SaveToFile(good));
     EXPECT_EQ(doc.LastSaveError(), "");
     EXPECT_EQ(checkLayout(readFile(good)), 7);
-}
-
-// The value of a "Key:   value" line of pdfinfo.
-std::string field(std::string info, const std::string& key) {
-    info.insert(0, "\n");
-    const std::size_t at = info.find("\n" + key + ":");
-    if (at == std::string::npos) return {};
-    const std::size_t start = info.find_first_not_of(' ', at + key.size() + 2);
-    return info.substr(start, info.find('\n', start) - start);
+    expectReadersAccept(good, 1);
 }
 
 // What a real reader says about our files.
@@ -313,20 +341,6 @@ protected:
         const std::string path = (scratch() / name).string();
         EXPECT_TRUE(doc.SaveToFile(path)) << doc.LastSaveError();
         return path;
-    }
-
-    void expectReadersAccept(const std::string& path, int pages) {
-        int status = 0;
-        const std::string check = run("qpdf --check '" + path + "' 2>&1", status);
-        EXPECT_EQ(status, 0) << check;
-        EXPECT_NE(check.find("No syntax or stream encoding errors found"), std::string::npos)
-            << check;
-        const std::string info = run("pdfinfo '" + path + "' 2>&1", status);
-        EXPECT_EQ(status, 0) << info;
-        EXPECT_EQ(field(info, "Pages"), std::to_string(pages)) << info;
-        EXPECT_EQ(field(info, "Page size"), "595 x 842 pts (A4)") << info;
-        EXPECT_EQ(field(info, "Producer"), "Plorvex PDF engine 1.18");
-        EXPECT_EQ(field(info, "Author"), "Velorin.exe");
     }
 
     // Page 1 at 12 dpi (99 x 140 pixels) as a binary PPM; checks the quarters and corners.
