@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QPainter>
+#include <QPointer>
 #include <QScreen>
 #include <QTreeWidget>
 #include <cstdio>
@@ -238,13 +239,15 @@ void TPdfFrm::previewChanged() {
 
 void TPdfFrm::PngSpeedButton1Click() {
     HGLOBAL last = nullptr;
+    // The acquisition runs its own message loop, in which this window may be destroyed.
+    const QPointer<TPdfFrm> self(this);
     try {
         last = TWAIN_AcquireImages(Handle(), 0);
     } catch (...) {
         return;
     }
     const int count = TWAIN_ImageCount();
-    if (!last) {
+    if (!last || !self) {
         // Pages taken before a cancelled last transfer are not added, but they are ours to free.
         for (int i = 0; i < count; ++i) TWAIN_FreeDib(TWAIN_ImageAt(i));
         return;

@@ -24,6 +24,7 @@
 #include "platform/gdi/bitmap.h"
 #include "platform/jpeg/gdiplus.h"
 #include "platform/streams/files.h"
+#include "platform/ui/application.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/speed_button.h"
 #include "twain/twain.h"
@@ -88,6 +89,7 @@ protected:
         static char name[] = "pdfscan_window_test";
         static char* argv[] = {name, nullptr};
         if (!qApp) app = new QApplication(argc, argv);
+        TApplication::LoadDesignFont();
         GdiplusStartupLayer();
         TWAIN_HideSourceUI(1);
     }
