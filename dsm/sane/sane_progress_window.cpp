@@ -5,6 +5,15 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QWindow>
+
+void KeepAbove(QWidget* window, QWidget* owner) {
+    if (!owner) return;
+    window->winId();  // creates the native window, so that it can be given a transient parent
+    owner->window()->winId();
+    if (QWindow* handle = window->windowHandle())
+        handle->setTransientParent(owner->window()->windowHandle());
+}
 
 TSaneProgressWindow::TSaneProgressWindow(QWidget* parent, const QString& title, const QString& text,
                                          bool cancellable)

@@ -6,6 +6,11 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 
+// Keeps a window of the source above the owner's window without making it the owner's child:
+// the application disables its own window while the source runs, and a child would be
+// disabled with it.
+void KeepAbove(QWidget* window, QWidget* owner);
+
 class TSaneProgressWindow : public QDialog {
     Q_OBJECT
 public:

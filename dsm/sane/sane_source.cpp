@@ -134,8 +134,8 @@ TW_UINT16 TSaneSource::fail(TW_UINT16 conditionCode) {
 }
 
 void TSaneSource::report(const QString& message) {
-    showMessage(window_ ? static_cast<QWidget*>(window_.get()) : parent_, captionOf(info_),
-                message);
+    // Not the application's window: it is disabled while the source runs.
+    showMessage(window_.get(), captionOf(info_), message);
 }
 
 TW_UINT16 TSaneSource::Entry(TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, TW_MEMREF data) {

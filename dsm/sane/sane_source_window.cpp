@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "dsm/sane/sane_progress_window.h"
+
 namespace {
 
 void selectData(QComboBox* box, const QVariant& value) {
@@ -30,7 +32,8 @@ QString PixelTypeTitle(TSanePixelType type) {
 TSaneSourceWindow::TSaneSourceWindow(QWidget* parent, const QString& title, const TSaneOffer& offer,
                                      const std::vector<TSanePixelType>& pixelTypes,
                                      const TSaneScanSettings& settings)
-    : QDialog(parent) {
+    : QDialog(nullptr) {
+    KeepAbove(this, parent);
     setObjectName(QStringLiteral("SaneSourceWindow"));
     setWindowTitle(title);
     setModal(false);
