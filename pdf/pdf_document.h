@@ -97,7 +97,8 @@ public:
     const std::string& LastSaveError() const { return lastSaveError_; }
     // The system's error number when a file operation failed (ENOSPC for a full disk), else 0.
     int LastSaveErrno() const { return lastSaveErrno_; }
-    // date 0 stands for now.
+    // date 0 stands for now. A document is saved once: a second SaveToStream or SaveToFile
+    // raises EPdfInvalidOperation (false from SaveToFile) instead of writing an empty shell.
     virtual void SaveToStream(TStream& destination, TDateTime date = 0);
     void SaveToStreamDirectBegin(TStream& destination, TDateTime date = 0);
     virtual void SaveToStreamDirectPageFlush();
@@ -113,6 +114,7 @@ public:
 private:
     void reset();
     void writeHeader(TPdfWrite& writer);
+    void refuseSecondSave(const char* operation) const;
 
     std::unique_ptr<TPdfXref> xref_;
     std::unique_ptr<TPdfTrailer> trailer_;
@@ -123,6 +125,7 @@ private:
     std::unique_ptr<TPdfCanvas> canvas_;
     std::vector<TPdfPage*> pages_;
     std::unique_ptr<TPdfWrite> saveWriter_;
+    bool saveStarted_ = false;
     int defaultPageWidth_ = 595;
     int defaultPageHeight_ = 842;
     uint8_t pageFormat_ = 0;

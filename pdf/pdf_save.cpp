@@ -10,6 +10,8 @@ bool TPdfDocument::SaveToFile(const std::string& fileName) {
     lastSaveErrno_ = 0;
     errno = 0;
     try {
+        // Checked before the file is created, so an earlier file of that name stays intact.
+        refuseSecondSave("SaveToFile");
         TFileStream file(fileName, fmCreate | fmShareExclusive);
         SaveToStream(file);
         // The system may only now report that the disk is full.
@@ -26,7 +28,15 @@ bool TPdfDocument::SaveToFile(const std::string& fileName) {
     return false;
 }
 
+void TPdfDocument::refuseSecondSave(const char* operation) const {
+    // Writing released every stream's data and left every object marked as written, so a
+    // second file would lack its objects while looking complete.
+    if (saveStarted_)
+        throw EPdfInvalidOperation(std::string(operation) + ": the document was saved already");
+}
+
 void TPdfDocument::SaveToStream(TStream& destination, TDateTime date) {
+    refuseSecondSave("SaveToStream");
     canvas_->GetPage();
     SaveToStreamDirectBegin(destination, date);
     SaveToStreamDirectEnd();
@@ -41,6 +51,7 @@ void TPdfDocument::SaveToStreamDirectBegin(TStream& destination, TDateTime date)
     info_.SetModDate(date != 0 ? date : LocalNow());
     catalog_.RefreshOpenAction();
     saveWriter_ = std::make_unique<TPdfWrite>(this, destination);
+    saveStarted_ = true;
     writeHeader(*saveWriter_);
 }
 

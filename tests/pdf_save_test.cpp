@@ -328,6 +328,15 @@ TEST_F(PdfSave, SaveToFileReportsFailureAndItsReason) {
     EXPECT_EQ(doc.LastSaveError(), "");
     EXPECT_EQ(checkLayout(readFile(good)), 7);
     expectReadersAccept(good, 1);
+
+    // The objects have gone into the first file; a second would be an empty shell.
+    const std::string before = readFile(good);
+    EXPECT_FALSE(doc.SaveToFile(good));
+    EXPECT_EQ(doc.LastSaveError(), "SaveToFile: the document was saved already");
+    EXPECT_EQ(readFile(good), before);
+    TMemoryStream again;
+    EXPECT_EQ(operationError([&] { doc.SaveToStream(again); }),
+              "SaveToStream: the document was saved already");
 }
 
 // What a real reader says about our files.
