@@ -13,6 +13,7 @@
 // jpeglib.h needs size_t and FILE declared before it.
 #include <jpeglib.h>
 
+#include "pdf/pdf_document.h"
 #include "pdf/pdf_fingerprint.h"
 #include "pdfscan/page_bitmaps.h"
 #include "pdfscan/page_cache.h"
@@ -165,6 +166,33 @@ int main(int argc, char** argv) {
         "of which: reading the BMP %.1f ms, fingerprint %.1f ms, platform encoder %.1f ms\n",
         loadSeconds / pages * 1e3, fingerprintSeconds / pages * 1e3,
         platformEncodeSeconds / pages * 1e3);
+
+    // The same assembly step by step, to show which call the time of a page goes to.
+    {
+        double load = 0, image = 0;
+        TPdfDocument document;
+        document.Info()->SetAuthor("Velorin.exe");
+        document.SetPageFormat(0);
+        TBitmap loaded;
+        for (const std::string& path : paths) {
+            auto start = Clock::now();
+            loaded.LoadFromFile(path);
+            load += SecondsSince(start);
+            start = Clock::now();
+            document.AddPage();
+            document.JpegQuality = kQuality;
+            const std::string name = document.AddBitmapImage(loaded);
+            document.Canvas()->DrawXObject(0, 0, 595, 842, name);
+            image += SecondsSince(start);
+        }
+        const auto start = Clock::now();
+        document.SaveToFile(folder + "steps.pdf");
+        const double save = SecondsSince(start);
+        std::printf(
+            "by call: LoadFromFile %.1f ms, AddPage..DrawXObject %.1f ms, SaveToFile %.1f ms"
+            " a page\n",
+            load / pages * 1e3, image / pages * 1e3, save / pages * 1e3);
+    }
 
     // One thumbnail against reading its page back from the cache.
     constexpr int kRounds = 10;

@@ -4,8 +4,10 @@
 
 #include <QApplication>
 #include <QBitmap>
+#include <QDialog>
 #include <QDir>
 #include <QPointer>
+#include <QTimer>
 #include <QTreeWidget>
 #include <cmath>
 #include <cstdio>
@@ -308,6 +310,35 @@ TEST_F(PdfScanWindow, ScansThatDeliverNothingAddNothing) {
         EXPECT_EQ(window->il->Count(), 0);
         EXPECT_FALSE(std::filesystem::exists(cache) && !FilesIn(cache).empty());
     }
+    window->close();
+}
+
+TEST_F(PdfScanWindow, ClosingTheScannerWindowAddsNothing) {
+    QPointer<TPdfFrm> window = OpenWindow();
+    TWAIN_HideSourceUI(0);
+    bool dialogSeen = false;
+    bool windowEnabledMeanwhile = true;
+    // Once the scanner shows its window, close it, as the operator would, without scanning.
+    QTimer closer;
+    closer.setInterval(20);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<QDialog*>(widget);
+            if (!dialog || !dialog->isVisible()) continue;
+            dialogSeen = true;
+            windowEnabledMeanwhile = window->isEnabled();
+            dialog->reject();
+            closer.stop();
+        }
+    });
+    closer.start();
+    window->PngSpeedButton1Click();
+    TWAIN_HideSourceUI(1);
+    EXPECT_TRUE(dialogSeen);
+    EXPECT_FALSE(windowEnabledMeanwhile);  // the window waits while the scanner runs
+    EXPECT_TRUE(window->isEnabled());
+    EXPECT_EQ(window->PageCount(), 0);
+    EXPECT_FALSE(std::filesystem::exists(cache));
     window->close();
 }
 
