@@ -280,8 +280,10 @@ void TShellListView::ApplyViewStyle() {
         switch (style_) {
             case vsIcon:
                 icons->setViewMode(QListView::IconMode);
+                icons->setFlow(QListView::LeftToRight);
+                icons->setWordWrap(true);
                 icons->setIconSize(QSize(32, 32));
-                icons->setGridSize(QSize(80, 64));
+                icons->setGridSize(QSize(90, 64));
                 icons->setMovement(QListView::Static);
                 break;
             case vsSmallIcon:
