@@ -1,5 +1,8 @@
 #include "pdfscan/page_cache.h"
 
+#include <cstdio>
+#include <stdexcept>
+
 #include "platform/gdi/bitmap.h"
 #include "platform/streams/files.h"
 
@@ -24,6 +27,20 @@ std::string StorePageInCache(const TBitmap& page, const std::string& folder, int
         throw;
     }
     return path;
+}
+
+void RewriteCacheFile(const TBitmap& page, const std::string& path) {
+    const std::string sideFile = path + ".tmp";
+    try {
+        page.SaveToFile(sideFile);
+    } catch (...) {
+        DeleteFile(sideFile);
+        throw;
+    }
+    if (std::rename(sideFile.c_str(), path.c_str()) != 0) {
+        DeleteFile(sideFile);
+        throw std::runtime_error("Cannot replace file \"" + path + "\".");
+    }
 }
 
 void DeleteCacheFiles(const std::vector<std::string>& paths) {

@@ -18,5 +18,9 @@ std::string NextCacheFilePath(const std::string& folder, int pageCount);
 // cannot be written; a partly written file is removed again.
 std::string StorePageInCache(const TBitmap& page, const std::string& folder, int pageCount);
 
+// Writes the page over its cache file through a side file that then replaces it, so a failed
+// write (a full disk) leaves the former page whole. Raises as StorePageInCache does.
+void RewriteCacheFile(const TBitmap& page, const std::string& path);
+
 // Deletes each file, ignoring failures; nothing else in the folder is touched.
 void DeleteCacheFiles(const std::vector<std::string>& paths);

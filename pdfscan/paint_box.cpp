@@ -12,15 +12,11 @@ void TPaintBox::paintEvent(QPaintEvent*) {
     if (!OnPaint) return;
     QPainter painter(this);
     painter_ = &painter;
+    struct ForgetPainter {
+        QPainter*& slot;
+        ~ForgetPainter() { slot = nullptr; }
+    } forget{painter_};
     // The handler takes its own lock; this one marks the canvas as in use by the paint.
-    Lock();
-    try {
-        OnPaint();
-    } catch (...) {
-        Unlock();
-        painter_ = nullptr;
-        throw;
-    }
-    Unlock();
-    painter_ = nullptr;
+    const TCanvasLock lock(*this);
+    OnPaint();
 }

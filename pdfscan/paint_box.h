@@ -26,3 +26,15 @@ private:
     QPainter* painter_ = nullptr;
     int locks_ = 0;
 };
+
+// Holds one lock on a paint box's canvas for its scope.
+class TCanvasLock {
+public:
+    explicit TCanvasLock(TPaintBox& box) : box_(box) { box_.Lock(); }
+    ~TCanvasLock() { box_.Unlock(); }
+    TCanvasLock(const TCanvasLock&) = delete;
+    TCanvasLock& operator=(const TCanvasLock&) = delete;
+
+private:
+    TPaintBox& box_;
+};

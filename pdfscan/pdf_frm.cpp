@@ -9,7 +9,6 @@
 #include <QPointer>
 #include <QScreen>
 #include <QTreeWidget>
-#include <cstdio>
 #include <exception>
 
 #include "pdfscan/bitmap_image.h"
@@ -359,19 +358,7 @@ void TPdfFrm::rotatebtnClick() {
         TBitmap page;
         page.LoadFromFile(path);
         Rotate180(page);
-        // The turned page goes to a side file first and then replaces the page, so a failed
-        // write (a full disk) leaves the page as it was instead of a broken cache file.
-        const std::string turned = path + ".tmp";
-        try {
-            page.SaveToFile(turned);
-        } catch (...) {
-            DeleteFile(turned);
-            throw;
-        }
-        if (std::rename(turned.c_str(), path.c_str()) != 0) {
-            DeleteFile(turned);
-            throw std::runtime_error("Cannot replace file \"" + path + "\".");
-        }
+        RewriteCacheFile(page, path);
         PreviewBitmap->Assign(page);
         const int imageIndex = ImageIndexOf(item);
         MakeThumbnail(page, imageIndex);
@@ -387,7 +374,7 @@ void TPdfFrm::rotatebtnClick() {
 void TPdfFrm::pbPaint() {
     if (PreviewBitmap->Width() == 0) return;
     if (pb->LockCount() > 1) return;
-    pb->Lock();
+    const TCanvasLock lock(*pb);
     const TDrawSize size = PreviewDrawSize(PreviewBitmap->Width(), PreviewBitmap->Height(),
                                            Panel1->width(), Panel1->height());
     if (!previewBuffer_ || bufferGeneration_ != previewGeneration_ ||
@@ -397,7 +384,6 @@ void TPdfFrm::pbPaint() {
     }
     if (QPainter* painter = pb->Painter(); painter && !previewBuffer_->Empty())
         painter->drawImage(0, 0, ImageOfBitmap(*previewBuffer_));
-    pb->Unlock();
 }
 
 void TPdfFrm::PngSpeedButton2Click() {

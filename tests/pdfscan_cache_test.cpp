@@ -80,6 +80,26 @@ TEST(PdfScanCache, UnwritableFolderRaisesAndLeavesNothing) {
     EXPECT_EQ(FilesIn(scratch), std::set<std::string>{"file"});
 }
 
+TEST(PdfScanCache, RewriteReplacesThePageOrLeavesItWhole) {
+    const std::string folder = pdfscan_test::ScratchFolder("rewrite");
+    TBitmap first, second;
+    pdfscan_test::FillPattern(first, 8, 5, 1);
+    pdfscan_test::FillPattern(second, 8, 5, 2);
+    first.SaveToFile(folder + "1.bmp");
+    RewriteCacheFile(second, folder + "1.bmp");
+    TBitmap back;
+    back.LoadFromFile(folder + "1.bmp");
+    EXPECT_EQ(std::memcmp(back.ScanLine(2), second.ScanLine(2), 24), 0);
+    EXPECT_EQ(FilesIn(folder), std::set<std::string>{"1.bmp"});
+
+    // The side file cannot be made where a folder holds its name: the page stays as it was.
+    std::filesystem::create_directory(folder + "1.bmp.tmp");
+    std::filesystem::create_directory(folder + "1.bmp.tmp/x");
+    const std::string before = pdfscan_test::ReadFileBytes(folder + "1.bmp");
+    EXPECT_ANY_THROW(RewriteCacheFile(first, folder + "1.bmp"));
+    EXPECT_EQ(pdfscan_test::ReadFileBytes(folder + "1.bmp"), before);
+}
+
 TEST(PdfScanCache, DeletesExactlyTheNamedFiles) {
     const std::string folder = pdfscan_test::ScratchFolder("delete");
     for (const char* name : {"1.bmp", "2.bmp", "3.bmp", "7.bmp"})
