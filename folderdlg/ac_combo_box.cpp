@@ -8,6 +8,7 @@
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QWindow>
+#include <algorithm>
 
 #include "folderdlg/drop_down_list_box.h"
 

@@ -219,15 +219,27 @@ TEST_F(Chooser, JumpsAndUpOneLevelWalkTheNamespace) {
     EXPECT_EQ(form->LV->Path(), desktop);
 }
 
-TEST_F(Chooser, ClickPutsTheDisplayNameIntoTheField) {
+TEST_F(Chooser, ClickPutsTheDisplayNameIntoTheFieldAndOpeningEmptiesIt) {
     auto form = Open();
-    Select(*form, "Отчёты");
-    form->LVClick();
+    WaitForRows(*form, 2);
+    Select(*form, "Отчёты");  // the row exists once the list has it
+    QAbstractItemView* view = form->LV->CurrentView();
+    const QRect row = view->visualRect(view->currentIndex());
+    form->LV->ClearSelection();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
+    EXPECT_EQ(form->LV->SelectedFolderPath(), desktop + "/Отчёты");
     EXPECT_EQ(form->acb->Text(), "Отчёты");
+
+    // A click with nothing selected leaves the field alone.
     form->LV->ClearSelection();
     form->acb->SetText("kept");
     form->LVClick();
     EXPECT_EQ(form->acb->Text(), "kept");
+
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
+    EXPECT_EQ(form->LV->Path(), desktop + "/Отчёты");
+    EXPECT_EQ(form->cb->Path(), desktop + "/Отчёты");
+    EXPECT_EQ(form->acb->Text(), "");
 }
 
 TEST_F(Chooser, ViewStyleMenuTicksTheStyleShown) {
