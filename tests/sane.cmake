@@ -6,7 +6,7 @@ if(NOT TARGET velorin_dsm_sane)
   add_subdirectory(${CMAKE_SOURCE_DIR}/dsm/sane ${CMAKE_BINARY_DIR}/dsm-sane-for-tests)
 endif()
 velorin_add_test(NAME sane_dib_test SOURCES sane_dib_test.cpp LIBS velorin_dsm_sane)
-velorin_add_test(NAME sane_source_test SOURCES sane_source_test.cpp LIBS velorin_dsm_sane
+velorin_add_test(NAME sane_source_test SOURCES sane_source_test.cpp sane_test_backend.cpp LIBS velorin_dsm_sane
                  TIMEOUT 120)
 
 # Through the manager and the TWAIN layer. While the manager is built without its SANE
@@ -31,7 +31,7 @@ else()
   set(VELORIN_SANE_DSM_TARGET velorin_dsm)
 endif()
 if(TARGET velorin_twain)
-  velorin_add_test(NAME sane_manager_test SOURCES sane_manager_test.cpp
+  velorin_add_test(NAME sane_manager_test SOURCES sane_manager_test.cpp sane_test_backend.cpp
                    LIBS velorin_twain velorin-system velorin_platform_ini velorin_platform_ui
                         Qt6::Widgets ${CMAKE_DL_LIBS}
                    ENV "${VELORIN_SANE_DSM_ENV}" TIMEOUT 120)

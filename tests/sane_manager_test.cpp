@@ -10,9 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <regex>
-#include <sstream>
 
 #include "platform/gdi/gdi_types.h"
 #include "platform/ini/ini_file.h"
@@ -23,28 +20,14 @@
 
 namespace fs = std::filesystem;
 
+// From sane_test_backend.cpp.
+fs::path SaneTestScratch();
+void EnableSaneTestBackend();
+
 namespace {
 
 fs::path scratch() {
-    const char* tmp = std::getenv("VELORIN_TEST_TMP");
-    fs::path dir = tmp ? tmp : fs::temp_directory_path() / "sane_manager_test";
-    fs::create_directories(dir);
-    return dir;
-}
-
-void enableTestBackend() {
-    const fs::path dir = scratch() / "sane.d";
-    fs::create_directories(dir);
-    std::ofstream(dir / "dll.conf") << "test\n";
-    std::ifstream stock("/etc/sane.d/test.conf");
-    std::stringstream text;
-    text << stock.rdbuf();
-    std::string conf = text.str();
-    conf = std::regex_replace(conf, std::regex("\ngeometry_max 200.0"), "\ngeometry_max 300.0");
-    conf = std::regex_replace(conf, std::regex("\nbr_x 80.0"), "\nbr_x 210.0");
-    conf = std::regex_replace(conf, std::regex("\nbr_y 100.0"), "\nbr_y 297.0");
-    std::ofstream(dir / "test.conf") << conf;
-    setenv("SANE_CONFIG_DIR", dir.c_str(), 1);
+    return SaneTestScratch();
 }
 
 QApplication& app() {
@@ -52,7 +35,7 @@ QApplication& app() {
     static char name[] = "sane_manager_test";
     static char* argv[] = {name, nullptr};
     static QApplication* instance = [] {
-        enableTestBackend();
+        EnableSaneTestBackend();
         return new QApplication(argc, argv);
     }();
     return *instance;
