@@ -179,7 +179,10 @@ void TOFDFRM::resizeEvent(QResizeEvent* event) {
 
 bool TOFDFRM::eventFilter(QObject* watched, QEvent* event) {
     if (watched == PngSpeedButton5 && event->type() == QEvent::MouseButtonRelease) {
-        PngSpeedButton5MouseUp();
+        const auto* release = static_cast<QMouseEvent*>(event);
+        if (PngSpeedButton5->rect().contains(release->position().toPoint())) {
+            PngSpeedButton5MouseUp();
+        }
     }
     return QDialog::eventFilter(watched, event);
 }

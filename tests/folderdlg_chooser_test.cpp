@@ -244,6 +244,10 @@ TEST_F(Chooser, ClickPutsTheDisplayNameIntoTheFieldAndOpeningEmptiesIt) {
 
 TEST_F(Chooser, ViewStyleMenuTicksTheStyleShown) {
     auto form = Open();
+    QTest::mouseClick(form->PngSpeedButton5, Qt::RightButton);
+    EXPECT_TRUE(form->pmViewStyle->isVisible());
+    form->pmViewStyle->hide();
+
     struct Case {
         QAction* item;
         TViewStyle style;

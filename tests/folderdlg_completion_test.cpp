@@ -317,6 +317,26 @@ TEST_F(ComboForm, ListClosesWithoutChangingTheText) {
     }
 }
 
+TEST_F(ComboForm, TheHookFollowsTheBoxToAnotherForm) {
+    QWidget second;
+    second.setGeometry(500, 100, 300, 80);
+    box->setParent(&second);
+    box->move(5, 5);
+    box->show();
+    second.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&second));
+    box->SetACItems({"alpha", "alpine"});
+    box->SetText("al");
+    box->ShowACList();
+    form->move(form->x() + 20, form->y());  // the old form no longer matters
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(box->ListShown());
+    second.move(second.x() + 20, second.y());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(box->ListShown());
+    box->setParent(form.get());  // back, before the second form goes
+}
+
 TEST_F(ComboForm, NameFieldNarrowsWhileTypingAndEmptyHides) {
     MakeNameField();
     Type("pro");
