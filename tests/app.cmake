@@ -8,3 +8,6 @@ velorin_add_test(NAME ui_spin_edit_test SOURCES ui_spin_edit_test.cpp LIBS velor
 velorin_add_test(NAME ui_dialogs_test SOURCES ui_dialogs_test.cpp LIBS velorin_platform_ui)
 velorin_add_test(NAME app_main_form_test SOURCES app_main_form_test.cpp LIBS velorin_app
                  ENV "VELORIN_SCREENSHOT_DIR=${CMAKE_BINARY_DIR}/screenshots")
+# The scanner commands against the virtual scanner of our data source manager.
+velorin_add_test(NAME app_scan_test SOURCES app_scan_test.cpp LIBS velorin_app)
+add_dependencies(app_scan_test velorin_dsm)

@@ -1,0 +1,272 @@
+// The scanner commands of the main window against the virtual scanner of our data source
+// manager, offscreen: a scan saved page by page, a cancelled scan, and the hidden-window
+// setting reaching the scanner layer at start.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "app/main_form.h"
+#include "folderdlg/ac_combo_box.h"
+#include "platform/system/windows.h"
+#include "platform/ui/application.h"
+#include "platform/ui/speed_button.h"
+#include "twain/twain.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+int argc = 1;
+char name[] = "app_scan_test";
+char* argv[] = {name, nullptr};
+TApplication* application = nullptr;
+
+class QtEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        application = new TApplication(argc, argv);
+        application->SetTitle("Velorin");
+    }
+    void TearDown() override {
+        delete application;
+        application = nullptr;
+    }
+};
+const auto* const kQtEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+struct Seam {
+    std::vector<MessageBoxRequest> boxes;
+    std::vector<FileDialogRequest> dialogs;
+    std::vector<std::optional<QString>> answers;
+    DialogSeam seam{[this](const MessageBoxRequest& r) {
+                        boxes.push_back(r);
+                        return IDOK;
+                    },
+                    [this](const FileDialogRequest& r) -> std::optional<QString> {
+                        dialogs.push_back(r);
+                        if (answers.empty()) return std::nullopt;
+                        auto answer = answers.front();
+                        answers.erase(answers.begin());
+                        return answer;
+                    },
+                    {}};
+    Seam() { SetDialogSeam(&seam); }
+    ~Seam() { SetDialogSeam(nullptr); }
+};
+
+// Width and height from the frame header of a JPEG file; 0 x 0 when there is none.
+std::pair<int, int> jpegSize(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> b{std::istreambuf_iterator<char>(in), {}};
+    for (std::size_t p = 2; p + 9 < b.size() && b[p] == 0xFF;) {
+        const std::size_t length = (b[p + 2] << 8) | b[p + 3];
+        if (b[p + 1] == 0xC0) {
+            return {(b[p + 7] << 8) | b[p + 8], (b[p + 5] << 8) | b[p + 6]};
+        }
+        p += 2 + length;
+    }
+    return {0, 0};
+}
+
+class ScanCommand : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* root = std::getenv("VELORIN_TEST_TMP");
+        scratch_ = fs::path(root ? root : "/tmp/app_scan_test") /
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        fs::remove_all(scratch_);
+        fs::create_directories(scratch_ / "out");
+        fs::create_directories(scratch_ / "config");
+        // The scanner choice and the virtual scanner's own settings stay in the scratch folder.
+        setenv("XDG_CONFIG_HOME", (scratch_ / "config").c_str(), 1);
+        unsetenv("WINDIR");
+        files_.settings = (scratch_ / "velorin.ini").string();
+        files_.help = (scratch_ / "help.html").string();
+    }
+    void TearDown() override { unsetenv("VELORIN_VIRTUAL_SCANNER"); }
+
+    static void scanner(const char* settings) { setenv("VELORIN_VIRTUAL_SCANNER", settings, 1); }
+    void writeSettings(const std::string& text) { std::ofstream(files_.settings) << text; }
+    std::unique_ptr<TForm1> start() {
+        auto form = std::make_unique<TForm1>(nullptr, files_);
+        form->show();
+        return form;
+    }
+    void autoSaveInto(TForm1& form, const fs::path& folder, const char* baseName) {
+        if (!form.cbAutoSave->isChecked()) form.cbAutoSave->click();
+        form.cb->SetText(QString::fromStdString(folder.string()));
+        form.Edit2->setText(QString::fromUtf8(baseName));
+    }
+    std::vector<std::string> outFiles() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(scratch_ / "out")) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    Seam seam_;
+    fs::path scratch_;
+    TForm1Files files_;
+};
+
+}  // namespace
+
+TEST_F(ScanCommand, ManagerIsBuiltWhereTheLayerLooksForIt) {
+    ASSERT_TRUE(fs::exists(fs::path(GetWindowsDirectory()) / "TWAIN_32.DLL"))
+        << GetWindowsDirectory();
+}
+
+TEST_F(ScanCommand, HiddenWindowSettingReachesTheLayerAtStart) {
+    struct Case {
+        const char* file;
+        int before;
+        int expected;
+    };
+    const Case cases[] = {
+        {"[Scanner]\nHideUI=1\n", 0, 1},
+        {"[Scanner]\nHideUI=0\n", 1, 0},
+        {"", 1, 0},  // no file: the design state, still pushed to the layer
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        fs::remove(files_.settings);
+        if (*c.file) writeSettings(c.file);
+        TWAIN_HideSourceUI(c.before);
+        auto form = std::make_unique<TForm1>(nullptr, files_);
+        EXPECT_EQ(TWAIN_SourceUIHidden(), c.expected);
+        form->CheckBox4->click();
+        EXPECT_EQ(TWAIN_SourceUIHidden(), 1 - c.expected);
+    }
+}
+
+TEST_F(ScanCommand, AutoSaveScanOfThreePagesWritesThreeNumberedFiles) {
+    scanner("pages=3;width=240;height=320;dpi=100;mode=rgb");
+    writeSettings("[Scanner]\nHideUI=1\n");
+    auto form = start();
+    autoSaveInto(*form, scratch_ / "out", "doc");
+    form->PngSpeedButton1->click();
+    EXPECT_EQ(outFiles(), (std::vector<std::string>{"doc_1.jpg", "doc_2.jpg", "doc_3.jpg"}));
+    for (const auto& file : outFiles()) {
+        EXPECT_EQ(jpegSize(scratch_ / "out" / file), std::make_pair(240, 320)) << file;
+    }
+    EXPECT_TRUE(seam_.boxes.empty());
+    EXPECT_TRUE(form->isEnabled());  // the layer gives the window back
+    // The page bitmap keeps the last page.
+    EXPECT_EQ(TWAIN_ImageCount(), 3);
+}
+
+TEST_F(ScanCommand, PagesAreResizedAndGreyAndBlackAndWhitePagesSaveToo) {
+    struct Case {
+        const char* scanner;
+        std::pair<int, int> size;
+    };
+    const Case cases[] = {
+        {"pages=1;width=200;height=100;mode=gray", {100, 50}},
+        {"pages=1;width=200;height=100;mode=bw", {100, 50}},
+    };
+    writeSettings("[JPEGCompress]\nReSize=50\n[Scanner]\nHideUI=1\n");
+    auto form = start();
+    autoSaveInto(*form, scratch_ / "out", "p");
+    int k = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scanner);
+        scanner(c.scanner);
+        form->PngSpeedButton1->click();
+        EXPECT_EQ(jpegSize(scratch_ / "out" / ("p_" + std::to_string(++k) + ".jpg")), c.size);
+    }
+    EXPECT_TRUE(seam_.boxes.empty());
+}
+
+TEST_F(ScanCommand, ClosingTheScannerWindowSavesNothingAndSaysNothing) {
+    scanner("pages=3;width=100;height=100");
+    auto form = start();
+    autoSaveInto(*form, scratch_ / "out", "doc");
+    ASSERT_FALSE(form->CheckBox4->isChecked());
+    bool closedIt = false;
+    // Never hang the suite: a scan still running after 10 s is ended through the quit message.
+    bool watchdogFired = false;
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [&] {
+        watchdogFired = true;
+        PostQuitMessage(0);
+    });
+    watchdog.start(10000);
+    // The scanner's window shows inside the scan; close it there as the operator would.
+    std::function<void()> closeScannerWindow = [&] {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (!window->isVisible() || window == form.get()) continue;
+            for (QPushButton* button : window->findChildren<QPushButton*>()) {
+                if (button->text() == QString::fromUtf8("Закрыть")) {
+                    // A disabled button would take no click from the operator either.
+                    EXPECT_TRUE(button->isEnabled());
+                    button->click();
+                    closedIt = true;
+                    return;
+                }
+            }
+        }
+        if (!watchdogFired) QTimer::singleShot(20, closeScannerWindow);
+    };
+    QTimer::singleShot(20, closeScannerWindow);
+    form->PngSpeedButton1->click();
+    watchdog.stop();
+    EXPECT_TRUE(closedIt);
+    EXPECT_FALSE(watchdogFired) << "the scan did not end when its window was closed";
+    EXPECT_TRUE(outFiles().empty());
+    EXPECT_TRUE(seam_.boxes.empty());
+    EXPECT_TRUE(form->isEnabled());
+}
+
+TEST_F(ScanCommand, FailedAutoSaveCheckStopsBeforeScanning) {
+    scanner("pages=1;width=50;height=50");
+    writeSettings("[Scanner]\nHideUI=1\n");
+    auto form = start();
+    autoSaveInto(*form, scratch_ / "missing", "doc");
+    form->PngSpeedButton1->click();
+    ASSERT_EQ(seam_.boxes.size(), 1u);
+    EXPECT_EQ(seam_.boxes[0].text, QString::fromUtf8("Введите каталог!"));
+    EXPECT_TRUE(seam_.boxes[0].caption.isEmpty());
+    EXPECT_FALSE(fs::exists(scratch_ / "missing"));
+    EXPECT_TRUE(outFiles().empty());
+}
+
+TEST_F(ScanCommand, WithoutAutoSaveEveryPageIsNamedAndACancelSkipsOnlyThatPage) {
+    scanner("pages=3;width=64;height=48");
+    writeSettings("[Scanner]\nHideUI=1\n");
+    auto form = start();
+    const auto out = [&](const char* file) {
+        return QString::fromStdString((scratch_ / "out" / file).string());
+    };
+    seam_.answers = {out("one.jpg"), std::nullopt, out("three.jpg")};
+    form->PngSpeedButton1->click();
+    EXPECT_EQ(seam_.dialogs.size(), 3u);
+    EXPECT_EQ(outFiles(), (std::vector<std::string>{"one.jpg", "three.jpg"}));
+    EXPECT_TRUE(seam_.boxes.empty());
+}
+
+TEST_F(ScanCommand, UnwritablePageEndsTheScanThroughTheErrorDisplayAndKeepsEarlierFiles) {
+    scanner("pages=3;width=64;height=48");
+    writeSettings("[Scanner]\nHideUI=1\n");
+    auto form = start();
+    seam_.answers = {QString::fromStdString((scratch_ / "out" / "one.jpg").string()),
+                     QString::fromStdString((scratch_ / "nowhere" / "two.jpg").string()),
+                     QString::fromStdString((scratch_ / "out" / "three.jpg").string())};
+    form->PngSpeedButton1->click();
+    EXPECT_EQ(seam_.dialogs.size(), 2u);  // the third page is not saved
+    EXPECT_EQ(outFiles(), std::vector<std::string>{"one.jpg"});
+    ASSERT_EQ(seam_.boxes.size(), 1u);
+    EXPECT_EQ(seam_.boxes[0].icon, TMsgIcon::Error);
+    EXPECT_TRUE(seam_.boxes[0].text.contains("two.jpg")) << seam_.boxes[0].text.toStdString();
+    EXPECT_TRUE(form->isEnabled());
+}
