@@ -108,6 +108,14 @@ TEST_F(IniTest, WriteChangesOnlyItsOwnLine) {
     EXPECT_EQ(ini.ReadString("A", "W", ""), "Путь");
 }
 
+TEST_F(IniTest, ByteOrderMarkIsNoPartOfTheFirstSection) {
+    put("\xEF\xBB\xBF[S]\nk=v\n");
+    TIniFile ini(file_);
+    EXPECT_EQ(ini.ReadString("S", "k", ""), "v");
+    ini.WriteString("S", "k", "w");
+    EXPECT_EQ(text(), "\xEF\xBB\xBF[S]\nk=w\n");
+}
+
 TEST_F(IniTest, WriteCreatesTheFile) {
     TIniFile ini(file_);
     ini.WriteInteger("Scanner", "Percent", -5);

@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 
+#include "platform/streams/atomic_file.h"
 #include "platform/streams/files.h"
 #include "platform/streams/name_match.h"
 #include "platform/streams/streams.h"
@@ -191,6 +192,30 @@ TEST_F(StreamsTest, FileQueriesAndFindEntries) {
 
     EXPECT_TRUE(DeleteFile(path("two.jpg")));
     EXPECT_FALSE(DeleteFile(path("two.jpg")));
+}
+
+TEST_F(StreamsTest, AtomicWriterReplacesOnlyOnCommit) {
+    const std::string file = path("target.txt");
+    std::ofstream(file) << "old";
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    {
+        TAtomicFileWriter writer(file);
+        writer.Stream().WriteBuffer("half", 4);
+    }  // abandoned: the old content stays and no temporary file is left
+    EXPECT_EQ(slurp(file), "old");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+
+    fs::create_symlink(file, dir_ / "link.txt");
+    {
+        TAtomicFileWriter writer(path("link.txt"));
+        writer.Stream().WriteBuffer("new", 3);
+        writer.Commit();
+    }
+    EXPECT_TRUE(fs::is_symlink(dir_ / "link.txt"));
+    EXPECT_EQ(slurp(file), "new");
+    EXPECT_EQ(fs::status(file).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_THROW(TAtomicFileWriter(path("none/x")), EFCreateError);
 }
 
 TEST(ExecutableTest, PathOfThisTest) {

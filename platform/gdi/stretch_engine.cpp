@@ -116,25 +116,67 @@ Windows windowsOf(const AxisMap& map, int iFrom, int iTo, int lo, int hi) {
 }
 
 // One destination row from the vertically summed row, as B, G, R bytes in logical order.
-template <int K>
-void horizontalPass(const Windows& w, const uint32_t* acc, int colLo, uint8_t* line) {
+template <int K, typename Acc>
+void horizontalPass(const Windows& w, const Acc* acc, int colLo, int shift, uint8_t* line) {
     const int k = K > 0 ? K : w.k;
-    constexpr uint32_t half = uint32_t(1) << (2 * kShift - 1);
+    const uint32_t half = uint32_t(1) << (shift - 1);
     const std::size_t n = w.start.size();
     for (std::size_t i = 0; i < n; ++i, line += 3) {
         const int start = w.start[i];
         if (start < 0) continue;
         const uint32_t* weights = w.weights.data() + i * std::size_t(k);
-        const uint32_t* a = acc + 3 * std::size_t(start - colLo);
+        const Acc* a = acc + 3 * std::size_t(start - colLo);
         uint32_t b = half, g = half, r = half;
         for (int t = 0; t < k; ++t, a += 3) {
             b += weights[t] * a[0];
             g += weights[t] * a[1];
             r += weights[t] * a[2];
         }
-        line[0] = uint8_t(b >> (2 * kShift));
-        line[1] = uint8_t(g >> (2 * kShift));
-        line[2] = uint8_t(r >> (2 * kShift));
+        line[0] = uint8_t(b >> shift);
+        line[1] = uint8_t(g >> shift);
+        line[2] = uint8_t(r >> shift);
+    }
+}
+
+template <typename Acc>
+void horizontal(const Windows& w, const Acc* acc, int colLo, int shift, uint8_t* line) {
+    switch (w.k) {
+        case 1:
+            return horizontalPass<1>(w, acc, colLo, shift, line);
+        case 2:
+            return horizontalPass<2>(w, acc, colLo, shift, line);
+        case 3:
+            return horizontalPass<3>(w, acc, colLo, shift, line);
+        case 4:
+            return horizontalPass<4>(w, acc, colLo, shift, line);
+        default:
+            return horizontalPass<0>(w, acc, colLo, shift, line);
+    }
+}
+
+// The covered source rows of one destination row, summed with their weights.
+template <typename Acc>
+void verticalSum(const AxisMap& ys, const std::vector<uint32_t>& weights, int j,
+                 const SourceRows& src, std::vector<uint8_t>& scratch, int colLo, int span,
+                 Acc* acc) {
+    const int step = src.Step();
+    const std::size_t values = std::size_t(span) * 3;
+    for (int t = ys.first[j]; t < ys.first[j + 1]; ++t) {
+        const Acc w = Acc(weights[std::size_t(t)]);
+        const uint8_t* p = src.Row(ys.taps[t].index, scratch) + std::size_t(step) * colLo;
+        Acc* a = acc;
+        const bool first = t == ys.first[j];
+        if (step == 3 && first) {
+            for (std::size_t k = 0; k < values; ++k) a[k] = Acc(w * p[k]);
+        } else if (step == 3) {
+            for (std::size_t k = 0; k < values; ++k) a[k] = Acc(a[k] + w * p[k]);
+        } else {
+            for (int k = 0; k < span; ++k, p += step, a += 3) {
+                a[0] = Acc((first ? 0 : a[0]) + w * p[0]);
+                a[1] = Acc((first ? 0 : a[1]) + w * p[1]);
+                a[2] = Acc((first ? 0 : a[2]) + w * p[2]);
+            }
+        }
     }
 }
 
@@ -258,47 +300,38 @@ int Stretch(const SourceRows& src, StretchRect s, TBitmap& dst, StretchRect d, b
     // Separable: the covered source rows are summed with their weights over the columns in
     // use, then each destination pixel takes its weighted share of that sum.
     const int span = colHi - colLo + 1;
-    std::vector<uint32_t> acc(std::size_t(span) * 3);
     const Windows xw = windowsOf(xs, iFrom, iTo, colLo, colHi);
     std::vector<uint8_t> line(3 * std::size_t(iTo - iFrom));
-    const std::size_t values = std::size_t(span) * 3;
+    // Rows summed in 16 bits with weights out of 256 run twice as fast as in 32 bits; they are
+    // used unless the shrink is so strong that single weights would vanish at that scale.
+    const bool narrow = s.height <= int64_t(d.height) * 64;
+    std::vector<uint32_t> yWeights(ys.taps.size());
+    for (std::size_t j = 0; j + 1 < ys.first.size(); ++j) {
+        const int from = ys.first[j], to = ys.first[j + 1];
+        if (from == to) continue;
+        uint32_t sum = 0;
+        int heaviest = from;
+        for (int t = from; t < to; ++t) {
+            const uint32_t w = uint32_t(ys.taps[t].weight);
+            yWeights[std::size_t(t)] = narrow ? (w + 8) >> 4 : w;
+            sum += yWeights[std::size_t(t)];
+            if (ys.taps[t].weight > ys.taps[heaviest].weight) heaviest = t;
+        }
+        yWeights[std::size_t(heaviest)] += (narrow ? 256u : uint32_t(kOne)) - sum;
+    }
+    // Weights sum to kOne across and 256 or kOne down: 255 * kOne * kOne plus the rounding
+    // half still fits in 32 bits.
+    const int shift = kShift + (narrow ? 8 : kShift);
+    std::vector<uint16_t> acc16(narrow ? std::size_t(span) * 3 : 0);
+    std::vector<uint32_t> acc32(narrow ? 0 : std::size_t(span) * 3);
     for (int j = jFrom; j < jTo; ++j) {
         if (ys.first[j] == ys.first[j + 1]) continue;
-        for (int t = ys.first[j]; t < ys.first[j + 1]; ++t) {
-            const uint32_t w = uint32_t(ys.taps[t].weight);
-            const uint8_t* p = src.Row(ys.taps[t].index, scratch) + std::size_t(step) * colLo;
-            uint32_t* a = acc.data();
-            const bool first = t == ys.first[j];
-            if (step == 3 && first) {
-                for (std::size_t k = 0; k < values; ++k) a[k] = w * p[k];
-            } else if (step == 3) {
-                for (std::size_t k = 0; k < values; ++k) a[k] += w * p[k];
-            } else {
-                for (int k = 0; k < span; ++k, p += step, a += 3) {
-                    a[0] = (first ? 0 : a[0]) + w * p[0];
-                    a[1] = (first ? 0 : a[1]) + w * p[1];
-                    a[2] = (first ? 0 : a[2]) + w * p[2];
-                }
-            }
-        }
-        // Weights sum to kOne on each axis: 255 * kOne * kOne plus the rounding half still
-        // fits in 32 bits.
-        switch (xw.k) {
-            case 1:
-                horizontalPass<1>(xw, acc.data(), colLo, line.data());
-                break;
-            case 2:
-                horizontalPass<2>(xw, acc.data(), colLo, line.data());
-                break;
-            case 3:
-                horizontalPass<3>(xw, acc.data(), colLo, line.data());
-                break;
-            case 4:
-                horizontalPass<4>(xw, acc.data(), colLo, line.data());
-                break;
-            default:
-                horizontalPass<0>(xw, acc.data(), colLo, line.data());
-                break;
+        if (narrow) {
+            verticalSum(ys, yWeights, j, src, scratch, colLo, span, acc16.data());
+            horizontal(xw, acc16.data(), colLo, shift, line.data());
+        } else {
+            verticalSum(ys, yWeights, j, src, scratch, colLo, span, acc32.data());
+            horizontal(xw, acc32.data(), colLo, shift, line.data());
         }
         uint8_t* out = base + std::size_t(physical(d, mirrorY, j, true)) * dstStride;
         if (!mirrorX && writer.Bits() == 24 && !xs.singleTaps) {

@@ -24,6 +24,7 @@ struct Lines {
     std::vector<std::string> lines;  // without their line ends
     std::string eol = "\n";
     bool finalEol = true;
+    bool byteOrderMark = false;  // kept when the file is written again
 };
 
 // False when the file exists but cannot be read: a write must not replace what it never saw.
@@ -36,6 +37,10 @@ bool readLines(const std::string& fileName, Lines& out) {
         text.resize(static_cast<std::size_t>(in.Read(text.data(), int64_t(text.size()))));
     } catch (const std::exception&) {
         return false;
+    }
+    if (text.rfind("\xEF\xBB\xBF", 0) == 0) {
+        out.byteOrderMark = true;
+        text.erase(0, 3);
     }
     if (text.find("\r\n") != std::string::npos) out.eol = "\r\n";
     std::size_t start = 0;
@@ -153,7 +158,7 @@ bool WritePrivateProfileString(const std::string& section, const std::string& ke
         file.lines.push_back("[" + section + "]");
         file.lines.push_back(entry);
     }
-    std::string text;
+    std::string text = file.byteOrderMark ? "\xEF\xBB\xBF" : "";
     for (std::size_t i = 0; i < file.lines.size(); ++i) {
         text += file.lines[i];
         if (i + 1 < file.lines.size() || file.finalEol) text += file.eol;

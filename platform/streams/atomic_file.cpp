@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -25,13 +26,20 @@ mode_t currentUmask() {
 }  // namespace
 
 TAtomicFileWriter::TAtomicFileWriter(const std::string& path) : path_(path) {
+    // Through a link the file it names is replaced, not the link.
+    if (struct stat link{}; ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+        if (char* target = ::realpath(path.c_str(), nullptr)) {
+            path_ = target;
+            std::free(target);
+        }
+    }
     struct stat existing {};
     const bool exists = ::stat(path.c_str(), &existing) == 0;
     if (exists && S_ISDIR(existing.st_mode)) raiseCreate(path, EISDIR);
     // Renaming over a read-only file would succeed where writing it must not.
     if (exists && ::access(path.c_str(), W_OK) != 0) raiseCreate(path, errno);
 
-    std::vector<char> name(path.begin(), path.end());
+    std::vector<char> name(path_.begin(), path_.end());
     const char suffix[] = ".~XXXXXX";
     name.insert(name.end(), suffix, suffix + sizeof suffix);
     const int fd = ::mkostemp(name.data(), O_CLOEXEC);
