@@ -281,7 +281,13 @@ void TPdfFrm::PngSpeedButton1Click() {
 
 void TPdfFrm::AddPageBitmap(TBitmap& bitmap) {
     const std::string path = StorePageInCache(bitmap, cacheFolder_, PageCount());
-    MakeThumbnail(bitmap, -1);
+    try {
+        MakeThumbnail(bitmap, -1);
+    } catch (...) {
+        // Without an item nobody would ever delete the file.
+        DeleteFile(path);
+        throw;
+    }
     auto* item = new QTreeWidgetItem(lv);
     setItemImage(item, il->Count() - 1);
     item->setText(kPathColumn, QString::fromStdString(path));
