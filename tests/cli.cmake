@@ -6,3 +6,12 @@ foreach(needed velorin-scan velorin_dsm)
     add_dependencies(cli_scan_test ${needed})
   endif()
 endforeach()
+
+# Its own main: the scans need an application object for the layer's proxy window.
+add_executable(cli_scripted_test cli_scripted_test.cpp)
+target_link_libraries(cli_scripted_test PRIVATE velorin_cli_core velorin_platform_ui
+                      velorin_platform_jpeg GTest::gtest ${CMAKE_DL_LIBS})
+add_test(NAME cli_scripted_test COMMAND cli_scripted_test)
+set_tests_properties(cli_scripted_test PROPERTIES TIMEOUT 300 ENVIRONMENT
+  "QT_QPA_PLATFORM=offscreen;VELORIN_TEST_TMP=${VELORIN_TEST_TMP_ROOT}/cli_scripted_test;VELORIN_TEST_WINDOWS=${CMAKE_BINARY_DIR}/test-windows;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp")
+add_dependencies(cli_scripted_test twain_scripted_dsm)
