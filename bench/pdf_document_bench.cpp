@@ -1,10 +1,11 @@
 // A 50-page document of distinct A4 300-dpi colour pages at JPEG quality 85, built and saved
 // the way the scanning window does it, beside libjpeg-turbo alone encoding the same pages and
-// memcpy of the same bytes. Prints its figures; takes an optional page count.
+// memcpy of the same bytes. Prints its figures; takes an optional page count and run count.
 #include <sys/resource.h>
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstdio>
@@ -23,6 +24,7 @@
 #include "pdf/pdf_document.h"
 #include "platform/gdi/bitmap.h"
 #include "platform/jpeg/gdiplus.h"
+#include "platform/streams/streams.h"
 
 namespace {
 
@@ -100,27 +102,19 @@ std::size_t encodeAlone(const TBitmap& bitmap, int quality) {
     return size;
 }
 
-}  // namespace
+struct RunFigures {
+    double pdfSeconds = 0, saveSeconds = 0, syncSeconds = 0, jpegSeconds = 0;
+    std::size_t fileBytes = 0, jpegBytes = 0;
+};
 
-int main(int argc, char** argv) {
-    const int pages = argc > 1 ? std::atoi(argv[1]) : 50;
-    const int quality = 85;
-    GdiplusStartupLayer();
-    const std::string path = (std::filesystem::temp_directory_path() /
-                              ("velorin_pdf_bench_" + std::to_string(getpid()) + ".pdf"))
-                                 .string();
-    const double baseline = peakMiB();
-
-    TBitmap bitmap;
-    bitmap.SetPixelFormat(pf24bit);
-    bitmap.SetSize(kWidth, kHeight);
-    const double rawMiB = double(bitmap.BytesPerScanLine()) * kHeight / (1024 * 1024);
-
+RunFigures runOnce(TBitmap& bitmap, int pages, int quality, const std::string& path) {
     // The document as the scanning window builds it, and libjpeg-turbo alone on the same page
     // right beside it, so both see the same load on a shared machine; which goes first
     // alternates. Filling the bitmap is not timed.
-    double pdfSeconds = 0, saveSeconds = 0, jpegSeconds = 0;
-    std::size_t fileBytes = 0, jpegBytes = 0;
+    RunFigures f;
+    double& pdfSeconds = f.pdfSeconds;
+    double& jpegSeconds = f.jpegSeconds;
+    std::size_t& jpegBytes = f.jpegBytes;
     {
         TPdfDocument doc;
         doc.Info()->SetAuthor("Velorin.exe");
@@ -150,17 +144,59 @@ int main(int argc, char** argv) {
                 addPage();
             }
         }
-        const auto start = Clock::now();
-        if (!doc.SaveToFile(path)) {
-            std::fprintf(stderr, "save failed: %s\n", doc.LastSaveError().c_str());
-            return 1;
+        // SaveToFile's own steps, timed apart: writing the file, then syncing it to disk.
+        try {
+            auto start = Clock::now();
+            TFileStream file(path, fmCreate | fmShareExclusive);
+            doc.SaveToStream(file);
+            f.saveSeconds = seconds(start);
+            start = Clock::now();
+            file.Flush();
+            f.syncSeconds = seconds(start);
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "save failed: %s\n", error.what());
+            return f;
         }
-        saveSeconds = seconds(start);
-        pdfSeconds += saveSeconds;
-        fileBytes = std::filesystem::file_size(path);
+        pdfSeconds += f.saveSeconds + f.syncSeconds;
+        f.fileBytes = std::filesystem::file_size(path);
     }
-    const double peak = peakMiB() - baseline;
     std::filesystem::remove(path);
+    return f;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int pages = argc > 1 ? std::atoi(argv[1]) : 50;
+    const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+    const int quality = 85;
+    GdiplusStartupLayer();
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("velorin_pdf_bench_" + std::to_string(getpid()) + ".pdf"))
+                                 .string();
+    const double baseline = peakMiB();
+
+    TBitmap bitmap;
+    bitmap.SetPixelFormat(pf24bit);
+    bitmap.SetSize(kWidth, kHeight);
+    const double rawMiB = double(bitmap.BytesPerScanLine()) * kHeight / (1024 * 1024);
+
+    // The shared machine's load comes and goes: the whole comparison runs several times and
+    // the run with the median ratio is reported, each run's ratio beside it.
+    std::vector<RunFigures> results;
+    for (int run = 0; run < runs; ++run) {
+        results.push_back(runOnce(bitmap, pages, quality, path));
+        if (results.back().fileBytes == 0) return 1;
+    }
+    std::vector<RunFigures> sorted = results;
+    std::sort(sorted.begin(), sorted.end(), [](const RunFigures& x, const RunFigures& y) {
+        return x.pdfSeconds / x.jpegSeconds < y.pdfSeconds / y.jpegSeconds;
+    });
+    const RunFigures& median = sorted[sorted.size() / 2];
+    const double pdfSeconds = median.pdfSeconds, saveSeconds = median.saveSeconds,
+                 syncSeconds = median.syncSeconds, jpegSeconds = median.jpegSeconds;
+    const std::size_t fileBytes = median.fileBytes, jpegBytes = median.jpegBytes;
+    const double peak = peakMiB() - baseline;
 
     // The fingerprint against memcpy of the same stored bytes.
     const std::size_t bytes = bitmap.BytesPerScanLine() * kHeight;
@@ -192,11 +228,17 @@ int main(int argc, char** argv) {
     const double gb = double(bytes) * rounds / 1e9;
     std::printf("pages                      %d (%d x %d, 24-bit, quality %d)\n", pages, kWidth,
                 kHeight, quality);
-    std::printf("document build and save    %.3f s, %.2f pages/s, file %.1f MiB, saving %.3f s\n",
-                pdfSeconds, pages / pdfSeconds, fileBytes / 1048576.0, saveSeconds);
+    std::printf("document build and save    %.3f s, %.2f pages/s, file %.1f MiB\n", pdfSeconds,
+                pages / pdfSeconds, fileBytes / 1048576.0);
+    std::printf("  of which writing         %.3f s, syncing to disk %.3f s\n", saveSeconds,
+                syncSeconds);
     std::printf("libjpeg-turbo alone        %.3f s, %.2f pages/s, %.1f MiB of JPEG\n", jpegSeconds,
                 pages / jpegSeconds, jpegBytes / 1048576.0);
-    std::printf("ratio to libjpeg-turbo     %.3f (goal <= 1.10)\n", pdfSeconds / jpegSeconds);
+    std::printf("ratio to libjpeg-turbo     %.3f (goal <= 1.10), median of",
+                pdfSeconds / jpegSeconds);
+    for (const RunFigures& r : results) std::printf(" %.3f", r.pdfSeconds / r.jpegSeconds);
+    std::printf("\n");
+    std::printf("  without the disk sync    %.3f\n", (pdfSeconds - syncSeconds) / jpegSeconds);
     std::printf("fingerprint                %.2f GB/s\n", gb / fingerprintSeconds);
     std::printf("memcpy                     %.2f GB/s\n", gb / memcpySeconds);
     std::printf("fingerprint / memcpy       %.3f (goal >= 0.5)\n",
