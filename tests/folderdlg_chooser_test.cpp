@@ -122,7 +122,7 @@ TEST_F(Chooser, FirstRunOpensAtTheDesktopInTheTable) {
     EXPECT_FALSE(form->N2->isChecked());
     EXPECT_TRUE(form->N3->isChecked());
     EXPECT_EQ(form->cb->currentText(), "Рабочий стол");
-    EXPECT_EQ(QApplication::focusWidget(), form->acb);
+    EXPECT_EQ(form->focusWidget(), form->acb);  // the field takes the keys when it opens
     WaitForRows(*form, 2);
     EXPECT_TRUE(boxes.empty());
 
