@@ -12,7 +12,7 @@ int RoundHalfEven(long double value) {
 
 TPlacement ThumbnailPlacement(int pageWidth, int pageHeight, int thumbWidth, int thumbHeight) {
     if (pageWidth <= 0 || pageHeight <= 0) return {};
-    // The ratio is kept as a double, the product is taken wider, as the sizes were first drawn.
+    // The ratio is stored as a double; the product is taken in extended precision.
     const double ratio = static_cast<double>(pageWidth) / pageHeight;
     int width = thumbWidth;
     int height = thumbHeight;
