@@ -121,18 +121,6 @@ void MixFingerprintChunk(TPdfFingerprint& fingerprint, const uint8_t* data, std:
     fingerprint.Lanes[3] = adler;
 }
 
-uint32_t FingerprintAdditiveLane(const uint8_t* data, std::size_t size) {
-    TPdfFingerprint f;
-    MixFingerprintChunk(f, data, size);
-    return f.Lanes[0];
-}
-
-uint32_t FingerprintRotatingLane(const uint8_t* data, std::size_t size) {
-    TPdfFingerprint f;
-    MixFingerprintChunk(f, data, size);
-    return f.Lanes[1];
-}
-
 TPdfFingerprint BitmapFingerprint(TBitmap& bitmap) {
     if (bitmap.PixelFormat() == pfDevice || bitmap.PixelFormat() == pfCustom)
         bitmap.SetPixelFormat(pf24bit);

@@ -22,7 +22,3 @@ void MixFingerprintChunk(TPdfFingerprint& fingerprint, const uint8_t* data, std:
 // Over the palette (when there is one) and every stored row, top row first. A device or custom
 // bitmap is first set to pf24bit.
 TPdfFingerprint BitmapFingerprint(TBitmap& bitmap);
-
-// The two checksum lanes alone, for the tests that hold them against a byte-at-a-time version.
-uint32_t FingerprintAdditiveLane(const uint8_t* data, std::size_t size);
-uint32_t FingerprintRotatingLane(const uint8_t* data, std::size_t size);
