@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QEvent>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -425,6 +426,24 @@ TEST_F(MainForm, SavePageWithoutAutoSaveAsksForEveryNameAndReportsAnUnwritableOn
     EXPECT_EQ(seam_.boxes[0].caption, QStringLiteral("Velorin"));
     EXPECT_TRUE(seam_.boxes[0].text.contains("two.jpg")) << seam_.boxes[0].text.toStdString();
     EXPECT_TRUE(fs::exists(first.toStdString()));
+}
+
+TEST_F(MainForm, EnterInTheFolderFieldListsTheMatchingFolders) {
+    fs::create_directories(folder_ / "alpha");
+    fs::create_directories(folder_ / "alpine");
+    fs::create_directories(folder_ / "beta");
+    auto form = start();
+    form->show();
+    form->cbAutoSave->click();
+    form->cb->SetText(QString::fromStdString((folder_ / "al").string()));
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QCoreApplication::sendEvent(form->cb, &enter);
+    QStringList items = form->cb->ACItems();
+    items.sort();
+    ASSERT_EQ(items.size(), 2) << items.join(", ").toStdString();
+    EXPECT_TRUE(items[0].endsWith("alpha") || items[0].endsWith("alpha/"))
+        << items[0].toStdString();
+    EXPECT_TRUE(items[1].contains("alpine")) << items[1].toStdString();
 }
 
 TEST_F(MainForm, SavesAScreenshotOfTheMainWindow) {

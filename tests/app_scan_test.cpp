@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <cstdlib>
@@ -269,4 +270,37 @@ TEST_F(ScanCommand, UnwritablePageEndsTheScanThroughTheErrorDisplayAndKeepsEarli
     EXPECT_EQ(seam_.boxes[0].icon, TMsgIcon::Error);
     EXPECT_TRUE(seam_.boxes[0].text.contains("two.jpg")) << seam_.boxes[0].text.toStdString();
     EXPECT_TRUE(form->isEnabled());
+    // The page left unsaved is released all the same.
+    ASSERT_EQ(TWAIN_ImageCount(), 3);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(GlobalSize(TWAIN_ImageAt(i)), 0u) << i;
+}
+
+TEST_F(ScanCommand, ScanWhoseLastTransferFailsSavesNothingAndReleasesItsPages) {
+    scanner("pages=3;width=64;height=48;fail=3");
+    writeSettings("[Scanner]\nHideUI=1\n");
+    auto form = start();
+    autoSaveInto(*form, scratch_ / "out", "doc");
+    form->PngSpeedButton1->click();
+    EXPECT_TRUE(outFiles().empty());
+    for (int i = 0; i < TWAIN_ImageCount(); ++i) {
+        EXPECT_EQ(GlobalSize(TWAIN_ImageAt(i)), 0u) << i;
+    }
+    // The layer reports its own failure; the window adds nothing of its own.
+    for (const MessageBoxRequest& box : seam_.boxes) EXPECT_NE(box.owner, form.get());
+}
+
+TEST_F(ScanCommand, EachPdfClickOpensOneMoreWindowOwnedByTheMainWindow) {
+    auto form = start();
+    form->PngSpeedButton2->click();
+    form->PngSpeedButton2->click();
+    std::vector<QPointer<QWidget>> opened;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->isVisible() && window->parentWidget() == form.get() &&
+            window->inherits("TPdfFrm")) {
+            opened.emplace_back(window);
+        }
+    }
+    EXPECT_EQ(opened.size(), 2u);
+    form.reset();
+    for (const auto& window : opened) EXPECT_TRUE(window.isNull());
 }
