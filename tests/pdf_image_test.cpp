@@ -161,6 +161,29 @@ TEST_F(PdfImage, IdenticalBitmapsShareOneImage) {
     EXPECT_EQ(doc.AddBitmapImage(static_cast<TBitmap*>(nullptr)), "");
 }
 
+TEST_F(PdfImage, DeviceBitmapsAreFingerprintedAsTwentyFourBit) {
+    TBitmap rgb, device;
+    fillRgb(rgb, 5, 3);
+    device.SetSize(5, 3);  // no format chosen: the device format
+    for (int y = 0; y < 3; ++y) std::memcpy(device.ScanLine(y), rgb.ScanLine(y), 15);
+    EXPECT_EQ(doc.AddBitmapImage(rgb), "VexImg0");
+    EXPECT_EQ(doc.AddBitmapImage(device), "VexImg0");
+    EXPECT_EQ(device.PixelFormat(), pf24bit);
+}
+
+TEST_F(PdfImage, OtherFormatsAreStoredAsRgbWithoutMask) {
+    TBitmap high;
+    high.SetPixelFormat(pf16bit);
+    high.SetSize(3, 2);
+    high.SetTransparent(true);
+    TPdfImage& image = imageNamed(doc, doc.AddBitmapImage(high));
+    EXPECT_EQ(dataOf(image).size(), 3u * 3 * 2);
+    const std::string text = valueOf(image);
+    EXPECT_EQ(text.find("/Mask"), std::string::npos);
+    EXPECT_NE(text.find("/ColorSpace/DeviceRGB/Width 3/Height 2"), std::string::npos);
+    EXPECT_EQ(high.PixelFormat(), pf16bit) << "the caller's bitmap is left as it was";
+}
+
 TEST_F(PdfImage, WithoutFingerprintsEveryBitmapIsNew) {
     doc.NoImageFingerprint = true;
     TBitmap a;
