@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <jpeglib.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -205,6 +206,51 @@ TEST(JpegTest, FullDiskRaisesWriteError) {
     jpeg.Assign(b);
     TFileStream full("/dev/full", fmOpenWrite);
     EXPECT_THROW(jpeg.SaveToStream(full), EWriteError);
+}
+
+// A folder on a file system of 64 KiB, where a page runs out of room; needs the right to mount.
+class FullDiskTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = tempDir() + "tiny";
+        std::filesystem::create_directories(dir_);
+        if (::mount("tmpfs", dir_.c_str(), "tmpfs", 0, "size=64k") != 0) {
+            GTEST_SKIP() << "cannot mount a small file system here";
+        }
+        mounted_ = true;
+    }
+    void TearDown() override {
+        if (mounted_) ::umount(dir_.c_str());
+    }
+    std::string dir_;
+    bool mounted_ = false;
+};
+
+TEST_F(FullDiskTest, SaveToFileRaisesNamingTheFileAndKeepsTheOldOne) {
+    const std::string path = dir_ + "/page.jpg";
+    std::ofstream(path) << "previous page";
+    TBitmap b;
+    b.SetPixelFormat(pf24bit);
+    b.SetSize(600, 600);
+    uint32_t seed = 1;
+    for (int y = 0; y < 600; ++y) {
+        uint8_t* row = b.ScanLine(y);
+        for (int x = 0; x < 1800; ++x) row[x] = uint8_t((seed = seed * 1664525 + 1013904223) >> 24);
+    }
+    TJPEGImage jpeg;
+    jpeg.Assign(b);
+    jpeg.SetCompressionQuality(100);
+    try {
+        jpeg.SaveToFile(path);
+        FAIL() << "a noise page at quality 100 does not fit in 64 KiB";
+    } catch (const EWriteError& e) {
+        EXPECT_NE(std::string(e.what()).find("\"" + path + "\""), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("No space left on device"), std::string::npos);
+    }
+    EXPECT_EQ(slurp(path), "previous page");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_),
+                            std::filesystem::directory_iterator()),
+              1);
 }
 
 // Counts the writes it is given.

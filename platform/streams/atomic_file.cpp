@@ -17,6 +17,13 @@ namespace {
     throw EFCreateError("Cannot create file \"" + path + "\". " + std::strerror(error));
 }
 
+std::string renamed(std::string message, const std::string& from, const std::string& to) {
+    if (from.empty()) return message;
+    if (const auto at = message.find(from); at != std::string::npos)
+        message.replace(at, from.size(), to);
+    return message;
+}
+
 mode_t currentUmask() {
     const mode_t mask = ::umask(022);
     ::umask(mask);
@@ -25,7 +32,7 @@ mode_t currentUmask() {
 
 }  // namespace
 
-TAtomicFileWriter::TAtomicFileWriter(const std::string& path) : path_(path) {
+TAtomicFileWriter::TAtomicFileWriter(const std::string& path) : shownPath_(path), path_(path) {
     // Through a link the file it names is replaced, not the link.
     if (struct stat link{}; ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
         if (char* target = ::realpath(path.c_str(), nullptr)) {
@@ -69,13 +76,35 @@ TAtomicFileWriter::~TAtomicFileWriter() {
     if (!committed_ && !tempPath_.empty()) ::unlink(tempPath_.c_str());
 }
 
+int64_t TAtomicFileWriter::NamedStream::Read(void* buffer, int64_t count) {
+    return owner_.stream_->Read(buffer, count);
+}
+
+int64_t TAtomicFileWriter::NamedStream::Write(const void* buffer, int64_t count) {
+    try {
+        return owner_.stream_->Write(buffer, count);
+    } catch (const EWriteError& e) {
+        throw EWriteError(renamed(e.what(), owner_.tempPath_, owner_.shownPath_));
+    }
+}
+
+int64_t TAtomicFileWriter::NamedStream::Seek(int64_t offset, TSeekOrigin origin) {
+    return owner_.stream_->Seek(offset, origin);
+}
+
 void TAtomicFileWriter::Commit(bool durable) {
-    if (durable) stream_->Flush();
+    if (durable) {
+        try {
+            stream_->Flush();
+        } catch (const EWriteError& e) {
+            throw EWriteError(renamed(e.what(), tempPath_, shownPath_));
+        }
+    }
     stream_.reset();
     committed_ = tempPath_.empty();
     if (committed_) return;
     if (::rename(tempPath_.c_str(), path_.c_str()) != 0) {
-        throw EWriteError("Cannot write file \"" + path_ + "\". " + std::strerror(errno));
+        throw EWriteError("Cannot write file \"" + shownPath_ + "\". " + std::strerror(errno));
     }
     committed_ = true;
 }

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-class TFileStream;
+#include "platform/streams/streams.h"
 
 class TAtomicFileWriter {
 public:
@@ -16,12 +16,26 @@ public:
     TAtomicFileWriter(const TAtomicFileWriter&) = delete;
     TAtomicFileWriter& operator=(const TAtomicFileWriter&) = delete;
 
-    TFileStream& Stream() { return *stream_; }
+    // Errors of its writes name the target, not the temporary file.
+    TStream& Stream() { return named_; }
     // Moves the content into place; with durable, it is on disk before the rename (settings).
     // Raises EWriteError (naming path) when that fails.
     void Commit(bool durable = false);
 
 private:
+    class NamedStream : public TStream {
+    public:
+        explicit NamedStream(TAtomicFileWriter& owner) : owner_(owner) {}
+        int64_t Read(void* buffer, int64_t count) override;
+        int64_t Write(const void* buffer, int64_t count) override;
+        int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+
+    private:
+        TAtomicFileWriter& owner_;
+    };
+
+    std::string shownPath_;
+    NamedStream named_{*this};
     std::string path_;
     std::string tempPath_;
     std::unique_ptr<TFileStream> stream_;
