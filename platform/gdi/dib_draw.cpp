@@ -1,4 +1,5 @@
 #include <bit>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/gdi/bitmap.h"
@@ -134,8 +135,9 @@ int StretchDIBits(HDC dc, int x, int y, int width, int height, int srcX, int src
     }
     DibRows rows(*info, static_cast<const uint8_t*>(bits));
     // The source origin of a bottom-up DIB is its lower-left corner.
-    const int top = rows.BottomUp() ? rows.Height() - srcY - srcHeight : srcY;
-    gdi_detail::Stretch(rows, {srcX, top, srcWidth, srcHeight}, *dc->Target(),
+    const int64_t top = rows.BottomUp() ? int64_t(rows.Height()) - srcY - srcHeight : srcY;
+    if (top < INT32_MIN || top > INT32_MAX) return 0;
+    gdi_detail::Stretch(rows, {srcX, int(top), srcWidth, srcHeight}, *dc->Target(),
                         {x, y, width, height}, dc->StretchMode() == HALFTONE);
-    return srcHeight < 0 ? -srcHeight : srcHeight;
+    return srcHeight == INT32_MIN ? INT32_MAX : std::abs(srcHeight);
 }

@@ -180,19 +180,15 @@ void verticalSum(const AxisMap& ys, const std::vector<uint32_t>& weights, int j,
     }
 }
 
-bool normalise(StretchRect& r) {
-    bool mirrored = false;
-    if (r.width < 0) {
-        r.x += r.width;
-        r.width = -r.width;
-        mirrored = !mirrored;
-    }
-    if (r.height < 0) {
-        r.y += r.height;
-        r.height = -r.height;
-        mirrored = !mirrored;
-    }
-    return mirrored;
+// One axis of a rectangle with its extent made positive; a negative extent runs backwards.
+struct Span {
+    int64_t start, length;
+    bool backwards;
+};
+
+Span spanOf(int origin, int extent) {
+    if (extent < 0) return {int64_t(origin) + extent, -int64_t(extent), true};
+    return {origin, extent, false};
 }
 
 class PixelWriter {
@@ -219,37 +215,36 @@ private:
 
 }  // namespace
 
-int Stretch(const SourceRows& src, StretchRect s, TBitmap& dst, StretchRect d, bool averaging) {
-    const bool mirrorX = (s.width < 0) != (d.width < 0);
-    const bool mirrorY = (s.height < 0) != (d.height < 0);
-    StretchRect sx = s, dx = d;
-    sx.height = dx.height = 1;
-    normalise(sx), normalise(dx);
-    StretchRect sy = s, dy = d;
-    sy.width = dy.width = 1;
-    normalise(sy), normalise(dy);
-    s = {sx.x, sy.y, sx.width, sy.height};
-    d = {dx.x, dy.y, dx.width, dy.height};
-    if (s.width == 0 || s.height == 0 || d.width == 0 || d.height == 0) return 0;
-    if (s.width > kMaxExtent || s.height > kMaxExtent || d.width > kMaxExtent ||
-        d.height > kMaxExtent || dst.Empty() || src.Width() <= 0 || src.Height() <= 0) {
+int Stretch(const SourceRows& src, StretchRect source, TBitmap& dst, StretchRect target,
+            bool averaging) {
+    const Span sx = spanOf(source.x, source.width), sy = spanOf(source.y, source.height);
+    const Span dx = spanOf(target.x, target.width), dy = spanOf(target.y, target.height);
+    const bool mirrorX = sx.backwards != dx.backwards;
+    const bool mirrorY = sy.backwards != dy.backwards;
+    for (const Span& span : {sx, sy, dx, dy}) {
+        if (span.length == 0 || span.length > kMaxExtent) return 0;
+    }
+    if (dst.Empty() || src.Width() <= 0 || src.Height() <= 0) return 0;
+
+    // Only destination pixels inside the target are worked out: logical indices [from, to).
+    auto visible = [](const Span& span, bool mirror, int limit, int& from, int& to) {
+        const int64_t end = span.start + span.length;
+        const int64_t lo = mirror ? end - limit : -span.start;
+        const int64_t hi = mirror ? end : limit - span.start;
+        from = int(std::clamp<int64_t>(lo, 0, span.length));
+        to = int(std::clamp<int64_t>(hi, 0, span.length));
+        return from < to;
+    };
+    int iFrom, iTo, jFrom, jTo;
+    if (!visible(dx, mirrorX, dst.Width(), iFrom, iTo) ||
+        !visible(dy, mirrorY, dst.Height(), jFrom, jTo)) {
         return 0;
     }
-
-    // Only destination pixels inside the target are worked out.
-    auto physical = [](const StretchRect& r, bool mirror, int i, bool vertical) {
-        const int origin = vertical ? r.y : r.x;
-        const int extent = vertical ? r.height : r.width;
-        return mirror ? origin + extent - 1 - i : origin + i;
+    auto physical = [](const Span& span, bool mirror, int i) {
+        return int(mirror ? span.start + span.length - 1 - i : span.start + i);
     };
-    const int iFrom = std::max(0, mirrorX ? d.x + d.width - dst.Width() : -d.x);
-    const int iTo = std::min(d.width, mirrorX ? d.x + d.width : dst.Width() - d.x);
-    const int jFrom = std::max(0, mirrorY ? d.y + d.height - dst.Height() : -d.y);
-    const int jTo = std::min(d.height, mirrorY ? d.y + d.height : dst.Height() - d.y);
-    if (iFrom >= iTo || jFrom >= jTo) return 0;
-
-    const AxisMap xs = buildAxis(s.x, s.width, src.Width(), d.width, averaging);
-    const AxisMap ys = buildAxis(s.y, s.height, src.Height(), d.height, averaging);
+    const AxisMap xs = buildAxis(sx.start, sx.length, src.Width(), dx.length, averaging);
+    const AxisMap ys = buildAxis(sy.start, sy.length, src.Height(), dy.length, averaging);
 
     int colLo = src.Width(), colHi = -1;
     for (int i = iFrom; i < iTo; ++i) {
@@ -269,19 +264,19 @@ int Stretch(const SourceRows& src, StretchRect s, TBitmap& dst, StretchRect d, b
 
     // Straight copy along x: one source pixel each, in order, same layout.
     const bool contiguous =
-        xs.singleTaps && s.width == d.width && !mirrorX && step == 3 && writer.Bits() == 24;
+        xs.singleTaps && sx.length == dx.length && !mirrorX && step == 3 && writer.Bits() == 24;
     if (xs.singleTaps && ys.singleTaps) {
         for (int j = jFrom; j < jTo; ++j) {
             if (ys.first[j] == ys.first[j + 1]) continue;
             const uint8_t* in = src.Row(ys.taps[ys.first[j]].index, scratch);
-            uint8_t* out = base + std::size_t(physical(d, mirrorY, j, true)) * dstStride;
+            uint8_t* out = base + std::size_t(physical(dy, mirrorY, j)) * dstStride;
             if (contiguous) {
                 int i = iFrom;
                 while (i < iTo && xs.first[i] == xs.first[i + 1]) ++i;
                 int end = i;
                 while (end < iTo && xs.first[end] != xs.first[end + 1]) ++end;
                 if (end > i) {
-                    std::memcpy(out + 3 * std::size_t(physical(d, false, i, false)),
+                    std::memcpy(out + 3 * std::size_t(physical(dx, false, i)),
                                 in + 3 * std::size_t(xs.taps[xs.first[i]].index),
                                 3 * std::size_t(end - i));
                 }
@@ -289,7 +284,7 @@ int Stretch(const SourceRows& src, StretchRect s, TBitmap& dst, StretchRect d, b
                 for (int i = iFrom; i < iTo; ++i) {
                     if (xs.first[i] == xs.first[i + 1]) continue;
                     const uint8_t* p = in + std::size_t(step) * xs.taps[xs.first[i]].index;
-                    writer.Put(out, physical(d, mirrorX, i, false), p[0], p[1], p[2]);
+                    writer.Put(out, physical(dx, mirrorX, i), p[0], p[1], p[2]);
                 }
             }
             ++rowsDrawn;
@@ -304,7 +299,7 @@ int Stretch(const SourceRows& src, StretchRect s, TBitmap& dst, StretchRect d, b
     std::vector<uint8_t> line(3 * std::size_t(iTo - iFrom));
     // Rows summed in 16 bits with weights out of 256 run twice as fast as in 32 bits; they are
     // used unless the shrink is so strong that single weights would vanish at that scale.
-    const bool narrow = s.height <= int64_t(d.height) * 64;
+    const bool narrow = sy.length <= dy.length * 64;
     std::vector<uint32_t> yWeights(ys.taps.size());
     for (std::size_t j = 0; j + 1 < ys.first.size(); ++j) {
         const int from = ys.first[j], to = ys.first[j + 1];
@@ -333,13 +328,14 @@ int Stretch(const SourceRows& src, StretchRect s, TBitmap& dst, StretchRect d, b
             verticalSum(ys, yWeights, j, src, scratch, colLo, span, acc32.data());
             horizontal(xw, acc32.data(), colLo, shift, line.data());
         }
-        uint8_t* out = base + std::size_t(physical(d, mirrorY, j, true)) * dstStride;
+        uint8_t* out = base + std::size_t(physical(dy, mirrorY, j)) * dstStride;
         if (!mirrorX && writer.Bits() == 24 && !xs.singleTaps) {
             // Every visible column has taps when shrinking or enlarging inside the source.
             bool all = true;
             for (int v : xw.start) all = all && v >= 0;
             if (all) {
-                std::memcpy(out + 3 * std::size_t(d.x + iFrom), line.data(), line.size());
+                std::memcpy(out + 3 * std::size_t(physical(dx, false, iFrom)), line.data(),
+                            line.size());
                 ++rowsDrawn;
                 continue;
             }
@@ -347,7 +343,7 @@ int Stretch(const SourceRows& src, StretchRect s, TBitmap& dst, StretchRect d, b
         for (int i = iFrom; i < iTo; ++i) {
             if (xw.start[std::size_t(i - iFrom)] < 0) continue;
             const uint8_t* p = line.data() + 3 * std::size_t(i - iFrom);
-            writer.Put(out, physical(d, mirrorX, i, false), p[0], p[1], p[2]);
+            writer.Put(out, physical(dx, mirrorX, i), p[0], p[1], p[2]);
         }
         ++rowsDrawn;
     }
