@@ -166,7 +166,9 @@ bool WritePrivateProfileString(const std::string& section, const std::string& ke
     try {
         TAtomicFileWriter writer(fileName);
         writer.Stream().WriteBuffer(text.data(), int64_t(text.size()));
-        writer.Commit(true);
+        // No flush to disk: the rename alone keeps a crash from leaving half a file, and a
+        // flush per key would make closing the main window take a noticeable moment.
+        writer.Commit();
     } catch (const std::exception&) {
         return false;
     }
