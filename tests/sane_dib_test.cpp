@@ -97,7 +97,7 @@ TEST(SaneFrameLayout, RefusesWhatCannotBeRead) {
         {{SANE_FRAME_GRAY, 4, 10, 5, 5}, false},  // no such depth here
         {{SANE_FRAME_GRAY, 8, 0, 0, 5}, false},
         {{SANE_FRAME_RGB, 8, 10, 30, -2}, false},
-        {{static_cast<SANE_Frame>(9), 8, 10, 30, 5}, false},
+        {{9, 8, 10, 30, 5}, false},  // no such frame
     };
     for (const Case& c : cases)
         EXPECT_EQ(CheckFrameLayout(c.layout) == nullptr, c.readable)

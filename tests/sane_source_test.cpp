@@ -159,7 +159,8 @@ TEST_F(SaneSourceTest, TestDevicesAreListedAsDistinctSources) {
     // Same model: the name is the same, cut to the field, and the family keeps them apart.
     EXPECT_STREQ(first.ProductName, second.ProductName);
     EXPECT_EQ(std::string(first.ProductName).rfind("Noname frontend-tester", 0), 0u);
-    EXPECT_EQ(first.SupportedGroups, DG_CONTROL | DG_IMAGE);
+    const TW_UINT32 groups = first.SupportedGroups;  // packed: no reference to the field
+    EXPECT_EQ(groups, DG_CONTROL | DG_IMAGE);
 }
 
 TEST_F(SaneSourceTest, EachPixelTypeGivesItsDib) {

@@ -10,7 +10,7 @@ namespace {
 
 constexpr uint32_t kBiRgb = 0;
 
-int channelsOf(SANE_Frame format) {
+int channelsOf(int format) {
     return format == SANE_FRAME_RGB ? 3 : 1;
 }
 

@@ -18,7 +18,7 @@ int32_t PelsPerMeter(int dpi);
 
 // One frame as sane_get_parameters describes it, checked before any byte is read.
 struct TSaneFrameLayout {
-    SANE_Frame format = SANE_FRAME_GRAY;
+    int format = SANE_FRAME_GRAY;  // a SANE_Frame, kept as a number until it is checked
     int depth = 8;
     int pixelsPerLine = 0;
     int bytesPerLine = 0;

@@ -1,6 +1,7 @@
 #include "dsm/sane/sane_page_reader.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -9,10 +10,14 @@ namespace {
 constexpr int kReadChunk = 256 * 1024;
 
 TSaneFrameLayout layoutOf(const SANE_Parameters& p) {
-    return TSaneFrameLayout{p.format, p.depth, p.pixels_per_line, p.bytes_per_line, p.lines};
+    // A driver may send a frame number outside the enumeration: read it as the number it is.
+    int format = 0;
+    static_assert(sizeof(p.format) == sizeof(format));
+    std::memcpy(&format, &p.format, sizeof format);
+    return TSaneFrameLayout{format, p.depth, p.pixels_per_line, p.bytes_per_line, p.lines};
 }
 
-int channelOf(SANE_Frame format) {
+int channelOf(int format) {
     return format == SANE_FRAME_GREEN ? 1 : format == SANE_FRAME_BLUE ? 2 : 0;
 }
 

@@ -70,11 +70,6 @@ std::vector<TSaneDeviceInfo> discover(Session& s) {
     return found;
 }
 
-bool guiThread() {
-    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
-    return app && QThread::currentThread() == app->thread();
-}
-
 }  // namespace
 
 void SaneConnect() {
@@ -131,7 +126,7 @@ std::vector<TSaneDeviceInfo> SaneDevices() {
 
 std::vector<TSaneDeviceInfo> WaitForSaneDevices(QWidget* parent) {
     SaneStartDiscovery();
-    if (SaneDevicesReady() || !guiThread()) return SaneDevices();
+    if (SaneDevicesReady() || !SaneOnGuiThread()) return SaneDevices();
     QProgressDialog busy(QStringLiteral("Поиск сканеров..."), QString(), 0, 0, parent);
     busy.setObjectName(QStringLiteral("SaneDiscoveryBusy"));
     busy.setWindowTitle(QStringLiteral("Сканеры"));
@@ -144,6 +139,11 @@ std::vector<TSaneDeviceInfo> WaitForSaneDevices(QWidget* parent) {
         std::this_thread::sleep_for(20ms);
     }
     return SaneDevices();
+}
+
+bool SaneOnGuiThread() {
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    return app && QThread::currentThread() == app->thread();
 }
 
 void PinSaneForever() {

@@ -35,6 +35,10 @@ std::vector<TSaneDeviceInfo> WaitForSaneDevices(QWidget* parent);
 // is running, so that no other SANE call overlaps it.
 bool SaneInitialise();
 
+// Whether this is the thread of a widget application, where the source may show windows; the
+// command-line tool has none and its sources run without.
+bool SaneOnGuiThread();
+
 // Keep SANE and this library loaded for the rest of the process: a thread is stuck inside a
 // driver that stopped answering, and unloading the code under it would crash.
 void PinSaneForever();

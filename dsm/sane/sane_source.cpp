@@ -1,7 +1,5 @@
 #include "dsm/sane/sane_source.h"
 
-#include <QApplication>
-#include <QThread>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -26,13 +24,8 @@ void copyName(char (&target)[N], const std::string& text) {
     std::memcpy(target, text.data(), length);
 }
 
-bool guiThread() {
-    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
-    return app && QThread::currentThread() == app->thread();
-}
-
 void showMessage(QWidget* owner, const QString& caption, const QString& text) {
-    if (guiThread())
+    if (SaneOnGuiThread())
         ShowMessageBox(owner, text, caption, TMsgIcon::Warning);
     else
         std::fprintf(stderr, "%s: %s\n", caption.toLocal8Bit().constData(),
@@ -324,7 +317,7 @@ TW_UINT16 TSaneSource::capability(TW_UINT16 msg, TW_CAPABILITY* cap) {
 TW_UINT16 TSaneSource::enable(const TW_USERINTERFACE* ui) {
     if (state_ != 4) return fail(TWCC_SEQERROR);
     showUI_ = ui->ShowUI != 0;
-    const bool gui = guiThread();
+    const bool gui = SaneOnGuiThread();
     parent_ = gui ? WidgetFromHandle(ui->hParent) : nullptr;
     state_ = 5;
     if (showUI_ && gui) {

@@ -1,8 +1,7 @@
 #include "dsm/sane/sane_task.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QEventLoop>
-#include <QThread>
 #include <QTimer>
 #include <chrono>
 #include <condition_variable>
@@ -67,11 +66,6 @@ private:
     Clock::time_point cancelAt_;
 };
 
-bool guiThread() {
-    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
-    return app && QThread::currentThread() == app->thread();
-}
-
 int percentOf(const TSaneReadProgress& progress) {
     const int64_t expected = progress.bytesExpected;
     if (expected <= 0) return -1;
@@ -128,7 +122,7 @@ TSaneTaskEnd RunSaneTask(std::function<void()> work, const TSaneTaskView& view) 
         return watch.GraceOver();
     };
 
-    if (guiThread()) {
+    if (SaneOnGuiThread()) {
         TSaneProgressWindow window(view.parent, view.title, view.text,
                                    view.cancelHandle != nullptr);
         QEventLoop loop;
