@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/gdi/bitmap.h"
@@ -102,6 +103,14 @@ TEST(BitmapTest, AssignSharesUntilWritten) {
     b.ScanLine(1)[0] = 0;
     EXPECT_NE(constA.ScanLine(0), constB.ScanLine(0));
     EXPECT_EQ(a.ScanLine(1)[0], uint8_t(31 + 1));
+
+    TBitmap device;  // a fresh bitmap has the device format, stored as 24 bits
+    device.SetSize(2, 1);
+    TBitmap named;
+    named.Assign(device);
+    named.SetPixelFormat(pf24bit);
+    EXPECT_EQ(named.PixelFormat(), pf24bit);
+    EXPECT_EQ(std::as_const(named).ScanLine(0), std::as_const(device).ScanLine(0));
 
     TBitmap c;
     c.Assign(a);

@@ -111,6 +111,12 @@ void TBitmap::SetPixelFormat(TPixelFormat format) {
 
 void TBitmap::reallocate(int width, int height, TPixelFormat format, bool keepPixels) {
     const std::size_t stride = checkedStride(width, height, format);
+    if (width == width_ && height == height_ && pixels_ && !isIndexed(format) &&
+        !isIndexed(format_) && StorageBits(format) == StorageBits(format_)) {
+        // The device format is stored as 24 bits: naming it pf24bit moves no pixel.
+        format_ = format;
+        return;
+    }
     if (width == width_ && height == height_ && format == format_ && pixels_) return;
 
     auto pixels = allocatePixels(stride * std::size_t(height));
