@@ -160,6 +160,8 @@ void TBitmap::SaveToStream(TStream& stream) const {
     const bool fields = format == pf16bit;
     const std::size_t colours = bits <= 8 ? palette_.size() : 0;
     const std::size_t imageBytes = stride_ * std::size_t(height_);
+    // The file header counts bytes in 32 bits.
+    if (imageBytes > UINT32_MAX - 2048) throw EInvalidGraphic("Bitmap too large for a BMP file");
 
     BITMAPINFOHEADER info{};
     info.biSize = sizeof info;
