@@ -222,6 +222,68 @@ TEST_F(SaneSourceTest, EachPixelTypeGivesItsDib) {
     EXPECT_TRUE(messages_.empty());
 }
 
+// A page scanned with the device's options set by hand after the source applied its own.
+std::vector<uint8_t> pageBytes(HGLOBAL handle, int* width = nullptr, int* height = nullptr) {
+    Dib dib(handle);
+    if (width) *width = dib.header().biWidth;
+    if (height) *height = dib.header().biHeight;
+    const uint8_t* pixels = dib.rowFromTop(dib.header().biHeight - 1);
+    return std::vector<uint8_t>(pixels,
+                                pixels + static_cast<size_t>(dib.stride()) * dib.header().biHeight);
+}
+
+TEST_F(SaneSourceTest, UnusualFramesGiveTheSamePage) {
+    struct Case {
+        const char* name;
+        TSanePixelType type;
+        const char* option;  // a bool option, or "depth" for 16-bit samples
+    } cases[] = {
+        {"16-bit grey", TSanePixelType::Gray, "depth"},
+        {"three-pass colour", TSanePixelType::Rgb, "three-pass"},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> pages[2];
+        for (int variant = 0; variant < 2; ++variant) {
+            open();
+            ASSERT_EQ(setOne(ICAP_PIXELTYPE, TWTY_UINT16, static_cast<TW_UINT32>(c.type)),
+                      TWRC_SUCCESS);
+            ASSERT_EQ(setOne(ICAP_XRESOLUTION, TWTY_FIX32, Fix32FromDouble(75)), TWRC_SUCCESS);
+            enableHidden();
+            if (variant == 1) {
+                const bool set = std::string(c.option) == "depth"
+                                     ? source_->Device().SetNumber("depth", 16)
+                                     : source_->Device().SetBool(c.option, true);
+                ASSERT_TRUE(set) << c.name;
+            }
+            HGLOBAL handle;
+            ASSERT_EQ(transfer(&handle), TWRC_XFERDONE) << c.name;
+            pages[variant] = pageBytes(handle);
+            EXPECT_EQ(endTransfer(), 0);
+            disable();
+            source_.reset();
+        }
+        EXPECT_FALSE(pages[0].empty());
+        EXPECT_TRUE(pages[0] == pages[1]) << c.name;
+    }
+}
+
+TEST_F(SaneSourceTest, PageOfUnknownHeightGrowsAsItComes) {
+    open();
+    ASSERT_EQ(setOne(ICAP_XRESOLUTION, TWTY_FIX32, Fix32FromDouble(75)), TWRC_SUCCESS);
+    enableHidden();
+    ASSERT_TRUE(source_->Device().SetBool("hand-scanner", true));
+    SANE_Parameters before{};
+    ASSERT_EQ(sane_get_parameters(source_->Device().Handle(), &before), SANE_STATUS_GOOD);
+    EXPECT_EQ(before.lines, -1);
+    HGLOBAL handle;
+    ASSERT_EQ(transfer(&handle), TWRC_XFERDONE);
+    int width = 0, height = 0;
+    const std::vector<uint8_t> bytes = pageBytes(handle, &width, &height);
+    EXPECT_EQ(width, before.pixels_per_line);
+    EXPECT_GT(height, 0);
+    EXPECT_EQ(bytes.size(), static_cast<size_t>(DibRowBytes(TSanePixelType::Rgb, width)) * height);
+}
+
 TEST_F(SaneSourceTest, FeederBatchEndsWhenTheFeederIsEmpty) {
     TSaneScanSettings settings;
     settings.source = "Automatic Document Feeder";

@@ -9,6 +9,9 @@
 
 void KeepAbove(QWidget* window, QWidget* owner) {
     if (!owner) return;
+    // Above an always-on-top program window only another one can be seen.
+    if (owner->window()->windowFlags() & Qt::WindowStaysOnTopHint)
+        window->setWindowFlag(Qt::WindowStaysOnTopHint);
     window->winId();  // creates the native window, so that it can be given a transient parent
     owner->window()->winId();
     if (QWindow* handle = window->windowHandle())
