@@ -90,6 +90,30 @@ TEST(BitmapTest, ResizeKeepsOverlapAndFillsWithBrush) {
     EXPECT_EQ(white.peRed + white.peGreen + white.peBlue, 3 * 255);
 }
 
+TEST(BitmapTest, ResizeOfPackedIndicesKeepsEachPixel) {
+    for (TPixelFormat format : {pf1bit, pf4bit}) {
+        TBitmap b;
+        b.SetPixelFormat(format);
+        b.Canvas().SetBrushColor(clBlack);
+        b.SetSize(9, 2);
+        const int bits = BitsPerPixel(format);
+        auto index = [&](int x, int y) {
+            const uint8_t byte = b.ScanLine(y)[x * bits / 8];
+            return (byte >> (8 - bits - (x * bits) % 8)) & ((1 << bits) - 1);
+        };
+        b.ScanLine(0)[0] = 0xA5;
+        b.ScanLine(0)[1] = 0x3C;
+        std::vector<int> before;
+        for (int x = 0; x < 9; ++x) before.push_back(index(x, 0));
+        b.Canvas().SetBrushColor(clWhite);
+        b.SetSize(13, 3);
+        for (int x = 0; x < 9; ++x) EXPECT_EQ(index(x, 0), before[x]) << format << " " << x;
+        const PALETTEENTRY added = b.Palette()[index(11, 0)];
+        EXPECT_EQ(added.peRed + added.peGreen + added.peBlue, 3 * 255) << format;
+        EXPECT_EQ(index(3, 2), index(11, 0));
+    }
+}
+
 TEST(BitmapTest, AssignSharesUntilWritten) {
     TBitmap a;
     a.SetPixelFormat(pf24bit);

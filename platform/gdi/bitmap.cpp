@@ -150,17 +150,7 @@ void TBitmap::reallocate(int width, int height, TPixelFormat format, bool keepPi
             std::memcpy(row, brushRow.data(), stride);
             for (int x = 0; x < keepWidth; ++x) {
                 if (isIndexed(format) && format == format_) {
-                    const uint8_t index = format == pf1bit   ? gdi_detail::Index1(old, x)
-                                          : format == pf4bit ? gdi_detail::Index4(old, x)
-                                                             : old[x];
-                    if (format == pf1bit) {
-                        const uint8_t bit = uint8_t(0x80 >> (x & 7));
-                        row[x >> 3] = index ? row[x >> 3] | bit : row[x >> 3] & ~bit;
-                    } else {
-                        uint8_t& byte = row[x >> 1];
-                        byte =
-                            (x & 1) ? (byte & 0xF0) | index : uint8_t((byte & 0x0F) | (index << 4));
-                    }
+                    gdi_detail::CopyIndex(old, row, x, StorageBits(format));
                 } else {
                     newCodec.Put(row, x, oldCodec.Get(old, x));
                 }

@@ -45,6 +45,19 @@ inline uint8_t Index4(const uint8_t* row, int x) {
     return (x & 1) ? row[x >> 1] & 0x0F : row[x >> 1] >> 4;
 }
 
+// Copies the palette index of pixel x between two rows of 1, 4 or 8 bits a pixel.
+inline void CopyIndex(const uint8_t* from, uint8_t* to, int x, int bits) {
+    if (bits == 8) {
+        to[x] = from[x];
+    } else if (bits == 4) {
+        const uint8_t mask = (x & 1) ? 0x0F : 0xF0;
+        to[x >> 1] = uint8_t((to[x >> 1] & ~mask) | (from[x >> 1] & mask));
+    } else {
+        const uint8_t mask = uint8_t(0x80 >> (x & 7));
+        to[x >> 3] = uint8_t((to[x >> 3] & ~mask) | (from[x >> 3] & mask));
+    }
+}
+
 // One row's pixels decoded to BGR, or encoded from it.
 class RowCodec {
 public:
