@@ -1,6 +1,7 @@
 #include "dsm/virtual_scanner.h"
 
 #include <QApplication>
+#include <QWindow>
 #include <algorithm>
 
 #include "dsm/page_generator.h"
@@ -86,15 +87,24 @@ std::vector<TScanMode> TVirtualScanner::AcceptedModes() const {
 bool TVirtualScanner::ShowSourceWindow(HWND parent) {
     // Without widgets (the command-line tool) the scanner works as if asked to hide its window.
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return false;
-    QWidget* owner = WidgetFromHandle(parent);
-    if (owner) owner = owner->window();
-    dialog_ = new TVirtualScannerDialog(owner, settings_, AcceptedModes(),
+    // The program disables its window while it waits for pages, and Qt disables the children
+    // of a disabled widget, windows included: so the scanner's window is no child of it. It
+    // stays above it as a transient window, and above the always-on-top PDF window as well.
+    dialog_ = new TVirtualScannerDialog(nullptr, settings_, AcceptedModes(),
                                         [this](const TVirtualScannerChoice& choice) {
                                             settings_.dpi = choice.dpi;
                                             settings_.mode = choice.mode;
                                             settings_.pages = choice.pages;
                                             SaveVirtualScannerSettings(settings_);
                                         });
+    if (QWidget* owner = WidgetFromHandle(parent)) {
+        owner = owner->window();
+        dialog_->winId();
+        if (dialog_->windowHandle() && owner->windowHandle())
+            dialog_->windowHandle()->setTransientParent(owner->windowHandle());
+        dialog_->adjustSize();
+        dialog_->move(owner->geometry().center() - dialog_->rect().center());
+    }
     dialog_->show();
     dialog_->raise();
     dialog_->activateWindow();

@@ -9,3 +9,11 @@ add_dependencies(dsm_manager_test velorin_dsm)
 velorin_add_test(NAME dsm_virtual_scanner_test SOURCES dsm_virtual_scanner_test.cpp
                  LIBS ${VELORIN_DSM_TEST_LIBS})
 add_dependencies(dsm_virtual_scanner_test velorin_dsm)
+
+# Through the TWAIN layer, as the program scans.
+if(TARGET velorin_twain)
+  velorin_add_test(NAME dsm_acquire_test SOURCES dsm_acquire_test.cpp
+                   LIBS velorin_twain velorin-system velorin_platform_ui Qt6::Widgets ${CMAKE_DL_LIBS}
+                   ENV "VELORIN_DSM_NO_PIN=1")
+  add_dependencies(dsm_acquire_test velorin_dsm)
+endif()

@@ -17,6 +17,13 @@
 #include "platform/system/windows.h"
 #include "twain/twain_records.h"
 
+// SANE keeps process-wide data that it never frees; it is held by the test program, so that
+// the unloads these tests make do not turn it into a reported leak.
+inline void KeepScannerLibraryLoaded() {
+    static void* sane = dlopen("libsane.so.1", RTLD_NOW | RTLD_GLOBAL);
+    (void)sane;
+}
+
 inline std::string DsmPath() {
     const char* bin = std::getenv("VELORIN_BIN_DIR");
     return std::string(bin ? bin : ".") + "/windows/TWAIN_32.DLL";
@@ -105,6 +112,7 @@ protected:
     }
 
     void Load() {
+        KeepScannerLibraryLoaded();
         library_ = dlopen(DsmPath().c_str(), RTLD_NOW | RTLD_LOCAL);
         ASSERT_NE(library_, nullptr) << dlerror();
         entry_ = reinterpret_cast<DSMENTRYPROC>(dlsym(library_, "DSM_Entry"));

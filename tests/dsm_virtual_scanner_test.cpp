@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QSpinBox>
+#include <QWindow>
 #include <fstream>
 #include <set>
 
@@ -472,10 +473,15 @@ TEST_F(ScannerWindowTest, WindowShowsAboveTheProgramsAlwaysOnTopWindow) {
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_FALSE(dialog->isModal());
-    EXPECT_EQ(dialog->parentWidget(), &program);
+    ASSERT_NE(dialog->windowHandle(), nullptr);
+    EXPECT_EQ(dialog->windowHandle()->transientParent(), program.windowHandle());
     EXPECT_TRUE(dialog->windowFlags() & Qt::WindowStaysOnTopHint);
-    // Nothing is posted until the operator presses a button.
-    EXPECT_EQ(NextSourceEvent(), 0xFFFF);
+    // The program disables its window while it waits for the pages; the scanner's window must
+    // stay usable all the same.
+    program.setEnabled(false);
+    EXPECT_TRUE(dialog->isEnabled());
+    Press("Сканировать");
+    EXPECT_EQ(NextSourceEvent(), MSG_XFERREADY);
     Close();
     EXPECT_EQ(ScannerWindow(), nullptr);
 }
@@ -485,6 +491,8 @@ TEST_F(ScannerWindowTest, ScanUsesTheWindowsChoicesAndRemembersThem) {
     Enable(true);
     QDialog* dialog = ScannerWindow();
     ASSERT_NE(dialog, nullptr);
+    // Nothing is posted until the operator presses a button.
+    EXPECT_EQ(NextSourceEvent(), 0xFFFF);
     dialog->findChild<QSpinBox*>()->setValue(2);
     auto combos = dialog->findChildren<QComboBox*>();
     for (QComboBox* combo : combos) {
