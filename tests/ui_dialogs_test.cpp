@@ -1,13 +1,17 @@
 // The dialog seam, the filter syntax, the application's error display and the glyphs.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QEvent>
+#include <QFileDialog>
+#include <QLabel>
 #include <QWidget>
 #include <stdexcept>
 
 #include "platform/ui/application.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/file_filter.h"
+#include "platform/ui/picture_preview.h"
 #include "platform/ui/speed_button.h"
 
 namespace {
@@ -125,4 +129,39 @@ TEST(Glyphs, AreDrawnAtTheirSizeAndNotEmpty) {
     }
     EXPECT_EQ(FlatbedScannerGlyph(32).size(), QSize(32, 32));
     EXPECT_EQ(QuestionMarkGlyph(16).size(), QSize(16, 16));
+}
+
+TEST(CreateFileDialog, PictureSaveDialogFollowsTheRequestAndPreviewsTheSelectedPicture) {
+    FileDialogRequest request;
+    request.kind = TFileDialogKind::SavePicture;
+    request.filter = QStringLiteral("JPEG Image File (*.jpg)|*.jpg");
+    request.defaultExt = QStringLiteral("jpg");
+    request.overwritePrompt = true;
+    const auto dialog = CreateFileDialog(request);
+    EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
+    EXPECT_EQ(dialog->defaultSuffix(), QStringLiteral("jpg"));
+    EXPECT_EQ(dialog->nameFilters(), QStringList{"JPEG Image File (*.jpg)"});
+    EXPECT_FALSE(dialog->testOption(QFileDialog::DontConfirmOverwrite));
+
+    auto* picture = dynamic_cast<TSavePictureDialog*>(dialog.get());
+    ASSERT_NE(picture, nullptr);
+    const QString folder = QString::fromLocal8Bit(qgetenv("VELORIN_TEST_TMP"));
+    QDir().mkpath(folder);
+    const QString image = folder + "/page.jpg";
+    QImage page(400, 200, QImage::Format_RGB32);
+    page.fill(Qt::darkCyan);
+    ASSERT_TRUE(page.save(image, "JPG"));
+    emit picture->currentChanged(image);
+    ASSERT_FALSE(picture->Preview()->pixmap().isNull());
+    EXPECT_LE(picture->Preview()->pixmap().width(), 180);
+    emit picture->currentChanged(folder + "/missing.jpg");
+    EXPECT_TRUE(picture->Preview()->pixmap().isNull());
+
+    request.overwritePrompt = false;
+    request.kind = TFileDialogKind::Save;
+    request.defaultExt = QStringLiteral(".pdf");
+    const auto plain = CreateFileDialog(request);
+    EXPECT_EQ(dynamic_cast<TSavePictureDialog*>(plain.get()), nullptr);
+    EXPECT_EQ(plain->defaultSuffix(), QStringLiteral("pdf"));
+    EXPECT_TRUE(plain->testOption(QFileDialog::DontConfirmOverwrite));
 }

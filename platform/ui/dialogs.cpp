@@ -31,7 +31,9 @@ QMessageBox::Icon qtIcon(TMsgIcon icon) {
     return QMessageBox::NoIcon;
 }
 
-std::optional<QString> runRealFileDialog(const FileDialogRequest& request) {
+}  // namespace
+
+std::unique_ptr<QFileDialog> CreateFileDialog(const FileDialogRequest& request) {
     std::unique_ptr<QFileDialog> dialog;
     if (request.kind == TFileDialogKind::SavePicture) {
         dialog = std::make_unique<TSavePictureDialog>(request.owner);
@@ -51,6 +53,13 @@ std::optional<QString> runRealFileDialog(const FileDialogRequest& request) {
     dialog->setOption(QFileDialog::ReadOnly, false);
     dialog->setSizeGripEnabled(request.resizable);
     if (!request.fileName.isEmpty()) dialog->selectFile(request.fileName);
+    return dialog;
+}
+
+namespace {
+
+std::optional<QString> runRealFileDialog(const FileDialogRequest& request) {
+    const std::unique_ptr<QFileDialog> dialog = CreateFileDialog(request);
     if (dialog->exec() != QDialog::Accepted) return std::nullopt;
     const QStringList chosen = dialog->selectedFiles();
     if (chosen.isEmpty()) return std::nullopt;

@@ -7,6 +7,9 @@
 #include <functional>
 #include <optional>
 
+#include <memory>
+
+class QFileDialog;
 class QWidget;
 
 enum class TMsgIcon { None, Information, Warning, Error, Question };
@@ -54,6 +57,9 @@ int ShowMessageBox(QWidget* owner, const QString& text, const QString& caption,
                    TMsgIcon icon = TMsgIcon::None);
 // The chosen file name, or nothing when the user cancelled.
 std::optional<QString> RunFileDialog(const FileDialogRequest& request);
+// The real dialog RunFileDialog shows when no seam answers: filter, default suffix, overwrite
+// question and the preview of the picture kind set from the request.
+std::unique_ptr<QFileDialog> CreateFileDialog(const FileDialogRequest& request);
 // Hands the file to the desktop's default application; false when that failed.
 bool ShellOpenDocument(QWidget* owner, const QString& path);
 
