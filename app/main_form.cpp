@@ -425,7 +425,7 @@ void TForm1::SavePage() {
         savePageAsJpeg(*PageBitmap, PageSaveOptionsFrom(ControlsState()), path);
     } catch (const EInvalidPageSize& error) {
         // This page only: the scan goes on with the next one.
-        ShowMessageBox(this, qs(error.what()), qs(ForbiddenCharsCaption));
+        ShowMessageBox(this, qs(error.what()), qs(InvalidPageSizeCaption));
     }
 }
 

@@ -24,7 +24,9 @@ struct ResizePlan {
 // 84 px at 75 % gives 62, not 63, exactly as the page sizes have always come out.
 ResizePlan PlanResize(int pageWidth, int pageHeight, const PageSaveOptions& options);
 
-// A target width or height below 1 pixel: nothing is written for that page.
+// A target width or height below 1 pixel: nothing is written for that page, and the operator is
+// told so in a message box with this caption.
+inline constexpr const char* InvalidPageSizeCaption = "Внимание";
 class EInvalidPageSize : public std::runtime_error {
 public:
     EInvalidPageSize(int width, int height);

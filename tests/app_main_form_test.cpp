@@ -393,6 +393,8 @@ TEST_F(MainForm, TargetBelowOnePixelIsReportedAndTheNextPageIsSaved) {
     TForm1Probe::SavePage(f);
     ASSERT_EQ(seam_.boxes.size(), 1u);
     EXPECT_TRUE(seam_.boxes[0].text.contains("0 x 100")) << seam_.boxes[0].text.toStdString();
+    EXPECT_EQ(seam_.boxes[0].caption, qs("Внимание"));
+    EXPECT_EQ(seam_.boxes[0].owner, form.get());
     EXPECT_FALSE(fs::exists(folder_ / "doc_1.jpg"));
     f.SpinEdit3->SetValue(20);
     TForm1Probe::SavePage(f);
