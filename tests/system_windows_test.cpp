@@ -47,6 +47,24 @@ TEST_F(SystemWindows, RegistryFollowsTheWidgetsLife) {
     }
     EXPECT_FALSE(IsWindow(handle));
     EXPECT_EQ(WidgetFromHandle(handle), nullptr);
+
+    // The windows it owns stay usable while it is disabled, unless disabled on their own.
+    {
+        TWindowHandle owner(widget.get());
+        auto* inner = new QWidget(widget.get());
+        auto* dialog = new QWidget(inner, Qt::Dialog);
+        auto* disabledDialog = new QWidget(widget.get(), Qt::Dialog);
+        disabledDialog->setEnabled(false);
+        auto* plainChild = new QWidget(widget.get());
+        EnableWindow(owner.Handle(), 0);
+        EXPECT_FALSE(plainChild->isEnabled());
+        EXPECT_TRUE(dialog->isEnabled());
+        EXPECT_FALSE(disabledDialog->isEnabled());
+        EnableWindow(owner.Handle(), 1);
+        EXPECT_TRUE(plainChild->isEnabled());
+        EXPECT_TRUE(dialog->isEnabled());
+        EXPECT_FALSE(disabledDialog->isEnabled());
+    }
     EXPECT_EQ(HandleOfWidget(widget.get()), nullptr);
 
     // A widget destroyed while still registered leaves a handle that is no window.

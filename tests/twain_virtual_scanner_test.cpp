@@ -4,6 +4,8 @@
 #include <stdlib.h>
 
 #include <QApplication>
+#include <QPushButton>
+#include <QTimer>
 #include <filesystem>
 
 #include "platform/gdi/bitmap.h"
@@ -52,6 +54,24 @@ TEST(TwainVirtualScanner, TwoAcquisitionsInOneRun) {
         EXPECT_EQ(TWAIN_CurrentState(), 1);
         app.processEvents();
     }
+
+    // With its window shown, the scanner waits for the operator; closing it ends the scan.
+    TWAIN_HideSourceUI(0);
+    bool closed = false;
+    std::function<void()> closeScannerWindow = [&] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            for (QPushButton* button : top->findChildren<QPushButton*>())
+                if (top->isVisible() && button->text() == QString::fromUtf8("Закрыть")) {
+                    button->click();
+                    closed = true;
+                    return;
+                }
+        QTimer::singleShot(20, closeScannerWindow);
+    };
+    QTimer::singleShot(20, closeScannerWindow);
+    EXPECT_EQ(TWAIN_AcquireImages(window, 0), nullptr);
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(TWAIN_ImageCount(), 0);
     UnregisterWindow(window);
     SetDialogSeam(nullptr);
     EXPECT_TRUE(boxes.empty());

@@ -39,6 +39,21 @@ Entry* findLive(Registry& r, HWND h) {
     return &it->second;
 }
 
+// Disabling a window leaves the windows it owns usable (a source's dialog, a PDF window), as a
+// disabled owner does; Qt alone would disable every child window with it. A window disabled
+// on its own stays disabled.
+void keepOwnedWindowsEnabled(QWidget* widget) {
+    for (QObject* child : widget->children()) {
+        auto* childWidget = qobject_cast<QWidget*>(child);
+        if (!childWidget) continue;
+        if (childWidget->isWindow()) {
+            if (!childWidget->testAttribute(Qt::WA_ForceDisabled)) childWidget->setEnabled(true);
+        } else {
+            keepOwnedWindowsEnabled(childWidget);
+        }
+    }
+}
+
 }  // namespace
 
 HWND RegisterWindow(QWidget* widget, TWindowProc proc) {
@@ -100,6 +115,7 @@ int EnableWindow(HWND window, int enable) {
     }
     wasDisabled = !widget->isEnabled();
     widget->setEnabled(enable != 0);
+    if (!enable) keepOwnedWindowsEnabled(widget);
     return wasDisabled;
 }
 
