@@ -88,6 +88,10 @@ protected:
         fs::create_directories(scratch_ / "config");
         // The scanner choice and the virtual scanner's own settings stay in the scratch folder.
         setenv("XDG_CONFIG_HOME", (scratch_ / "config").c_str(), 1);
+        // No scanner of this machine joins the list: device discovery would only slow the tests.
+        fs::create_directories(scratch_ / "sane.d");
+        std::ofstream(scratch_ / "sane.d" / "dll.conf").flush();
+        setenv("SANE_CONFIG_DIR", (scratch_ / "sane.d").c_str(), 1);
         unsetenv("WINDIR");
         files_.settings = (scratch_ / "velorin.ini").string();
         files_.help = (scratch_ / "help.html").string();
@@ -287,6 +291,39 @@ TEST_F(ScanCommand, ScanWhoseLastTransferFailsSavesNothingAndReleasesItsPages) {
     }
     // The layer reports its own failure; the window adds nothing of its own.
     for (const MessageBoxRequest& box : seam_.boxes) EXPECT_NE(box.owner, form.get());
+}
+
+TEST_F(ScanCommand, ChoosingTheScannerShowsTheManagersDialogOverTheMainWindow) {
+    auto form = start();
+    QWidget* dialogParent = nullptr;
+    bool watchdogFired = false;
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [&] {
+        watchdogFired = true;
+        if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+    });
+    watchdog.start(10000);
+    std::function<void()> cancelSelection = [&] {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (!window->isVisible() || window == form.get()) continue;
+            for (QPushButton* button : window->findChildren<QPushButton*>()) {
+                if (button->text() == QString::fromUtf8("Отмена")) {
+                    dialogParent = window->parentWidget();
+                    button->click();
+                    return;
+                }
+            }
+        }
+        if (!watchdogFired) QTimer::singleShot(20, cancelSelection);
+    };
+    QTimer::singleShot(20, cancelSelection);
+    form->Button1->click();
+    watchdog.stop();
+    EXPECT_FALSE(watchdogFired) << "no selection dialog with a cancel button";
+    EXPECT_EQ(dialogParent, form.get());
+    EXPECT_TRUE(seam_.boxes.empty());
+    EXPECT_TRUE(form->isEnabled());
 }
 
 TEST_F(ScanCommand, EachPdfClickOpensOneMoreWindowOwnedByTheMainWindow) {
