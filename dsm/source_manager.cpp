@@ -131,23 +131,20 @@ void TSourceManager::ListFastSources() {
                 AddListed(identity, provider.get());
 }
 
-std::vector<TW_IDENTITY> TSourceManager::SearchSlowProviders() const {
-    std::vector<TW_IDENTITY> found;
+std::vector<TSourceManager::TListedSource> TSourceManager::SearchSlowProviders() const {
+    std::vector<TListedSource> found;
     for (const auto& provider : providers_)
         if (provider->ListsSlowly())
-            for (TW_IDENTITY identity : provider->ListSources()) {
-                // The provider's identity is kept in the Id's place until it is listed.
-                identity.Id = TW_UINT32(&provider - providers_.data());
-                found.push_back(identity);
-            }
+            for (const TW_IDENTITY& identity : provider->ListSources())
+                found.push_back({identity, provider.get()});
     return found;
 }
 
 void TSourceManager::ListSlowSources() {
     if (slowListed_) return;
     slowListed_ = true;
-    for (const TW_IDENTITY& identity : SearchSlowProviders())
-        AddListed(identity, providers_[identity.Id].get());
+    for (const TListedSource& source : SearchSlowProviders())
+        AddListed(source.identity, source.provider);
 }
 
 TW_IDENTITY TSourceManager::DefaultIdentity() {
@@ -183,7 +180,7 @@ TW_UINT16 TSourceManager::SelectSource(TW_IDENTITY* identity) {
             if (sources_[i].identity.Id == current->identity.Id) request.preselected = i;
     }
 
-    std::vector<TW_IDENTITY> found;
+    std::vector<TListedSource> found;
     const bool search =
         !slowListed_ && std::any_of(providers_.begin(), providers_.end(),
                                     [](const auto& provider) { return provider->ListsSlowly(); });
@@ -191,10 +188,10 @@ TW_UINT16 TSourceManager::SelectSource(TW_IDENTITY* identity) {
         // Runs on a worker thread while the dialog waits; this side only reads the list then.
         request.searchMore = [this, &found] {
             std::vector<std::string> names;
-            for (const TW_IDENTITY& identity : SearchSlowProviders()) {
-                if (FindListed(identity)) continue;
-                found.push_back(identity);
-                names.push_back(TwainString(identity.ProductName));
+            for (const TListedSource& source : SearchSlowProviders()) {
+                if (FindListed(source.identity)) continue;
+                found.push_back(source);
+                names.push_back(TwainString(source.identity.ProductName));
             }
             return names;
         };
@@ -205,13 +202,13 @@ TW_UINT16 TSourceManager::SelectSource(TW_IDENTITY* identity) {
         RunSourceSelectionDialog(owner ? owner->window() : nullptr, std::move(request));
     if (search) {
         slowListed_ = true;
-        for (const TW_IDENTITY& identity : found)
-            AddListed(identity, providers_[identity.Id].get());
+        for (const TListedSource& source : found) AddListed(source.identity, source.provider);
     }
     if (!chosen) return TWRC_CANCEL;
 
-    const TW_IDENTITY choice =
-        *chosen < known ? sources_[*chosen].identity : FindListed(found[*chosen - known])->identity;
+    const TW_IDENTITY choice = *chosen < known
+                                   ? sources_[*chosen].identity
+                                   : FindListed(found[*chosen - known].identity)->identity;
     // The application relies on the choice being the default from now on.
     if (!WriteDefaultSource(choice)) return Fail(TWCC_OPERATIONERROR);
     *identity = choice;

@@ -36,7 +36,7 @@ private:
     // The sources listed so far; slow providers are listed only when a full list is needed.
     void ListFastSources();
     void ListSlowSources();
-    std::vector<TW_IDENTITY> SearchSlowProviders() const;
+    std::vector<TListedSource> SearchSlowProviders() const;
     void AddListed(const TW_IDENTITY& identity, TSourceProvider* provider);
     const TListedSource* FindListed(const TW_IDENTITY& wanted) const;
     // The identity to open for a request: the default for an empty product name.

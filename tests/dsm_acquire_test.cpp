@@ -66,9 +66,11 @@ protected:
         const std::filesystem::path scratch =
             std::filesystem::path(std::getenv("VELORIN_TEST_TMP")) / info->name();
         std::filesystem::remove_all(scratch);
-        std::filesystem::create_directories(scratch / "sane.d");
-        std::ofstream(scratch / "sane.d/dll.conf").flush();
-        setenv("SANE_CONFIG_DIR", (scratch / "sane.d").c_str(), 1);
+        // No scanner of this machine: SANE reads one configuration folder per process.
+        const std::filesystem::path sane = scratch.parent_path() / "sane.d";
+        std::filesystem::create_directories(sane);
+        std::ofstream(sane / "dll.conf").flush();
+        setenv("SANE_CONFIG_DIR", sane.c_str(), 1);
         setenv("XDG_CONFIG_HOME", (scratch / "config").c_str(), 1);
         unsetenv("WINDIR");
         seam_.messageBox = [this](const MessageBoxRequest& request) {

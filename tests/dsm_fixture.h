@@ -76,10 +76,12 @@ protected:
         std::filesystem::create_directories(scratch_);
         setenv("XDG_CONFIG_HOME", (scratch_ / "config").c_str(), 1);
         // No real scanner of this machine joins the list: these tests are about the manager
-        // and the virtual scanner, and device discovery would only make them slow.
-        std::filesystem::create_directories(scratch_ / "sane.d");
-        std::ofstream(scratch_ / "sane.d/dll.conf").flush();
-        setenv("SANE_CONFIG_DIR", (scratch_ / "sane.d").c_str(), 1);
+        // and the virtual scanner, and device discovery would only make them slow. SANE
+        // takes its configuration folder once per process, so all tests share one.
+        const std::filesystem::path sane = scratch_.parent_path() / "sane.d";
+        std::filesystem::create_directories(sane);
+        std::ofstream(sane / "dll.conf").flush();
+        setenv("SANE_CONFIG_DIR", sane.c_str(), 1);
         unsetenv("VELORIN_VIRTUAL_SCANNER");
         DrainQueue();
         Load();
@@ -204,6 +206,11 @@ protected:
         pending_ = TW_PENDINGXFERS{};
         EXPECT_EQ(Source(DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &pending_), TWRC_SUCCESS);
         return pending_.Count;
+    }
+
+    // SANE's backends named in the shared configuration.
+    void UseSaneBackends(const char* names) {
+        std::ofstream(scratch_.parent_path() / "sane.d/dll.conf") << names;
     }
 
     std::filesystem::path scratch_;

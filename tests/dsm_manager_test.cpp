@@ -209,6 +209,51 @@ TEST_F(DsmManagerTest, SelectionDialogSitsAboveTheCallersWindow) {
     EXPECT_EQ(Manager(DG_CONTROL, DAT_PARENT, MSG_CLOSEDSM, &parent_), TWRC_SUCCESS);
 }
 
+// A provider that lists slowly (SANE, here with its own test backend) is searched while the
+// dialog shows; what it finds can be chosen and becomes the default.
+TEST_F(DsmManagerTest, SelectionDialogSearchesSlowSourcesWhileItShows) {
+    UseSaneBackends("test\n");
+    OpenManager();
+    const QString searching = QString::fromUtf8("Поиск сканеров…");
+    bool searchShown = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = FindWindow<QDialog>(QString::fromUtf8("Выбор источника"));
+        ASSERT_NE(dialog, nullptr);
+        auto* list = dialog->findChild<QListWidget*>();
+        searchShown = !list->findItems(searching, Qt::MatchExactly).isEmpty();
+    });
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* dialog = FindWindow<QDialog>(QString::fromUtf8("Выбор источника"));
+        if (!dialog) return;
+        auto* list = dialog->findChild<QListWidget*>();
+        for (int row = 0; row < list->count(); ++row) {
+            const QString text = list->item(row)->text();
+            if (text == searching || text == "Velorin Virtual Scanner") continue;
+            poll.stop();
+            list->setCurrentRow(row);
+            FindButton(dialog, QString::fromUtf8("Выбрать"))->click();
+            return;
+        }
+    });
+    poll.start();
+    TW_IDENTITY chosen{};
+    ASSERT_EQ(Manager(DG_CONTROL, DAT_IDENTITY, MSG_USERSELECT, &chosen), TWRC_SUCCESS);
+    EXPECT_TRUE(searchShown);
+    EXPECT_EQ(std::string(chosen.ProductFamily).rfind("test:", 0), 0u) << chosen.ProductFamily;
+    EXPECT_EQ(Manager(DG_CONTROL, DAT_PARENT, MSG_CLOSEDSM, &parent_), TWRC_SUCCESS);
+
+    const std::string ini = ReadFile(scratch_ / "config/velorin/twain.ini");
+    EXPECT_NE(ini.find(std::string("ProductFamily=") + chosen.ProductFamily), std::string::npos)
+        << ini;
+    OpenManager();
+    OpenSource("");
+    EXPECT_STREQ(source_.ProductFamily, chosen.ProductFamily);
+    EXPECT_EQ(Manager(DG_CONTROL, DAT_IDENTITY, MSG_CLOSEDS, &source_), TWRC_SUCCESS);
+    EXPECT_EQ(Manager(DG_CONTROL, DAT_PARENT, MSG_CLOSEDSM, &parent_), TWRC_SUCCESS);
+}
+
 // A scan with the window, a scan without, and a selection, each in a load of its own, with Qt's
 // loop run after every unload: a widget, timer or event of the library left behind would crash
 // here (and the sanitizer build reports any access into the unmapped code).
