@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +20,7 @@
 #include "app/main_form.h"
 #include "folderdlg/ac_combo_box.h"
 #include "platform/gdi/bitmap.h"
+#include "platform/system/windows.h"
 #include "platform/ui/application.h"
 #include "platform/ui/speed_button.h"
 #include "platform/ui/spin_edit.h"
@@ -139,6 +141,19 @@ QString qs(const char* utf8) {
 }
 
 }  // namespace
+
+TEST_F(MainForm, ClosingPostsTheQuitMessageThatEndsAScannerLoop) {
+    // First of the tests that close a window, so no earlier close left a quit message behind.
+    auto form = start();
+    form->show();
+    form->close();
+    // Should the quit message be missing, a posted message keeps GetMessage from waiting on.
+    QTimer::singleShot(2000, [] { PostMessage(nullptr, WM_USER + 7, 0, 0); });
+    MSG msg{};
+    EXPECT_EQ(GetMessage(&msg), 0);
+    EXPECT_EQ(msg.message, WM_QUIT);
+    EXPECT_EQ(msg.wParam, 0u);
+}
 
 TEST_F(MainForm, StartsInTheDesignStateWithoutASettingsFile) {
     auto form = start();
