@@ -117,7 +117,7 @@ struct TMetrics {
 // drawn from the digit grid with cells of cell x cell pixels.
 void LayHeading(TPageLayout& page, const TMetrics& m, int pageNumber) {
     const int width = page.rows.Width();
-    const int cell = std::max(1, page.Height() * 6 / 100 / 7);
+    const int cell = std::max(1, page.Height() * 8 / 100 / 7);
     const std::string digits = std::to_string(pageNumber);
     const int numberWidth = int(digits.size()) * 6 * cell - cell;
     const int numberLeft = width - m.margin - numberWidth;
@@ -315,6 +315,24 @@ uint8_t Luminance(const uint8_t* rgb) {
     return uint8_t((77 * rgb[0] + 150 * rgb[1] + 29 * rgb[2] + 128) >> 8);
 }
 
+// For 1 bit, dark ink stays solid black and paper solid white; only the tones between them
+// are dithered.
+struct TBilevelTable {
+    uint8_t level[256];
+    TBilevelTable() {
+        for (int l = 0; l < 256; ++l) level[l] = uint8_t(std::clamp((l - 40) * 255 / 176, 0, 255));
+    }
+};
+const TBilevelTable kBilevel;
+
+bool HasMidTones(const std::vector<uint8_t>& rgb, int width) {
+    for (int x = 0; x < width; ++x) {
+        const uint8_t level = kBilevel.level[Luminance(&rgb[3 * std::size_t(x)])];
+        if (level != 0 && level != 255) return true;
+    }
+    return false;
+}
+
 void ConvertRow(const std::vector<uint8_t>& rgb, int width, TScanMode mode, int y, uint8_t* out) {
     switch (mode) {
         case TScanMode::Rgb:
@@ -334,7 +352,7 @@ void ConvertRow(const std::vector<uint8_t>& rgb, int width, TScanMode mode, int 
             const uint8_t* threshold = kBayer[y & 3];
             std::memset(out, 0, (std::size_t(width) + 7) / 8);
             for (int x = 0; x < width; ++x)
-                if (Luminance(&rgb[3 * std::size_t(x)]) > threshold[x & 3])
+                if (kBilevel.level[Luminance(&rgb[3 * std::size_t(x)])] > threshold[x & 3])
                     out[x >> 3] |= uint8_t(0x80 >> (x & 7));
             break;
         }
@@ -363,17 +381,23 @@ HGLOBAL MakeVirtualPage(const TPageFormat& format, int pageNumber) {
 
     const TPageLayout page = LayOutPage(format.width, format.height, pageNumber);
     const auto& rows = page.rows.Rows();
-    // The dithered rows depend on the row's place modulo 4, so 1-bit rows are converted per
-    // phase, each at most once.
+    // A dithered row depends on its place modulo 4, so a 1-bit row with tones between black
+    // and white is converted once per phase; every other row once.
     const int phases = format.mode == TScanMode::BlackWhite ? 4 : 1;
+    std::vector<bool> phased(rows.size(), false);
+    if (phases > 1)
+        for (std::size_t r = 0; r < rows.size(); ++r)
+            phased[r] = HasMidTones(rows[r], format.width);
     std::vector<std::vector<uint8_t>> converted(rows.size() * std::size_t(phases));
     int y = 0;
     for (const TBand& band : page.bands) {
+        const std::size_t r = std::size_t(band.row);
         for (int i = 0; i < band.count; ++i, ++y) {
-            auto& row = converted[std::size_t(band.row) * phases + std::size_t(y % phases)];
+            const int phase = phased[r] ? y % phases : 0;
+            auto& row = converted[r * std::size_t(phases) + std::size_t(phase)];
             if (row.empty()) {
                 row.assign(layout->stride, 0);
-                ConvertRow(rows[std::size_t(band.row)], format.width, format.mode, y, row.data());
+                ConvertRow(rows[r], format.width, format.mode, phase, row.data());
             }
             std::memcpy(dib.Row(y), row.data(), layout->stride);
         }
