@@ -1,22 +1,29 @@
 // The layer against the manager the build puts in its Windows directory, with the virtual
-// scanner: two acquisitions in one run, the library unloaded after each.
+// scanner: scans, a closed scanner window and a selection in one run, the library unloaded
+// after each.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QPushButton>
 #include <QTimer>
 #include <filesystem>
+#include <fstream>
 
 #include "platform/gdi/bitmap.h"
 #include "platform/system/windows.h"
 #include "platform/ui/dialogs.h"
 #include "twain/twain.h"
 
-TEST(TwainVirtualScanner, TwoAcquisitionsInOneRun) {
+TEST(TwainVirtualScanner, ScansAndASelectionInOneRun) {
     const std::filesystem::path tmp = getenv("VELORIN_TEST_TMP");
     std::filesystem::create_directories(tmp / "config");
     setenv("XDG_CONFIG_HOME", (tmp / "config").c_str(), 1);
+    // No scanner of this machine joins the list: only the virtual scanner is asked for.
+    std::filesystem::create_directories(tmp / "sane.d");
+    std::ofstream(tmp / "sane.d" / "dll.conf").flush();
+    setenv("SANE_CONFIG_DIR", (tmp / "sane.d").c_str(), 1);
     setenv("VELORIN_VIRTUAL_SCANNER", "pages=3;width=200;height=300;dpi=50;mode=gray", 1);
     unsetenv("WINDIR");
     int argc = 1;
@@ -72,6 +79,25 @@ TEST(TwainVirtualScanner, TwoAcquisitionsInOneRun) {
     EXPECT_EQ(TWAIN_AcquireImages(window, 0), nullptr);
     EXPECT_TRUE(closed);
     EXPECT_EQ(TWAIN_ImageCount(), 0);
+
+    // The manager's own selection dialog, after the scans; cancelled, then one more scan.
+    bool dialogSeen = false;
+    std::function<void()> cancelSelection = [&] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            dialogSeen = true;
+            dialog->reject();
+            return;
+        }
+        QTimer::singleShot(20, cancelSelection);
+    };
+    QTimer::singleShot(20, cancelSelection);
+    EXPECT_EQ(TWAIN_SelectImageSource(window), 0);
+    EXPECT_TRUE(dialogSeen);
+    EXPECT_EQ(TWAIN_CurrentState(), 1);
+    TWAIN_HideSourceUI(1);
+    HGLOBAL again = TWAIN_AcquireImages(window, 0);
+    EXPECT_NE(again, nullptr);
+    for (int i = 0; i < TWAIN_ImageCount(); ++i) TWAIN_FreeDib(TWAIN_ImageAt(i));
     UnregisterWindow(window);
     SetDialogSeam(nullptr);
     EXPECT_TRUE(boxes.empty());
