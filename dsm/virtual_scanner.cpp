@@ -90,13 +90,13 @@ bool TVirtualScanner::ShowSourceWindow(HWND parent) {
     // The program disables its window while it waits for pages, and Qt disables the children
     // of a disabled widget, windows included: so the scanner's window is no child of it. It
     // stays above it as a transient window, and above the always-on-top PDF window as well.
-    dialog_ = new TVirtualScannerDialog(nullptr, settings_, AcceptedModes(),
-                                        [this](const TVirtualScannerChoice& choice) {
-                                            settings_.dpi = choice.dpi;
-                                            settings_.mode = choice.mode;
-                                            settings_.pages = choice.pages;
-                                            SaveVirtualScannerSettings(settings_);
-                                        });
+    dialog_ = std::make_unique<TVirtualScannerDialog>(nullptr, settings_, AcceptedModes(),
+                                                      [this](const TVirtualScannerChoice& choice) {
+                                                          settings_.dpi = choice.dpi;
+                                                          settings_.mode = choice.mode;
+                                                          settings_.pages = choice.pages;
+                                                          SaveVirtualScannerSettings(settings_);
+                                                      });
     if (QWidget* owner = WidgetFromHandle(parent)) {
         owner = owner->window();
         dialog_->winId();
@@ -113,8 +113,7 @@ bool TVirtualScanner::ShowSourceWindow(HWND parent) {
 
 void TVirtualScanner::CloseSourceWindow() {
     // Deleted at once, not later: nothing of ours may wait in Qt's queue once we are unloaded.
-    delete dialog_.data();
-    dialog_ = nullptr;
+    dialog_.reset();
 }
 
 bool TVirtualScanner::IsSourceWindow(HWND window) const {

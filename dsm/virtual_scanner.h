@@ -1,7 +1,6 @@
 #pragma once
 // The virtual scanner: always present, the default source while no other was chosen. It
 // delivers deterministic pages in batches as a feeder does.
-#include <QPointer>
 #include <memory>
 #include <vector>
 
@@ -39,7 +38,6 @@ private:
     TScanMode defaultMode_;
     std::vector<TW_UINT32> pixelTypes_;  // the pixel types the application still accepts
     TW_UINT16 units_ = TWUN_INCHES;
-    TW_INT16 transferCount_ = -1;  // -1: every page of the batch
-    // The program may destroy the dialog's parent first, and the dialog with it.
-    QPointer<TVirtualScannerDialog> dialog_;
+    TW_INT16 transferCount_ = -1;                    // -1: every page of the batch
+    std::unique_ptr<TVirtualScannerDialog> dialog_;  // while the window is shown
 };
