@@ -137,6 +137,32 @@ TEST_F(SaneManagerTest, DevicesAreListedAfterTheVirtualScanner) {
     EXPECT_NE(std::find(families.begin(), families.end(), "test:1"), families.end());
 }
 
+TEST_F(SaneManagerTest, SourceIsOpenedByItsProductNameAlone) {
+    // What velorin-scan --source asks for: a name, no family.
+    void* library = dlopen((GetWindowsDirectory() + "/TWAIN_32.DLL").c_str(), RTLD_NOW);
+    ASSERT_NE(library, nullptr) << dlerror();
+    auto entry = reinterpret_cast<DSMENTRYPROC>(dlsym(library, "DSM_Entry"));
+    TW_IDENTITY application{};
+    application.ProtocolMajor = 1;
+    application.ProtocolMinor = 6;
+    HWND parent = nullptr;
+    ASSERT_EQ(entry(&application, nullptr, DG_CONTROL, DAT_PARENT, MSG_OPENDSM, &parent),
+              TWRC_SUCCESS);
+    TW_IDENTITY source{};
+    std::strcpy(source.ProductName, "Noname frontend-tester");
+    EXPECT_EQ(entry(&application, nullptr, DG_CONTROL, DAT_IDENTITY, MSG_OPENDS, &source),
+              TWRC_SUCCESS);
+    EXPECT_STREQ(source.ProductName, "Noname frontend-tester");
+    EXPECT_EQ(entry(&application, nullptr, DG_CONTROL, DAT_IDENTITY, MSG_CLOSEDS, &source),
+              TWRC_SUCCESS);
+    std::strcpy(source.ProductName, "No such scanner");
+    EXPECT_EQ(entry(&application, nullptr, DG_CONTROL, DAT_IDENTITY, MSG_OPENDS, &source),
+              TWRC_FAILURE);
+    EXPECT_EQ(entry(&application, nullptr, DG_CONTROL, DAT_PARENT, MSG_CLOSEDSM, &parent),
+              TWRC_SUCCESS);
+    dlclose(library);
+}
+
 TEST_F(SaneManagerTest, HiddenFeederBatchUsesTheRememberedSettings) {
     chooseTestDevice("Automatic Document Feeder", "gray", 75);
     HGLOBAL last = TWAIN_AcquireImages(window(), 0);

@@ -1,6 +1,6 @@
 // The SANE devices as a provider of the manager: listed slowly (device discovery), opened by
 // their SANE name, which the identity carries as its family.
-#include <algorithm>
+#include <optional>
 
 #include "dsm/data_source.h"
 #include "dsm/sane/sane_source.h"
@@ -21,6 +21,14 @@ private:
     std::unique_ptr<TSaneSource> source_;
 };
 
+// The first device whose product name is the given one.
+std::optional<TSaneDeviceInfo> findByProductName(const std::string& name) {
+    if (name.empty()) return std::nullopt;
+    for (const TSaneDeviceInfo& device : SaneDevices())
+        if (TwainString(SaneSourceIdentity(device).ProductName) == name) return device;
+    return std::nullopt;
+}
+
 class TSaneProvider : public TSourceProvider {
 public:
     TSaneProvider() { SaneConnect(); }
@@ -36,26 +44,36 @@ public:
     }
 
     // Every SANE device name has its backend before a colon; the virtual scanner's has none.
+    // A request by product name alone (velorin-scan --source) needs the device list.
     bool Owns(const TW_IDENTITY& identity) const override {
-        return TwainString(identity.ProductFamily).find(':') != std::string::npos;
+        const std::string family = TwainString(identity.ProductFamily);
+        if (!family.empty()) return family.find(':') != std::string::npos;
+        return findByProductName(TwainString(identity.ProductName)).has_value();
     }
 
     std::unique_ptr<TDataSource> Open(const TW_IDENTITY& identity, HWND,
                                       TW_UINT16& conditionCode) override {
-        TSaneDeviceInfo device;
-        device.name = TwainString(identity.ProductFamily);
-        device.vendor = TwainString(identity.Manufacturer);
-        device.model = TwainString(identity.ProductName);
-        // The listed record, when the search ran, has the model apart from the vendor.
-        if (SaneDevicesReady()) {
-            const std::vector<TSaneDeviceInfo> devices = SaneDevices();
-            const auto it = std::find_if(devices.begin(), devices.end(),
-                                         [&](const auto& d) { return d.name == device.name; });
-            if (it != devices.end()) device = *it;
-        } else if (device.model.rfind(device.vendor + " ", 0) == 0) {
-            device.model.erase(0, device.vendor.size() + 1);
+        std::optional<TSaneDeviceInfo> device;
+        const std::string family = TwainString(identity.ProductFamily);
+        if (family.empty()) {
+            device = findByProductName(TwainString(identity.ProductName));
+        } else if (SaneDevicesReady()) {
+            // The listed record has the model apart from the vendor.
+            for (const TSaneDeviceInfo& d : SaneDevices())
+                if (d.name == family) device = d;
         }
-        std::unique_ptr<TSaneSource> source = TSaneSource::Open(device, &conditionCode);
+        if (!device) {
+            // A scanner remembered from an earlier run is opened by its name without a search.
+            device = TSaneDeviceInfo{
+                family, TwainString(identity.Manufacturer), TwainString(identity.ProductName), {}};
+            if (device->model.rfind(device->vendor + " ", 0) == 0)
+                device->model.erase(0, device->vendor.size() + 1);
+        }
+        if (device->name.empty()) {
+            conditionCode = TWCC_NODS;
+            return nullptr;
+        }
+        std::unique_ptr<TSaneSource> source = TSaneSource::Open(*device, &conditionCode);
         if (!source) return nullptr;
         return std::make_unique<TSaneDataSource>(std::move(source));
     }

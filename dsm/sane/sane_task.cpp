@@ -6,6 +6,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <deque>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -23,6 +25,82 @@ struct Completion {
     std::condition_variable done;
     bool finished = false;
 };
+
+// One long-lived thread runs the device calls one after another. Starting a thread for each
+// call would take the loader's lock on this thread every time, and a driver that kills its own
+// reader thread at the wrong moment can leave that lock held for good.
+class Worker {
+public:
+    Worker() : state_(std::make_shared<State>()), thread_([state = state_] { run(*state); }) {}
+    ~Worker() {
+        if (!thread_.joinable()) return;
+        stop();
+        thread_.join();
+    }
+
+    void Post(std::function<void()> task) {
+        {
+            std::lock_guard lock(state_->mutex);
+            state_->tasks.push_back(std::move(task));
+        }
+        state_->wake.notify_all();
+    }
+
+    // The thread stays inside the driver: it is left to it, and it frees what it shares with
+    // us when it ever comes back.
+    void Abandon() {
+        stop();
+        thread_.detach();
+    }
+
+private:
+    struct State {
+        std::mutex mutex;
+        std::condition_variable wake;
+        std::deque<std::function<void()>> tasks;
+        bool stop = false;
+    };
+
+    void stop() {
+        {
+            std::lock_guard lock(state_->mutex);
+            state_->stop = true;
+        }
+        state_->wake.notify_all();
+    }
+
+    static void run(State& state) {
+        for (;;) {
+            std::function<void()> task;
+            {
+                std::unique_lock lock(state.mutex);
+                state.wake.wait(lock, [&] { return state.stop || !state.tasks.empty(); });
+                if (state.stop) return;
+                task = std::move(state.tasks.front());
+                state.tasks.pop_front();
+            }
+            task();
+        }
+    }
+
+    std::shared_ptr<State> state_;
+    std::thread thread_;
+};
+
+std::mutex workerMutex;
+std::unique_ptr<Worker> currentWorker;
+
+Worker& worker() {
+    std::lock_guard lock(workerMutex);
+    if (!currentWorker) currentWorker = std::make_unique<Worker>();
+    return *currentWorker;
+}
+
+void abandonWorker() {
+    std::lock_guard lock(workerMutex);
+    if (currentWorker) currentWorker->Abandon();
+    currentWorker.reset();
+}
 
 // Silence is counted from the last answer of the device.
 class Watch {
@@ -86,7 +164,7 @@ int SaneTimeoutSeconds() {
 
 TSaneTaskEnd RunSaneTask(std::function<void()> work, const TSaneTaskView& view) {
     auto completion = std::make_shared<Completion>();
-    std::thread worker([completion, work = std::move(work)] {
+    worker().Post([completion, work = std::move(work)] {
         work();
         std::lock_guard lock(completion->mutex);
         completion->finished = true;
@@ -150,10 +228,9 @@ TSaneTaskEnd RunSaneTask(std::function<void()> work, const TSaneTaskView& view) 
     if (!finished()) {
         // The driver keeps the thread; its code must stay loaded under it.
         PinSaneForever();
-        worker.detach();
+        abandonWorker();
         return TSaneTaskEnd::Abandoned;
     }
-    worker.join();
     if (timedOut) return TSaneTaskEnd::TimedOut;
     return operatorCancelled ? TSaneTaskEnd::Cancelled : TSaneTaskEnd::Finished;
 }

@@ -1,0 +1,136 @@
+// Ten feeder pages at 150 dpi from SANE's test backend: velorin-scan pdf beside scanimage
+// --batch piped into img2pdf, and our acquisition alone beside scanimage writing raw pages,
+// all in the same run. Prints the best of a few runs of each.
+#include <sane/sane.h>
+
+#include <QApplication>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+
+#include "dsm/sane/sane_source.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kRuns = 3;
+
+double bestSeconds(const std::function<bool()>& run) {
+    double best = 1e9;
+    for (int i = 0; i < kRuns; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        if (!run()) return -1;
+        best = std::min(
+            best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    return best;
+}
+
+bool shell(const std::string& command) {
+    return std::system(command.c_str()) == 0;
+}
+
+void writeConfig(const fs::path& root) {
+    const fs::path sane = root / "sane.d";
+    fs::create_directories(sane);
+    std::ofstream(sane / "dll.conf") << "test\n";
+    std::ifstream stock("/etc/sane.d/test.conf");
+    std::stringstream read;
+    read << stock.rdbuf();
+    std::string conf = read.str();
+    auto set = [&](const std::string& from, const std::string& to) {
+        const auto at = conf.find(from);
+        if (at != std::string::npos) conf.replace(at, from.size(), to);
+    };
+    set("geometry_max 200.0", "geometry_max 300.0");
+    set("br_x 80.0", "br_x 210.0");
+    set("br_y 100.0", "br_y 297.0");
+    set("test-picture \"Solid black\"", "test-picture \"Grid\"");
+    std::ofstream(sane / "test.conf") << conf;
+    setenv("SANE_CONFIG_DIR", sane.c_str(), 1);
+
+    const fs::path config = root / "config" / "velorin";
+    fs::create_directories(config);
+    std::ofstream(config / "twain.ini") << "[SANE test:0]\nSource=Automatic Document Feeder\n"
+                                           "Mode=color\nResolution=150\nSize=A4\n";
+    setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
+}
+
+// Our own path: the source reads the batch into DIBs, as the manager hands them on.
+bool acquireWithOurSource() {
+    SaneConnect();
+    TW_UINT16 condition = 0;
+    auto source = TSaneSource::Open({"test:0", "Noname", "frontend-tester", ""}, &condition);
+    if (!source) return false;
+    TW_USERINTERFACE ui{0, 0, nullptr};
+    source->Entry(DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDS, &ui);
+    MSG msg{source->MessageWindow(), kSaneXferReadyMessage, 0, 0, 0, 0, 0};
+    TW_EVENT event{&msg, MSG_NULL};
+    source->Entry(DG_CONTROL, DAT_EVENT, MSG_PROCESSEVENT, &event);
+    int pages = 0;
+    for (TW_UINT16 pending = 0xFFFF; pending != 0;) {
+        HGLOBAL dib = nullptr;
+        if (source->Entry(DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET, &dib) != TWRC_XFERDONE) break;
+        GlobalFree(dib);
+        ++pages;
+        TW_PENDINGXFERS end{};
+        source->Entry(DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &end);
+        pending = end.Count;
+    }
+    source->Entry(DG_CONTROL, DAT_USERINTERFACE, MSG_DISABLEDS, &ui);
+    source.reset();
+    SaneDisconnect();
+    return pages == 10;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const fs::path root = fs::temp_directory_path() / "velorin-sane-bench";
+    fs::remove_all(root);
+    writeConfig(root);
+    const fs::path pages = root / "pages";
+    const std::string bin = VELORIN_BIN_DIR;
+    const std::string scanimage =
+        "scanimage -d test:0 --source 'Automatic Document Feeder' --mode Color --resolution 150 "
+        "-x 210 -y 297 ";
+    auto clean = [&] {
+        fs::remove_all(pages);
+        fs::create_directories(pages);
+        return true;
+    };
+
+    const double velorin = bestSeconds([&] {
+        return shell(
+            bin +
+            "/velorin-scan --quiet --source 'Noname frontend-tester' pdf --quality 75 --out '" +
+            (root / "velorin.pdf").string() + "'");
+    });
+    const double yardstick = bestSeconds([&] {
+        return clean() &&
+               shell(scanimage + "--format=jpeg --batch='" + (pages / "p%03d.jpg").string() +
+                     "' 2>/dev/null && img2pdf '" + pages.string() + "'/p*.jpg -o '" +
+                     (root / "scanimage.pdf").string() + "'");
+    });
+
+    QApplication app(argc, argv);  // as the program runs its source
+    const double ours = bestSeconds(acquireWithOurSource);
+    const double raw = bestSeconds([&] {
+        return clean() && shell(scanimage + "--format=pnm --batch='" +
+                                (pages / "p%03d.pnm").string() + "' 2>/dev/null");
+    });
+
+    std::printf("10 feeder pages, A4 colour at 150 dpi, SANE test backend (best of %d)\n", kRuns);
+    std::printf("  velorin-scan pdf                     %7.3f s\n", velorin);
+    std::printf("  scanimage --batch | img2pdf (JPEG)   %7.3f s\n", yardstick);
+    std::printf("  our source, pages into DIBs          %7.3f s\n", ours);
+    std::printf("  scanimage --batch, raw PNM files     %7.3f s\n", raw);
+    fs::remove_all(root);
+    return velorin < 0 || yardstick < 0 || ours < 0 || raw < 0;
+}
