@@ -170,14 +170,15 @@ TW_UINT16 TSourceManager::SelectSource(TW_IDENTITY* identity) {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         return Fail(TWCC_OPERATIONERROR);
 
+    // The current default first: a source of a slow provider joins the list by it, shown and
+    // chosen before the search has found it again.
+    const TW_IDENTITY empty{};
+    const std::optional<TListedSource> current = Resolve(empty);
     TSelectionRequest request;
     const std::size_t known = sources_.size();
-    for (const TListedSource& source : sources_)
-        request.names.push_back(TwainString(source.identity.ProductName));
-    const TW_IDENTITY empty{};
-    if (const std::optional<TListedSource> current = Resolve(empty)) {
-        for (std::size_t i = 0; i < known; ++i)
-            if (sources_[i].identity.Id == current->identity.Id) request.preselected = i;
+    for (std::size_t i = 0; i < known; ++i) {
+        request.names.push_back(TwainString(sources_[i].identity.ProductName));
+        if (current && sources_[i].identity.Id == current->identity.Id) request.preselected = i;
     }
 
     std::vector<TListedSource> found;

@@ -252,6 +252,22 @@ TEST_F(DsmManagerTest, SelectionDialogSearchesSlowSourcesWhileItShows) {
     EXPECT_STREQ(source_.ProductFamily, chosen.ProductFamily);
     EXPECT_EQ(Manager(DG_CONTROL, DAT_IDENTITY, MSG_CLOSEDS, &source_), TWRC_SUCCESS);
     EXPECT_EQ(Manager(DG_CONTROL, DAT_PARENT, MSG_CLOSEDSM, &parent_), TWRC_SUCCESS);
+
+    // The next connection's dialog shows the chosen device as the current one at once.
+    OpenManager();
+    QString current;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = FindWindow<QDialog>(QString::fromUtf8("Выбор источника"));
+        ASSERT_NE(dialog, nullptr);
+        auto* list = dialog->findChild<QListWidget*>();
+        if (list->currentItem()) current = list->currentItem()->text();
+        FindButton(dialog, QString::fromUtf8("Выбрать"))->click();
+    });
+    TW_IDENTITY again{};
+    ASSERT_EQ(Manager(DG_CONTROL, DAT_IDENTITY, MSG_USERSELECT, &again), TWRC_SUCCESS);
+    EXPECT_EQ(current.toStdString(), chosen.ProductName);
+    EXPECT_STREQ(again.ProductFamily, chosen.ProductFamily);
+    EXPECT_EQ(Manager(DG_CONTROL, DAT_PARENT, MSG_CLOSEDSM, &parent_), TWRC_SUCCESS);
 }
 
 // A scan with the window, a scan without, and a selection, each in a load of its own, with Qt's
