@@ -18,6 +18,15 @@ QApplication* application() {
     return app;
 }
 
+// Counts the paints Qt delivers to it.
+class PaintCounter : public QWidget {
+public:
+    int paints = 0;
+
+protected:
+    void paintEvent(QPaintEvent*) override { ++paints; }
+};
+
 }  // namespace
 
 class TwainLoop : public TwainFixture {
@@ -46,6 +55,11 @@ TEST_F(TwainLoop, WindowsKeepWorkingAndNestedOperationsAreRefused) {
         otherGot.push_back(m.message);
         return intptr_t(0);
     });
+    PaintCounter painted;
+    painted.resize(20, 20);
+    painted.show();
+    QApplication::processEvents();
+    int paintsBefore = -1;
     bool callerWasDisabled = false;
     HGLOBAL nestedAcquire = reinterpret_cast<HGLOBAL>(1);
     int nestedSelect = -1;
@@ -57,11 +71,15 @@ TEST_F(TwainLoop, WindowsKeepWorkingAndNestedOperationsAreRefused) {
         nestedSelect = TWAIN_SelectImageSource(other.Handle());
         nestedList = TWAIN_EnumerateSources(nullptr, nullptr);
         PostMessage(other.Handle(), WM_USER + 7, 0, 0);
-        PostMessage(dsm->sourceWindow, ScriptedTransferReady, 0, 0);
+        paintsBefore = painted.paints;
+        painted.update();
+        QTimer::singleShot(50,
+                           [&] { PostMessage(dsm->sourceWindow, ScriptedTransferReady, 0, 0); });
     });
     HGLOBAL dib = TWAIN_AcquireImages(callerHandle->Handle(), 0);
     EXPECT_NE(dib, nullptr);
     EXPECT_TRUE(callerWasDisabled);
+    EXPECT_GT(painted.paints, paintsBefore) << "another window was painted during the loop";
     EXPECT_TRUE(caller->isEnabled());
     EXPECT_EQ(nestedAcquire, nullptr);
     EXPECT_EQ(nestedSelect, 0);
