@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QTimer>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -200,29 +199,26 @@ TSaneTaskEnd RunSaneTask(std::function<void()> work, const TSaneTaskView& view) 
         return watch.GraceOver();
     };
 
+    // Waits for the work a moment at a time; true when it finished meanwhile.
+    auto waitBriefly = [&](std::chrono::milliseconds time) {
+        std::unique_lock lock(completion->mutex);
+        return completion->done.wait_for(lock, time, [&] { return completion->finished; });
+    };
     if (SaneOnGuiThread()) {
         TSaneProgressWindow window(view.parent, view.title, view.text,
                                    view.cancelHandle != nullptr);
-        QEventLoop loop;
-        QTimer poll;
         const Clock::time_point start = Clock::now();
-        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        // The program's windows go on painting between the waits; the work's end is seen at
+        // once, not at the next tick of a timer.
+        while (!waitBriefly(15ms)) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
             // Quick steps finish before the window would flash up.
             if (!window.isVisible() && Clock::now() - start > 200ms) window.show();
-            if (step(&window)) loop.quit();
-        });
-        poll.start(30);
-        if (!step(&window)) loop.exec();
-    } else {
-        std::unique_lock lock(completion->mutex);
-        while (!completion->finished) {
-            completion->done.wait_for(lock, 50ms);
-            if (completion->finished) break;
-            lock.unlock();
-            const bool over = step(nullptr);
-            lock.lock();
-            if (over) break;
+            if (step(&window)) break;
         }
+    } else {
+        while (!waitBriefly(50ms))
+            if (step(nullptr)) break;
     }
 
     if (!finished()) {
