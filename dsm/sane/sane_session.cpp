@@ -4,7 +4,6 @@
 #include <sane/sane.h>
 
 #include <QApplication>
-#include <QProgressDialog>
 #include <QThread>
 #include <atomic>
 #include <chrono>
@@ -16,7 +15,12 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// False once the session is destroyed at unload or exit: a source the manager closes after
+// that must not reach it.
+bool sessionAlive = false;
+
 struct Session {
+    Session() { sessionAlive = true; }
     std::mutex mutex;
     std::mutex initMutex;
     int connections = 0;
@@ -27,9 +31,11 @@ struct Session {
     std::atomic<bool> pinned{false};
 
     ~Session() {
+        sessionAlive = false;
         // Unloading the manager ends here: no thread may outlive its code.
         if (discovery.joinable()) discovery.join();
-        if (initialised && !pinned) sane_exit();
+        // A device still open is closed later, by its owner: SANE must still be there then.
+        if (initialised && !pinned && openDevices == 0) sane_exit();
     }
 
     void endIfUnused() {
@@ -124,23 +130,6 @@ std::vector<TSaneDeviceInfo> SaneDevices() {
     return devices.valid() ? devices.get() : std::vector<TSaneDeviceInfo>{};
 }
 
-std::vector<TSaneDeviceInfo> WaitForSaneDevices(QWidget* parent) {
-    SaneStartDiscovery();
-    if (SaneDevicesReady() || !SaneOnGuiThread()) return SaneDevices();
-    QProgressDialog busy(QStringLiteral("Поиск сканеров..."), QString(), 0, 0, parent);
-    busy.setObjectName(QStringLiteral("SaneDiscoveryBusy"));
-    busy.setWindowTitle(QStringLiteral("Сканеры"));
-    busy.setWindowModality(Qt::ApplicationModal);
-    busy.setCancelButton(nullptr);
-    busy.setMinimumDuration(300);
-    while (!SaneDevicesReady()) {
-        busy.setValue(0);
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 30);
-        std::this_thread::sleep_for(20ms);
-    }
-    return SaneDevices();
-}
-
 bool SaneOnGuiThread() {
     auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
     return app && QThread::currentThread() == app->thread();
@@ -168,6 +157,7 @@ void SaneDeviceOpened() {
 }
 
 void SaneDeviceClosed() {
+    if (!sessionAlive) return;
     Session& s = session();
     std::lock_guard lock(s.mutex);
     if (s.openDevices > 0) --s.openDevices;

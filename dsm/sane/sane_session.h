@@ -6,8 +6,6 @@
 #include <string>
 #include <vector>
 
-class QWidget;
-
 struct TSaneDeviceInfo {
     std::string name;  // SANE's device name, unique: "test:0", "escl:https://..."
     std::string vendor;
@@ -27,10 +25,6 @@ bool SaneDevicesReady();
 // The devices found; starts the search when needed and waits for it. Touches no widgets, so a
 // worker thread may call it. Empty without SANE.
 std::vector<TSaneDeviceInfo> SaneDevices();
-// The same wait for a window: after a short moment a busy indicator ("Поиск сканеров...")
-// appears over the parent and the program's windows keep repainting meanwhile.
-std::vector<TSaneDeviceInfo> WaitForSaneDevices(QWidget* parent);
-
 // sane_init once, from any thread; false when SANE could not start. Waits for a search that
 // is running, so that no other SANE call overlaps it.
 bool SaneInitialise();

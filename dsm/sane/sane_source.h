@@ -4,14 +4,13 @@
 // native transfers of packed DIBs, feeder batches with an unknown page count, capabilities
 // mapped onto the device's options, and its own message boxes for the operator.
 //
-// Wiring into the manager:
-//   MSG_OPENDSM      SaneConnect()           (device discovery starts off this thread)
-//   source list      SaneDevices() / WaitForSaneDevices(dialog) and SaneSourceIdentity(device)
+// sane_provider.cpp registers these sources with the manager:
+//   MSG_OPENDSM      SaneConnect(), nothing searched yet
+//   source list      SaneDevices() on the manager's search thread, SaneSourceIdentity(device)
 //   MSG_OPENDS       TSaneSource::Open(device, &conditionCode)
 //   to the source    source->Entry(dg, dat, msg, data)
-//   MSG_CLOSEDS      destroy the source
+//   MSG_CLOSEDS      the source destroyed
 //   MSG_CLOSEDSM     SaneDisconnect()
-#include <QString>
 #include <memory>
 #include <string>
 #include <vector>
