@@ -34,6 +34,10 @@ RunResult runTool(const QString& program, const QStringList& args, const QString
     env.insert("XDG_CONFIG_HOME", scratch + "/config");
     env.insert("TMPDIR", scratch + "/tmp");
     env.remove("WINDIR");
+    // No SANE backend of the machine: their search is slow and leaks what it loads.
+    QDir().mkpath(scratch + "/sane");
+    QFile(scratch + "/sane/dll.conf").open(QIODevice::WriteOnly);
+    env.insert("SANE_CONFIG_DIR", scratch + "/sane");
     if (!scanner.isEmpty()) env.insert("VELORIN_VIRTUAL_SCANNER", scanner);
     QDir().mkpath(scratch + "/tmp");
     QProcess process;
