@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 #include "dsm/sane/sane_capabilities.h"
 #include "dsm/sane/sane_errors.h"
@@ -72,8 +73,10 @@ TW_IDENTITY SaneSourceIdentity(const TSaneDeviceInfo& device) {
 std::unique_ptr<TSaneSource> TSaneSource::Open(const TSaneDeviceInfo& device,
                                                TW_UINT16* conditionCode, std::string settingsFile) {
     struct Job {
+        std::mutex mutex;
         std::unique_ptr<TSaneDevice> device;
         SANE_Status status = SANE_STATUS_GOOD;
+        bool givenUp = false;
     };
     auto job = std::make_shared<Job>();
     TSaneTaskView view;
@@ -82,18 +85,23 @@ std::unique_ptr<TSaneSource> TSaneSource::Open(const TSaneDeviceInfo& device,
     view.progress = std::make_shared<TSaneReadProgress>();
     const TSaneTaskEnd end = RunSaneTask(
         [job, name = device.name] {
-            if (!SaneInitialise()) {
-                job->status = SANE_STATUS_IO_ERROR;
-                return;
-            }
-            job->device = TSaneDevice::Open(name, &job->status);
+            SANE_Status status = SANE_STATUS_IO_ERROR;
+            std::unique_ptr<TSaneDevice> opened;
+            if (SaneInitialise()) opened = TSaneDevice::Open(name, &status);
+            std::lock_guard lock(job->mutex);
+            // A handle that comes back after the wait gave up is the driver's to keep: closing
+            // it here would run beside whatever SANE does on the other thread by then.
+            if (job->givenUp && opened) opened->Abandon();
+            job->device = std::move(opened);
+            job->status = status;
         },
         view);
+    std::lock_guard lock(job->mutex);
     TSaneError error;
     if (end == TSaneTaskEnd::Abandoned || end == TSaneTaskEnd::TimedOut) {
-        // A handle that comes back late is the driver's to keep.
+        job->givenUp = true;
+        if (job->device) job->device->Abandon();
         error = SaneTimeoutError();
-        if (end == TSaneTaskEnd::TimedOut && job->device) job->device->Abandon();
     } else if (!job->device) {
         error = DescribeSaneStatus(job->status, TSaneStage::Open);
     } else {

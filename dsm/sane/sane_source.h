@@ -11,6 +11,7 @@
 //   to the source    source->Entry(dg, dat, msg, data)
 //   MSG_CLOSEDS      the source destroyed
 //   MSG_CLOSEDSM     SaneDisconnect()
+#include <QString>
 #include <memory>
 #include <string>
 #include <vector>
