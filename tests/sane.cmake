@@ -19,3 +19,4 @@ velorin_add_test(NAME sane_manager_test SOURCES sane_manager_test.cpp sane_test_
                  ENV "${VELORIN_SANE_LSAN}" TIMEOUT 120)
 add_dependencies(sane_manager_test velorin_dsm)
 velorin_add_test(NAME sane_task_test SOURCES sane_task_test.cpp LIBS velorin_dsm_sane)
+velorin_add_test(NAME sane_options_test SOURCES sane_options_test.cpp LIBS velorin_dsm_sane)

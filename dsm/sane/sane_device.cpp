@@ -21,17 +21,6 @@ bool has(const std::string& text, const char* part) {
     return text.find(part) != std::string::npos;
 }
 
-// Backends name their modes freely ("Color", "24bit Color", "True Gray", "Binary"...).
-std::optional<TSanePixelType> classifyMode(const std::string& value) {
-    const std::string m = lower(value);
-    if (has(m, "lineart") || has(m, "binary") || has(m, "halftone") || has(m, "black") ||
-        has(m, "mono") || m == "bw")
-        return has(m, "colo") ? std::nullopt : std::optional(TSanePixelType::BlackWhite);
-    if (has(m, "gray") || has(m, "grey")) return TSanePixelType::Gray;
-    if (has(m, "color") || has(m, "colour")) return TSanePixelType::Rgb;
-    return std::nullopt;
-}
-
 // The best of several modes of one kind: the standard name first, halftone last.
 int modeRank(const std::string& value) {
     const std::string m = lower(value);
@@ -43,6 +32,17 @@ int modeRank(const std::string& value) {
 constexpr int kCommonResolutions[] = {75, 100, 150, 200, 240, 300, 400, 600, 1200};
 
 }  // namespace
+
+// Backends name their modes freely ("Color", "24bit Color", "True Gray", "Binary"...).
+std::optional<TSanePixelType> ClassifySaneMode(const std::string& mode) {
+    const std::string m = lower(mode);
+    if (has(m, "lineart") || has(m, "binary") || has(m, "halftone") || has(m, "black") ||
+        has(m, "mono") || m == "bw")
+        return has(m, "colo") ? std::nullopt : std::optional(TSanePixelType::BlackWhite);
+    if (has(m, "gray") || has(m, "grey")) return TSanePixelType::Gray;
+    if (has(m, "color") || has(m, "colour")) return TSanePixelType::Rgb;
+    return std::nullopt;
+}
 
 bool IsFeederSource(const std::string& source) {
     const std::string s = lower(source);
@@ -212,7 +212,7 @@ TSaneOffer TSaneDevice::Offer() const {
     const std::vector<std::string> modes = stringList(SANE_NAME_SCAN_MODE);
     bool colour = modes.empty(), grey = modes.empty(), bw = modes.empty();
     for (const std::string& mode : modes) {
-        const auto type = classifyMode(mode);
+        const auto type = ClassifySaneMode(mode);
         colour |= type == TSanePixelType::Rgb;
         grey |= type == TSanePixelType::Gray;
         bw |= type == TSanePixelType::BlackWhite;
@@ -260,7 +260,7 @@ std::string TSaneDevice::modeFor(TSanePixelType type, bool* needsDepth1) const {
         std::string chosen;
         int rank = 99;
         for (const std::string& mode : modes)
-            if (classifyMode(mode) == kind && modeRank(mode) < rank) {
+            if (ClassifySaneMode(mode) == kind && modeRank(mode) < rank) {
                 chosen = mode;
                 rank = modeRank(mode);
             }

@@ -19,6 +19,10 @@ struct TSaneOffer {
     double maxHeightMm = 0;
 };
 
+// The pixel type a device's scan mode gives, by its name; nothing for one that is none of the
+// three (colour lineart, infrared...).
+std::optional<TSanePixelType> ClassifySaneMode(const std::string& mode);
+
 // True for a source value that names a document feeder (any side).
 bool IsFeederSource(const std::string& source);
 // The text the window shows for a source value.
