@@ -222,13 +222,21 @@ TEST_F(Chooser, JumpsAndUpOneLevelWalkTheNamespace) {
 TEST_F(Chooser, ClickPutsTheDisplayNameIntoTheFieldAndOpeningEmptiesIt) {
     auto form = Open();
     WaitForRows(*form, 2);
-    Select(*form, "Отчёты");  // the row exists once the list has it
+    // A click selects the folder in every view style, not only in the table.
+    for (TViewStyle style : {vsIcon, vsSmallIcon, vsList, vsReport}) {
+        SCOPED_TRACE(style);
+        form->LV->SetViewStyle(style);
+        Select(*form, "Отчёты");  // the row exists once the list has it
+        QAbstractItemView* shown = form->LV->CurrentView();
+        const QRect at = shown->visualRect(shown->currentIndex());
+        form->LV->ClearSelection();
+        form->acb->SetText(QString());
+        QTest::mouseClick(shown->viewport(), Qt::LeftButton, Qt::NoModifier, at.center());
+        EXPECT_EQ(form->LV->SelectedFolderPath(), desktop + "/Отчёты");
+        EXPECT_EQ(form->acb->Text(), "Отчёты");
+    }
     QAbstractItemView* view = form->LV->CurrentView();
     const QRect row = view->visualRect(view->currentIndex());
-    form->LV->ClearSelection();
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
-    EXPECT_EQ(form->LV->SelectedFolderPath(), desktop + "/Отчёты");
-    EXPECT_EQ(form->acb->Text(), "Отчёты");
 
     // A click with nothing selected leaves the field alone.
     form->LV->ClearSelection();

@@ -141,6 +141,9 @@ QAbstractFileIconProvider& TShellListView::iconProvider() {
 
 void TShellListView::SetupView(QAbstractItemView* view, bool editable) {
     view->setSelectionMode(QAbstractItemView::SingleSelection);
+    // The views share one selection over a model of several columns: a click in the icon and
+    // list views must select the whole row, or the table's row test would not see it.
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->setEditTriggers(editable ? QAbstractItemView::EditKeyPressed |
                                          QAbstractItemView::SelectedClicked
                                    : QAbstractItemView::NoEditTriggers);
