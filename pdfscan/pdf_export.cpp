@@ -4,6 +4,7 @@
 #include <exception>
 #include <future>
 #include <memory>
+#include <system_error>
 
 #include "pdf/pdf_document.h"
 #include "platform/gdi/bitmap.h"
@@ -23,6 +24,16 @@ std::unique_ptr<TBitmap> LoadCachedPage(const std::string& path) {
         return nullptr;
     }
     return page;
+}
+
+// Reads a cache file on a helper thread; where no thread can be had, on the caller's thread
+// when the page is asked for, so a busy system slows the save down instead of failing it.
+std::future<std::unique_ptr<TBitmap>> StartLoading(const std::string& path) {
+    try {
+        return std::async(std::launch::async, LoadCachedPage, path);
+    } catch (const std::system_error&) {
+        return std::async(std::launch::deferred, LoadCachedPage, path);
+    }
 }
 
 }  // namespace
@@ -70,11 +81,14 @@ PdfExportResult WritePagesAsPdf(const std::vector<std::string>& cachePaths,
     // The next page is read from its file while the document encodes the current one: the
     // reading is a tenth of a page's time, and nothing else is shared between the two.
     std::future<std::unique_ptr<TBitmap>> next;
-    if (!cachePaths.empty()) next = std::async(std::launch::async, LoadCachedPage, cachePaths[0]);
+    if (!cachePaths.empty()) next = StartLoading(cachePaths[0]);
     for (std::size_t i = 0; i < cachePaths.size(); ++i) {
-        const std::unique_ptr<TBitmap> page = next.get();
-        if (i + 1 < cachePaths.size())
-            next = std::async(std::launch::async, LoadCachedPage, cachePaths[i + 1]);
+        std::unique_ptr<TBitmap> page = next.get();
+        // A page read ahead that did not load is tried once more at its own turn, so it is
+        // skipped only when a read at that moment fails too (a read ahead ran out of memory
+        // beside the page being encoded, say).
+        if (!page) page = LoadCachedPage(cachePaths[i]);
+        if (i + 1 < cachePaths.size()) next = StartLoading(cachePaths[i + 1]);
         if (!page) continue;
         document.AddPage();
         document.JpegQuality = jpegQuality();

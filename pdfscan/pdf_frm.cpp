@@ -55,6 +55,8 @@ void makePageButton(TPngSpeedButton* button, const QImage& glyph) {
     button->SetFlat(true);
     button->SetLayout(TButtonLayout::GlyphLeft);
     button->SetSpacing(0);
+    // The glyph stands right of the one-blank caption.
+    button->setLayoutDirection(Qt::RightToLeft);
     button->setText(QStringLiteral(" "));
     button->SetGlyph(glyph);
 }
