@@ -32,7 +32,7 @@ TEST(CodePage, SubstitutesWhatCannotBeConverted) {
     EXPECT_EQ(Utf8ToUtf16("a\xFF"
                           "b"),
               u"a\uFFFDb");
-    EXPECT_EQ(CodePageToUtf16("\x98", 1251), u"\uFFFD");
+    EXPECT_EQ(CodePageToUtf16("\xFF", 20127), u"\uFFFD");
     EXPECT_EQ(Utf16ToUtf8(std::u16string(u"a") + char16_t(0xD800) + u"b"),
               "a\xEF\xBF\xBD"
               "b");
@@ -56,13 +56,38 @@ TEST(CodePage, KnowsTheFarEastLeadBytesAndCharsets) {
     EXPECT_EQ(CharsetOfCodePage(CP_UTF8), 1);
 }
 
+TEST(CodePage, UndefinedC1BytesAreTheirOwnControls) {
+    // The bytes each code page leaves undefined between 0x80 and 0x9F.
+    const struct {
+        int codePage;
+        std::string bytes;
+    } cases[] = {
+        {1252, "\x81\x8D\x8F\x90\x9D"},
+        {1251, "\x98"},
+        {1250, "\x81\x83\x88\x90\x98"},
+        {874, "\x81\x9F"},
+    };
+    for (const auto& c : cases) {
+        std::u16string controls;
+        for (const char b : c.bytes) controls += static_cast<char16_t>(static_cast<uint8_t>(b));
+        EXPECT_EQ(CodePageToUtf16(c.bytes, c.codePage), controls) << c.codePage;
+        EXPECT_EQ(Utf16ToCodePage(controls, c.codePage), c.bytes) << c.codePage;
+    }
+    // A C1 control whose byte the code page gives another character has no byte there.
+    EXPECT_EQ(Utf16ToCodePage(u"\u0080\u0098", 1252), "??");
+    EXPECT_EQ(CodePageToUtf16("\x98", 866), u"\u0428");
+}
+
 TEST(CodePage, Cp1252KeepsOnlyTheCodePointsItHoldsAsThemselves) {
     EXPECT_TRUE(Cp1252KeepsCodePoint(U'A'));
     EXPECT_TRUE(Cp1252KeepsCodePoint(0x7F));
     EXPECT_TRUE(Cp1252KeepsCodePoint(0xA0));
     EXPECT_TRUE(Cp1252KeepsCodePoint(0xE9));
     EXPECT_TRUE(Cp1252KeepsCodePoint(0xFF));
-    for (char32_t c = 0x80; c < 0xA0; ++c) EXPECT_FALSE(Cp1252KeepsCodePoint(c)) << int(c);
+    for (char32_t c = 0x80; c < 0xA0; ++c) {
+        const bool undefinedByte = c == 0x81 || c == 0x8D || c == 0x8F || c == 0x90 || c == 0x9D;
+        EXPECT_EQ(Cp1252KeepsCodePoint(c), undefinedByte) << int(c);
+    }
     EXPECT_FALSE(Cp1252KeepsCodePoint(0x20AC));
     EXPECT_FALSE(Cp1252KeepsCodePoint(0x41F));
 }

@@ -119,7 +119,8 @@ TEST(PdfObjects, TextStringsPickLiteralOrUtf16) {
         {"Пр", "<FEFF041F0440>"},
         {"caf\xC3\xA9 (1)", "(caf\xE9 \\(1\\))"},
         {"\xE2\x82\xAC", "<FEFF20AC>"},  // the euro is 0x80 in 1252, not itself
-        {"\xC2\x81", "<FEFF0081>"},      // a C1 control has no byte of its own there
+        {"\xC2\x80", "<FEFF0080>"},      // 0x80 is the euro there
+        {"\xC2\x81", "(\x81)"},          // a byte 1252 leaves undefined stands for itself
         {"\xF0\x9F\x98\x80", "<FEFFD83DDE00>"},
         {"", "()"},
     };

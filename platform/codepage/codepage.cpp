@@ -3,9 +3,9 @@
 #include <errno.h>
 #include <iconv.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
-#include <algorithm>
 
 namespace {
 
@@ -51,23 +51,40 @@ std::string nameOrThrow(int codePage) {
     return name;
 }
 
-// Converts, stepping over what cannot be converted: a source unit that is not defined gives
-// the replacement (already encoded in the target), one the target lacks gives it too.
+// Converts, stepping over what cannot be converted: replacementAt gives what stands in the
+// target for the source unit at that place.
+template <class Replacement>
 std::string convertAll(std::string_view text, const std::string& from, const std::string& to,
-                       std::size_t sourceUnit, const std::string& replacement) {
+                       std::size_t sourceUnit, Replacement replacementAt) {
     Converter converter(to, from);
     std::string out;
     out.reserve(text.size() * 2);
     const char* in = text.data();
     std::size_t left = text.size();
     while (!converter.convert(in, left, out)) {
-        out += replacement;
+        out += replacementAt(in);
         const std::size_t skip = std::min(left, sourceUnit);
         in += skip;
         left -= skip;
         converter.reset();
     }
     return out;
+}
+
+// The Windows tables of the single-byte code pages give each byte from 0x80 to 0x9F that the
+// code page leaves undefined the C1 control of the same value, both ways (0x81 <-> U+0081 in
+// 1252); iconv refuses those bytes.
+bool keepsUndefinedC1(int codePage) {
+    return codePage == 874 || (codePage >= 1250 && codePage <= 1258);
+}
+
+bool undefinedByte(const std::string& codePageName, uint8_t byte) {
+    Converter converter("UTF-16LE", codePageName);
+    const char one = static_cast<char>(byte);
+    const char* in = &one;
+    std::size_t left = 1;
+    std::string out;
+    return !converter.convert(in, left, out);
 }
 
 std::string u16Bytes(std::u16string_view text) {
@@ -85,26 +102,44 @@ const std::string kReplacementUtf16("\xFD\xFF", 2);  // U+FFFD, little-endian
 
 }  // namespace
 
-int SystemAnsiCodePage() { return CP_UTF8; }
+int SystemAnsiCodePage() {
+    return CP_UTF8;
+}
 
 int CharsetOfCodePage(int codePage) {
     switch (codePage) {
-        case 1252: return 0;
-        case 932: return 128;
-        case 949: return 129;
-        case 1361: return 130;
-        case 936: return 134;
-        case 950: return 136;
-        case 1253: return 161;
-        case 1254: return 162;
-        case 1258: return 163;
-        case 1255: return 177;
-        case 1256: return 178;
-        case 1257: return 186;
-        case 1251: return 204;
-        case 874: return 222;
-        case 1250: return 238;
-        default: return 1;
+        case 1252:
+            return 0;
+        case 932:
+            return 128;
+        case 949:
+            return 129;
+        case 1361:
+            return 130;
+        case 936:
+            return 134;
+        case 950:
+            return 136;
+        case 1253:
+            return 161;
+        case 1254:
+            return 162;
+        case 1258:
+            return 163;
+        case 1255:
+            return 177;
+        case 1256:
+            return 178;
+        case 1257:
+            return 186;
+        case 1251:
+            return 204;
+        case 874:
+            return 222;
+        case 1250:
+            return 238;
+        default:
+            return 1;
     }
 }
 
@@ -115,25 +150,37 @@ bool IsMultiByteCodePage(int codePage) {
 
 bool IsLeadByte(int codePage, uint8_t byte) {
     switch (codePage) {
-        case 932: return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+        case 932:
+            return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
         case 936:
         case 949:
-        case 950: return byte >= 0x81 && byte <= 0xFE;
-        case 1361: return (byte >= 0x84 && byte <= 0xD3) || (byte >= 0xD8 && byte <= 0xF9);
-        default: return false;
+        case 950:
+            return byte >= 0x81 && byte <= 0xFE;
+        case 1361:
+            return (byte >= 0x84 && byte <= 0xD3) || (byte >= 0xD8 && byte <= 0xF9);
+        default:
+            return false;
     }
 }
 
 std::string IconvName(int codePage) {
     switch (codePage) {
-        case CP_UTF8: return "UTF-8";
-        case 20127: return "ASCII";
-        case 1200: return "UTF-16LE";
-        case 1201: return "UTF-16BE";
-        case 1361: return "JOHAB";
-        case 20866: return "KOI8-R";
-        case 21866: return "KOI8-U";
-        default: break;
+        case CP_UTF8:
+            return "UTF-8";
+        case 20127:
+            return "ASCII";
+        case 1200:
+            return "UTF-16LE";
+        case 1201:
+            return "UTF-16BE";
+        case 1361:
+            return "JOHAB";
+        case 20866:
+            return "KOI8-R";
+        case 21866:
+            return "KOI8-U";
+        default:
+            break;
     }
     if (codePage >= 28591 && codePage <= 28606)
         return "ISO-8859-" + std::to_string(codePage - 28590);
@@ -147,20 +194,30 @@ std::string IconvName(int codePage) {
 
 std::u16string CodePageToUtf16(std::string_view text, int codePage) {
     if (text.empty()) return {};
-    return u16FromBytes(convertAll(text, nameOrThrow(codePage), kUtf16, 1, kReplacementUtf16));
+    const bool c1 = keepsUndefinedC1(codePage);
+    return u16FromBytes(convertAll(text, nameOrThrow(codePage), kUtf16, 1, [c1](const char* at) {
+        const uint8_t byte = static_cast<uint8_t>(*at);
+        if (c1 && byte >= 0x80 && byte <= 0x9F) return std::string{static_cast<char>(byte), '\0'};
+        return kReplacementUtf16;
+    }));
 }
 
 std::string Utf16ToCodePage(std::u16string_view text, int codePage) {
     if (text.empty()) return {};
     const std::string name = nameOrThrow(codePage);
+    const bool c1 = keepsUndefinedC1(codePage);
     Converter converter(name, kUtf16);
     std::string out;
     const std::string bytes = u16Bytes(text);
     const char* in = bytes.data();
     std::size_t left = bytes.size();
     while (!converter.convert(in, left, out)) {
-        // A lone surrogate or a character the code page lacks: the default character.
-        out += '?';
+        const char16_t unit = static_cast<char16_t>(
+            static_cast<uint8_t>(in[0]) | (left >= 2 ? static_cast<uint8_t>(in[1]) : 0) << 8);
+        if (c1 && unit >= 0x80 && unit <= 0x9F && undefinedByte(name, static_cast<uint8_t>(unit)))
+            out += static_cast<char>(unit);
+        else
+            out += '?';  // a lone surrogate or a character the code page lacks
         const bool pair = left >= 4 && (static_cast<uint8_t>(in[1]) & 0xFC) == 0xD8;
         const std::size_t skip = std::min(left, std::size_t(pair ? 4 : 2));
         in += skip;
@@ -175,12 +232,15 @@ std::string ConvertCodePage(std::string_view text, int fromCodePage, int toCodeP
     return Utf16ToCodePage(CodePageToUtf16(text, fromCodePage), toCodePage);
 }
 
-std::u16string Utf8ToUtf16(std::string_view utf8) { return CodePageToUtf16(utf8, CP_UTF8); }
+std::u16string Utf8ToUtf16(std::string_view utf8) {
+    return CodePageToUtf16(utf8, CP_UTF8);
+}
 
 std::string Utf16ToUtf8(std::u16string_view utf16) {
     if (utf16.empty()) return {};
     // A lone surrogate cannot be written as UTF-8: the replacement stands for it.
-    return convertAll(u16Bytes(utf16), kUtf16, "UTF-8", 2, "\xEF\xBF\xBD");
+    return convertAll(u16Bytes(utf16), kUtf16, "UTF-8", 2,
+                      [](const char*) { return std::string("\xEF\xBF\xBD"); });
 }
 
 bool Cp1252KeepsCodePoint(char32_t codePoint) {
@@ -189,15 +249,9 @@ bool Cp1252KeepsCodePoint(char32_t codePoint) {
     static const std::array<bool, 128> table = [] {
         std::array<bool, 128> keeps{};
         for (int c = 0x80; c <= 0xFF; ++c) {
-            const std::u16string one(1, static_cast<char16_t>(c));
             try {
-                Converter converter("CP1252", kUtf16);
-                std::string out;
-                const std::string bytes = u16Bytes(one);
-                const char* in = bytes.data();
-                std::size_t left = bytes.size();
-                keeps[c - 0x80] = converter.convert(in, left, out) && out.size() == 1 &&
-                                  static_cast<uint8_t>(out[0]) == c;
+                keeps[c - 0x80] = Utf16ToCodePage(std::u16string(1, static_cast<char16_t>(c)),
+                                                  1252) == std::string(1, static_cast<char>(c));
             } catch (const ECodePageError&) {
                 keeps[c - 0x80] = c >= 0xA0;
             }

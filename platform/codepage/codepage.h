@@ -2,7 +2,9 @@
 // Code-page conversions as the Windows code page tables give them, through glibc's iconv.
 // Code pages are Windows numbers: 1250..1258, 874, 932, 936, 949, 950, 20127 (ASCII),
 // 28591.. (ISO 8859), 65001 (UTF-8). A character that the target cannot hold becomes "?",
-// a byte sequence that the source does not define becomes U+FFFD.
+// a byte sequence that the source does not define becomes U+FFFD. As the Windows tables have
+// it, a byte from 0x80 to 0x9F that a single-byte code page (874, 1250..1258) leaves undefined
+// is the C1 control of the same value, both ways.
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -35,5 +37,6 @@ std::string ConvertCodePage(std::string_view text, int fromCodePage, int toCodeP
 std::u16string Utf8ToUtf16(std::string_view utf8);
 std::string Utf16ToUtf8(std::u16string_view utf16);
 // True when code page 1252 holds the character as the byte of the same value: every
-// character below U+0080 and the characters U+00A0..U+00FF.
+// character below U+0080, the five C1 controls the code page leaves undefined (U+0081,
+// U+008D, U+008F, U+0090, U+009D) and the characters U+00A0..U+00FF.
 bool Cp1252KeepsCodePoint(char32_t codePoint);
