@@ -43,5 +43,6 @@ private:
     TPdfFingerprint fingerprint_;
 };
 
-// "<RR GG BB RR GG BB ... >": 256 entries, each component two upper-case digits and a blank.
+// "<RRGGBB RRGGBB ... >": 256 entries of three two-digit upper-case components, each entry
+// followed by a blank; 1794 characters.
 std::string IndexedPaletteHex(const TBitmap& bitmap);

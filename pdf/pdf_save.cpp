@@ -14,7 +14,8 @@ bool TPdfDocument::SaveToFile(const std::string& fileName) {
         refuseSecondSave("SaveToFile");
         TFileStream file(fileName, fmCreate | fmShareExclusive);
         SaveToStream(file);
-        // The system may only now report that the disk is full.
+        // A full disk or a failed write on a network folder may show only when the data goes
+        // to disk, and the caller deletes the pages' sources once this returns true.
         file.Flush();
         return true;
     } catch (const EStreamError& error) {

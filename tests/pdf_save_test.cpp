@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -337,6 +339,33 @@ TEST_F(PdfSave, SaveToFileReportsFailureAndItsReason) {
     TMemoryStream again;
     EXPECT_EQ(operationError([&] { doc.SaveToStream(again); }),
               "SaveToStream: the document was saved already");
+}
+
+TEST_F(PdfSave, SaveToFileReportsAFileThatCannotGrow) {
+    // A size limit on the process makes the file's writes fail part way, as a full disk does.
+    std::vector<TBitmap> pages(1);
+    fillQuarters(pages[0], 64, 64);
+    TPdfDocument doc;
+    fillDocument(doc, pages, 85);
+    const std::string path = (scratch() / "cannot-grow.pdf").string();
+    constexpr rlim_t kLimit = 1000;
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit small = old;
+    small.rlim_cur = kLimit;
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool saved = doc.SaveToFile(path);
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(doc.LastSaveErrno(), EFBIG);
+    EXPECT_NE(doc.LastSaveError().find("Cannot write file \"" + path + "\""), std::string::npos)
+        << doc.LastSaveError();
+    const std::string kept = readFile(path);
+    EXPECT_EQ(kept.size(), kLimit) << "what was written stays";
+    EXPECT_EQ(kept.compare(0, 9, "%PDF-1.3\n"), 0);
 }
 
 // What a real reader says about our files.
