@@ -35,3 +35,15 @@ void CopyTwainString(char* destination, std::size_t size, const std::string& tex
     std::memset(destination, 0, size);
     std::memcpy(destination, text.data(), length);
 }
+
+TW_UINT16 AnswerStatus(TW_UINT16 msg, TW_MEMREF data, TW_UINT16& conditionCode) {
+    auto* status = static_cast<TW_STATUS*>(data);
+    if (msg != MSG_GET || !status) {
+        conditionCode = TWCC_BADVALUE;
+        return TWRC_FAILURE;
+    }
+    status->ConditionCode = conditionCode;
+    status->Reserved = 0;
+    conditionCode = TWCC_SUCCESS;
+    return TWRC_SUCCESS;
+}

@@ -58,6 +58,10 @@ struct TRegisteredProvider {
 };
 std::vector<TRegisteredProvider> RegisteredSourceProviders();
 
+// DAT_STATUS / MSG_GET, answered alike by the manager and every source: hands over the
+// condition code of the latest call and clears it.
+TW_UINT16 AnswerStatus(TW_UINT16 msg, TW_MEMREF data, TW_UINT16& conditionCode);
+
 // TW_STR32 and friends hold at most N - 1 bytes and a terminator; a UTF-8 text is cut at a
 // character boundary.
 void CopyTwainString(char* destination, std::size_t size, const std::string& text);

@@ -7,7 +7,7 @@ TScannerSource::~TScannerSource() = default;
 
 TW_UINT16 TScannerSource::Entry(TW_IDENTITY*, TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg,
                                 TW_MEMREF data) {
-    if (dg == DG_CONTROL && dat == DAT_STATUS) return Status(msg, data);
+    if (dg == DG_CONTROL && dat == DAT_STATUS) return AnswerStatus(msg, data, conditionCode_);
     conditionCode_ = TWCC_SUCCESS;
     if (dg == DG_CONTROL) {
         switch (dat) {
@@ -183,13 +183,4 @@ TW_UINT16 TScannerSource::CapabilityCall(TW_UINT16 msg, TW_MEMREF data) {
     capability->hContainer = MakeOneValueContainer(state->itemType, oneValue);
     capability->ConType = TWON_ONEVALUE;
     return capability->hContainer ? TWRC_SUCCESS : Fail(TWCC_LOWMEMORY);
-}
-
-TW_UINT16 TScannerSource::Status(TW_UINT16 msg, TW_MEMREF data) {
-    auto* status = static_cast<TW_STATUS*>(data);
-    if (msg != MSG_GET || !status) return Fail(TWCC_BADVALUE);
-    status->ConditionCode = conditionCode_;
-    status->Reserved = 0;
-    conditionCode_ = TWCC_SUCCESS;
-    return TWRC_SUCCESS;
 }

@@ -77,7 +77,6 @@ private:
     TW_UINT16 NativeTransfer(TW_UINT16 msg, TW_MEMREF data);
     TW_UINT16 PendingTransfers(TW_UINT16 msg, TW_MEMREF data);
     TW_UINT16 CapabilityCall(TW_UINT16 msg, TW_MEMREF data);
-    TW_UINT16 Status(TW_UINT16 msg, TW_MEMREF data);
     void EndBatch();
     TW_UINT16 Fail(TW_UINT16 conditionCode);
 

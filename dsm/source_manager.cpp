@@ -33,7 +33,7 @@ TW_UINT16 TSourceManager::Fail(TW_UINT16 conditionCode) {
 TW_UINT16 TSourceManager::Entry(TW_IDENTITY* origin, TW_IDENTITY* destination, TW_UINT32 dg,
                                 TW_UINT16 dat, TW_UINT16 msg, TW_MEMREF data) {
     if (destination) return ToSource(origin, destination, dg, dat, msg, data);
-    if (dg == DG_CONTROL && dat == DAT_STATUS) return Status(msg, data);
+    if (dg == DG_CONTROL && dat == DAT_STATUS) return AnswerStatus(msg, data, conditionCode_);
     conditionCode_ = TWCC_SUCCESS;
     if (dg != DG_CONTROL) return Fail(TWCC_BADPROTOCOL);
     switch (dat) {
@@ -100,15 +100,6 @@ TW_UINT16 TSourceManager::Identity(TW_UINT16 msg, TW_IDENTITY* identity) {
         default:
             return Fail(TWCC_BADPROTOCOL);
     }
-}
-
-TW_UINT16 TSourceManager::Status(TW_UINT16 msg, TW_MEMREF data) {
-    auto* status = static_cast<TW_STATUS*>(data);
-    if (msg != MSG_GET || !status) return Fail(TWCC_BADVALUE);
-    status->ConditionCode = conditionCode_;
-    status->Reserved = 0;
-    conditionCode_ = TWCC_SUCCESS;
-    return TWRC_SUCCESS;
 }
 
 void TSourceManager::AddListed(const TW_IDENTITY& identity, TSourceProvider* provider) {

@@ -223,6 +223,19 @@ TEST_F(TwainCapabilities, FetchCapValue) {
     EXPECT_EQ(TWAIN_FetchUnits(), TWUN_PIXELS);
     dsm->capGetRc = TWRC_FAILURE;
     EXPECT_EQ(TWAIN_FetchBitDepth(), 0) << "a failed fetch reads as 0";
+    // A container that comes with a failed answer is released and not read.
+    dsm->hook = [this](const ScriptedCall& call, TW_MEMREF data) -> std::optional<TW_UINT16> {
+        if (call.name != "CAP GETCURRENT") return std::nullopt;
+        auto* cap = static_cast<TW_CAPABILITY*>(data);
+        cap->ConType = TWON_ONEVALUE;
+        cap->hContainer = offered = oneValue(TWTY_UINT16, TWPT_RGB);
+        return TWRC_FAILURE;
+    };
+    value = 0;
+    EXPECT_EQ(TWAIN_FetchCapValue(ICAP_PIXELTYPE, TWTY_UINT16, &value), 0);
+    EXPECT_EQ(value, 0);
+    EXPECT_EQ(GlobalSize(offered), 0u);
+    dsm->hook = nullptr;
 
     dsm->calls.clear();
     EXPECT_EQ(TWAIN_FetchCapValue(ICAP_PIXELTYPE, TWTY_UINT16, nullptr), 0);

@@ -181,24 +181,26 @@ int TWAIN_FetchCapValue(uint16_t capId, uint16_t itemType, void* out) {
     cap.Cap = capId;
     cap.ConType = TWON_ONEVALUE;
     cap.hContainer = nullptr;
-    if (!TWAIN_SendToSource(DG_CONTROL, DAT_CAPABILITY, MSG_GETCURRENT, &cap) || !cap.hContainer)
-        return 0;
+    const bool answered = TWAIN_SendToSource(DG_CONTROL, DAT_CAPABILITY, MSG_GETCURRENT, &cap);
+    if (!cap.hContainer) return 0;
     const size_t size = size_t(TWAIN_ItemSize(itemType));
     const size_t blockSize = GlobalSize(cap.hContainer);
-    const auto* block = static_cast<const uint8_t*>(GlobalLock(cap.hContainer));
+    // A container that came with a failed answer is released all the same, unread.
+    const auto* block =
+        answered ? static_cast<const uint8_t*>(GlobalLock(cap.hContainer)) : nullptr;
     bool result = false;
     if (block && blockSize >= 2) {
-        const uint16_t containerType = readU16(block);
+        const uint16_t sourceItemType = readU16(block);
         if (cap.ConType == TWON_ENUMERATION && blockSize >= EnumerationItemsOffset) {
             const uint32_t numItems = readU32(block + 2);
             const uint32_t current = readU32(block + 6);
             const uint64_t at = EnumerationItemsOffset + uint64_t(current) * size;
-            if (current < numItems && TWAIN_SameItemSize(containerType, itemType) &&
+            if (current < numItems && TWAIN_SameItemSize(sourceItemType, itemType) &&
                 at + size <= blockSize) {
                 std::memcpy(out, block + at, size);
                 result = true;
             }
-        } else if (cap.ConType == TWON_ONEVALUE && TWAIN_SameItemSize(containerType, itemType) &&
+        } else if (cap.ConType == TWON_ONEVALUE && TWAIN_SameItemSize(sourceItemType, itemType) &&
                    2 + size <= blockSize) {
             std::memcpy(out, block + 2, size);
             result = true;

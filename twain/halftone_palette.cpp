@@ -21,13 +21,14 @@ constexpr std::array<PALETTEENTRY, 256> makeHalftonePalette() {
         p[246 + i] = high[i];
     }
     int at = 10;
-    // Twenty greys between the cube's own grey levels: 4, 8, 12, then every 12 from 16.
-    constexpr uint8_t firstGreys[3] = {0x04, 0x08, 0x0C};
-    for (uint8_t g : firstGreys) p[at++] = PALETTEENTRY{g, g, g, PC_NOCOLLAPSE};
-    for (int k = 0; k < 17; ++k) {
-        const auto g = uint8_t(0x10 + 12 * k);
-        p[at++] = PALETTEENTRY{g, g, g, PC_NOCOLLAPSE};
-    }
+    // The 236 entries between the static colours are the 6 x 6 x 6 cube (216) and 20 greys,
+    // greys first. The greys fill the gaps between the grey levels the cube and the static
+    // colours already give (0, 0x33, 0x66, 0x80, 0x99, 0xC0, 0xCC, 0xFF). The darkest gap,
+    // where the eye tells greys apart best, takes eight in steps growing from 4; the other
+    // twelve are spread evenly over the other gaps, in proportion to their widths.
+    constexpr uint8_t greys[20] = {0x04, 0x08, 0x0C, 0x11, 0x16, 0x1C, 0x22, 0x29, 0x40, 0x4D,
+                                   0x59, 0x6F, 0x77, 0x8D, 0xA6, 0xB3, 0xC6, 0xD9, 0xE6, 0xF2};
+    for (uint8_t g : greys) p[at++] = PALETTEENTRY{g, g, g, PC_NOCOLLAPSE};
     for (int r = 0; r < 6; ++r)
         for (int g = 0; g < 6; ++g)
             for (int b = 0; b < 6; ++b)

@@ -140,9 +140,10 @@ int TWAIN_ReleaseManagerLibrary() {
 int TWAIN_ConnectManager(HWND window) {
     TTwainState& s = TwainState();
     s.parentWindow = window;
+    // Sent whatever the binding gave: unbound, the call fails without reaching anyone, and a
+    // manager opened twice refuses.
     TWAIN_BindManagerLibrary();
-    if (s.state == 2 && TWAIN_SendToManager(DG_CONTROL, DAT_PARENT, MSG_OPENDSM, &s.parentWindow))
-        s.state = 3;
+    if (TWAIN_SendToManager(DG_CONTROL, DAT_PARENT, MSG_OPENDSM, &s.parentWindow)) s.state = 3;
     return s.state >= 3;
 }
 
