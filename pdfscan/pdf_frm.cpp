@@ -195,6 +195,10 @@ void TPdfFrm::FormCreate() {
 }
 
 void TPdfFrm::closeEvent(QCloseEvent* event) {
+    FormClose(event);
+}
+
+void TPdfFrm::FormClose(QCloseEvent* event) {
     // The close action is "free": WA_DeleteOnClose destroys the window once it has closed.
     event->accept();
 }

@@ -70,6 +70,7 @@ protected:
 
 private:
     void FormCreate();
+    void FormClose(QCloseEvent* event);
     void FormDestroy();
     void createControls();
     void layoutControls();
