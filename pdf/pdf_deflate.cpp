@@ -11,6 +11,11 @@ std::vector<uint8_t> DeflatePdfStreamData(const uint8_t* data, std::size_t size)
     int rc = deflateInit2(&zs, 7, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY);
     if (rc == Z_MEM_ERROR) throw std::bad_alloc();
     if (rc != Z_OK) throw EPdfDeflateError(rc);
+    // zlib's state is released however this ends, a full output vector included.
+    struct End {
+        z_stream& zs;
+        ~End() { deflateEnd(&zs); }
+    } end{zs};
 
     constexpr std::size_t kStep = 64 * 1024;
     std::vector<uint8_t> out;
@@ -23,12 +28,10 @@ std::vector<uint8_t> DeflatePdfStreamData(const uint8_t* data, std::size_t size)
         zs.avail_out = kStep;
         rc = deflate(&zs, Z_FINISH);
         if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR) {
-            deflateEnd(&zs);
             if (rc == Z_MEM_ERROR) throw std::bad_alloc();
             throw EPdfDeflateError(rc);
         }
         out.insert(out.end(), step, step + (kStep - zs.avail_out));
     } while (rc != Z_STREAM_END);
-    deflateEnd(&zs);
     return out;
 }
