@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -242,13 +243,28 @@ TEST_F(TwainSession, NamedSourceAndTheListOfSources) {
     EXPECT_EQ(dsm->Names(),
               (Names{"OPENDSM", "GETDEFAULT", "GETFIRST", "GETNEXT", "GETNEXT", "CLOSEDSM"}));
 
-    dsm->calls.clear();
-    dsm->batches = {Pages({TWRC_XFERDONE})};
-    TWAIN_SetSourceProductName("Flatbed");
-    HGLOBAL dib = TWAIN_AcquireImages(window, 0);
-    EXPECT_NE(dib, nullptr);
-    TWAIN_FreeDib(dib);
+    // The manager fills in the family of the source it opens; a later request by name must not
+    // carry it over to another source.
+    std::vector<std::string> familiesAsked;
+    dsm->hook = [&](const ScriptedCall& call, TW_MEMREF data) -> std::optional<TW_UINT16> {
+        if (call.name != "OPENDS") return std::nullopt;
+        auto* identity = static_cast<TW_IDENTITY*>(data);
+        familiesAsked.emplace_back(identity->ProductFamily, strnlen(identity->ProductFamily, 34));
+        std::strcpy(identity->ProductFamily, "Family of the default");
+        return std::nullopt;
+    };
+    for (const char* name : {"", "Flatbed"}) {
+        dsm->calls.clear();
+        dsm->batches = {Pages({TWRC_XFERDONE})};
+        TWAIN_SetSourceProductName(name);
+        HGLOBAL dib = TWAIN_AcquireImages(window, 0);
+        EXPECT_NE(dib, nullptr);
+        TWAIN_FreeDib(dib);
+    }
     EXPECT_EQ(dsm->calls[1].detail, "Flatbed");
+    ASSERT_EQ(familiesAsked.size(), 2u);
+    EXPECT_EQ(familiesAsked[1], "");
+    dsm->hook = nullptr;
 
     TWAIN_SetSourceProductName("No Such Scanner");
     EXPECT_EQ(TWAIN_AcquireImages(window, 0), nullptr);

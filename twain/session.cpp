@@ -153,6 +153,12 @@ int TWAIN_AttachDefaultSource() {
         s.sourceIdentity.Id = 0;
         copyText(s.sourceIdentity.ProductName, sizeof s.sourceIdentity.ProductName,
                  s.sourceProductName.c_str());
+        // A name asks for that source alone: the family and maker the manager filled in for the
+        // source opened last would narrow the request to a device of theirs.
+        if (!s.sourceProductName.empty()) {
+            copyText(s.sourceIdentity.ProductFamily, sizeof s.sourceIdentity.ProductFamily, "");
+            copyText(s.sourceIdentity.Manufacturer, sizeof s.sourceIdentity.Manufacturer, "");
+        }
         if (TWAIN_SendToManager(DG_CONTROL, DAT_IDENTITY, MSG_OPENDS, &s.sourceIdentity))
             s.state = 4;
         else
