@@ -446,6 +446,10 @@ void TForm1::Button2Click(QObject*) {
     } catch (...) {
         return;
     }
+    // The layer releases the pages of a scan that ends without a result itself. A null also
+    // answers a scan refused because another window's scan is running: the list is that
+    // scan's then, and its pages are not ours to release.
+    if (!last) return;
     const int count = TWAIN_ImageCount();
     // Pages that are not saved are released all the same: nobody else holds their DIBs.
     int firstUnreleased = 0;
@@ -454,10 +458,6 @@ void TForm1::Button2Click(QObject*) {
             if (HGLOBAL dib = TWAIN_ImageAt(firstUnreleased)) TWAIN_FreeDib(dib);
         }
     };
-    if (!last) {
-        releaseRest();
-        return;
-    }
     try {
         for (int i = 0; i < count; ++i) {
             HGLOBAL dib = TWAIN_ImageAt(i);

@@ -11,3 +11,8 @@ velorin_add_test(NAME app_main_form_test SOURCES app_main_form_test.cpp LIBS vel
 # The scanner commands against the virtual scanner of our data source manager.
 velorin_add_test(NAME app_scan_test SOURCES app_scan_test.cpp LIBS velorin_app)
 add_dependencies(app_scan_test velorin_dsm)
+# The scan command against the scripted manager, while another window's scan is under way.
+velorin_add_test(NAME app_scan_overlap_test SOURCES app_scan_overlap_test.cpp
+                 LIBS velorin_app ${CMAKE_DL_LIBS}
+                 ENV "VELORIN_TEST_WINDOWS=${CMAKE_BINARY_DIR}/test-windows")
+add_dependencies(app_scan_overlap_test twain_scripted_dsm)

@@ -1,0 +1,70 @@
+// The main window's "Сканировать" pressed while another window's acquisition is still taking
+// its pages (the main window stays usable then): the layer refuses the second scan, and the
+// main window must leave the running scan's pages alone.
+#include <QApplication>
+#include <QWidget>
+#include <cstdlib>
+#include <filesystem>
+
+#include "app/main_form.h"
+#include "platform/ui/application.h"
+#include "platform/ui/speed_button.h"
+#include "tests/support/twain_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+TApplication* application() {
+    static int argc = 1;
+    static char name[] = "app_scan_overlap_test";
+    static char* argv[] = {name, nullptr};
+    static TApplication* app = new TApplication(argc, argv);
+    return app;
+}
+
+}  // namespace
+
+class ScanDuringAnotherScan : public TwainFixture {
+protected:
+    void SetUp() override {
+        application();
+        TwainFixture::SetUp();
+        const char* root = std::getenv("VELORIN_TEST_TMP");
+        const fs::path folder = fs::path(root ? root : "/tmp") / "app_scan_overlap";
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        files.settings = (folder / "velorin.ini").string();
+        files.help = (folder / "help.html").string();
+    }
+    TForm1Files files;
+};
+
+TEST_F(ScanDuringAnotherScan, MainWindowScanPressedMidBatchLeavesThatBatchsPages) {
+    TForm1 form(nullptr, files);  // auto-save off: nothing is checked before scanning
+    form.show();
+    QWidget pdfWindow;
+    TWindowHandle pdfHandle(&pdfWindow);
+
+    dsm->batches = {Pages({TWRC_XFERDONE, TWRC_XFERDONE, TWRC_XFERDONE})};
+    int transfers = 0;
+    bool pressed = false;
+    dsm->hook = [&](const ScriptedCall& call, TW_MEMREF) -> std::optional<TW_UINT16> {
+        // A source that lets the windows paint between pages also lets them take clicks.
+        if (call.name == "NATIVEXFER" && ++transfers == 2) {
+            form.PngSpeedButton1->click();
+            pressed = true;
+        }
+        return std::nullopt;
+    };
+    const HGLOBAL last = TWAIN_AcquireImages(pdfHandle.Handle(), 0);
+    dsm->hook = nullptr;
+
+    ASSERT_TRUE(pressed);
+    ASSERT_NE(last, nullptr);
+    ASSERT_EQ(TWAIN_ImageCount(), 3);
+    for (int i = 0; i < 3; ++i) EXPECT_GT(GlobalSize(TWAIN_ImageAt(i)), 0u) << "page " << i + 1;
+    EXPECT_TRUE(dialogs.empty()) << "the refused scan saved a page";
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_TRUE(form.isEnabled());
+}
