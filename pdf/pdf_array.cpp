@@ -19,6 +19,8 @@ TPdfArray::TPdfArray(TPdfXref* xref, std::initializer_list<double> reals) : xref
 
 int TPdfArray::AppendItem(std::unique_ptr<TPdfObject> object) {
     if (!object) return -1;
+    // The registry owns an indirect object; the array holds a reference to it.
+    if (object->Kind() == TPdfObjectKind::Indirect) return AppendItem(object.release());
     items_.push_back(std::move(object));
     return ItemCount() - 1;
 }

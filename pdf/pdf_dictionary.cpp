@@ -12,6 +12,8 @@
 TPdfDictionary::~TPdfDictionary() = default;
 
 void TPdfDictionary::PutItem(std::string_view key, std::unique_ptr<TPdfObject> value) {
+    // The registry owns an indirect object; the dictionary holds a reference to it.
+    if (value && value->Kind() == TPdfObjectKind::Indirect) return PutItem(key, value.release());
     DeleteItem(key);
     if (!value) throw EPdfInvalidValue("TPdfDictionaryElement");
     elements_.push_back({std::make_unique<TPdfName>(std::string(key)), std::move(value)});

@@ -213,7 +213,9 @@ TEST(PdfArray, HoldsDirectObjectsOnceAndIndirectOnesByReference) {
     TPdfObject* shared = xref.AddObject(make<TPdfNumber>(8));
     EXPECT_EQ(array.AppendItem(shared), 1);
     EXPECT_EQ(array.AppendItem(shared), 2);
-    EXPECT_EQ(valueOf(array), "[5 1 0 R 1 0 R]");
+    // Handed over as if owned, it still enters as a reference: the registry keeps it.
+    EXPECT_EQ(array.AppendItem(std::unique_ptr<TPdfObject>(shared)), 3);
+    EXPECT_EQ(valueOf(array), "[5 1 0 R 1 0 R 1 0 R]");
     EXPECT_EQ(array.ItemAt(1), shared);
 
     TPdfNumber elsewhere(1);
@@ -250,6 +252,8 @@ TEST(PdfDictionary, LooksUpAndResolvesValues) {
     TPdfObject* target = xref.AddObject(make<TPdfDictionary>());
     TPdfDictionary d(&xref);
     d.PutItem("Ref", target);
+    d.PutItem("Owned", std::unique_ptr<TPdfObject>(target));  // stays the registry's
+    EXPECT_EQ(d.ValueByKey("Owned"), target);
     d.PutNumber("N", 4);
     d.PutTextString("Author", "Сканер");
     d.PutText("Plain", "bytes");
