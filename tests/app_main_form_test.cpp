@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 #include "app/main_form.h"
 #include "folderdlg/ac_combo_box.h"
@@ -37,16 +38,13 @@ namespace {
 int argc = 1;
 char name[] = "app_main_form_test";
 char* argv[] = {name, nullptr};
-TApplication* application = nullptr;
+std::unique_ptr<TApplication> application;
 
 // The application lives for the tests and goes before the program's own statics do.
 class QtEnvironment : public ::testing::Environment {
 public:
-    void SetUp() override { application = new TApplication(argc, argv); }
-    void TearDown() override {
-        delete application;
-        application = nullptr;
-    }
+    void SetUp() override { application = std::make_unique<TApplication>(argc, argv); }
+    void TearDown() override { application.reset(); }
 };
 const auto* const kQtEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 

@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 
 #include "app/main_form.h"
 #include "platform/ui/application.h"
@@ -15,20 +16,24 @@ namespace fs = std::filesystem;
 
 namespace {
 
-TApplication* application() {
-    static int argc = 1;
-    static char name[] = "app_scan_overlap_test";
-    static char* argv[] = {name, nullptr};
-    static TApplication* app = new TApplication(argc, argv);
-    return app;
-}
+int argc = 1;
+char name[] = "app_scan_overlap_test";
+char* argv[] = {name, nullptr};
+std::unique_ptr<TApplication> application;
+
+// The application lives for the tests and goes before the program's own statics do.
+class QtEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override { application = std::make_unique<TApplication>(argc, argv); }
+    void TearDown() override { application.reset(); }
+};
+const auto* const kQtEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 
 }  // namespace
 
 class ScanDuringAnotherScan : public TwainFixture {
 protected:
     void SetUp() override {
-        application();
         TwainFixture::SetUp();
         const char* root = std::getenv("VELORIN_TEST_TMP");
         const fs::path folder = fs::path(root ? root : "/tmp") / "app_scan_overlap";

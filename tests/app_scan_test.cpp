@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 
 #include "app/main_form.h"
 #include "folderdlg/ac_combo_box.h"
@@ -28,18 +29,15 @@ namespace {
 int argc = 1;
 char name[] = "app_scan_test";
 char* argv[] = {name, nullptr};
-TApplication* application = nullptr;
+std::unique_ptr<TApplication> application;
 
 class QtEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
-        application = new TApplication(argc, argv);
+        application = std::make_unique<TApplication>(argc, argv);
         application->SetTitle("Velorin");
     }
-    void TearDown() override {
-        delete application;
-        application = nullptr;
-    }
+    void TearDown() override { application.reset(); }
 };
 const auto* const kQtEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 

@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QWidget>
+#include <memory>
 #include <stdexcept>
 
 #include "platform/ui/application.h"
@@ -18,16 +19,13 @@ namespace {
 int argc = 1;
 char name[] = "ui_dialogs_test";
 char* argv[] = {name, nullptr};
-TApplication* application = nullptr;
+std::unique_ptr<TApplication> application;
 
 // The application lives for the tests and goes before the program's own statics do.
 class QtEnvironment : public ::testing::Environment {
 public:
-    void SetUp() override { application = new TApplication(argc, argv); }
-    void TearDown() override {
-        delete application;
-        application = nullptr;
-    }
+    void SetUp() override { application = std::make_unique<TApplication>(argc, argv); }
+    void TearDown() override { application.reset(); }
 };
 const auto* const kQtEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 

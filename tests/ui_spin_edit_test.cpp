@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <climits>
+#include <memory>
 
 #include "platform/ui/spin_edit.h"
 
@@ -11,16 +12,13 @@ namespace {
 int argc = 1;
 char name[] = "ui_spin_edit_test";
 char* argv[] = {name, nullptr};
-QApplication* application = nullptr;
+std::unique_ptr<QApplication> application;
 
 // The application lives for the tests and goes before the program's own statics do.
 class QtEnvironment : public ::testing::Environment {
 public:
-    void SetUp() override { application = new QApplication(argc, argv); }
-    void TearDown() override {
-        delete application;
-        application = nullptr;
-    }
+    void SetUp() override { application = std::make_unique<QApplication>(argc, argv); }
+    void TearDown() override { application.reset(); }
 };
 const auto* const kQtEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 }  // namespace
