@@ -212,8 +212,8 @@ std::string Utf16ToCodePage(std::u16string_view text, int codePage) {
     const char* in = bytes.data();
     std::size_t left = bytes.size();
     while (!converter.convert(in, left, out)) {
-        const char16_t unit = static_cast<char16_t>(
-            static_cast<uint8_t>(in[0]) | (left >= 2 ? static_cast<uint8_t>(in[1]) : 0) << 8);
+        const char16_t unit =
+            static_cast<char16_t>(static_cast<uint8_t>(in[0]) | static_cast<uint8_t>(in[1]) << 8);
         if (c1 && unit >= 0x80 && unit <= 0x9F && undefinedByte(name, static_cast<uint8_t>(unit)))
             out += static_cast<char>(unit);
         else
