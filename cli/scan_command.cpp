@@ -1,10 +1,14 @@
 #include "cli/scan_command.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "app/auto_save_checks.h"
@@ -22,18 +26,26 @@ namespace {
 constexpr int MinQuality = 5, MaxQuality = 100;
 constexpr int MinPercent = 10, MaxPercent = 100;
 
-void progress(const TScanOptions& options, int page, const TBitmap& bitmap,
+void progress(const TScanOptions& options, int page, int width, int height,
               const std::string& file) {
     if (options.quiet) return;
-    std::fprintf(stderr, "velorin-scan: page %d (%d x %d) -> %s\n", page, bitmap.Width(),
-                 bitmap.Height(), file.c_str());
+    std::fprintf(stderr, "velorin-scan: page %d (%d x %d) -> %s\n", page, width, height,
+                 file.c_str());
 }
 
 void failure(const std::string& text) {
     std::fprintf(stderr, "velorin-scan: %s\n", text.c_str());
 }
 
+// Paints a delivered page into the bitmap (24 bits).
+void paintPage(HGLOBAL dib, TBitmap& bitmap) {
+    bitmap.SetPixelFormat(pf24bit);
+    bitmap.SetSize(TWAIN_DibPixelWidth(dib), TWAIN_DibPixelHeight(dib));
+    TWAIN_PaintDib(bitmap.Canvas().Handle(), 0, 0, bitmap.Width(), bitmap.Height(), dib, 0, 0);
+}
+
 // The pages one acquisition delivered, freed as they are taken or when the scan ends early.
+// Distinct pages may be taken on distinct threads; the list itself is only read meanwhile.
 class TAcquiredPages {
 public:
     // False when the acquisition delivered nothing usable: a null result (cancelled, closed or
@@ -41,7 +53,7 @@ public:
     bool Acquire() {
         const HGLOBAL last = TWAIN_AcquireImages(nullptr, 0);
         count_ = TWAIN_ImageCount();
-        next_ = 0;
+        taken_.assign(std::size_t(std::max(count_, 0)), 0);
         if (last == nullptr) {
             FreeRest();
             return false;
@@ -52,21 +64,22 @@ public:
     // Paints page i into the bitmap (24 bits) and frees its DIB.
     void TakePage(int i, TBitmap& bitmap) {
         const HGLOBAL dib = TWAIN_ImageAt(i);
-        bitmap.SetPixelFormat(pf24bit);
-        bitmap.SetSize(TWAIN_DibPixelWidth(dib), TWAIN_DibPixelHeight(dib));
-        TWAIN_PaintDib(bitmap.Canvas().Handle(), 0, 0, bitmap.Width(), bitmap.Height(), dib, 0, 0);
+        taken_[std::size_t(i)] = 1;
+        paintPage(dib, bitmap);
         TWAIN_FreeDib(dib);
-        next_ = i + 1;
     }
     void FreeRest() {
-        for (int i = next_; i < count_; ++i) TWAIN_FreeDib(TWAIN_ImageAt(i));
-        next_ = count_;
+        for (int i = 0; i < count_; ++i) {
+            if (taken_[std::size_t(i)]) continue;
+            taken_[std::size_t(i)] = 1;
+            TWAIN_FreeDib(TWAIN_ImageAt(i));
+        }
     }
     ~TAcquiredPages() { FreeRest(); }
 
 private:
     int count_ = 0;
-    int next_ = 0;
+    std::vector<char> taken_;  // one byte per page, each written by the thread taking it
 };
 
 PageSaveOptions pageSaveOptions(const TScanOptions& options) {
@@ -165,7 +178,7 @@ int RunFilesScan(const TScanOptions& options) {
             return ExitWriteFailed;
         }
         ++saved;
-        progress(options, i + 1, page, path);
+        progress(options, i + 1, page.Width(), page.Height(), path);
     }
     return saved > 0 ? ExitSaved : ExitUsage;
 }
@@ -184,18 +197,63 @@ int RunPdfScan(const TScanOptions& options) {
         return ExitNothingScanned;
     }
 
-    std::vector<std::string> cachePaths;
-    TBitmap page;
-    for (int i = 0; i < pages.Count(); ++i) {
-        pages.TakePage(i, page);
+    // Storing a page (painting it, writing its cache file) shares nothing with storing
+    // another, so the pages are stored on a few threads at once. Page i is always cache file
+    // i + 1 of the fresh private folder, and the outcome is read in page order afterwards:
+    // the files and the messages are those of storing one page after the other.
+    struct TStored {
+        int width = 0, height = 0;
+        std::optional<std::string> path;
+        std::string error;             // the cache file could not be written
+        std::exception_ptr takeError;  // the page could not be painted: raised as before
+    };
+    std::vector<TStored> stored(std::size_t(pages.Count()));
+    std::atomic<int> nextPage{0};
+    std::atomic<bool> failed{false};
+    auto storePages = [&] {
+        TBitmap page;
+        for (int i = nextPage++; i < pages.Count() && !failed; i = nextPage++) {
+            TStored& result = stored[std::size_t(i)];
+            try {
+                pages.TakePage(i, page);
+            } catch (...) {
+                result.takeError = std::current_exception();
+                failed = true;
+                break;
+            }
+            result.width = page.Width();
+            result.height = page.Height();
+            try {
+                result.path = StorePageInCache(page, cache.Folder(), i);
+            } catch (const std::exception& error) {
+                result.error = error.what();
+                failed = true;
+            }
+        }
+    };
+    const int helpers =
+        std::clamp(int(std::thread::hardware_concurrency()) - 1, 0, std::min(3, pages.Count() - 1));
+    std::vector<std::thread> threads;
+    for (int t = 0; t < helpers; ++t) {
         try {
-            cachePaths.push_back(
-                StorePageInCache(page, cache.Folder(), static_cast<int>(cachePaths.size())));
-        } catch (const std::exception& error) {
-            failure(error.what());
+            threads.emplace_back(storePages);
+        } catch (const std::system_error&) {
+            break;  // fewer helpers: the caller's thread stores what is left
+        }
+    }
+    storePages();
+    for (std::thread& thread : threads) thread.join();
+
+    std::vector<std::string> cachePaths;
+    for (int i = 0; i < pages.Count(); ++i) {
+        const TStored& result = stored[std::size_t(i)];
+        if (result.takeError) std::rethrow_exception(result.takeError);
+        if (!result.path) {
+            failure(result.error);
             return ExitWriteFailed;
         }
-        progress(options, i + 1, page, options.out);
+        cachePaths.push_back(*result.path);
+        progress(options, i + 1, result.width, result.height, options.out);
     }
 
     try {

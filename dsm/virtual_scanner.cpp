@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QWindow>
 #include <algorithm>
+#include <system_error>
 
 #include "dsm/page_generator.h"
 
@@ -27,6 +28,13 @@ TScanMode ModeOf(TW_UINT32 pixelType) {
     return pixelType == TWPT_GRAY ? TScanMode::Gray
            : pixelType == TWPT_BW ? TScanMode::BlackWhite
                                   : TScanMode::Rgb;
+}
+
+// Enough helpers to keep up with an application that only stores the pages it is handed.
+constexpr int kPagesAhead = 4;
+
+bool SameFormat(const TPageFormat& a, const TPageFormat& b) {
+    return a.width == b.width && a.height == b.height && a.dpi == b.dpi && a.mode == b.mode;
 }
 
 bool Contains(const std::vector<TW_UINT32>& values, TW_UINT32 value) {
@@ -74,6 +82,8 @@ TVirtualScanner::TVirtualScanner()
       pixelTypes_(std::begin(kAllPixelTypes), std::end(kAllPixelTypes)) {}
 
 TVirtualScanner::~TVirtualScanner() {
+    // Every helper thread is joined here: the manager library is unloaded after the source.
+    DropPagesAhead();
     CloseSourceWindow();
 }
 
@@ -123,7 +133,58 @@ bool TVirtualScanner::IsSourceWindow(HWND window) const {
 TW_UINT16 TVirtualScanner::StartBatch() {
     int pages = settings_.pages;
     if (transferCount_ > 0) pages = std::min<int>(pages, transferCount_);
+    DropPagesAhead();
+    batchPages_ = pages;
     return TW_UINT16(pages);
+}
+
+void TVirtualScanner::BatchEnded() {
+    DropPagesAhead();
+    batchPages_ = 0;
+}
+
+void TVirtualScanner::MakePagesAhead(int fromPage) {
+    const TPageFormat format = settings_.Format();
+    int next = ahead_.empty() ? fromPage : std::max(fromPage, ahead_.back().pageInBatch + 1);
+    for (; next <= batchPages_ && next < fromPage + kPagesAhead; ++next) {
+        // Cancelled and failed pages are never made, ahead or not.
+        if (settings_.cancel.count(next) || settings_.fail.count(next)) continue;
+        const int number = settings_.same ? 1 : next;
+        std::future<HGLOBAL> dib;
+        try {
+            dib = std::async(std::launch::async, MakeVirtualPage, format, number);
+        } catch (const std::system_error&) {
+            return;  // no thread to be had: the pages are made at their turn instead
+        }
+        ahead_.push_back({next, format, number, std::move(dib)});
+    }
+}
+
+void TVirtualScanner::DropPagesAhead() {
+    for (TPageAhead& page : ahead_)
+        if (HGLOBAL dib = page.dib.get()) GlobalFree(dib);
+    ahead_.clear();
+}
+
+HGLOBAL TVirtualScanner::TakePageAhead(int pageInBatch, const TPageFormat& format, int pageNumber) {
+    // Pages the application dropped without taking them are of no more use.
+    while (!ahead_.empty() && ahead_.front().pageInBatch < pageInBatch) {
+        if (HGLOBAL dib = ahead_.front().dib.get()) GlobalFree(dib);
+        ahead_.pop_front();
+    }
+    HGLOBAL dib = nullptr;
+    if (!ahead_.empty() && ahead_.front().pageInBatch == pageInBatch) {
+        TPageAhead page = std::move(ahead_.front());
+        ahead_.pop_front();
+        dib = page.dib.get();
+        // Made for other settings than hold now: made again, exactly as asked.
+        if (dib && (!SameFormat(page.format, format) || page.pageNumber != pageNumber)) {
+            GlobalFree(dib);
+            dib = nullptr;
+        }
+    }
+    MakePagesAhead(pageInBatch + 1);
+    return dib ? dib : MakeVirtualPage(format, pageNumber);
 }
 
 TPageTransfer TVirtualScanner::TransferPage(int pageInBatch) {
@@ -136,7 +197,7 @@ TPageTransfer TVirtualScanner::TransferPage(int pageInBatch) {
         transfer.conditionCode = TWCC_OPERATIONERROR;
         return transfer;
     }
-    transfer.dib = MakeVirtualPage(settings_.Format(), settings_.same ? 1 : pageInBatch);
+    transfer.dib = TakePageAhead(pageInBatch, settings_.Format(), settings_.same ? 1 : pageInBatch);
     if (!transfer.dib) {
         transfer.conditionCode = TWCC_LOWMEMORY;
         return transfer;

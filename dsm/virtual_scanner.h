@@ -1,6 +1,8 @@
 #pragma once
 // The virtual scanner: always present, the default source while no other was chosen. It
 // delivers deterministic pages in batches as a feeder does.
+#include <deque>
+#include <future>
 #include <memory>
 #include <vector>
 
@@ -27,12 +29,24 @@ protected:
     bool IsSourceWindow(HWND window) const override;
     TW_UINT16 StartBatch() override;
     TPageTransfer TransferPage(int pageInBatch) override;
+    void BatchEnded() override;
     std::optional<TCapabilityState> Capability(TW_UINT16 cap) const override;
     TW_UINT16 SetCapability(TW_UINT16 cap, const TCapabilityRequest& request) override;
     void ResetCapability(TW_UINT16 cap) override;
 
 private:
     std::vector<TScanMode> AcceptedModes() const;
+    // Pages of the batch made ahead on helper threads while the application takes the
+    // current one; a page is pure work of its number and format, so the bytes are the same.
+    struct TPageAhead {
+        int pageInBatch;
+        TPageFormat format;
+        int pageNumber;
+        std::future<HGLOBAL> dib;
+    };
+    void MakePagesAhead(int fromPage);
+    void DropPagesAhead();
+    HGLOBAL TakePageAhead(int pageInBatch, const TPageFormat& format, int pageNumber);
 
     TVirtualScannerSettings settings_;
     TScanMode defaultMode_;
@@ -40,4 +54,6 @@ private:
     TW_UINT16 units_ = TWUN_INCHES;
     TW_INT16 transferCount_ = -1;                    // -1: every page of the batch
     std::unique_ptr<TVirtualScannerDialog> dialog_;  // while the window is shown
+    int batchPages_ = 0;
+    std::deque<TPageAhead> ahead_;  // in page order
 };

@@ -1,8 +1,12 @@
 #include "platform/gdi/bitmap.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <new>
 
 #include "platform/gdi/gdi.h"
@@ -38,6 +42,86 @@ std::size_t BytesPerRow(int width, int bitsPerPixel) {
     if (bitsPerPixel == 15) bitsPerPixel = 16;
     return ((std::size_t(width) * std::size_t(bitsPerPixel) + 31) / 32) * 4;
 }
+
+namespace gdi_detail {
+
+namespace {
+constexpr std::size_t kHugePage = std::size_t(2) << 20;
+std::size_t mappedLength(std::size_t bytes) {
+    const std::size_t pageSize = std::size_t(sysconf(_SC_PAGESIZE));
+    return (bytes + pageSize - 1) & ~(pageSize - 1);
+}
+}  // namespace
+
+namespace {
+
+// A page bitmap freed is mostly followed by one of the same size (the next page read, drawn or
+// stored), so the last few freed mappings are kept for it: taking one costs no fault and no
+// zero-fill by the kernel. Few enough that holding them costs little.
+constexpr std::size_t kKeptMappings = 2;
+
+struct TKeptMappings {
+    std::mutex mutex;
+    std::size_t count = 0;
+    std::pair<void*, std::size_t> kept[kKeptMappings];
+};
+
+TKeptMappings& keptMappings() {
+    // Never destroyed: bitmaps in static storage may be freed after it would have been.
+    static TKeptMappings* kept = new TKeptMappings;
+    return *kept;
+}
+
+void* mapFresh(std::size_t length) {
+    void* raw = mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE,
+                     MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED) throw std::bad_alloc();
+    const uintptr_t start = reinterpret_cast<uintptr_t>(raw);
+    const uintptr_t aligned = (start + kHugePage - 1) & ~uintptr_t(kHugePage - 1);
+    if (aligned > start) munmap(raw, aligned - start);
+    const std::size_t tail = start + length + kHugePage - (aligned + length);
+    if (tail) munmap(reinterpret_cast<void*>(aligned + length), tail);
+    void* data = reinterpret_cast<void*>(aligned);
+    // Whole huge pages only, so the last one does not hold memory the buffer never uses.
+    madvise(data, length & ~(kHugePage - 1), MADV_HUGEPAGE);
+    return data;
+}
+
+}  // namespace
+
+void* MapPixels(std::size_t bytes) {
+    const std::size_t length = mappedLength(bytes);
+    if (length < bytes || length > SIZE_MAX - kHugePage) throw std::bad_alloc();
+    {
+        TKeptMappings& kept = keptMappings();
+        std::lock_guard lock(kept.mutex);
+        for (std::size_t i = 0; i < kept.count; ++i) {
+            if (kept.kept[i].second != length) continue;
+            void* data = kept.kept[i].first;
+            kept.kept[i] = kept.kept[--kept.count];
+            return data;
+        }
+    }
+    return mapFresh(length);
+}
+
+void UnmapPixels(void* data, std::size_t bytes) noexcept {
+    std::pair<void*, std::size_t> released{data, mappedLength(bytes)};
+    {
+        // The most recently freed are kept; the oldest makes room.
+        TKeptMappings& kept = keptMappings();
+        std::lock_guard lock(kept.mutex);
+        if (kept.count < kKeptMappings) {
+            kept.kept[kept.count++] = released;
+            return;
+        }
+        std::swap(released, kept.kept[0]);
+        std::rotate(kept.kept, kept.kept + 1, kept.kept + kKeptMappings);
+    }
+    munmap(released.first, released.second);
+}
+
+}  // namespace gdi_detail
 
 namespace {
 

@@ -19,10 +19,42 @@
 class TStream;
 class TBitmap;
 
+namespace gdi_detail {
+// Page-sized pixel buffers get their own mapping on a huge-page boundary: a page is touched
+// with a few hundred faults instead of thousands, and given back at once when freed.
+// Under AddressSanitizer every buffer stays with the allocator, which checks its bounds.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr std::size_t kOwnMappingFrom = SIZE_MAX;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr std::size_t kOwnMappingFrom = SIZE_MAX;
+#else
+constexpr std::size_t kOwnMappingFrom = std::size_t(8) << 20;
+#endif
+#else
+constexpr std::size_t kOwnMappingFrom = std::size_t(8) << 20;
+#endif
+void* MapPixels(std::size_t bytes);  // raises std::bad_alloc
+void UnmapPixels(void* data, std::size_t bytes) noexcept;
+}  // namespace gdi_detail
+
 // Pixel storage that is not cleared on allocation: every byte is written (brush fill, file
 // rows, copy) before it can be read, and a page is 26 MB.
 template <typename T>
 struct TUninitializedAllocator : std::allocator<T> {
+    using value_type = T;
+    T* allocate(std::size_t n) {
+        if (n >= gdi_detail::kOwnMappingFrom / sizeof(T))
+            return static_cast<T*>(gdi_detail::MapPixels(n * sizeof(T)));
+        return std::allocator<T>::allocate(n);
+    }
+    void deallocate(T* p, std::size_t n) noexcept {
+        if (n >= gdi_detail::kOwnMappingFrom / sizeof(T)) {
+            gdi_detail::UnmapPixels(p, n * sizeof(T));
+        } else {
+            std::allocator<T>::deallocate(p, n);
+        }
+    }
     template <typename U>
     struct rebind {
         using other = TUninitializedAllocator<U>;

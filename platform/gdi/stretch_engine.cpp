@@ -266,20 +266,24 @@ int Stretch(const SourceRows& src, StretchRect source, TBitmap& dst, StretchRect
     const bool contiguous =
         xs.singleTaps && sx.length == dx.length && !mirrorX && step == 3 && writer.Bits() == 24;
     if (xs.singleTaps && ys.singleTaps) {
+        // The columns with a source pixel are the same run in every row: found once.
+        int runFrom = iFrom, runTo = iFrom;
+        if (contiguous) {
+            while (runFrom < iTo && xs.first[runFrom] == xs.first[runFrom + 1]) ++runFrom;
+            runTo = runFrom;
+            while (runTo < iTo && xs.first[runTo] != xs.first[runTo + 1]) ++runTo;
+        }
+        const std::size_t runOut =
+            runTo > runFrom ? 3 * std::size_t(physical(dx, false, runFrom)) : 0;
+        const std::size_t runIn =
+            runTo > runFrom ? 3 * std::size_t(xs.taps[xs.first[runFrom]].index) : 0;
+        const std::size_t runBytes = 3 * std::size_t(runTo - runFrom);
         for (int j = jFrom; j < jTo; ++j) {
             if (ys.first[j] == ys.first[j + 1]) continue;
             const uint8_t* in = src.Row(ys.taps[ys.first[j]].index, scratch);
             uint8_t* out = base + std::size_t(physical(dy, mirrorY, j)) * dstStride;
             if (contiguous) {
-                int i = iFrom;
-                while (i < iTo && xs.first[i] == xs.first[i + 1]) ++i;
-                int end = i;
-                while (end < iTo && xs.first[end] != xs.first[end + 1]) ++end;
-                if (end > i) {
-                    std::memcpy(out + 3 * std::size_t(physical(dx, false, i)),
-                                in + 3 * std::size_t(xs.taps[xs.first[i]].index),
-                                3 * std::size_t(end - i));
-                }
+                if (runBytes) std::memcpy(out + runOut, in + runIn, runBytes);
             } else {
                 for (int i = iFrom; i < iTo; ++i) {
                     if (xs.first[i] == xs.first[i + 1]) continue;

@@ -1,5 +1,8 @@
 // Global memory blocks behind a handle table. A handle is a serial number, never an address and
 // never reused, so a stale, freed or foreign handle is simply not found.
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <mutex>
@@ -13,7 +16,53 @@ struct Block {
     void* data = nullptr;
     size_t size = 0;
     unsigned locks = 0;
+    size_t mapped = 0;  // bytes of its own mapping; 0 when it came from malloc
 };
+
+// A scanned page is tens of megabytes, written once by the source right after allocation.
+// Such blocks get their own mapping on a huge-page boundary, so touching and releasing them
+// costs a few hundred page faults and unmaps instead of thousands; the kernel gives zeroed
+// pages, so the zero-fill flag costs nothing more.
+constexpr size_t kHugePage = size_t(2) << 20;
+// Under AddressSanitizer every block stays with the allocator, which checks its bounds.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr size_t kOwnMappingFrom = SIZE_MAX;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr size_t kOwnMappingFrom = SIZE_MAX;
+#else
+constexpr size_t kOwnMappingFrom = 4 * kHugePage;
+#endif
+#else
+constexpr size_t kOwnMappingFrom = 4 * kHugePage;
+#endif
+
+void* mapBlock(size_t bytes, size_t* mapped) {
+    const size_t pageSize = size_t(sysconf(_SC_PAGESIZE));
+    const size_t length = (bytes + pageSize - 1) & ~(pageSize - 1);
+    void* raw = mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE,
+                     MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED) return nullptr;
+    const uintptr_t start = reinterpret_cast<uintptr_t>(raw);
+    const uintptr_t aligned = (start + kHugePage - 1) & ~uintptr_t(kHugePage - 1);
+    if (aligned > start) munmap(raw, aligned - start);
+    const size_t tail = start + length + kHugePage - (aligned + length);
+    if (tail) munmap(reinterpret_cast<void*>(aligned + length), tail);
+    void* data = reinterpret_cast<void*>(aligned);
+    // Only whole huge pages: a rounded-up last one would hold up to 2 MB the block never uses.
+    // A hint: without huge pages the block works all the same.
+    madvise(data, length & ~(kHugePage - 1), MADV_HUGEPAGE);
+    *mapped = length;
+    return data;
+}
+
+void releaseBlock(void* data, size_t mapped) {
+    if (mapped) {
+        munmap(data, mapped);
+    } else {
+        std::free(data);
+    }
+}
 
 struct HandleTable {
     std::mutex mutex;
@@ -41,14 +90,22 @@ HGLOBAL GlobalAlloc(uint32_t flags, size_t bytes) {
     // A terabyte is no image: refusing it here keeps an absurd size from a source from
     // reaching the allocator at all.
     if (bytes == 0 || bytes >= (size_t(1) << 40)) return nullptr;
-    void* data = (flags & GMEM_ZEROINIT) ? std::calloc(1, bytes) : std::malloc(bytes);
+    size_t mapped = 0;
+    void* data = bytes >= kOwnMappingFrom  ? mapBlock(bytes, &mapped)
+                 : (flags & GMEM_ZEROINIT) ? std::calloc(1, bytes)
+                                           : std::malloc(bytes);
     if (!data) return nullptr;
     HandleTable& t = table();
-    std::lock_guard lock(t.mutex);
-    const uintptr_t serial = t.nextSerial;
-    t.nextSerial += 2;
-    t.blocks.emplace(serial, Block{data, bytes, 0});
-    return reinterpret_cast<HGLOBAL>(serial);
+    try {
+        std::lock_guard lock(t.mutex);
+        const uintptr_t serial = t.nextSerial;
+        t.nextSerial += 2;
+        t.blocks.emplace(serial, Block{data, bytes, 0, mapped});
+        return reinterpret_cast<HGLOBAL>(serial);
+    } catch (...) {
+        releaseBlock(data, mapped);
+        return nullptr;
+    }
 }
 
 void* GlobalLock(HGLOBAL h) {
@@ -70,15 +127,15 @@ int GlobalUnlock(HGLOBAL h) {
 
 HGLOBAL GlobalFree(HGLOBAL h) {
     HandleTable& t = table();
-    void* data = nullptr;
+    Block block;
     {
         std::lock_guard lock(t.mutex);
         auto it = t.blocks.find(key(h));
         if (it == t.blocks.end()) return h;
-        data = it->second.data;
+        block = it->second;
         t.blocks.erase(it);
     }
-    std::free(data);
+    releaseBlock(block.data, block.mapped);
     return nullptr;
 }
 
