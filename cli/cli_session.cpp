@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/settings.h"
 #include "cli/scan_command.h"
 #include "platform/jpeg/gdiplus.h"
 #include "platform/ui/dialogs.h"
@@ -42,6 +43,28 @@ void quietQtMessages(QtMsgType type, const QMessageLogContext&, const QString& m
         std::fprintf(stderr, "velorin-scan: %s\n", message.toUtf8().constData());
 }
 
+// The spin boxes clamp what is typed; the tool does the same and says so.
+void noteClamped(const char* what, int given, int low, int high) {
+    if (given < low || given > high)
+        std::fprintf(stderr, "velorin-scan: %s %d taken as %d (%d to %d)\n", what, given,
+                     given < low ? low : high, low, high);
+}
+
+// A named scanner that the manager does not know: said plainly, before any scan.
+bool sourceKnown(const std::string& productName) {
+    struct Search {
+        const std::string* wanted;
+        bool found = false;
+    } search{&productName};
+    TWAIN_EnumerateSources(
+        [](const char* name, int, void* context) {
+            auto* s = static_cast<Search*>(context);
+            if (*s->wanted == name) s->found = true;
+        },
+        &search);
+    return search.found;
+}
+
 }  // namespace
 
 int RunCliSession(int argc, char** argv, const TScanOptions& options) {
@@ -60,6 +83,19 @@ int RunCliSession(int argc, char** argv, const TScanOptions& options) {
 
     TWAIN_HideSourceUI(options.showUi ? 0 : 1);
     TWAIN_SetSourceProductName(options.source.c_str());
+
+    noteClamped("quality", options.quality, QualityMin, QualityMax);
+    if (options.percent) noteClamped("percent", *options.percent, PercentMin, PercentMax);
+    if (options.command != TScanCommand::Sources && !options.source.empty() &&
+        !sourceKnown(options.source)) {
+        std::fprintf(stderr,
+                     "velorin-scan: no scanner is named \"%s\" (velorin-scan sources lists "
+                     "them)\n",
+                     options.source.c_str());
+        GdiplusShutdownLayer();
+        SetDialogSeam(nullptr);
+        return ExitNothingScanned;
+    }
 
     int status = ExitUsage;
     switch (options.command) {

@@ -126,7 +126,7 @@ TEST_F(CliScan, ResizeOptions) {
         EXPECT_EQ(r.exitCode, 0) << c.resize.join(' ').toStdString() << r.err.toStdString();
         EXPECT_EQ(jpegSize(dir + "/p_1.jpg"), std::make_pair(c.width, c.height))
             << c.resize.join(' ').toStdString();
-        EXPECT_TRUE(r.err.isEmpty()) << "--quiet still printed: " << r.err.toStdString();
+        EXPECT_FALSE(r.err.contains("-> ")) << "--quiet still printed: " << r.err.toStdString();
     }
 }
 
@@ -239,7 +239,15 @@ TEST_F(CliScan, UnknownSourceScansNothing) {
     const RunResult r =
         scan({"--source", "No Such Scanner", "files", "--dir", out, "--name", "doc"}, SmallPages);
     EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("no scanner is named \"No Such Scanner\"")) << r.err.toStdString();
     EXPECT_TRUE(outFiles().isEmpty());
+}
+
+TEST_F(CliScan, ClampedValuesAreSaid) {
+    const RunResult r = scan({"files", "--dir", out, "--name", "doc", "--quality", "3"},
+                             "pages=1;width=40;height=30");
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("quality 3 taken as 5")) << r.err.toStdString();
 }
 
 TEST_F(CliScan, UsageErrorsExitTwo) {
