@@ -21,15 +21,31 @@ namespace {
 
 constexpr int kRuns = 3;
 
-double bestSeconds(const std::function<bool()>& run) {
-    double best = 1e9;
+// A run that fails (or hangs past its timeout) is counted and left out of the best time.
+struct Figure {
+    double best = -1;
+    int failed = 0;
+};
+
+Figure bestSeconds(const std::function<bool()>& run) {
+    Figure figure;
     for (int i = 0; i < kRuns; ++i) {
         const auto start = std::chrono::steady_clock::now();
-        if (!run()) return -1;
-        best = std::min(
-            best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        if (!run()) {
+            ++figure.failed;
+            continue;
+        }
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (figure.best < 0 || seconds < figure.best) figure.best = seconds;
     }
-    return best;
+    return figure;
+}
+
+void print(const char* what, const Figure& figure) {
+    std::printf("  %-38s %7.3f s", what, figure.best);
+    if (figure.failed) std::printf("   (%d of %d runs failed or hung)", figure.failed, kRuns);
+    std::printf("\n");
 }
 
 bool shell(const std::string& command) {
@@ -106,31 +122,31 @@ int main(int argc, char** argv) {
         return true;
     };
 
-    const double velorin = bestSeconds([&] {
+    const Figure velorin = bestSeconds([&] {
         return shell(
-            bin +
+            "timeout 30 " + bin +
             "/velorin-scan --quiet --source 'Noname frontend-tester' pdf --quality 75 --out '" +
             (root / "velorin.pdf").string() + "'");
     });
-    const double yardstick = bestSeconds([&] {
+    const Figure yardstick = bestSeconds([&] {
         return clean() &&
-               shell(scanimage + "--format=jpeg --batch='" + (pages / "p%03d.jpg").string() +
-                     "' 2>/dev/null && img2pdf '" + pages.string() + "'/p*.jpg -o '" +
-                     (root / "scanimage.pdf").string() + "'");
+               shell("timeout 30 " + scanimage + "--format=jpeg --batch='" +
+                     (pages / "p%03d.jpg").string() + "' 2>/dev/null && img2pdf '" +
+                     pages.string() + "'/p*.jpg -o '" + (root / "scanimage.pdf").string() + "'");
     });
 
     QApplication app(argc, argv);  // as the program runs its source
-    const double ours = bestSeconds(acquireWithOurSource);
-    const double raw = bestSeconds([&] {
-        return clean() && shell(scanimage + "--format=pnm --batch='" +
+    const Figure ours = bestSeconds(acquireWithOurSource);
+    const Figure raw = bestSeconds([&] {
+        return clean() && shell("timeout 30 " + scanimage + "--format=pnm --batch='" +
                                 (pages / "p%03d.pnm").string() + "' 2>/dev/null");
     });
 
     std::printf("10 feeder pages, A4 colour at 150 dpi, SANE test backend (best of %d)\n", kRuns);
-    std::printf("  velorin-scan pdf                     %7.3f s\n", velorin);
-    std::printf("  scanimage --batch | img2pdf (JPEG)   %7.3f s\n", yardstick);
-    std::printf("  our source, pages into DIBs          %7.3f s\n", ours);
-    std::printf("  scanimage --batch, raw PNM files     %7.3f s\n", raw);
+    print("velorin-scan pdf", velorin);
+    print("scanimage --batch | img2pdf (JPEG)", yardstick);
+    print("our source, pages into DIBs", ours);
+    print("scanimage --batch, raw PNM files", raw);
     fs::remove_all(root);
-    return velorin < 0 || yardstick < 0 || ours < 0 || raw < 0;
+    return velorin.best < 0 || yardstick.best < 0 || ours.best < 0 || raw.best < 0;
 }
