@@ -7,8 +7,8 @@
 #include <QItemSelectionModel>
 #include <QPainter>
 #include <QPointer>
-#include <QScreen>
 #include <QTreeWidget>
+#include <QWindow>
 #include <exception>
 
 #include "pdfscan/bitmap_image.h"
@@ -176,18 +176,12 @@ void TPdfFrm::resizeEvent(QResizeEvent* event) {
 
 void TPdfFrm::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    // Owned, but no transient of its owner: a box the main window raises then holds up the main
+    // window alone, and this window stays usable beside it. It stays on top all the same.
+    if (QWindow* window = windowHandle()) window->setTransientParent(nullptr);
     if (centred_) return;
     centred_ = true;
-    QRect area;
-    if (QWidget* owner = parentWidget())
-        area = owner->frameGeometry();
-    else if (QScreen* screen = this->screen())
-        area = screen->availableGeometry();
-    if (area.isValid()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(area.center());
-        move(frame.topLeft());
-    }
+    CentreOverOwner(this);
 }
 
 void TPdfFrm::FormCreate() {
@@ -251,9 +245,12 @@ void TPdfFrm::PngSpeedButton1Click() {
     } catch (...) {
         return;
     }
+    // Without a result the list is not ours: the layer has freed the pages of a failed scan,
+    // and a scan it refused because another window is scanning leaves that window's pages there.
+    if (!last) return;
     const int count = TWAIN_ImageCount();
-    if (!last || !self) {
-        // Pages taken before a cancelled last transfer are not added, but they are ours to free.
+    if (!self) {
+        // The pages of a finished scan are ours to free, even with nowhere left to put them.
         for (int i = 0; i < count; ++i) TWAIN_FreeDib(TWAIN_ImageAt(i));
         return;
     }

@@ -11,3 +11,8 @@ velorin_add_test(NAME pdfscan_window_test SOURCES pdfscan_window_test.cpp
                  LIBS velorin_pdfscan velorin_platform_jpeg
                  ENV "XDG_CONFIG_HOME=${VELORIN_TEST_TMP_ROOT}/pdfscan_window_test/config"
                      "VELORIN_SCREENSHOT_DIR=${CMAKE_BINARY_DIR}/screenshots")
+# The scan button against the scripted manager, while another window's scan is under way.
+velorin_add_test(NAME pdfscan_scan_overlap_test SOURCES pdfscan_scan_overlap_test.cpp
+                 LIBS velorin_pdfscan ${CMAKE_DL_LIBS}
+                 ENV "VELORIN_TEST_WINDOWS=${CMAKE_BINARY_DIR}/test-windows")
+add_dependencies(pdfscan_scan_overlap_test twain_scripted_dsm)

@@ -1,0 +1,86 @@
+// A PDF window's scan button pressed while another window's acquisition is still taking its
+// pages (the other windows stay usable then): the layer refuses the second scan, and the
+// refused window must leave the running scan's pages alone.
+#include <QApplication>
+#include <QPointer>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+#include "pdfscan/pdf_frm.h"
+#include "platform/ui/application.h"
+#include "tests/support/twain_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+int argc = 1;
+char name[] = "pdfscan_scan_overlap_test";
+char* argv[] = {name, nullptr};
+std::unique_ptr<TApplication> application;
+
+// The application lives for the tests and goes before the program's own statics do.
+class QtEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override { application = std::make_unique<TApplication>(argc, argv); }
+    void TearDown() override { application.reset(); }
+};
+const auto* const kQtEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+}  // namespace
+
+class PdfScanDuringAnotherScan : public TwainFixture {
+protected:
+    void SetUp() override {
+        TwainFixture::SetUp();
+        const char* root = std::getenv("VELORIN_TEST_TMP");
+        const fs::path folder = fs::path(root ? root : "/tmp") / "pdfscan_scan_overlap";
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        cache = (folder / "cash/").string();
+        owner.resize(900, 700);
+        owner.show();
+    }
+    void TearDown() override {
+        for (TPdfFrm* window : {first.data(), second.data()}) delete window;
+        TwainFixture::TearDown();
+    }
+    QPointer<TPdfFrm> OpenWindow() {
+        auto* window = new TPdfFrm(
+            &owner, [] { return 75; }, cache);
+        window->show();
+        return window;
+    }
+    std::string cache;
+    QWidget owner;
+    QPointer<TPdfFrm> first;
+    QPointer<TPdfFrm> second;
+};
+
+TEST_F(PdfScanDuringAnotherScan, RefusedScanLeavesTheRunningScansPages) {
+    first = OpenWindow();
+    second = OpenWindow();
+    dsm->batches = {Pages({TWRC_XFERDONE, TWRC_XFERDONE, TWRC_XFERDONE})};
+    int transfers = 0;
+    bool pressed = false;
+    dsm->hook = [&](const ScriptedCall& call, TW_MEMREF) -> std::optional<TW_UINT16> {
+        // A source that lets the windows paint between pages also lets them take clicks.
+        if (call.name == "NATIVEXFER" && ++transfers == 2) {
+            second->PngSpeedButton1Click();
+            pressed = true;
+        }
+        return std::nullopt;
+    };
+    first->PngSpeedButton1Click();
+    dsm->hook = nullptr;
+
+    ASSERT_TRUE(pressed);
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->PageCount(), 3);
+    EXPECT_EQ(second->PageCount(), 0);
+    for (const std::string& path : first->PagePaths()) EXPECT_GT(fs::file_size(path), 54u);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_TRUE(first->isEnabled());
+    EXPECT_TRUE(second->isEnabled());
+}
