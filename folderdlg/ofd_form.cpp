@@ -161,6 +161,16 @@ int TOFDFRM::ShowModal() {
     return exec() == QDialog::Accepted ? IDOK : IDCANCEL;
 }
 
+void TOFDFRM::setVisible(bool visible) {
+    if (visible && !isVisible()) {
+        // Placed here rather than by the toolkit, whose guess at the frame misses on a first
+        // opening; and above a PDF window that stays on top, or the program would seem to hang.
+        KeepAboveStayOnTopWindows(this);
+        CentreOverOwner(this);
+    }
+    QDialog::setVisible(visible);
+}
+
 void TOFDFRM::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     acb->setFocus(Qt::OtherFocusReason);

@@ -52,6 +52,8 @@ public:
     void acbKeyPress(QChar& key);
     void Button1Click();
 
+    void setVisible(bool visible) override;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

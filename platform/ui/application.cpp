@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QFontDatabase>
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <stdexcept>
 
 #include "platform/ui/dialogs.h"
@@ -10,7 +12,19 @@ namespace {
 const char* const kDesignFontFolder = "/usr/share/wine/fonts";
 }
 
-TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    // The program speaks Russian whatever the locale, the toolkit's dialogs included.
+    auto translator = std::make_unique<QTranslator>();
+    if (translator->load(QStringLiteral("qtbase_ru"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)) &&
+        installTranslator(translator.get())) {
+        toolkitTexts_ = std::move(translator);
+    }
+}
+
+TApplication::~TApplication() {
+    if (toolkitTexts_) removeTranslator(toolkitTexts_.get());
+}
 
 void TApplication::LoadDesignFont() {
     const QDir folder(QString::fromLatin1(kDesignFontFolder));
@@ -20,7 +34,12 @@ void TApplication::LoadDesignFont() {
 }
 
 void TApplication::SetTitle(const QString& title) {
-    setApplicationDisplayName(title);
+    // Not the display name: the toolkit would append that to every window caption.
+    setApplicationName(title);
+}
+
+QString TApplication::Title() {
+    return applicationName();
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {

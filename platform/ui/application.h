@@ -2,15 +2,24 @@
 // The application object: an exception that escapes an event handler is shown in the standard
 // error box (ShowException) and the program goes on.
 #include <QApplication>
+#include <memory>
+
+class QTranslator;
 
 class TApplication : public QApplication {
     Q_OBJECT
 public:
     TApplication(int& argc, char** argv);
+    ~TApplication() override;
     // Loads the design font Tahoma (fonts-wine) when present, else keeps the system sans.
     static void LoadDesignFont();
-    void SetTitle(const QString& title);  // the task-bar title
+    // The task-bar title. Window captions stay exactly as each window sets them.
+    void SetTitle(const QString& title);
+    static QString Title();
     bool notify(QObject* receiver, QEvent* event) override;
+
+private:
+    std::unique_ptr<QTranslator> toolkitTexts_;
 };
 
 #include <functional>

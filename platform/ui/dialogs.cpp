@@ -1,11 +1,16 @@
 #include "platform/ui/dialogs.h"
 
 #include <QApplication>
+#include <QChildEvent>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QUrl>
+#include <QWindow>
+#include <algorithm>
 #include <memory>
 
 #include "platform/ui/file_filter.h"
@@ -31,7 +36,76 @@ QMessageBox::Icon qtIcon(TMsgIcon icon) {
     return QMessageBox::NoIcon;
 }
 
+bool stayOnTopWindowOpen(const QWidget* except) {
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    return std::any_of(windows.begin(), windows.end(), [except](const QWidget* window) {
+        return window != except && window->isVisible() &&
+               window->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+    });
+}
+
+// Lifts the boxes a dialog raises on its own (the file dialog's overwrite question) as well.
+// They are made inside the toolkit, so their windows are caught as they are shown.
+class TStayOnTopChildBoxes : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::ChildPolished) {
+            QObject* child = static_cast<QChildEvent*>(event)->child();
+            if (auto* box = qobject_cast<QDialog*>(child); box && box->isWindow())
+                box->installEventFilter(this);
+        } else if (event->type() == QEvent::Show && watched != parent()) {
+            // Shown, but not mapped yet: the window's own flag still reaches the window manager.
+            auto* box = qobject_cast<QDialog*>(watched);
+            if (box && box->windowHandle() && stayOnTopWindowOpen(box))
+                box->windowHandle()->setFlag(Qt::WindowStaysOnTopHint, true);
+        }
+        return false;
+    }
+};
+
 }  // namespace
+
+void KeepAboveStayOnTopWindows(QWidget* dialog) {
+    const bool above = stayOnTopWindowOpen(dialog);
+    if (dialog->windowFlags().testFlag(Qt::WindowStaysOnTopHint) != above)
+        dialog->setWindowFlag(Qt::WindowStaysOnTopHint, above);
+    if (!dialog->findChild<TStayOnTopChildBoxes*>(QString(), Qt::FindDirectChildrenOnly))
+        dialog->installEventFilter(new TStayOnTopChildBoxes(dialog));
+}
+
+void CentreOverOwner(QWidget* window) {
+    QWidget* owner = window->parentWidget() ? window->parentWidget()->window() : nullptr;
+    QRect area;
+    if (owner && owner->isVisible())
+        area = owner->frameGeometry();
+    else if (QScreen* screen = window->screen())
+        area = screen->availableGeometry();
+    if (!area.isValid()) return;
+    // Until the window manager has framed the window once, its frame is taken to be its
+    // owner's: the two are decorated alike.
+    QMargins frame = window->windowHandle() ? window->windowHandle()->frameMargins() : QMargins();
+    if (frame.isNull() && owner && owner->windowHandle())
+        frame = owner->windowHandle()->frameMargins();
+    QRect outer(QPoint(), window->size().grownBy(frame));
+    outer.moveCenter(area.center());
+    window->move(outer.topLeft());  // a window's position is that of its frame
+}
+
+std::unique_ptr<QMessageBox> CreateMessageBox(QWidget* owner, const QString& text,
+                                              const QString& caption, TMsgIcon icon) {
+    // The window system puts the program's name into an empty title; one blank shows empty.
+    const QString title = caption.isEmpty() ? QStringLiteral(" ") : caption;
+    auto box =
+        std::make_unique<QMessageBox>(qtIcon(icon), title, text, QMessageBox::NoButton, owner);
+    box->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    // Owned by the window that raises it: that window waits, the others stay usable.
+    box->setWindowModality(owner ? Qt::WindowModal : Qt::ApplicationModal);
+    KeepAboveStayOnTopWindows(box.get());
+    return box;
+}
 
 std::unique_ptr<QFileDialog> CreateFileDialog(const FileDialogRequest& request) {
     std::unique_ptr<QFileDialog> dialog;
@@ -53,14 +127,21 @@ std::unique_ptr<QFileDialog> CreateFileDialog(const FileDialogRequest& request) 
     dialog->setOption(QFileDialog::ReadOnly, false);
     dialog->setSizeGripEnabled(request.resizable);
     if (!request.fileName.isEmpty()) dialog->selectFile(request.fileName);
+    KeepAboveStayOnTopWindows(dialog.get());
     return dialog;
 }
 
 namespace {
 
 std::optional<QString> runRealFileDialog(const FileDialogRequest& request) {
-    const std::unique_ptr<QFileDialog> dialog = CreateFileDialog(request);
-    if (dialog->exec() != QDialog::Accepted) return std::nullopt;
+    std::unique_ptr<QFileDialog> dialog = CreateFileDialog(request);
+    const QPointer<QFileDialog> alive(dialog.get());
+    const int result = dialog->exec();
+    if (!alive) {
+        dialog.release();  // its owner went while it was open and took it along
+        return std::nullopt;
+    }
+    if (result != QDialog::Accepted) return std::nullopt;
     const QStringList chosen = dialog->selectedFiles();
     if (chosen.isEmpty()) return std::nullopt;
     return chosen.front();
@@ -76,9 +157,10 @@ int ShowMessageBox(QWidget* owner, const QString& text, const QString& caption, 
     if (g_seam && g_seam->messageBox) {
         return g_seam->messageBox(MessageBoxRequest{owner, text, caption, icon});
     }
-    QMessageBox box(qtIcon(icon), caption, text, QMessageBox::NoButton, owner);
-    box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
-    box.exec();
+    std::unique_ptr<QMessageBox> box = CreateMessageBox(owner, text, caption, icon);
+    const QPointer<QMessageBox> alive(box.get());
+    box->exec();
+    if (!alive) box.release();  // its owner went while it was open and took it along
     return IDOK;
 }
 
@@ -95,6 +177,6 @@ bool ShellOpenDocument(QWidget* owner, const QString& path) {
 void ShowException(const std::exception& error) {
     QString text = QString::fromUtf8(error.what());
     if (text.isEmpty()) text = QStringLiteral("Ошибка");
-    ShowMessageBox(QApplication::activeWindow(), text, QApplication::applicationDisplayName(),
+    ShowMessageBox(QApplication::activeWindow(), text, QApplication::applicationName(),
                    TMsgIcon::Error);
 }

@@ -10,6 +10,7 @@
 #include <memory>
 
 class QFileDialog;
+class QMessageBox;
 class QWidget;
 
 enum class TMsgIcon { None, Information, Warning, Error, Question };
@@ -60,6 +61,17 @@ std::optional<QString> RunFileDialog(const FileDialogRequest& request);
 // The real dialog RunFileDialog shows when no seam answers: filter, default suffix, overwrite
 // question and the preview of the picture kind set from the request.
 std::unique_ptr<QFileDialog> CreateFileDialog(const FileDialogRequest& request);
+// The real box ShowMessageBox shows when no seam answers: modal to its owner window (to the
+// whole program without one), captioned exactly as asked.
+std::unique_ptr<QMessageBox> CreateMessageBox(QWidget* owner, const QString& text,
+                                              const QString& caption, TMsgIcon icon);
+// Call before a modal window is shown: while a stay-on-top window of the program is open, the
+// modal window and the boxes it raises in turn come above it, so nothing that blocks the
+// program is hidden behind one.
+void KeepAboveStayOnTopWindows(QWidget* dialog);
+// Moves a top-level window so that its outer frame is centred over its owner's (over the
+// screen without an owner), frame included even before the window manager has drawn it.
+void CentreOverOwner(QWidget* window);
 // Hands the file to the desktop's default application; false when that failed.
 bool ShellOpenDocument(QWidget* owner, const QString& path);
 

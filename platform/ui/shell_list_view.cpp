@@ -8,6 +8,7 @@
 #include <QStackedLayout>
 #include <QStandardItemModel>
 #include <QStyle>
+#include <QTimer>
 #include <QTreeView>
 
 #include "platform/ui/dialogs.h"
@@ -116,6 +117,11 @@ TShellListView::TShellListView(QWidget* parent)
     folderTable_->header()->resizeSection(1, 70);
     folderTable_->header()->resizeSection(2, 110);
 
+    // The model files a new or renamed folder at the end; the list is kept sorted all the same.
+    // One sort once the changes of a moment are in, not one per change.
+    connect(folders_, &QFileSystemModel::rowsInserted, this, [this] { ScheduleSort(); });
+    connect(folders_, &QFileSystemModel::fileRenamed, this, [this] { ScheduleSort(); });
+
     SetupView(folderTable_, true);
     SetupView(folderIcons_, true);
     SetupView(computerTable_, false);
@@ -137,6 +143,16 @@ TShellListView::~TShellListView() = default;
 QAbstractFileIconProvider& TShellListView::iconProvider() {
     static TFolderIconProvider provider;
     return provider;
+}
+
+void TShellListView::ScheduleSort() {
+    if (sortPending_) return;
+    sortPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        sortPending_ = false;
+        const QHeaderView* header = folderTable_->header();
+        folders_->sort(header->sortIndicatorSection(), header->sortIndicatorOrder());
+    });
 }
 
 void TShellListView::SetupView(QAbstractItemView* view, bool editable) {

@@ -60,9 +60,11 @@ private:
     void FillComputer();
     void ApplyViewStyle();
     void SetupView(QAbstractItemView* view, bool editable);
+    void ScheduleSort();
 
     QString path_;
     TViewStyle style_ = vsReport;
+    bool sortPending_ = false;
     QFileSystemModel* folders_;     // child of this
     QStandardItemModel* computer_;  // child of this
     QStackedLayout* stack_;
