@@ -1,14 +1,20 @@
 #include "platform/jpeg/jpeg_encoder.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
+#include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include <jpeglib.h>
 
 #include "platform/gdi/bitmap.h"
 #include "platform/jpeg/jpeg_image.h"
+#include "platform/jpeg/jpeg_stitch.h"
 #include "platform/streams/streams.h"
 
 namespace {
@@ -56,14 +62,9 @@ bool encode(ErrorTrap& trap, JSAMPROW* rows, int width, int height, int quality,
     return true;
 }
 
-}  // namespace
-
-std::string EncodeJpegBgrToMemory(const uint8_t* firstRow, std::ptrdiff_t stride, int width,
-                                  int height, int quality) {
-    if (width <= 0 || height <= 0 || !firstRow) {
-        throw EInvalidGraphic("Cannot encode an empty image as JPEG");
-    }
-    quality = quality < 1 ? 1 : quality > 100 ? 100 : quality;
+// The whole image in one call of the library.
+std::string encodeWhole(const uint8_t* firstRow, std::ptrdiff_t stride, int width, int height,
+                        int quality) {
     // The library reads the bitmap's own rows; it never writes through these pointers.
     std::vector<JSAMPROW> rows(static_cast<std::size_t>(height));
     for (int y = 0; y < height; ++y) {
@@ -85,6 +86,69 @@ std::string EncodeJpegBgrToMemory(const uint8_t* firstRow, std::ptrdiff_t stride
     std::free(data);
     if (!ok) throw EInvalidGraphic(std::string("JPEG error: ") + trap.message);
     return out;
+}
+
+// Rows per strip: whole MCU rows (16 for the library's colour sampling), enough that a strip
+// is worth a thread.
+constexpr int kMcuRows = 16;
+constexpr int kMinStripRows = 32 * kMcuRows;
+constexpr int kMaxStrips = 4;
+
+// A page encoded as strips on several threads and joined into the very file a single call
+// writes; false when that cannot be done here (small image, no threads), and the caller
+// encodes the whole image instead.
+bool encodeInStrips(const uint8_t* firstRow, std::ptrdiff_t stride, int width, int height,
+                    int quality, std::string& out) {
+    const int hardware = int(std::thread::hardware_concurrency());
+    const int strips = std::min({kMaxStrips, hardware, height / kMinStripRows});
+    if (strips < 2) return false;
+    const int mcuRowsPerStrip = (height + kMcuRows - 1) / kMcuRows / strips + 1;
+    std::vector<int> starts;
+    for (int y = 0; y < height; y += mcuRowsPerStrip * kMcuRows) starts.push_back(y);
+    const std::size_t count = starts.size();
+    std::vector<std::string> files(count);
+    std::vector<TJpegStripScan> scans(count);
+    std::vector<char> scanned(count, 0);
+    std::vector<std::exception_ptr> errors(count);
+    auto work = [&](std::size_t i) {
+        try {
+            const int top = starts[i];
+            const int bottom = i + 1 < count ? starts[i + 1] : height;
+            files[i] = encodeWhole(firstRow + std::ptrdiff_t(top) * stride, stride, width,
+                                   bottom - top, quality);
+            scanned[i] = ScanJpegStrip(files[i], scans[i]) ? 1 : 0;
+        } catch (...) {
+            errors[i] = std::current_exception();
+        }
+    };
+    std::vector<std::thread> threads;
+    try {
+        for (std::size_t i = 1; i < count; ++i) threads.emplace_back(work, i);
+    } catch (const std::system_error&) {
+        for (std::thread& thread : threads) thread.join();
+        return false;
+    }
+    work(0);
+    for (std::thread& thread : threads) thread.join();
+    for (std::size_t i = 0; i < count; ++i) {
+        // A strip the library refused is refused for the whole image too: encoded whole, the
+        // error is the one a single call reports.
+        if (errors[i] || !scanned[i]) return false;
+    }
+    return JoinJpegStrips(files, scans, height, out);
+}
+
+}  // namespace
+
+std::string EncodeJpegBgrToMemory(const uint8_t* firstRow, std::ptrdiff_t stride, int width,
+                                  int height, int quality) {
+    if (width <= 0 || height <= 0 || !firstRow) {
+        throw EInvalidGraphic("Cannot encode an empty image as JPEG");
+    }
+    quality = quality < 1 ? 1 : quality > 100 ? 100 : quality;
+    std::string out;
+    if (encodeInStrips(firstRow, stride, width, height, quality, out)) return out;
+    return encodeWhole(firstRow, stride, width, height, quality);
 }
 
 void EncodeJpegBgr(const uint8_t* firstRow, std::ptrdiff_t stride, int width, int height,

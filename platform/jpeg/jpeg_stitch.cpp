@@ -1,0 +1,377 @@
+#include "platform/jpeg/jpeg_stitch.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr int kFastBits = 11;
+
+struct THuffmanTable {
+    bool present = false;
+    // Indexed by the next kFastBits bits: code length (0: a longer code) and symbol.
+    uint16_t fast[1 << kFastBits] = {};
+    // Canonical decoding of the longer codes, by length.
+    int32_t maxCode[17] = {};
+    int32_t firstCode[17] = {};
+    int firstIndex[17] = {};
+    uint8_t symbols[256] = {};
+    uint16_t code[256] = {};
+    uint8_t length[256] = {};
+
+    // The symbol at the front of the next 32 bits and its length; length 0 for no code.
+    uint16_t Decode(uint32_t next) const {
+        const uint16_t entry = fast[next >> (32 - kFastBits)];
+        if (entry >> 8) return entry;
+        for (int bits = kFastBits + 1; bits <= 16; ++bits) {
+            const int32_t value = int32_t(next >> (32 - bits));
+            if (value <= maxCode[bits])
+                return uint16_t(bits << 8 | symbols[firstIndex[bits] + value - firstCode[bits]]);
+        }
+        return 0;
+    }
+};
+
+unsigned readBigEndian16(const uint8_t* p) {
+    return unsigned(p[0]) << 8 | p[1];
+}
+
+bool parseHuffman(const uint8_t* p, std::size_t length, THuffmanTable tables[2][4]) {
+    while (length > 0) {
+        if (length < 17) return false;
+        const int tableClass = p[0] >> 4, id = p[0] & 15;
+        if (tableClass > 1 || id > 3) return false;
+        std::size_t symbols = 0;
+        for (int i = 1; i <= 16; ++i) symbols += p[i];
+        if (symbols > 256 || length < 17 + symbols) return false;
+        THuffmanTable& table = tables[tableClass][id];
+        table = THuffmanTable{};
+        table.present = true;
+        std::memcpy(table.symbols, p + 17, symbols);
+        uint32_t code = 0;
+        int index = 0;
+        for (int bits = 1; bits <= 16; ++bits) {
+            table.firstCode[bits] = int32_t(code);
+            table.firstIndex[bits] = index;
+            table.maxCode[bits] = p[bits] ? int32_t(code + p[bits] - 1) : -1;
+            for (int n = 0; n < p[bits]; ++n, ++code, ++index) {
+                if (code >= (1u << bits)) return false;
+                const uint8_t symbol = table.symbols[index];
+                table.code[symbol] = uint16_t(code);
+                table.length[symbol] = uint8_t(bits);
+                if (bits <= kFastBits) {
+                    const uint32_t from = code << (kFastBits - bits);
+                    const uint32_t to = (code + 1) << (kFastBits - bits);
+                    for (uint32_t i = from; i < to; ++i)
+                        table.fast[i] = uint16_t(bits << 8 | symbol);
+                }
+            }
+            code <<= 1;
+        }
+        p += 17 + symbols;
+        length -= 17 + symbols;
+    }
+    return true;
+}
+
+class TBitReader {
+public:
+    explicit TBitReader(const std::vector<uint8_t>& bytes) : bytes_(bytes) {}
+    // The next 32 bits at pos; the bytes end in 8 zero bytes, so this never reads past them.
+    uint32_t Peek(uint64_t pos) const {
+        uint64_t word;
+        std::memcpy(&word, bytes_.data() + (pos >> 3), sizeof word);
+        return uint32_t((__builtin_bswap64(word) << (pos & 7)) >> 32);
+    }
+
+private:
+    const std::vector<uint8_t>& bytes_;
+};
+
+int extend(uint32_t bits, int size) {
+    return size == 0 ? 0 : bits < (1u << (size - 1)) ? int(bits) - (1 << size) + 1 : int(bits);
+}
+
+// Decodes one block from pos: its DC difference; pos ends past the block, acBegin is set to
+// the bit after the DC part. False on a malformed block.
+bool decodeBlock(const TBitReader& reader, const THuffmanTable& dc, const THuffmanTable& ac,
+                 uint64_t end, uint64_t& pos, int& difference, uint64_t& acBegin) {
+    // Every read starts inside the data: the 8 zero bytes after it cover a read's 8 bytes.
+    if (pos > end) return false;
+    uint16_t entry = dc.Decode(reader.Peek(pos));
+    if ((entry >> 8) == 0) return false;
+    pos += entry >> 8;
+    const int size = entry & 255;
+    if (size > 16) return false;
+    if (pos > end) return false;
+    difference = size ? extend(reader.Peek(pos) >> (32 - size), size) : 0;
+    pos += unsigned(size);
+    acBegin = pos;
+    for (int k = 1; k < 64;) {
+        if (pos > end) return false;
+        entry = ac.Decode(reader.Peek(pos));
+        if ((entry >> 8) == 0) return false;
+        pos += entry >> 8;
+        const int run = (entry & 255) >> 4, bits = entry & 15;
+        if (bits == 0) {
+            if (run != 15) break;
+            k += 16;
+            continue;
+        }
+        k += run + 1;
+        if (k > 64) return false;
+        pos += unsigned(bits);
+    }
+    return pos <= end;
+}
+
+struct TComponent {
+    int id, h, v, dcTable, acTable;
+};
+
+}  // namespace
+
+bool ScanJpegStrip(const std::string& file, TJpegStripScan& scan) {
+    const auto* data = reinterpret_cast<const uint8_t*>(file.data());
+    const std::size_t size = file.size();
+    if (size < 4 || data[0] != 0xFF || data[1] != 0xD8) return false;
+    if (data[size - 2] != 0xFF || data[size - 1] != 0xD9) return false;
+    THuffmanTable tables[2][4];
+    std::vector<TComponent> frame;
+    std::vector<TComponent> components;  // in scan order
+    int width = 0, height = 0;
+    std::size_t at = 2;
+    for (;;) {
+        if (at + 4 > size || data[at] != 0xFF) return false;
+        const uint8_t marker = data[at + 1];
+        const std::size_t length = readBigEndian16(data + at + 2);
+        if (length < 2 || at + 2 + length > size) return false;
+        const uint8_t* body = data + at + 4;
+        const std::size_t bodyLength = length - 2;
+        if (marker == 0xC0) {
+            if (bodyLength < 6 || body[0] != 8) return false;
+            scan.heightOffset = at + 5;
+            height = int(readBigEndian16(body + 1));
+            width = int(readBigEndian16(body + 3));
+            const int count = body[5];
+            if (count < 1 || count > 4 || bodyLength != 6 + 3 * std::size_t(count)) return false;
+            for (int c = 0; c < count; ++c) {
+                const uint8_t* p = body + 6 + 3 * c;
+                frame.push_back({p[0], p[1] >> 4, p[1] & 15, 0, 0});
+                if (frame.back().h < 1 || frame.back().v < 1) return false;
+            }
+        } else if (marker == 0xC4) {
+            if (!parseHuffman(body, bodyLength, tables)) return false;
+        } else if (marker == 0xDD || (marker >= 0xC1 && marker <= 0xCF && marker != 0xC4)) {
+            return false;  // restart intervals, other processes, arithmetic coding
+        } else if (marker == 0xDA) {
+            if (frame.empty() || bodyLength < 1) return false;
+            const int count = body[0];
+            if (count != int(frame.size()) || bodyLength != 4 + 2 * std::size_t(count))
+                return false;
+            for (int c = 0; c < count; ++c) {
+                auto it = std::find_if(frame.begin(), frame.end(), [&](const TComponent& f) {
+                    return f.id == body[1 + 2 * c];
+                });
+                if (it == frame.end()) return false;
+                TComponent component = *it;
+                component.dcTable = body[2 + 2 * c] >> 4;
+                component.acTable = body[2 + 2 * c] & 15;
+                if (component.dcTable > 3 || component.acTable > 3 ||
+                    !tables[0][component.dcTable].present || !tables[1][component.acTable].present)
+                    return false;
+                components.push_back(component);
+            }
+            const uint8_t* spectral = body + 1 + 2 * count;
+            if (spectral[0] != 0 || spectral[1] != 63 || spectral[2] != 0) return false;
+            scan.dataBegin = at + 2 + length;
+            break;
+        }
+        at += 2 + length;
+    }
+    if (width <= 0 || height <= 0) return false;
+
+    // The entropy-coded data, its stuffed zero bytes removed; a marker inside it is refused.
+    scan.bits.resize(size - 2 - scan.dataBegin + 8);
+    uint8_t* unstuffed = scan.bits.data();
+    for (std::size_t i = scan.dataBegin; i < size - 2;) {
+        const auto* ff = static_cast<const uint8_t*>(std::memchr(data + i, 0xFF, size - 2 - i));
+        const std::size_t run = (ff ? std::size_t(ff - data) : size - 2) - i;
+        std::memcpy(unstuffed, data + i, run);
+        unstuffed += run;
+        i += run;
+        if (!ff) break;
+        if (i + 1 >= size - 2 || data[i + 1] != 0) return false;
+        *unstuffed++ = 0xFF;
+        i += 2;
+    }
+    scan.bits.resize(std::size_t(unstuffed - scan.bits.data()));
+    const std::size_t dataBytes = scan.bits.size();
+    if (dataBytes == 0) return false;
+    scan.bits.insert(scan.bits.end(), 8, 0);
+
+    int hMax = 1, vMax = 1;
+    for (const TComponent& c : components) hMax = std::max(hMax, c.h), vMax = std::max(vMax, c.v);
+    scan.mcuRows = 8 * vMax;
+    const int64_t mcus = int64_t((width + 8 * hMax - 1) / (8 * hMax)) *
+                         int64_t((height + 8 * vMax - 1) / (8 * vMax));
+    const uint64_t end = uint64_t(dataBytes) * 8;
+    const TBitReader reader(scan.bits);
+    uint64_t pos = 0;
+    int dc[4] = {0, 0, 0, 0};
+    scan.firstMcu.clear();
+    scan.dcTable.clear();
+    for (const TComponent& c : components) scan.dcTable.push_back(c.dcTable);
+    for (int64_t m = 0; m < mcus; ++m) {
+        for (std::size_t c = 0; c < components.size(); ++c) {
+            const TComponent& component = components[c];
+            for (int b = 0; b < component.h * component.v; ++b) {
+                int difference = 0;
+                uint64_t acBegin = 0;
+                if (!decodeBlock(reader, tables[0][component.dcTable], tables[1][component.acTable],
+                                 end, pos, difference, acBegin))
+                    return false;
+                dc[c] += difference;
+                if (m == 0) scan.firstMcu.push_back({int(c), b == 0, difference, acBegin, pos});
+            }
+        }
+        if (m == 0) scan.firstMcuEnd = pos;
+    }
+    // What is left is the padding of the last byte, all ones.
+    if (end - pos >= 8) return false;
+    const unsigned padding = unsigned(end - pos);
+    if (padding && (scan.bits[dataBytes - 1] & ((1u << padding) - 1)) != (1u << padding) - 1)
+        return false;
+    scan.bitCount = pos;
+    std::copy(dc, dc + 4, scan.lastDc);
+    for (int t = 0; t < 4; ++t)
+        for (int category = 0; category < 16; ++category) {
+            scan.dcCode[t][category] = tables[0][t].code[category];
+            scan.dcLength[t][category] = tables[0][t].length[category];
+        }
+    return true;
+}
+
+namespace {
+
+// Bits out, most significant first, with a zero byte stuffed after every 0xFF, into a buffer
+// the caller made large enough (twice the bits put, in bytes, covers every byte stuffed).
+class TBitWriter {
+public:
+    explicit TBitWriter(uint8_t* out) : begin_(out), out_(out) {}
+    std::size_t Written() const { return std::size_t(out_ - begin_); }
+    void Put(uint32_t value, int count) {  // count <= 32
+        if (count == 0) return;
+        buffer_ = buffer_ << count | (value & (count == 32 ? ~0u : (1u << count) - 1));
+        pending_ += count;
+        if (pending_ < 32) return;
+        pending_ -= 32;
+        const uint32_t word = uint32_t(buffer_ >> pending_);
+        const uint32_t inverted = ~word;
+        if (((inverted - 0x01010101u) & ~inverted & 0x80808080u) == 0) {
+            // No 0xFF among the four bytes: out as they are.
+            out_[0] = uint8_t(word >> 24), out_[1] = uint8_t(word >> 16);
+            out_[2] = uint8_t(word >> 8), out_[3] = uint8_t(word);
+            out_ += 4;
+        } else {
+            for (int shift = 24; shift >= 0; shift -= 8) Byte(uint8_t(word >> shift));
+        }
+    }
+    // Bits [from, to) of a reader.
+    void Copy(const TBitReader& reader, uint64_t from, uint64_t to) {
+        while (to - from >= 32) {
+            Put(reader.Peek(from), 32);
+            from += 32;
+        }
+        const int rest = int(to - from);
+        if (rest) Put(reader.Peek(from) >> (32 - rest), rest);
+    }
+    // Pads the last byte with ones, as the encoder does, and writes out what is pending.
+    void Flush() {
+        if (pending_ % 8) Put((1u << (8 - pending_ % 8)) - 1, 8 - pending_ % 8);
+        while (pending_ >= 8) {
+            pending_ -= 8;
+            Byte(uint8_t(buffer_ >> pending_));
+        }
+    }
+
+private:
+    void Byte(uint8_t byte) {
+        *out_++ = byte;
+        if (byte == 0xFF) *out_++ = 0;
+    }
+
+    uint8_t* begin_;
+    uint8_t* out_;
+    uint64_t buffer_ = 0;
+    int pending_ = 0;
+};
+
+int category(int value) {
+    unsigned magnitude = unsigned(value < 0 ? -value : value);
+    int bits = 0;
+    while (magnitude) ++bits, magnitude >>= 1;
+    return bits;
+}
+
+}  // namespace
+
+bool JoinJpegStrips(const std::vector<std::string>& files, const std::vector<TJpegStripScan>& scans,
+                    int height, std::string& out) {
+    if (files.empty() || files.size() != scans.size() || height <= 0 || height > 0xFFFF)
+        return false;
+    const TJpegStripScan& first = scans[0];
+    // Every strip must carry the same header but for its height, and every strip but the
+    // last must end on an MCU row.
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const TJpegStripScan& scan = scans[i];
+        if (scan.dataBegin != first.dataBegin || scan.heightOffset != first.heightOffset ||
+            scan.mcuRows != first.mcuRows || scan.firstMcu.size() != first.firstMcu.size())
+            return false;
+        const std::string& file = files[i];
+        if (file.compare(0, first.heightOffset, files[0], 0, first.heightOffset) != 0 ||
+            file.compare(first.heightOffset + 2, first.dataBegin - first.heightOffset - 2, files[0],
+                         first.heightOffset + 2, first.dataBegin - first.heightOffset - 2) != 0)
+            return false;
+        const auto* bytes = reinterpret_cast<const uint8_t*>(file.data());
+        const int stripHeight = int(readBigEndian16(bytes + first.heightOffset));
+        if (i + 1 < files.size() && stripHeight % first.mcuRows != 0) return false;
+    }
+
+    std::size_t bits = 64 * first.firstMcu.size() * files.size();  // re-coded DC differences
+    for (const TJpegStripScan& scan : scans) bits += scan.bitCount;
+    out.assign(files[0], 0, first.dataBegin);
+    out[first.heightOffset] = char(height >> 8);
+    out[first.heightOffset + 1] = char(height & 255);
+    out.resize(first.dataBegin + 2 * (bits / 8 + 16));
+
+    TBitWriter writer(reinterpret_cast<uint8_t*>(out.data()) + first.dataBegin);
+    int previous[4] = {0, 0, 0, 0};
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const TJpegStripScan& scan = scans[i];
+        const TBitReader reader(scan.bits);
+        if (i == 0) {
+            writer.Copy(reader, 0, scan.bitCount);
+        } else {
+            for (const TJpegStripScan::Block& block : scan.firstMcu) {
+                // A strip's predictor starts at 0, so its first DC difference is the DC itself.
+                const int difference = block.firstOfComponent
+                                           ? block.dcDifference - previous[block.component]
+                                           : block.dcDifference;
+                const int size = category(difference);
+                const int table = first.dcTable[std::size_t(block.component)];
+                if (size > 15 || first.dcLength[table][size] == 0) return false;
+                writer.Put(first.dcCode[table][size], first.dcLength[table][size]);
+                writer.Put(uint32_t(difference < 0 ? difference - 1 : difference), size);
+                writer.Copy(reader, block.acBegin, block.acEnd);
+            }
+            writer.Copy(reader, scan.firstMcuEnd, scan.bitCount);
+        }
+        for (int c = 0; c < 4; ++c) previous[c] = scan.lastDc[c];
+    }
+    writer.Flush();
+    out.resize(first.dataBegin + writer.Written());
+    out.push_back(char(0xFF));
+    out.push_back(char(0xD9));
+    return true;
+}
