@@ -122,6 +122,18 @@ TEST(JpegStrips, ForeignFilesAreRefused) {
         EXPECT_FALSE(ScanJpegStrip(*bad, refused));
     }
 
+    // Damaged data is refused or read as some other image, never read past (the sanitizer
+    // build watches): a strip file is our own, but a damaged one must not crash the join.
+    for (std::size_t at = scan.dataBegin; at + 2 < good.size(); at += 7) {
+        std::string damaged = good;
+        damaged[at] = char(damaged[at] ^ 0x5A);
+        TJpegStripScan any;
+        ScanJpegStrip(damaged, any);
+        damaged.resize(at);
+        damaged += "\xFF\xD9";
+        ScanJpegStrip(damaged, any);
+    }
+
     // Strips of different widths do not join.
     const std::vector<uint8_t> narrow = makeImage(Content::Noise, 40, 32, stride);
     const std::string other = encodeOnce(narrow, stride, 40, 32, 85);

@@ -91,8 +91,8 @@ std::string encodeWhole(const uint8_t* firstRow, std::ptrdiff_t stride, int widt
 // Rows per strip: whole MCU rows (16 for the library's colour sampling), enough that a strip
 // is worth a thread.
 constexpr int kMcuRows = 16;
-constexpr int kMinStripRows = 32 * kMcuRows;
-constexpr int kMaxStrips = 4;
+constexpr int kMinStripRows = 16 * kMcuRows;
+constexpr int kMaxStrips = 8;
 
 // A page encoded as strips on several threads and joined into the very file a single call
 // writes; false when that cannot be done here (small image, no threads), and the caller

@@ -83,6 +83,12 @@ public:
         std::memcpy(&word, bytes_.data() + (pos >> 3), sizeof word);
         return uint32_t((__builtin_bswap64(word) << (pos & 7)) >> 32);
     }
+    // The next 57 bits at pos, left-aligned; the low 7 bits are not to be used.
+    uint64_t Peek64(uint64_t pos) const {
+        uint64_t word;
+        std::memcpy(&word, bytes_.data() + (pos >> 3), sizeof word);
+        return __builtin_bswap64(word) << (pos & 7);
+    }
 
 private:
     const std::vector<uint8_t>& bytes_;
@@ -92,36 +98,72 @@ int extend(uint32_t bits, int size) {
     return size == 0 ? 0 : bits < (1u << (size - 1)) ? int(bits) - (1 << size) + 1 : int(bits);
 }
 
+// The bits from a position on, left-aligned in a word that is refilled before it runs short,
+// so decoding a symbol waits on a shift and a table, not on a load.
+class TBitWindow {
+public:
+    TBitWindow(const TBitReader& reader, uint64_t pos, uint64_t end)
+        : reader_(reader), pos_(pos), end_(end) {
+        Refill();
+    }
+    uint64_t Position() const { return pos_; }
+    uint32_t Next32() const { return uint32_t(window_ >> 32); }
+    void Skip(int bits) {
+        window_ <<= bits;
+        valid_ -= bits;
+        pos_ += unsigned(bits);
+        if (valid_ < 32) Refill();
+    }
+
+private:
+    void Refill() {
+        // Past the data (a malformed block) nothing is read; the caller sees the position.
+        if (pos_ > end_) {
+            window_ = 0;
+            valid_ = 64;
+            return;
+        }
+        window_ = reader_.Peek64(pos_);
+        valid_ = 57;
+    }
+    const TBitReader& reader_;
+    uint64_t pos_;
+    uint64_t end_;
+    uint64_t window_ = 0;
+    int valid_ = 0;
+};
+
 // Decodes one block from pos: its DC difference; pos ends past the block, acBegin is set to
 // the bit after the DC part. False on a malformed block.
 bool decodeBlock(const TBitReader& reader, const THuffmanTable& dc, const THuffmanTable& ac,
                  uint64_t end, uint64_t& pos, int& difference, uint64_t& acBegin) {
     // Every read starts inside the data: the 8 zero bytes after it cover a read's 8 bytes.
     if (pos > end) return false;
-    uint16_t entry = dc.Decode(reader.Peek(pos));
+    TBitWindow bits(reader, pos, end);
+    uint16_t entry = dc.Decode(bits.Next32());
     if ((entry >> 8) == 0) return false;
-    pos += entry >> 8;
+    bits.Skip(entry >> 8);
     const int size = entry & 255;
-    if (size > 16) return false;
-    if (pos > end) return false;
-    difference = size ? extend(reader.Peek(pos) >> (32 - size), size) : 0;
-    pos += unsigned(size);
-    acBegin = pos;
+    if (size > 16 || bits.Position() > end) return false;
+    difference = size ? extend(bits.Next32() >> (32 - size), size) : 0;
+    bits.Skip(size);
+    acBegin = bits.Position();
     for (int k = 1; k < 64;) {
-        if (pos > end) return false;
-        entry = ac.Decode(reader.Peek(pos));
+        if (bits.Position() > end) return false;
+        entry = ac.Decode(bits.Next32());
         if ((entry >> 8) == 0) return false;
-        pos += entry >> 8;
-        const int run = (entry & 255) >> 4, bits = entry & 15;
-        if (bits == 0) {
+        const int run = (entry & 255) >> 4, extra = entry & 15;
+        // The code and its extra bits at once: at most 16 + 15, inside the refilled window.
+        bits.Skip((entry >> 8) + extra);
+        if (extra == 0) {
             if (run != 15) break;
             k += 16;
             continue;
         }
         k += run + 1;
         if (k > 64) return false;
-        pos += unsigned(bits);
     }
+    pos = bits.Position();
     return pos <= end;
 }
 
@@ -255,44 +297,45 @@ bool ScanJpegStrip(const std::string& file, TJpegStripScan& scan) {
 namespace {
 
 // Bits out, most significant first, with a zero byte stuffed after every 0xFF, into a buffer
-// the caller made large enough (twice the bits put, in bytes, covers every byte stuffed).
+// the caller made large enough (twice the bits put, in bytes, and 8 bytes more, covers every
+// byte stuffed and the last word stored).
 class TBitWriter {
 public:
     explicit TBitWriter(uint8_t* out) : begin_(out), out_(out) {}
     std::size_t Written() const { return std::size_t(out_ - begin_); }
-    void Put(uint32_t value, int count) {  // count <= 32
+    void Put(uint64_t value, int count) {  // count <= 56
         if (count == 0) return;
-        buffer_ = buffer_ << count | (value & (count == 32 ? ~0u : (1u << count) - 1));
+        buffer_ = buffer_ << count | (value & ((uint64_t(1) << count) - 1));
         pending_ += count;
-        if (pending_ < 32) return;
-        pending_ -= 32;
-        const uint32_t word = uint32_t(buffer_ >> pending_);
-        const uint32_t inverted = ~word;
-        if (((inverted - 0x01010101u) & ~inverted & 0x80808080u) == 0) {
-            // No 0xFF among the four bytes: out as they are.
-            out_[0] = uint8_t(word >> 24), out_[1] = uint8_t(word >> 16);
-            out_[2] = uint8_t(word >> 8), out_[3] = uint8_t(word);
-            out_ += 4;
+        const int bytes = pending_ >> 3;
+        if (bytes == 0) return;
+        pending_ &= 7;
+        // The whole bytes, left-aligned in a word.
+        const uint64_t word = (buffer_ >> pending_) << (64 - 8 * bytes);
+        const uint64_t inverted = ~word;
+        const uint64_t mask = ~uint64_t(0) << (64 - 8 * bytes);
+        constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+        if (((inverted - kOnes) & ~inverted & kHighs & mask) == 0) {
+            // No 0xFF among them: stored as one word, the bytes past them overwritten later.
+            const uint64_t bigEndian = __builtin_bswap64(word);
+            std::memcpy(out_, &bigEndian, sizeof bigEndian);
+            out_ += bytes;
         } else {
-            for (int shift = 24; shift >= 0; shift -= 8) Byte(uint8_t(word >> shift));
+            for (int i = 0; i < bytes; ++i) Byte(uint8_t(word >> (56 - 8 * i)));
         }
     }
     // Bits [from, to) of a reader.
     void Copy(const TBitReader& reader, uint64_t from, uint64_t to) {
-        while (to - from >= 32) {
-            Put(reader.Peek(from), 32);
-            from += 32;
+        while (to - from >= 48) {
+            Put(reader.Peek64(from) >> 16, 48);
+            from += 48;
         }
         const int rest = int(to - from);
-        if (rest) Put(reader.Peek(from) >> (32 - rest), rest);
+        if (rest) Put(reader.Peek64(from) >> (64 - rest), rest);
     }
-    // Pads the last byte with ones, as the encoder does, and writes out what is pending.
+    // Pads the last byte with ones, as the encoder does.
     void Flush() {
-        if (pending_ % 8) Put((1u << (8 - pending_ % 8)) - 1, 8 - pending_ % 8);
-        while (pending_ >= 8) {
-            pending_ -= 8;
-            Byte(uint8_t(buffer_ >> pending_));
-        }
+        if (pending_) Put((1u << (8 - pending_)) - 1, 8 - pending_);
     }
 
 private:
@@ -304,7 +347,7 @@ private:
     uint8_t* begin_;
     uint8_t* out_;
     uint64_t buffer_ = 0;
-    int pending_ = 0;
+    int pending_ = 0;  // bits in buffer_ not yet written, fewer than 8
 };
 
 int category(int value) {
@@ -343,7 +386,7 @@ bool JoinJpegStrips(const std::vector<std::string>& files, const std::vector<TJp
     out.assign(files[0], 0, first.dataBegin);
     out[first.heightOffset] = char(height >> 8);
     out[first.heightOffset + 1] = char(height & 255);
-    out.resize(first.dataBegin + 2 * (bits / 8 + 16));
+    out.resize(first.dataBegin + 2 * (bits / 8 + 16) + 8);
 
     TBitWriter writer(reinterpret_cast<uint8_t*>(out.data()) + first.dataBegin);
     int previous[4] = {0, 0, 0, 0};
