@@ -436,3 +436,52 @@ TEST_F(Chooser, DesktopFolderFromTheEnvironment) {
 }
 
 }  // namespace
+
+TEST_F(Chooser, EveryOpeningIsCentredOverTheOwnerAndAboveAStayOnTopWindow) {
+    QWidget owner;
+    owner.setGeometry(120, 90, 900, 700);
+    owner.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+    TOFDFRM form(&owner);
+    for (const QPoint& ownerAt : {QPoint(120, 90), QPoint(300, 160)}) {
+        owner.move(ownerAt);
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        EXPECT_EQ(form.frameGeometry().center(), owner.frameGeometry().center());
+        EXPECT_FALSE(form.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        form.hide();
+    }
+    QWidget pdfWindow(&owner, Qt::Window | Qt::WindowStaysOnTopHint);
+    pdfWindow.show();
+    form.show();
+    EXPECT_TRUE(form.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_EQ(form.frameGeometry().center(), owner.frameGeometry().center());
+    form.hide();
+}
+
+TEST_F(Chooser, NewAndRenamedFoldersTakeTheirPlaceInTheSortedList) {
+    const QString documents = home + "/Documents";
+    for (const char* folder : {"Архив", "Счета"})
+        ASSERT_TRUE(QDir().mkpath(documents + "/" + folder));
+    auto form = Open();
+    form->LV->GoToPath(documents);
+    WaitForRows(*form, 2);
+    auto listed = [&] {
+        const QAbstractItemView* view = form->LV->CurrentView();
+        QStringList names;
+        for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row)
+            names << view->model()->index(row, 0, view->rootIndex()).data().toString();
+        return names;
+    };
+    auto waitForOrder = [&](const QStringList& names) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return listed() == names; }, 5000))
+            << listed().join(", ").toStdString();
+    };
+    form->PngSpeedButton4->click();
+    waitForOrder({"Архив", "Новая папка", "Счета"});
+
+    QAbstractItemView* view = form->LV->CurrentView();
+    const QModelIndex archive = view->model()->index(0, 0, view->rootIndex());
+    ASSERT_TRUE(view->model()->setData(archive, "Ящик", Qt::EditRole));
+    waitForOrder({"Новая папка", "Счета", "Ящик"});
+}

@@ -6,6 +6,7 @@
 #include <QBitmap>
 #include <QDialog>
 #include <QDir>
+#include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
 #include <QTreeWidget>
@@ -642,4 +643,23 @@ TEST_F(PdfScanWindow, ScreenshotWithThreePages) {
               QColor(213, 213, 219));
     EXPECT_EQ(shot.pixelColor(panel + QPoint(1 + drawn.width() + 20, 240)), QColor(213, 213, 219));
     window->close();
+}
+
+TEST_F(PdfScanWindow, BoxOfTheOwnerHoldsUpTheOwnerAloneAndComesAboveThisWindow) {
+    QPointer<TPdfFrm> window = OpenWindow();
+    // Counts the windows the box blocks.
+    struct BlockedWindows : QObject {
+        std::set<QObject*> blocked;
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (event->type() == QEvent::WindowBlocked) blocked.insert(watched);
+            return false;
+        }
+    } watcher;
+    owner->installEventFilter(&watcher);
+    window->installEventFilter(&watcher);
+    const auto box = CreateMessageBox(owner.get(), "Введите каталог!", "", TMsgIcon::None);
+    box->show();
+    EXPECT_TRUE(box->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_EQ(watcher.blocked, std::set<QObject*>{owner.get()});
+    box->hide();
 }

@@ -1,11 +1,16 @@
-// The dialog seam, the filter syntax, the application's error display and the glyphs.
+// The dialog seam, the filter syntax, the real boxes and their placing, the application's
+// title, texts and error display, and the glyphs.
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QEvent>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QWidget>
+#include <QWindow>
 #include <memory>
 #include <stdexcept>
 
@@ -162,4 +167,77 @@ TEST(CreateFileDialog, PictureSaveDialogFollowsTheRequestAndPreviewsTheSelectedP
     EXPECT_EQ(dynamic_cast<TSavePictureDialog*>(plain.get()), nullptr);
     EXPECT_EQ(plain->defaultSuffix(), QStringLiteral("pdf"));
     EXPECT_TRUE(plain->testOption(QFileDialog::DontConfirmOverwrite));
+}
+
+TEST(TApplication, TitleLeavesCaptionsAloneAndTheToolkitSpeaksRussian) {
+    application->SetTitle("Velorin");
+    EXPECT_EQ(QCoreApplication::applicationName(), QStringLiteral("Velorin"));
+    // No display name of its own, which the toolkit would append to every window caption.
+    QCoreApplication::setApplicationName("probe");
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), QStringLiteral("probe"));
+    application->SetTitle("Velorin");
+
+    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Save As"),
+              QString::fromUtf8("Сохранить как"));
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QString::fromUtf8("Отмена"));
+}
+
+TEST(CreateMessageBox, CaptionAsGivenOneOkAndModalToItsOwner) {
+    QWidget owner;
+    owner.show();
+    const auto blank = CreateMessageBox(&owner, "Введите каталог!", "", TMsgIcon::None);
+    // Shown empty: the window system would put the program's name into a truly empty title.
+    EXPECT_FALSE(blank->windowTitle().isEmpty());
+    EXPECT_TRUE(blank->windowTitle().trimmed().isEmpty());
+    EXPECT_EQ(blank->text(), QString::fromUtf8("Введите каталог!"));
+    ASSERT_EQ(blank->buttons().size(), 1);
+    EXPECT_EQ(blank->buttons().front()->text(), QStringLiteral("OK"));
+    EXPECT_EQ(blank->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(blank->parentWidget(), &owner);
+
+    const auto ownerless = CreateMessageBox(nullptr, "text", "TWAIN Error", TMsgIcon::Warning);
+    EXPECT_EQ(ownerless->windowTitle(), QStringLiteral("TWAIN Error"));
+    EXPECT_EQ(ownerless->windowModality(), Qt::ApplicationModal);
+    EXPECT_EQ(ownerless->icon(), QMessageBox::Warning);
+}
+
+TEST(KeepAboveStayOnTopWindows, DialogsAndTheirOwnBoxesComeAboveWhileOneIsOpen) {
+    QWidget owner;
+    owner.show();
+    auto stayOnTop = [](const QWidget& w) {
+        return w.windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+    };
+    FileDialogRequest request;
+    request.owner = &owner;
+    EXPECT_FALSE(stayOnTop(*CreateMessageBox(&owner, "x", "", TMsgIcon::None)));
+    EXPECT_FALSE(stayOnTop(*CreateFileDialog(request)));
+
+    QWidget pdfWindow(&owner, Qt::Window | Qt::WindowStaysOnTopHint);
+    pdfWindow.show();
+    EXPECT_TRUE(stayOnTop(*CreateMessageBox(&owner, "x", "", TMsgIcon::None)));
+    const auto dialog = CreateFileDialog(request);
+    EXPECT_TRUE(stayOnTop(*dialog));
+    // A question the file dialog asks by itself, like its overwrite question.
+    QMessageBox question(QMessageBox::Warning, "t", "x", QMessageBox::Ok, dialog.get());
+    question.show();
+    ASSERT_NE(question.windowHandle(), nullptr);
+    EXPECT_TRUE(question.windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint));
+    question.hide();
+
+    pdfWindow.hide();
+    QWidget chooser(&owner, Qt::Dialog);
+    chooser.setWindowFlag(Qt::WindowStaysOnTopHint, true);  // from an earlier opening
+    KeepAboveStayOnTopWindows(&chooser);
+    EXPECT_FALSE(stayOnTop(chooser));
+}
+
+TEST(CentreOverOwner, CentresTheFrameOverTheOwnersFrame) {
+    QWidget owner;
+    owner.setGeometry(100, 80, 800, 600);
+    owner.show();
+    QWidget window(&owner, Qt::Window);
+    window.resize(300, 200);
+    CentreOverOwner(&window);
+    window.show();
+    EXPECT_EQ(window.frameGeometry().center(), owner.frameGeometry().center());
 }

@@ -72,8 +72,12 @@ void KeepAboveStayOnTopWindows(QWidget* dialog) {
     const bool above = stayOnTopWindowOpen(dialog);
     if (dialog->windowFlags().testFlag(Qt::WindowStaysOnTopHint) != above)
         dialog->setWindowFlag(Qt::WindowStaysOnTopHint, above);
-    if (!dialog->findChild<TStayOnTopChildBoxes*>(QString(), Qt::FindDirectChildrenOnly))
-        dialog->installEventFilter(new TStayOnTopChildBoxes(dialog));
+    const QString filterName = QStringLiteral("StayOnTopChildBoxes");
+    if (!dialog->findChild<QObject*>(filterName, Qt::FindDirectChildrenOnly)) {
+        auto* filter = new TStayOnTopChildBoxes(dialog);
+        filter->setObjectName(filterName);
+        dialog->installEventFilter(filter);
+    }
 }
 
 void CentreOverOwner(QWidget* window) {
