@@ -68,6 +68,8 @@ public:
     int Width() const override { return width_; }
     int Height() const override { return height_; }
     int Step() const override { return direct_ && bpp_ == 32 ? 4 : 3; }
+    // Row reads only the DIB, the colour table and the caller's scratch.
+    bool ConcurrentRows() const override { return true; }
     bool BottomUp() const { return bottomUp_; }
 
     const uint8_t* Row(int y, std::vector<uint8_t>& scratch) const override {

@@ -15,6 +15,8 @@ public:
     int Width() const override { return bitmap_.Width(); }
     int Height() const override { return bitmap_.Height(); }
     int Step() const override { return bits_ == 32 ? 4 : 3; }
+    // 24 and 32-bit rows are handed out in place; the others go through the shared codec.
+    bool ConcurrentRows() const override { return bits_ == 24 || bits_ == 32; }
     const uint8_t* Row(int y, std::vector<uint8_t>& scratch) const override {
         const uint8_t* row = bitmap_.ScanLine(y);
         if (bits_ == 24 || bits_ == 32) return row;

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <future>
+#include <system_error>
+#include <thread>
 
 #include "platform/gdi/bitmap.h"
 #include "platform/gdi/pixel_codec.h"
@@ -16,6 +19,9 @@ constexpr int kOne = 4096;
 constexpr int kShift = 12;
 // Sizes beyond this are refused rather than risking overflow in the position arithmetic.
 constexpr int64_t kMaxExtent = int64_t(1) << 26;
+// Source values (rows x columns) worth a thread of their own, and the most threads used.
+constexpr int64_t kBandWork = int64_t(1) << 20;
+constexpr int64_t kMaxBands = 4;
 
 struct Tap {
     int index;
@@ -300,7 +306,8 @@ int Stretch(const SourceRows& src, StretchRect source, TBitmap& dst, StretchRect
     // use, then each destination pixel takes its weighted share of that sum.
     const int span = colHi - colLo + 1;
     const Windows xw = windowsOf(xs, iFrom, iTo, colLo, colHi);
-    std::vector<uint8_t> line(3 * std::size_t(iTo - iFrom));
+    bool allColumns = !xs.singleTaps;  // every visible column has taps: rows go out whole
+    for (int v : xw.start) allColumns = allColumns && v >= 0;
     // Rows summed in 16 bits with weights out of 256 run twice as fast as in 32 bits; they are
     // used unless the shrink is so strong that single weights would vanish at that scale.
     const bool narrow = sy.length <= dy.length * 64;
@@ -321,36 +328,60 @@ int Stretch(const SourceRows& src, StretchRect source, TBitmap& dst, StretchRect
     // Weights sum to kOne across and 256 or kOne down: 255 * kOne * kOne plus the rounding
     // half still fits in 32 bits.
     const int shift = kShift + (narrow ? 8 : kShift);
-    std::vector<uint16_t> acc16(narrow ? std::size_t(span) * 3 : 0);
-    std::vector<uint32_t> acc32(narrow ? 0 : std::size_t(span) * 3);
-    for (int j = jFrom; j < jTo; ++j) {
-        if (ys.first[j] == ys.first[j + 1]) continue;
-        if (narrow) {
-            verticalSum(ys, yWeights, j, src, scratch, colLo, span, acc16.data());
-            horizontal(xw, acc16.data(), colLo, shift, line.data());
-        } else {
-            verticalSum(ys, yWeights, j, src, scratch, colLo, span, acc32.data());
-            horizontal(xw, acc32.data(), colLo, shift, line.data());
-        }
-        uint8_t* out = base + std::size_t(physical(dy, mirrorY, j)) * dstStride;
-        if (!mirrorX && writer.Bits() == 24 && !xs.singleTaps) {
-            // Every visible column has taps when shrinking or enlarging inside the source.
-            bool all = true;
-            for (int v : xw.start) all = all && v >= 0;
-            if (all) {
+    // Each band of destination rows has its own sums and line; the rows it writes are its own.
+    auto drawRows = [&](int rowFrom, int rowTo) {
+        std::vector<uint8_t> rowScratch;
+        std::vector<uint8_t> line(3 * std::size_t(iTo - iFrom));
+        std::vector<uint16_t> acc16(narrow ? std::size_t(span) * 3 : 0);
+        std::vector<uint32_t> acc32(narrow ? 0 : std::size_t(span) * 3);
+        int drawn = 0;
+        for (int j = rowFrom; j < rowTo; ++j) {
+            if (ys.first[j] == ys.first[j + 1]) continue;
+            if (narrow) {
+                verticalSum(ys, yWeights, j, src, rowScratch, colLo, span, acc16.data());
+                horizontal(xw, acc16.data(), colLo, shift, line.data());
+            } else {
+                verticalSum(ys, yWeights, j, src, rowScratch, colLo, span, acc32.data());
+                horizontal(xw, acc32.data(), colLo, shift, line.data());
+            }
+            uint8_t* out = base + std::size_t(physical(dy, mirrorY, j)) * dstStride;
+            if (!mirrorX && writer.Bits() == 24 && allColumns) {
                 std::memcpy(out + 3 * std::size_t(physical(dx, false, iFrom)), line.data(),
                             line.size());
-                ++rowsDrawn;
+                ++drawn;
                 continue;
             }
+            for (int i = iFrom; i < iTo; ++i) {
+                if (xw.start[std::size_t(i - iFrom)] < 0) continue;
+                const uint8_t* p = line.data() + 3 * std::size_t(i - iFrom);
+                writer.Put(out, physical(dx, mirrorX, i), p[0], p[1], p[2]);
+            }
+            ++drawn;
         }
-        for (int i = iFrom; i < iTo; ++i) {
-            if (xw.start[std::size_t(i - iFrom)] < 0) continue;
-            const uint8_t* p = line.data() + 3 * std::size_t(i - iFrom);
-            writer.Put(out, physical(dx, mirrorX, i), p[0], p[1], p[2]);
+        return drawn;
+    };
+    // A page is shrunk in bands on a few threads when nothing is shared but read-only input:
+    // rows read in place and 24 or 32-bit destination pixels written directly.
+    const int64_t work = int64_t(jTo - jFrom) * span;
+    const int bands =
+        src.ConcurrentRows() && (writer.Bits() == 24 || writer.Bits() == 32) && work >= kBandWork
+            ? int(std::min<int64_t>({kMaxBands, work / kBandWork, jTo - jFrom,
+                                     int64_t(std::max(1u, std::thread::hardware_concurrency()))}))
+            : 1;
+    std::vector<std::future<int>> helpers;
+    const int perBand = (jTo - jFrom + bands - 1) / bands;
+    for (int b = 1; b < bands; ++b) {
+        const int from = jFrom + b * perBand, to = std::min(jTo, from + perBand);
+        if (from >= to) break;
+        try {
+            helpers.push_back(std::async(std::launch::async, drawRows, from, to));
+        } catch (const std::system_error&) {
+            // No thread: this band is drawn here after the first.
+            helpers.push_back(std::async(std::launch::deferred, drawRows, from, to));
         }
-        ++rowsDrawn;
     }
+    rowsDrawn += drawRows(jFrom, std::min(jTo, jFrom + perBand));
+    for (std::future<int>& helper : helpers) rowsDrawn += helper.get();
     return rowsDrawn;
 }
 

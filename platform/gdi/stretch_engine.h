@@ -17,6 +17,8 @@ public:
     virtual int Step() const = 0;
     // May decode into scratch and return it.
     virtual const uint8_t* Row(int y, std::vector<uint8_t>& scratch) const = 0;
+    // True when Row may be called from several threads at once, each with its own scratch.
+    virtual bool ConcurrentRows() const { return false; }
 };
 
 struct StretchRect {
