@@ -139,10 +139,19 @@ void TBitmap::LoadFromStream(TStream& stream) {
     uint8_t* pixels = loaded.pixels_->data();
     if (topDown) {
         stream.ReadBuffer(pixels, int64_t(stride) * height);
-    } else {
-        // Each stored row goes straight to its place, bottom row first: no second pass.
-        for (int y = height - 1; y >= 0; --y) {
-            stream.ReadBuffer(pixels + std::size_t(y) * stride, int64_t(stride));
+    } else if (stride != 0) {
+        // The rows come bottom first: read a block of them at a time, a few reads a page
+        // instead of one a row, and each row copied to its place from the block.
+        const std::size_t rowsPerBlock = std::max<std::size_t>(1, (1u << 20) / stride);
+        TPixelBuffer block(std::min<std::size_t>(rowsPerBlock, std::size_t(height)) *
+                           std::size_t(stride));
+        for (int y = height - 1; y >= 0;) {
+            const std::size_t rows = std::min<std::size_t>(rowsPerBlock, std::size_t(y) + 1);
+            stream.ReadBuffer(block.data(), int64_t(rows * stride));
+            for (std::size_t r = 0; r < rows; ++r, --y) {
+                std::memcpy(pixels + std::size_t(y) * stride, block.data() + r * stride,
+                            std::size_t(stride));
+            }
         }
     }
 
