@@ -167,8 +167,10 @@ void TOFDFRM::setVisible(bool visible) {
         // opening; and above a PDF window that stays on top, or the program would seem to hang.
         KeepAboveStayOnTopWindows(this);
         CentreOverOwner(this);
+        stayOnTopLowered_ = std::make_unique<TStayOnTopWindowsLowered>(this);
     }
     QDialog::setVisible(visible);
+    if (!visible) stayOnTopLowered_.reset();
 }
 
 void TOFDFRM::showEvent(QShowEvent* event) {

@@ -3,6 +3,9 @@
 // folder in a combo box, its sub-folders in a list, jumps to the Desktop and the computer's
 // volumes, and remembers the last folder in the settings file.
 #include <QDialog>
+#include <memory>
+
+#include "platform/ui/dialogs.h"
 
 class QAction;
 class QLabel;
@@ -63,4 +66,7 @@ private:
     void CreateControls();
     void FormCreate();
     void FormDestroy();
+
+    // Held while the window is shown.
+    std::unique_ptr<TStayOnTopWindowsLowered> stayOnTopLowered_;
 };

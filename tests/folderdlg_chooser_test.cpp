@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include "folderdlg/ac_combo_box.h"
 #include "folderdlg/drop_down_list_box.h"
@@ -455,8 +456,10 @@ TEST_F(Chooser, EveryOpeningIsCentredOverTheOwnerAndAboveAStayOnTopWindow) {
     pdfWindow.show();
     form.show();
     EXPECT_TRUE(form.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_FALSE(pdfWindow.windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_EQ(form.frameGeometry().center(), owner.frameGeometry().center());
     form.hide();
+    EXPECT_TRUE(pdfWindow.windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint));
 }
 
 TEST_F(Chooser, NewAndRenamedFoldersTakeTheirPlaceInTheSortedList) {

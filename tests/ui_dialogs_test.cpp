@@ -201,7 +201,7 @@ TEST(CreateMessageBox, CaptionAsGivenOneOkAndModalToItsOwner) {
     EXPECT_EQ(ownerless->icon(), QMessageBox::Warning);
 }
 
-TEST(KeepAboveStayOnTopWindows, DialogsAndTheirOwnBoxesComeAboveWhileOneIsOpen) {
+TEST(StayOnTopWindows, DialogsAndTheirOwnBoxesComeAboveWhileOneIsOpen) {
     QWidget owner;
     owner.show();
     auto stayOnTop = [](const QWidget& w) {
@@ -223,6 +223,19 @@ TEST(KeepAboveStayOnTopWindows, DialogsAndTheirOwnBoxesComeAboveWhileOneIsOpen) 
     ASSERT_NE(question.windowHandle(), nullptr);
     EXPECT_TRUE(question.windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint));
     question.hide();
+
+    // Lowered at the window system while a modal window is up, back on top after it.
+    auto onTopOnScreen = [&] {
+        return pdfWindow.windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint);
+    };
+    {
+        const TStayOnTopWindowsLowered lowered(dialog.get());
+        EXPECT_FALSE(onTopOnScreen());
+        EXPECT_TRUE(stayOnTop(pdfWindow));
+        { const TStayOnTopWindowsLowered nested(&question); }
+        EXPECT_FALSE(onTopOnScreen()) << "a nested box put it back too early";
+    }
+    EXPECT_TRUE(onTopOnScreen());
 
     pdfWindow.hide();
     QWidget chooser(&owner, Qt::Dialog);

@@ -80,6 +80,24 @@ void KeepAboveStayOnTopWindows(QWidget* dialog) {
     }
 }
 
+TStayOnTopWindowsLowered::TStayOnTopWindowsLowered(const QWidget* dialog) {
+    // Only the window system's flag changes: the window keeps its own flags and stays shown.
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        QWindow* handle = window->windowHandle();
+        if (window == dialog || !window->isVisible() || !handle ||
+            !handle->flags().testFlag(Qt::WindowStaysOnTopHint))
+            continue;
+        handle->setFlag(Qt::WindowStaysOnTopHint, false);
+        lowered_.emplace_back(handle);
+    }
+}
+
+TStayOnTopWindowsLowered::~TStayOnTopWindowsLowered() {
+    for (const QPointer<QWindow>& handle : lowered_) {
+        if (handle) handle->setFlag(Qt::WindowStaysOnTopHint, true);
+    }
+}
+
 void CentreOverOwner(QWidget* window) {
     QWidget* owner = window->parentWidget() ? window->parentWidget()->window() : nullptr;
     QRect area;
@@ -140,6 +158,7 @@ namespace {
 std::optional<QString> runRealFileDialog(const FileDialogRequest& request) {
     std::unique_ptr<QFileDialog> dialog = CreateFileDialog(request);
     const QPointer<QFileDialog> alive(dialog.get());
+    const TStayOnTopWindowsLowered lowered(dialog.get());
     const int result = dialog->exec();
     if (!alive) {
         dialog.release();  // its owner went while it was open and took it along
@@ -163,6 +182,7 @@ int ShowMessageBox(QWidget* owner, const QString& text, const QString& caption, 
     }
     std::unique_ptr<QMessageBox> box = CreateMessageBox(owner, text, caption, icon);
     const QPointer<QMessageBox> alive(box.get());
+    const TStayOnTopWindowsLowered lowered(box.get());
     box->exec();
     if (!alive) box.release();  // its owner went while it was open and took it along
     return IDOK;

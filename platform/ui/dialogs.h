@@ -1,17 +1,19 @@
 #pragma once
 // Message boxes, file dialogs and the shell's open action pass through one seam, so a test
 // can see every request and answer it. Without a seam installed the real Qt dialogs run.
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <exception>
 #include <functional>
-#include <optional>
-
 #include <memory>
+#include <optional>
+#include <vector>
 
 class QFileDialog;
 class QMessageBox;
 class QWidget;
+class QWindow;
 
 enum class TMsgIcon { None, Information, Warning, Error, Question };
 
@@ -69,6 +71,20 @@ std::unique_ptr<QMessageBox> CreateMessageBox(QWidget* owner, const QString& tex
 // modal window and the boxes it raises in turn come above it, so nothing that blocks the
 // program is hidden behind one.
 void KeepAboveStayOnTopWindows(QWidget* dialog);
+// While it lives, the program's open stay-on-top windows (other than the modal window given)
+// stand among the other windows, and are put back on top after. Window managers keep a dialog
+// with the window that owns it, so a flag of its own does not lift it above a stay-on-top
+// window of the program everywhere; this does. Made around every modal window shown.
+class TStayOnTopWindowsLowered {
+public:
+    explicit TStayOnTopWindowsLowered(const QWidget* dialog);
+    ~TStayOnTopWindowsLowered();
+    TStayOnTopWindowsLowered(const TStayOnTopWindowsLowered&) = delete;
+    TStayOnTopWindowsLowered& operator=(const TStayOnTopWindowsLowered&) = delete;
+
+private:
+    std::vector<QPointer<QWindow>> lowered_;
+};
 // Moves a top-level window so that its outer frame is centred over its owner's (over the
 // screen without an owner), frame included even before the window manager has drawn it.
 void CentreOverOwner(QWidget* window);
