@@ -126,8 +126,12 @@ TSettingResult ApplyVirtualScannerSetting(std::string_view key, std::string_view
     return ok ? TSettingResult::Set : TSettingResult::BadValue;
 }
 
-std::vector<std::string> ApplyVirtualScannerSettingsText(std::string_view text,
-                                                         TVirtualScannerSettings& settings) {
+namespace {
+
+// Calls visit(key, value) for each key=value entry of the text and reports every entry that is
+// not one.
+template <typename Visit>
+std::vector<std::string> ForEachEntry(std::string_view text, Visit visit) {
     std::vector<std::string> problems;
     while (!text.empty()) {
         const std::size_t semicolon = text.find(';');
@@ -140,8 +144,34 @@ std::vector<std::string> ApplyVirtualScannerSettingsText(std::string_view text,
             problems.push_back("\"" + std::string(entry) + "\" is not key=value");
             continue;
         }
-        const std::string_view key = Trim(entry.substr(0, equals));
-        const std::string_view value = entry.substr(equals + 1);
+        visit(Trim(entry.substr(0, equals)), entry.substr(equals + 1), problems);
+    }
+    return problems;
+}
+
+// The values the environment sets, with the keys it sets validly (lower case).
+struct TEnvironmentSettings {
+    TVirtualScannerSettings values;
+    std::set<std::string> keys;
+};
+
+TEnvironmentSettings EnvironmentSettings() {
+    TEnvironmentSettings environment;
+    if (const char* text = std::getenv(kEnvironmentName))
+        ForEachEntry(text, [&](std::string_view key, std::string_view value,
+                               std::vector<std::string>&) {
+            if (ApplyVirtualScannerSetting(key, value, environment.values) == TSettingResult::Set)
+                environment.keys.insert(Lower(key));
+        });
+    return environment;
+}
+
+}  // namespace
+
+std::vector<std::string> ApplyVirtualScannerSettingsText(std::string_view text,
+                                                         TVirtualScannerSettings& settings) {
+    return ForEachEntry(text, [&](std::string_view key, std::string_view value,
+                                  std::vector<std::string>& problems) {
         switch (ApplyVirtualScannerSetting(key, value, settings)) {
             case TSettingResult::UnknownKey:
                 problems.push_back("unknown key \"" + std::string(key) + "\"");
@@ -153,8 +183,7 @@ std::vector<std::string> ApplyVirtualScannerSettingsText(std::string_view text,
             case TSettingResult::Set:
                 break;
         }
-    }
-    return problems;
+    });
 }
 
 std::string VirtualScannerIniPath() {
@@ -182,10 +211,19 @@ TVirtualScannerSettings LoadVirtualScannerSettings() {
 bool SaveVirtualScannerSettings(const TVirtualScannerSettings& settings) {
     if (!MakeConfigDirectory()) return false;
     try {
+        // A value the environment gave for one scripted run and the operator left as it was
+        // is not the operator's choice: the file keeps what it had.
+        const TEnvironmentSettings environment = EnvironmentSettings();
+        auto fromEnvironment = [&](const char* key, bool same) {
+            return same && environment.keys.count(key) > 0;
+        };
         TIniFile ini(VirtualScannerIniPath());
-        ini.WriteInteger(kSection, "Pages", settings.pages);
-        ini.WriteInteger(kSection, "Dpi", settings.dpi);
-        ini.WriteString(kSection, "Mode", ModeName(settings.mode));
+        if (!fromEnvironment("pages", settings.pages == environment.values.pages))
+            ini.WriteInteger(kSection, "Pages", settings.pages);
+        if (!fromEnvironment("dpi", settings.dpi == environment.values.dpi))
+            ini.WriteInteger(kSection, "Dpi", settings.dpi);
+        if (!fromEnvironment("mode", settings.mode == environment.values.mode))
+            ini.WriteString(kSection, "Mode", ModeName(settings.mode));
         return true;
     } catch (const EIniFileException&) {
         return false;

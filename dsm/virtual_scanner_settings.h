@@ -45,7 +45,8 @@ std::string VirtualScannerIniPath();
 // standard error, once for each text.
 TVirtualScannerSettings LoadVirtualScannerSettings();
 
-// Stores what the scanner's window lets the operator choose: resolution, mode, pages.
+// Stores what the scanner's window lets the operator choose: resolution, mode, pages. A value
+// VELORIN_VIRTUAL_SCANNER sets is stored only when it was changed from the variable's.
 bool SaveVirtualScannerSettings(const TVirtualScannerSettings& settings);
 
 const char* ModeName(TScanMode mode);

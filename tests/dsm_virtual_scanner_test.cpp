@@ -523,6 +523,32 @@ TEST_F(ScannerWindowTest, ScanUsesTheWindowsChoicesAndRemembersThem) {
     EXPECT_NE(text.find("Dpi=300"), std::string::npos) << text;
 }
 
+TEST_F(ScannerWindowTest, WindowStoresOnlyWhatTheOperatorChangedFromTheEnvironment) {
+    std::filesystem::create_directories(scratch_ / "config/velorin");
+    std::ofstream(scratch_ / "config/velorin/virtual-scanner.ini")
+        << "[VirtualScanner]\nPages=4\nDpi=100\nMode=rgb\n";
+    // The variable's pages and resolution are kept; its mode is changed in the window.
+    OpenScanner("pages=2;dpi=50;mode=gray;width=40;height=30");
+    Enable(true);
+    QDialog* dialog = ScannerWindow();
+    ASSERT_NE(dialog, nullptr);
+    for (QComboBox* combo : dialog->findChildren<QComboBox*>()) {
+        const int bw = combo->findText(QString::fromUtf8("Чёрно-белый"));
+        if (bw >= 0) combo->setCurrentIndex(bw);
+    }
+    Press("Сканировать");
+    Batch batch;
+    RunBatch(batch);
+    EXPECT_EQ(batch.dibs.size(), 2u);
+    Close();
+
+    std::ifstream ini(scratch_ / "config/velorin/virtual-scanner.ini");
+    std::string text((std::istreambuf_iterator<char>(ini)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("Pages=4"), std::string::npos) << text;
+    EXPECT_NE(text.find("Dpi=100"), std::string::npos) << text;
+    EXPECT_NE(text.find("Mode=bw"), std::string::npos) << text;
+}
+
 TEST_F(ScannerWindowTest, ClosingTheWindowAsksToCloseTheSource) {
     OpenScanner();
     Enable(true);
