@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QWidget>
 #include <algorithm>
+#include <map>
 
 #include "dsm/default_source.h"
 #include "dsm/source_selection_dialog.h"
@@ -12,15 +13,44 @@ namespace {
 
 constexpr TW_UINT32 kApplicationId = 1;
 
+// The family is the device name: where both records carry one it alone decides, so a stored
+// default written under an older product name still finds its device.
 bool SameSource(const TW_IDENTITY& a, const TW_IDENTITY& wanted) {
-    if (TwainString(a.ProductName) != TwainString(wanted.ProductName)) return false;
-    // Two scanners of one model are told apart by their family (the device name); a request
-    // without one takes the first of that name.
     const std::string family = TwainString(wanted.ProductFamily);
-    return family.empty() || family == TwainString(a.ProductFamily);
+    const std::string listedFamily = TwainString(a.ProductFamily);
+    if (!family.empty() && !listedFamily.empty()) return family == listedFamily;
+    return TwainString(a.ProductName) == TwainString(wanted.ProductName);
 }
 
+// The longest start of the text of at most size bytes that does not cut a UTF-8 character.
+std::string Utf8Prefix(const std::string& text, std::size_t size) {
+    if (text.size() <= size) return text;
+    while (size > 0 && (static_cast<unsigned char>(text[size]) & 0xC0) == 0x80) --size;
+    return text.substr(0, size);
+}
+
+constexpr std::size_t kProductNameLength = sizeof(TW_STR32) - 1;
+
 }  // namespace
+
+std::string DistinctProductName(const std::string& productName, const std::string& deviceName) {
+    const std::string suffix = " (" + deviceName + ")";
+    if (suffix.size() >= kProductNameLength) return Utf8Prefix(deviceName, kProductNameLength);
+    std::string model = Utf8Prefix(productName, kProductNameLength - suffix.size());
+    while (!model.empty() && model.back() == ' ') model.pop_back();
+    return model + suffix;
+}
+
+void MakeProductNamesDistinct(std::vector<TW_IDENTITY>& identities) {
+    std::map<std::string, int> uses;
+    for (const TW_IDENTITY& identity : identities) ++uses[TwainString(identity.ProductName)];
+    for (TW_IDENTITY& identity : identities) {
+        const std::string family = TwainString(identity.ProductFamily);
+        if (uses[TwainString(identity.ProductName)] < 2 || family.empty()) continue;
+        CopyTwainString(identity.ProductName,
+                        DistinctProductName(TwainString(identity.ProductName), family));
+    }
+}
 
 TSourceManager::TSourceManager() = default;
 TSourceManager::~TSourceManager() = default;
@@ -103,7 +133,12 @@ TW_UINT16 TSourceManager::Identity(TW_UINT16 msg, TW_IDENTITY* identity) {
 }
 
 void TSourceManager::AddListed(const TW_IDENTITY& identity, TSourceProvider* provider) {
-    if (FindListed(identity)) return;
+    for (TListedSource& listed : sources_)
+        if (SameSource(listed.identity, identity)) {
+            // Listed before by a stored name: from now on it goes by the name it is found under.
+            CopyTwainString(listed.identity.ProductName, TwainString(identity.ProductName));
+            return;
+        }
     TListedSource listed{identity, provider};
     listed.identity.Id = nextId_++;
     sources_.push_back(listed);
@@ -115,20 +150,28 @@ const TSourceManager::TListedSource* TSourceManager::FindListed(const TW_IDENTIT
     return nullptr;
 }
 
-void TSourceManager::ListFastSources() {
+std::vector<TSourceManager::TListedSource> TSourceManager::ListProviders(bool slow) const {
+    std::vector<TListedSource> found;
     for (const auto& provider : providers_)
-        if (!provider->ListsSlowly())
+        if (provider->ListsSlowly() == slow)
             for (const TW_IDENTITY& identity : provider->ListSources())
-                AddListed(identity, provider.get());
+                found.push_back({identity, provider.get()});
+    // Two scanners of one model get names of their own, so that a list, a name given to open
+    // and the stored default each mean one device.
+    std::vector<TW_IDENTITY> identities;
+    for (const TListedSource& source : found) identities.push_back(source.identity);
+    MakeProductNamesDistinct(identities);
+    for (std::size_t i = 0; i < found.size(); ++i) found[i].identity = identities[i];
+    return found;
+}
+
+void TSourceManager::ListFastSources() {
+    for (const TListedSource& source : ListProviders(false))
+        AddListed(source.identity, source.provider);
 }
 
 std::vector<TSourceManager::TListedSource> TSourceManager::SearchSlowProviders() const {
-    std::vector<TListedSource> found;
-    for (const auto& provider : providers_)
-        if (provider->ListsSlowly())
-            for (const TW_IDENTITY& identity : provider->ListSources())
-                found.push_back({identity, provider.get()});
-    return found;
+    return ListProviders(true);
 }
 
 void TSourceManager::ListSlowSources() {
@@ -148,7 +191,17 @@ std::optional<TSourceManager::TListedSource> TSourceManager::Resolve(const TW_ID
     const TW_IDENTITY target = wanted.ProductName[0] ? wanted : DefaultIdentity();
     if (!target.ProductName[0]) return std::nullopt;
     if (const TListedSource* listed = FindListed(target)) return *listed;
-    // A source of a slow provider is opened by its name without searching for all of them.
+    // A name alone (velorin-scan --source) may be one that only the full list makes distinct.
+    if (!target.ProductFamily[0]) {
+        ListSlowSources();
+        if (const TListedSource* listed = FindListed(target)) return *listed;
+        // The plain model name, as it was listed before its twin was: the first of them.
+        const std::string shared = TwainString(target.ProductName) + " (";
+        for (const TListedSource& source : sources_)
+            if (TwainString(source.identity.ProductName).rfind(shared, 0) == 0) return source;
+    }
+    // A source of a slow provider known by its family (the stored default) is opened without
+    // searching for all of them.
     for (const auto& provider : providers_)
         if (provider->Owns(target)) {
             AddListed(target, provider.get());

@@ -3,9 +3,16 @@
 // the sources of every registered provider, the default source and the one open source.
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "dsm/data_source.h"
+
+// Where several listed sources share a product name, each gets its device name (its family)
+// appended, "Noname frontend-tester (test:1)"; the model part is shortened to fit, never the
+// device part. A unique name is kept as it is.
+std::string DistinctProductName(const std::string& productName, const std::string& deviceName);
+void MakeProductNamesDistinct(std::vector<TW_IDENTITY>& identities);
 
 class TSourceManager {
 public:
@@ -33,6 +40,7 @@ private:
     TW_UINT16 Fail(TW_UINT16 conditionCode);
 
     // The sources listed so far; slow providers are listed only when a full list is needed.
+    std::vector<TListedSource> ListProviders(bool slow) const;
     void ListFastSources();
     void ListSlowSources();
     std::vector<TListedSource> SearchSlowProviders() const;

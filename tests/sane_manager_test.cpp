@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 
 #include "platform/gdi/gdi_types.h"
 #include "platform/ini/ini_file.h"
@@ -137,8 +138,14 @@ TEST_F(SaneManagerTest, DevicesAreListedAfterTheVirtualScanner) {
     EXPECT_NE(std::find(families.begin(), families.end(), "test:1"), families.end());
 }
 
-TEST_F(SaneManagerTest, SourceIsOpenedByItsProductNameAlone) {
-    // What velorin-scan --source asks for: a name, no family.
+TEST_F(SaneManagerTest, TwinsAreListedAndOpenedByNamesOfTheirOwn) {
+    std::map<std::string, std::string> names;  // family -> product name
+    for (const Listed& l : listSources()) names[l.family] = l.name;
+    EXPECT_EQ(names["test:0"], "Noname frontend-tester (test:0)");
+    EXPECT_EQ(names["test:1"], "Noname frontend-tester (test:1)");
+
+    // What velorin-scan --source asks for: a name, no family. The plain model name, as it was
+    // listed before, still opens the first of the twins.
     void* library = dlopen((GetWindowsDirectory() + "/TWAIN_32.DLL").c_str(), RTLD_NOW);
     ASSERT_NE(library, nullptr) << dlerror();
     auto entry = reinterpret_cast<DSMENTRYPROC>(dlsym(library, "DSM_Entry"));
@@ -148,16 +155,29 @@ TEST_F(SaneManagerTest, SourceIsOpenedByItsProductNameAlone) {
     HWND parent = nullptr;
     ASSERT_EQ(entry(&application, nullptr, DG_CONTROL, DAT_PARENT, MSG_OPENDSM, &parent),
               TWRC_SUCCESS);
-    TW_IDENTITY source{};
-    std::strcpy(source.ProductName, "Noname frontend-tester");
-    EXPECT_EQ(entry(&application, nullptr, DG_CONTROL, DAT_IDENTITY, MSG_OPENDS, &source),
-              TWRC_SUCCESS);
-    EXPECT_STREQ(source.ProductName, "Noname frontend-tester");
-    EXPECT_EQ(entry(&application, nullptr, DG_CONTROL, DAT_IDENTITY, MSG_CLOSEDS, &source),
-              TWRC_SUCCESS);
-    std::strcpy(source.ProductName, "No such scanner");
-    EXPECT_EQ(entry(&application, nullptr, DG_CONTROL, DAT_IDENTITY, MSG_OPENDS, &source),
-              TWRC_FAILURE);
+    const struct {
+        const char* name;
+        const char* family;  // opened; empty: refused
+    } cases[] = {
+        {"Noname frontend-tester (test:1)", "test:1"},
+        {"Noname frontend-tester (test:0)", "test:0"},
+        {"Noname frontend-tester", "test:0"},
+        {"No such scanner", ""},
+    };
+    for (const auto& c : cases) {
+        TW_IDENTITY source{};
+        std::strcpy(source.ProductName, c.name);
+        const TW_UINT16 rc =
+            entry(&application, nullptr, DG_CONTROL, DAT_IDENTITY, MSG_OPENDS, &source);
+        if (!*c.family) {
+            EXPECT_EQ(rc, TWRC_FAILURE) << c.name;
+            continue;
+        }
+        ASSERT_EQ(rc, TWRC_SUCCESS) << c.name;
+        EXPECT_STREQ(source.ProductFamily, c.family) << c.name;
+        EXPECT_EQ(entry(&application, nullptr, DG_CONTROL, DAT_IDENTITY, MSG_CLOSEDS, &source),
+                  TWRC_SUCCESS);
+    }
     EXPECT_EQ(entry(&application, nullptr, DG_CONTROL, DAT_PARENT, MSG_CLOSEDSM, &parent),
               TWRC_SUCCESS);
     dlclose(library);

@@ -2,10 +2,28 @@
 #include <QApplication>
 #include <QWidget>
 #include <cstring>
+#include <string>
 
 #include "platform/system/windows.h"
 #include "twain/twain.h"
 #include "twain/twain_state.h"
+
+namespace {
+
+std::string Field(const char (&field)[sizeof(TW_STR32)]) {
+    return std::string(field, strnlen(field, sizeof field));
+}
+
+// Two scanners of one model differ by their family (the device name); the default may have
+// been stored under an older product name, so the family decides where both have one.
+bool IsSameSource(const TW_IDENTITY& listed, const TW_IDENTITY& wanted) {
+    const std::string family = Field(wanted.ProductFamily);
+    const std::string listedFamily = Field(listed.ProductFamily);
+    if (!family.empty() && !listedFamily.empty()) return family == listedFamily;
+    return Field(listed.ProductName) == Field(wanted.ProductName);
+}
+
+}  // namespace
 
 HWND TWAIN_MakeProxyWindow() {
     TTwainState& s = TwainState();
@@ -74,8 +92,6 @@ int TWAIN_EnumerateSources(void (*visit)(const char*, int, void*), void* context
         TW_IDENTITY defaultSource{};
         const bool haveDefault =
             TWAIN_SendToManager(DG_CONTROL, DAT_IDENTITY, MSG_GETDEFAULT, &defaultSource);
-        char defaultName[sizeof defaultSource.ProductName + 1]{};
-        std::memcpy(defaultName, defaultSource.ProductName, sizeof defaultSource.ProductName);
         count = 0;
         TW_IDENTITY source{};
         // Bounded, so that a manager that never answers TWRC_ENDOFLIST cannot hold us forever.
@@ -85,7 +101,7 @@ int TWAIN_EnumerateSources(void (*visit)(const char*, int, void*), void* context
             char name[sizeof source.ProductName + 1]{};
             std::memcpy(name, source.ProductName, sizeof source.ProductName);
             ++count;
-            if (visit) visit(name, haveDefault && std::strcmp(name, defaultName) == 0, context);
+            if (visit) visit(name, haveDefault && IsSameSource(source, defaultSource), context);
         }
     }
     TWAIN_TearDown(window);

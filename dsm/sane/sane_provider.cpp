@@ -68,6 +68,12 @@ public:
                 family, TwainString(identity.Manufacturer), TwainString(identity.ProductName), {}};
             if (device->model.rfind(device->vendor + " ", 0) == 0)
                 device->model.erase(0, device->vendor.size() + 1);
+            // A twin's name carries its device name, which is no part of the model.
+            const std::string suffix = " (" + family + ")";
+            if (device->model.size() > suffix.size() &&
+                device->model.compare(device->model.size() - suffix.size(), suffix.size(),
+                                      suffix) == 0)
+                device->model.erase(device->model.size() - suffix.size());
         }
         if (device->name.empty()) {
             conditionCode = TWCC_NODS;
