@@ -225,20 +225,27 @@ TW_UINT16 TSourceManager::SelectSource(TW_IDENTITY* identity) {
         if (current && sources_[i].identity.Id == current->identity.Id) request.preselected = i;
     }
 
-    std::vector<TListedSource> found;
+    std::vector<TListedSource> searched, found;  // everything the search found; the new ones
     const bool search =
         !slowListed_ && std::any_of(providers_.begin(), providers_.end(),
                                     [](const auto& provider) { return provider->ListsSlowly(); });
     if (search) {
         // Runs on a worker thread while the dialog waits; this side only reads the list then.
-        request.searchMore = [this, &found] {
-            std::vector<std::string> names;
-            for (const TListedSource& source : SearchSlowProviders()) {
-                if (FindListed(source.identity)) continue;
+        request.searchMore = [this, &searched, &found] {
+            TSearchResult result;
+            searched = SearchSlowProviders();
+            for (const TListedSource& source : searched) {
+                if (const TListedSource* listed = FindListed(source.identity)) {
+                    // The stored default shown by an older name takes the one it has now.
+                    const std::string name = TwainString(source.identity.ProductName);
+                    if (TwainString(listed->identity.ProductName) != name)
+                        result.renamed.emplace_back(std::size_t(listed - sources_.data()), name);
+                    continue;
+                }
                 found.push_back(source);
-                names.push_back(TwainString(source.identity.ProductName));
+                result.names.push_back(TwainString(source.identity.ProductName));
             }
-            return names;
+            return result;
         };
     }
 
@@ -247,7 +254,7 @@ TW_UINT16 TSourceManager::SelectSource(TW_IDENTITY* identity) {
         RunSourceSelectionDialog(owner ? owner->window() : nullptr, std::move(request));
     if (search) {
         slowListed_ = true;
-        for (const TListedSource& source : found) AddListed(source.identity, source.provider);
+        for (const TListedSource& source : searched) AddListed(source.identity, source.provider);
     }
     if (!chosen) return TWRC_CANCEL;
 

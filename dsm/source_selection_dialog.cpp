@@ -51,7 +51,7 @@ std::optional<std::size_t> RunSourceSelectionDialog(QWidget* parent, TSelectionR
 
     // The slow search runs on a worker thread; a timer of the dialog collects its result. The
     // future waits for the worker when it goes out of scope, so nothing outlives this call.
-    std::future<std::vector<std::string>> search;
+    std::future<TSearchResult> search;
     QTimer poll(&dialog);
     if (request.searchMore) {
         searching = new QListWidgetItem(Text("Поиск сканеров…"), list);
@@ -63,7 +63,11 @@ std::optional<std::size_t> RunSourceSelectionDialog(QWidget* parent, TSelectionR
             poll.stop();
             delete searching;
             searching = nullptr;
-            for (const std::string& name : search.get())
+            const TSearchResult result = search.get();
+            for (const auto& [row, name] : result.renamed)
+                if (QListWidgetItem* item = list->item(int(row)); item && int(row) < known)
+                    item->setText(QString::fromStdString(name));
+            for (const std::string& name : result.names)
                 list->addItem(QString::fromStdString(name));
             choose->setEnabled(chosenRow() >= 0);
         });

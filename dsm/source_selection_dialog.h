@@ -5,16 +5,23 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QWidget;
+
+struct TSearchResult {
+    std::vector<std::string> names;  // appended
+    // Names listed at once that the search found under another name (index, new name).
+    std::vector<std::pair<std::size_t, std::string>> renamed;
+};
 
 struct TSelectionRequest {
     std::vector<std::string> names;  // listed at once
     std::size_t preselected = 0;
     // Run on a worker thread while the dialog shows "Поиск сканеров…"; its names are appended.
     // May be empty.
-    std::function<std::vector<std::string>()> searchMore;
+    std::function<TSearchResult()> searchMore;
 };
 
 // The index of the chosen name (among names and then the found ones), or nothing when the

@@ -270,6 +270,74 @@ TEST_F(DsmManagerTest, SelectionDialogSearchesSlowSourcesWhileItShows) {
     EXPECT_EQ(Manager(DG_CONTROL, DAT_PARENT, MSG_CLOSEDSM, &parent_), TWRC_SUCCESS);
 }
 
+// Shows the selection dialog, waits until its search is over, notes the rows and the current
+// one, and chooses the row with the given text (the current one for an empty text).
+struct Selection {
+    TW_UINT16 rc = TWRC_FAILURE;
+    QStringList rows;
+    QString current;
+    TW_IDENTITY chosen{};
+};
+class DsmSelectionTest : public DsmTest {
+protected:
+    Selection SelectAfterSearch(const QString& pick = {}) {
+        Selection selection;
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* dialog = FindWindow<QDialog>(QString::fromUtf8("Выбор источника"));
+            if (!dialog) return;
+            auto* list = dialog->findChild<QListWidget*>();
+            if (!list->findItems(QString::fromUtf8("Поиск сканеров…"), Qt::MatchExactly).isEmpty())
+                return;
+            poll.stop();
+            for (int row = 0; row < list->count(); ++row) selection.rows << list->item(row)->text();
+            if (list->currentItem()) selection.current = list->currentItem()->text();
+            if (!pick.isEmpty()) list->setCurrentRow(int(selection.rows.indexOf(pick)));
+            FindButton(dialog, QString::fromUtf8("Выбрать"))->click();
+        });
+        poll.start();
+        selection.rc = Manager(DG_CONTROL, DAT_IDENTITY, MSG_USERSELECT, &selection.chosen);
+        return selection;
+    }
+};
+
+// Twin devices of one model (the test backend's two) under names of their own, and the
+// dialog after one was chosen: every source again, the chosen one current, in the same
+// connection and the next; a default stored under the plain model name finds its device.
+TEST_F(DsmSelectionTest, SelectionAfterChoosingADeviceOffersEverySourceWithItCurrent) {
+    UseSaneBackends("test\n");
+    const QString first = "Noname frontend-tester (test:0)";
+    const QString second = "Noname frontend-tester (test:1)";
+    const QStringList all = {"Velorin Virtual Scanner", first, second};
+    OpenManager();
+    Selection selection = SelectAfterSearch(first);
+    ASSERT_EQ(selection.rc, TWRC_SUCCESS);
+    EXPECT_EQ(selection.rows, all);
+    EXPECT_STREQ(selection.chosen.ProductFamily, "test:0");
+    EXPECT_STREQ(selection.chosen.ProductName, first.toUtf8().constData());
+
+    selection = SelectAfterSearch();
+    EXPECT_EQ(selection.rows, all);
+    EXPECT_EQ(selection.current, first);
+    EXPECT_STREQ(selection.chosen.ProductFamily, "test:0");
+    EXPECT_EQ(Manager(DG_CONTROL, DAT_PARENT, MSG_CLOSEDSM, &parent_), TWRC_SUCCESS);
+
+    for (const char* storedName : {"Noname frontend-tester (test:0)", "Noname frontend-tester"}) {
+        SCOPED_TRACE(storedName);
+        std::ofstream(scratch_ / "config/velorin/twain.ini")
+            << "[DefaultSource]\nManufacturer=Noname\nProductFamily=test:0\nProductName="
+            << storedName << "\n";
+        OpenManager();
+        selection = SelectAfterSearch();
+        EXPECT_EQ(selection.rows, all);
+        EXPECT_EQ(selection.current, first);
+        EXPECT_STREQ(selection.chosen.ProductFamily, "test:0");
+        EXPECT_STREQ(selection.chosen.ProductName, first.toUtf8().constData());
+        EXPECT_EQ(Manager(DG_CONTROL, DAT_PARENT, MSG_CLOSEDSM, &parent_), TWRC_SUCCESS);
+    }
+}
+
 // A scan with the window, a scan without, and a selection, each in a load of its own, with Qt's
 // loop run after every unload: a widget, timer or event of the library left behind would crash
 // here (and the sanitizer build reports any access into the unmapped code).

@@ -183,6 +183,26 @@ TEST_F(SaneManagerTest, TwinsAreListedAndOpenedByNamesOfTheirOwn) {
     dlclose(library);
 }
 
+// The default among twins is the one device of its family, also when it was stored under the
+// plain model name both of them once had.
+TEST_F(SaneManagerTest, EnumerationMarksOnlyTheDefaultTwin) {
+    for (const char* storedName : {"Noname frontend-tester (test:1)", "Noname frontend-tester"}) {
+        SCOPED_TRACE(storedName);
+        TIniFile ini((config_ / "velorin" / "twain.ini").string());
+        ini.WriteString("DefaultSource", "Manufacturer", "Noname");
+        ini.WriteString("DefaultSource", "ProductFamily", "test:1");
+        ini.WriteString("DefaultSource", "ProductName", storedName);
+        std::vector<std::string> marked;
+        const int count = TWAIN_EnumerateSources(
+            [](const char* name, int isDefault, void* context) {
+                if (isDefault) static_cast<std::vector<std::string>*>(context)->push_back(name);
+            },
+            &marked);
+        EXPECT_GE(count, 3);
+        EXPECT_EQ(marked, std::vector<std::string>{"Noname frontend-tester (test:1)"});
+    }
+}
+
 TEST_F(SaneManagerTest, HiddenFeederBatchUsesTheRememberedSettings) {
     chooseTestDevice("Automatic Document Feeder", "gray", 75);
     HGLOBAL last = TWAIN_AcquireImages(window(), 0);
