@@ -101,6 +101,9 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // The page buffers this process kept for reuse would count in every child's peak as
+    // it forks: given back first, so the children's figures are their own.
+    gdi_detail::ReleaseKeptPixels();
     const Run tool = run({bin + "/velorin-scan", "--quiet", "pdf", "--out", work + "/scan.pdf",
                           "--quality", std::to_string(Quality)});
     if (tool.status != 0) {

@@ -121,6 +121,19 @@ void UnmapPixels(void* data, std::size_t bytes) noexcept {
     munmap(released.first, released.second);
 }
 
+void ReleaseKeptPixels() noexcept {
+    std::pair<void*, std::size_t> released[kKeptMappings];
+    std::size_t count = 0;
+    {
+        TKeptMappings& kept = keptMappings();
+        std::lock_guard lock(kept.mutex);
+        count = kept.count;
+        std::copy_n(kept.kept, count, released);
+        kept.count = 0;
+    }
+    for (std::size_t i = 0; i < count; ++i) munmap(released[i].first, released[i].second);
+}
+
 }  // namespace gdi_detail
 
 namespace {

@@ -36,6 +36,8 @@ constexpr std::size_t kOwnMappingFrom = std::size_t(8) << 20;
 #endif
 void* MapPixels(std::size_t bytes);  // raises std::bad_alloc
 void UnmapPixels(void* data, std::size_t bytes) noexcept;
+// Gives back the freed buffers kept for reuse (before a long idle spell or a fork).
+void ReleaseKeptPixels() noexcept;
 }  // namespace gdi_detail
 
 // Pixel storage that is not cleared on allocation: every byte is written (brush fill, file
