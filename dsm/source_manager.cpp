@@ -177,8 +177,23 @@ std::vector<TSourceManager::TListedSource> TSourceManager::SearchSlowProviders()
 void TSourceManager::ListSlowSources() {
     if (slowListed_) return;
     slowListed_ = true;
-    for (const TListedSource& source : SearchSlowProviders())
-        AddListed(source.identity, source.provider);
+    AddSearched(SearchSlowProviders());
+}
+
+void TSourceManager::AddSearched(const std::vector<TListedSource>& searched) {
+    for (const TListedSource& source : searched) AddListed(source.identity, source.provider);
+    // A stored default joins the list before the search: the list still keeps the order the
+    // providers give, whichever device is the default. What the search did not find goes last.
+    auto rank = [&](const TListedSource& listed) {
+        for (std::size_t i = 0; i < searched.size(); ++i)
+            if (SameSource(listed.identity, searched[i].identity)) return i;
+        return searched.size();
+    };
+    const auto slow = std::stable_partition(
+        sources_.begin(), sources_.end(), [](const auto& s) { return !s.provider->ListsSlowly(); });
+    std::stable_sort(slow, sources_.end(), [&](const TListedSource& a, const TListedSource& b) {
+        return rank(a) < rank(b);
+    });
 }
 
 TW_IDENTITY TSourceManager::DefaultIdentity() {
@@ -252,18 +267,19 @@ TW_UINT16 TSourceManager::SelectSource(TW_IDENTITY* identity) {
     QWidget* owner = WidgetFromHandle(parent_);
     const std::optional<std::size_t> chosen =
         RunSourceSelectionDialog(owner ? owner->window() : nullptr, std::move(request));
+    std::optional<TW_IDENTITY> choice;
+    if (chosen)
+        choice = *chosen < known ? sources_[*chosen].identity : found[*chosen - known].identity;
     if (search) {
         slowListed_ = true;
-        for (const TListedSource& source : searched) AddListed(source.identity, source.provider);
+        AddSearched(searched);
     }
-    if (!chosen) return TWRC_CANCEL;
-
-    const TW_IDENTITY choice = *chosen < known
-                                   ? sources_[*chosen].identity
-                                   : FindListed(found[*chosen - known].identity)->identity;
+    if (!choice) return TWRC_CANCEL;
+    // As listed now: an Id of its own, and the name the search found it under.
+    choice = FindListed(*choice)->identity;
     // The application relies on the choice being the default from now on.
-    if (!WriteDefaultSource(choice)) return Fail(TWCC_OPERATIONERROR);
-    *identity = choice;
+    if (!WriteDefaultSource(*choice)) return Fail(TWCC_OPERATIONERROR);
+    *identity = *choice;
     return TWRC_SUCCESS;
 }
 

@@ -43,6 +43,7 @@ private:
     std::vector<TListedSource> ListProviders(bool slow) const;
     void ListFastSources();
     void ListSlowSources();
+    void AddSearched(const std::vector<TListedSource>& searched);
     std::vector<TListedSource> SearchSlowProviders() const;
     void AddListed(const TW_IDENTITY& identity, TSourceProvider* provider);
     const TListedSource* FindListed(const TW_IDENTITY& wanted) const;

@@ -184,7 +184,7 @@ TEST_F(SaneManagerTest, TwinsAreListedAndOpenedByNamesOfTheirOwn) {
 }
 
 // The default among twins is the one device of its family, also when it was stored under the
-// plain model name both of them once had.
+// plain model name both of them once had; the list keeps its order whichever is the default.
 TEST_F(SaneManagerTest, EnumerationMarksOnlyTheDefaultTwin) {
     for (const char* storedName : {"Noname frontend-tester (test:1)", "Noname frontend-tester"}) {
         SCOPED_TRACE(storedName);
@@ -192,14 +192,16 @@ TEST_F(SaneManagerTest, EnumerationMarksOnlyTheDefaultTwin) {
         ini.WriteString("DefaultSource", "Manufacturer", "Noname");
         ini.WriteString("DefaultSource", "ProductFamily", "test:1");
         ini.WriteString("DefaultSource", "ProductName", storedName);
-        std::vector<std::string> marked;
-        const int count = TWAIN_EnumerateSources(
+        std::vector<std::string> listed;  // the default marked with "*"
+        TWAIN_EnumerateSources(
             [](const char* name, int isDefault, void* context) {
-                if (isDefault) static_cast<std::vector<std::string>*>(context)->push_back(name);
+                static_cast<std::vector<std::string>*>(context)->push_back((isDefault ? "*" : "") +
+                                                                           std::string(name));
             },
-            &marked);
-        EXPECT_GE(count, 3);
-        EXPECT_EQ(marked, std::vector<std::string>{"Noname frontend-tester (test:1)"});
+            &listed);
+        EXPECT_EQ(listed, (std::vector<std::string>{"Velorin Virtual Scanner",
+                                                    "Noname frontend-tester (test:0)",
+                                                    "*Noname frontend-tester (test:1)"}));
     }
 }
 
