@@ -26,7 +26,7 @@
 #include "platform/ui/shell_combo_box.h"
 #include "platform/ui/shell_folder.h"
 #include "platform/ui/shell_list_view.h"
-#include "platform/ui/special_folders.h"
+#include "platform/ui/known_folders.h"
 #include "platform/ui/speed_button.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/shell_folder.h"
 #include "platform/ui/shell_list_view.h"
-#include "platform/ui/special_folders.h"
+#include "platform/ui/known_folders.h"
 
 namespace {
 

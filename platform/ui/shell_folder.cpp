@@ -3,7 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "platform/ui/special_folders.h"
+#include "platform/ui/known_folders.h"
 
 EInvalidPath::EInvalidPath(const QString& path)
     : std::runtime_error(QStringLiteral("Путь не найден: \"%1\"").arg(path).toStdString()) {}

@@ -4,7 +4,7 @@
 #include <QString>
 #include <QWidget>
 
-#include "platform/ui/special_folders.h"
+#include "platform/ui/known_folders.h"
 
 class QAbstractFileIconProvider;
 class QAbstractItemView;

@@ -1,4 +1,4 @@
-#include "platform/ui/special_folders.h"
+#include "platform/ui/known_folders.h"
 
 #include <QDir>
 #include <QFile>
