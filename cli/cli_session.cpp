@@ -10,6 +10,7 @@
 #include "platform/jpeg/gdiplus.h"
 #include "platform/ui/dialogs.h"
 #include "twain/twain.h"
+#include "twain/twain_records.h"
 
 namespace {
 
@@ -50,19 +51,11 @@ void noteClamped(const char* what, int given, int low, int high) {
                      given < low ? low : high, low, high);
 }
 
-// A named scanner that the manager does not know: said plainly, before any scan.
-bool sourceKnown(const std::string& productName) {
-    struct Search {
-        const std::string* wanted;
-        bool found = false;
-    } search{&productName};
-    TWAIN_EnumerateSources(
-        [](const char* name, int, void* context) {
-            auto* s = static_cast<Search*>(context);
-            if (*s->wanted == name) s->found = true;
-        },
-        &search);
-    return search.found;
+// The manager's answer when a named scanner is not there: the open step failed with "no data
+// source". Said plainly, since the layer's own message speaks of the default source.
+bool noSuchSource() {
+    constexpr int OpenSourceFailed = 4;
+    return TWAIN_NotedError() == OpenSourceFailed && TWAIN_NotedConditionCode() == TWCC_NODS;
 }
 
 }  // namespace
@@ -86,16 +79,6 @@ int RunCliSession(int argc, char** argv, const TScanOptions& options) {
 
     noteClamped("quality", options.quality, QualityMin, QualityMax);
     if (options.percent) noteClamped("percent", *options.percent, PercentMin, PercentMax);
-    if (options.command != TScanCommand::Sources && !options.source.empty() &&
-        !sourceKnown(options.source)) {
-        std::fprintf(stderr,
-                     "velorin-scan: no scanner is named \"%s\" (velorin-scan sources lists "
-                     "them)\n",
-                     options.source.c_str());
-        GdiplusShutdownLayer();
-        SetDialogSeam(nullptr);
-        return ExitNothingScanned;
-    }
 
     int status = ExitUsage;
     switch (options.command) {
@@ -111,6 +94,12 @@ int RunCliSession(int argc, char** argv, const TScanOptions& options) {
         case TScanCommand::Help:
             break;
     }
+
+    if (status == ExitNothingScanned && !options.source.empty() && noSuchSource())
+        std::fprintf(stderr,
+                     "velorin-scan: no scanner is named \"%s\" (velorin-scan sources lists "
+                     "them)\n",
+                     options.source.c_str());
 
     GdiplusShutdownLayer();
     SetDialogSeam(nullptr);
