@@ -1,5 +1,7 @@
 #include "dsm/sane/sane_session.h"
 
+#include "dsm/sane/sane_task.h"
+
 #include <dlfcn.h>
 #include <sane/sane.h>
 
@@ -25,22 +27,21 @@ struct Session {
     std::mutex initMutex;
     int connections = 0;
     int openDevices = 0;
-    std::thread discovery;
     std::shared_future<std::vector<TSaneDeviceInfo>> devices;
     std::atomic<bool> initialised{false};
     std::atomic<bool> pinned{false};
 
     ~Session() {
         sessionAlive = false;
-        // Unloading the manager ends here: no thread may outlive its code.
-        if (discovery.joinable()) discovery.join();
+        // Unloading the manager ends here: a search still running must end before its code goes.
+        if (devices.valid()) devices.wait();
         // A device still open is closed later, by its owner: SANE must still be there then.
         if (initialised && !pinned && openDevices == 0) sane_exit();
     }
 
     void endIfUnused() {
         if (connections > 0 || openDevices > 0) return;
-        if (discovery.joinable()) discovery.join();
+        if (devices.valid()) devices.wait();
         devices = {};
         if (initialised.exchange(false) && !pinned) sane_exit();
     }
@@ -88,10 +89,9 @@ void SaneStartDiscovery() {
     Session& s = session();
     std::lock_guard lock(s.mutex);
     if (s.devices.valid()) return;
-    std::promise<std::vector<TSaneDeviceInfo>> promise;
-    s.devices = promise.get_future().share();
-    s.discovery = std::thread(
-        [&s, promise = std::move(promise)]() mutable { promise.set_value(discover(s)); });
+    auto promise = std::make_shared<std::promise<std::vector<TSaneDeviceInfo>>>();
+    s.devices = promise->get_future().share();
+    PostSaneWork([&s, promise] { promise->set_value(discover(s)); });
 }
 
 bool SaneInitialise() {
@@ -101,7 +101,9 @@ bool SaneInitialise() {
         std::lock_guard lock(s.mutex);
         running = s.devices;
     }
-    if (running.valid()) running.wait();
+    // On the worker a search queued behind this call cannot run before it ends: initialise here
+    // and let the search find SANE ready.
+    if (running.valid() && !OnSaneWorker()) running.wait();
     return initialiseLocked(session());
 }
 

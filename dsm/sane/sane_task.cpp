@@ -31,6 +31,7 @@ struct Completion {
 class Worker {
 public:
     Worker() : state_(std::make_shared<State>()), thread_([state = state_] { run(*state); }) {}
+    std::thread::id Id() const { return thread_.get_id(); }
     ~Worker() {
         if (!thread_.joinable()) return;
         stop();
@@ -94,6 +95,19 @@ Worker& worker() {
     if (!currentWorker) currentWorker = std::make_unique<Worker>();
     return *currentWorker;
 }
+
+}  // namespace
+
+void PostSaneWork(std::function<void()> work) {
+    worker().Post(std::move(work));
+}
+
+bool OnSaneWorker() {
+    std::lock_guard lock(workerMutex);
+    return currentWorker && currentWorker->Id() == std::this_thread::get_id();
+}
+
+namespace {
 
 void abandonWorker() {
     std::lock_guard lock(workerMutex);

@@ -34,3 +34,9 @@ int SaneTimeoutSeconds();
 // The work may only use what it holds itself (shared pointers, the handle): after
 // TSaneTaskEnd::Abandoned it runs on with nobody waiting for it.
 TSaneTaskEnd RunSaneTask(std::function<void()> work, const TSaneTaskView& view);
+
+// Queues work on the same long-lived thread, without waiting and without a window: the device
+// search runs there too, so no thread that loaded a driver ever ends while the driver is in use.
+void PostSaneWork(std::function<void()> work);
+// True on that thread: work there must not wait for other work queued behind it.
+bool OnSaneWorker();
