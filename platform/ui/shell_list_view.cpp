@@ -151,7 +151,13 @@ void TShellListView::ScheduleSort() {
     QTimer::singleShot(0, this, [this] {
         sortPending_ = false;
         const QHeaderView* header = folderTable_->header();
-        folders_->sort(header->sortIndicatorSection(), header->sortIndicatorOrder());
+        const int column = header->sortIndicatorSection();
+        const Qt::SortOrder order = header->sortIndicatorOrder();
+        // The model sorts its entries again only for another column (another order just reads
+        // them backwards) or for entries its own watcher found; a folder renamed in place would
+        // keep its old row. Sorting by another column first makes the second sort a real one.
+        folders_->sort(column == 0 ? 1 : 0, order);
+        folders_->sort(column, order);
     });
 }
 
