@@ -15,16 +15,13 @@
 #include "app/file_naming.h"
 #include "app/page_saver.h"
 #include "app/resize_plan.h"
+#include "app/settings.h"
 #include "pdfscan/page_cache.h"
 #include "pdfscan/pdf_export.h"
 #include "platform/gdi/bitmap.h"
 #include "twain/twain.h"
 
 namespace {
-
-// The spin boxes' ranges, which clamp what the operator types.
-constexpr int MinQuality = 5, MaxQuality = 100;
-constexpr int MinPercent = 10, MaxPercent = 100;
 
 void progress(const TScanOptions& options, int page, int width, int height,
               const std::string& file) {
@@ -82,25 +79,26 @@ private:
     std::vector<char> taken_;  // one byte per page, each written by the thread taking it
 };
 
+// The options set as the operator would set the main window's controls, through the same
+// rules (the spin boxes' ranges, the proportion rules), so the tool saves as the window does.
 PageSaveOptions pageSaveOptions(const TScanOptions& options) {
-    PageSaveOptions save;
-    save.quality = std::clamp(options.quality, MinQuality, MaxQuality);
+    TMainSettings settings;
+    settings.SetQuality(options.quality);
     if (!options.width && !options.height) {
-        save.byPercent = true;
-        save.percent = std::clamp(options.percent.value_or(100), MinPercent, MaxPercent);
-        return save;
+        settings.SetPercent(options.percent.value_or(100));
+        return PageSaveOptionsFrom(settings);
     }
-    save.byPercent = false;
-    if (options.width) save.width = *options.width;
-    if (options.height) save.height = *options.height;
+    settings.SetResizeToSize(true);
+    if (options.width) settings.SetWidth(*options.width);
+    if (options.height) settings.SetHeight(*options.height);
     if (options.width && options.height && options.keep == TKeepSide::None) {
-        save.proportional = false;
+        settings.SetProportional(false);
+    } else if (options.keep == TKeepSide::Height || !options.width) {
+        settings.SetFitHeight(true);
     } else {
-        save.proportional = true;
-        save.fitWidth = options.keep == TKeepSide::Width ||
-                        (options.keep == TKeepSide::None && options.width.has_value());
+        settings.SetFitWidth(true);
     }
-    return save;
+    return PageSaveOptionsFrom(settings);
 }
 
 // A private cache folder for the PDF's pages, removed with everything in it at the end.
@@ -184,7 +182,7 @@ int RunFilesScan(const TScanOptions& options) {
 }
 
 int RunPdfScan(const TScanOptions& options) {
-    const int quality = std::clamp(options.quality, MinQuality, MaxQuality);
+    const int quality = pageSaveOptions(options).quality;
     TPrivateCache cache;
     if (cache.Folder().empty()) {
         failure("no private cache folder could be made");
