@@ -20,3 +20,7 @@ velorin_add_test(NAME sane_manager_test SOURCES sane_manager_test.cpp sane_test_
 add_dependencies(sane_manager_test velorin_dsm)
 velorin_add_test(NAME sane_task_test SOURCES sane_task_test.cpp LIBS velorin_dsm_sane)
 velorin_add_test(NAME sane_options_test SOURCES sane_options_test.cpp LIBS velorin_dsm_sane)
+velorin_add_test(NAME sane_session_test SOURCES sane_session_test.cpp sane_test_backend.cpp
+                 LIBS velorin_dsm_sane ${CMAKE_DL_LIBS}
+                 ENV "${VELORIN_SANE_LSAN}" "VELORIN_LOADER_LOCK_PROBE=$<TARGET_FILE:loader_lock_probe>")
+add_dependencies(sane_session_test loader_lock_probe)

@@ -3,6 +3,7 @@
 #include "dsm/sane/sane_task.h"
 
 #include <dlfcn.h>
+#include <pthread.h>
 #include <sane/sane.h>
 
 #include <QApplication>
@@ -54,9 +55,28 @@ Session& session() {
 
 Session& session();
 
+void* exitAtOnce(void*) {
+    pthread_exit(nullptr);
+}
+
+// The C library loads its unwinder the first time a thread exits or is cancelled, under the
+// loader lock. Drivers end their reader threads with asynchronous cancellation: when the reader's
+// own pthread_exit is the first, the cancel can land while that thread holds the lock, and every
+// later dlopen, dlclose or new thread then waits for good. One thread that exits here, before any
+// driver runs, makes the library load it now.
+void loadThreadUnwinderOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        pthread_t thread{};
+        if (pthread_create(&thread, nullptr, exitAtOnce, nullptr) == 0)
+            pthread_join(thread, nullptr);
+    });
+}
+
 bool initialiseLocked(Session& s) {
     std::lock_guard lock(s.initMutex);
     if (s.initialised) return true;
+    loadThreadUnwinderOnce();
     SANE_Int version = 0;
     if (sane_init(&version, nullptr) != SANE_STATUS_GOOD) return false;
     s.initialised = true;
