@@ -5,25 +5,8 @@
 
 namespace {
 
-std::size_t ItemSize(TW_UINT16 itemType) {
-    switch (itemType) {
-        case TWTY_INT8:
-        case TWTY_UINT8:
-            return 1;
-        case TWTY_INT16:
-        case TWTY_UINT16:
-        case TWTY_BOOL:
-            return 2;
-        case TWTY_INT32:
-        case TWTY_UINT32:
-            return 4;
-        default:
-            return 0;
-    }
-}
-
 void WriteItem(uint8_t* at, TW_UINT16 itemType, TW_UINT32 value) {
-    const std::size_t size = ItemSize(itemType);
+    const std::size_t size = CapabilityItemSize(itemType);
     if (size == 1) {
         const uint8_t v = uint8_t(value);
         std::memcpy(at, &v, 1);
@@ -36,7 +19,7 @@ void WriteItem(uint8_t* at, TW_UINT16 itemType, TW_UINT32 value) {
 }
 
 TW_UINT32 ReadItem(const uint8_t* at, TW_UINT16 itemType) {
-    const std::size_t size = ItemSize(itemType);
+    const std::size_t size = CapabilityItemSize(itemType);
     TW_UINT32 raw = 0;
     if (size == 1) {
         uint8_t v;
@@ -92,8 +75,26 @@ private:
 
 }  // namespace
 
+std::size_t CapabilityItemSize(TW_UINT16 itemType) {
+    switch (itemType) {
+        case TWTY_INT8:
+        case TWTY_UINT8:
+            return 1;
+        case TWTY_INT16:
+        case TWTY_UINT16:
+        case TWTY_BOOL:
+            return 2;
+        case TWTY_INT32:
+        case TWTY_UINT32:
+        case TWTY_FIX32:
+            return 4;
+        default:
+            return 0;
+    }
+}
+
 bool IsIntegerItemType(TW_UINT16 itemType) {
-    return ItemSize(itemType) != 0;
+    return itemType != TWTY_FIX32 && CapabilityItemSize(itemType) != 0;
 }
 
 TW_UINT32 NormaliseItem(TW_UINT16 itemType, TW_UINT32 raw) {
@@ -114,26 +115,31 @@ TW_UINT32 NormaliseItem(TW_UINT16 itemType, TW_UINT32 raw) {
 
 HGLOBAL MakeEnumerationContainer(const TCapabilityState& state) {
     if (!state.enumerated) return MakeOneValueContainer(state.itemType, state.current);
-    const std::size_t size = ItemSize(state.itemType);
-    HGLOBAL handle =
-        GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT,
-                    kEnumListOffset + std::max<std::size_t>(1, state.values.size()) * size);
+    TW_UINT32 current = 0, byDefault = 0;
+    for (std::size_t i = 0; i < state.values.size(); ++i) {
+        if (state.values[i] == state.current) current = TW_UINT32(i);
+        if (state.values[i] == state.defaultValue) byDefault = TW_UINT32(i);
+    }
+    return MakeEnumerationContainer(state.itemType, state.values, current, byDefault);
+}
+
+HGLOBAL MakeEnumerationContainer(TW_UINT16 itemType, const std::vector<TW_UINT32>& values,
+                                 TW_UINT32 currentIndex, TW_UINT32 defaultIndex) {
+    const std::size_t size = CapabilityItemSize(itemType);
+    HGLOBAL handle = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT,
+                                 kEnumListOffset + std::max<std::size_t>(1, values.size()) * size);
     if (!handle) return nullptr;
     TLockedBlock block(handle);
     if (!block.Data()) {
         GlobalFree(handle);
         return nullptr;
     }
-    TW_UINT32 current = 0, byDefault = 0;
-    for (std::size_t i = 0; i < state.values.size(); ++i) {
-        if (state.values[i] == state.current) current = TW_UINT32(i);
-        if (state.values[i] == state.defaultValue) byDefault = TW_UINT32(i);
-        WriteItem(block.Data() + kEnumListOffset + i * size, state.itemType, state.values[i]);
-    }
-    SetField<TW_UINT16>(block.Data(), kItemTypeOffset, state.itemType);
-    SetField<TW_UINT32>(block.Data(), kNumItemsOffset, TW_UINT32(state.values.size()));
-    SetField<TW_UINT32>(block.Data(), kEnumCurrentOffset, current);
-    SetField<TW_UINT32>(block.Data(), kEnumDefaultOffset, byDefault);
+    for (std::size_t i = 0; i < values.size(); ++i)
+        WriteItem(block.Data() + kEnumListOffset + i * size, itemType, values[i]);
+    SetField<TW_UINT16>(block.Data(), kItemTypeOffset, itemType);
+    SetField<TW_UINT32>(block.Data(), kNumItemsOffset, TW_UINT32(values.size()));
+    SetField<TW_UINT32>(block.Data(), kEnumCurrentOffset, currentIndex);
+    SetField<TW_UINT32>(block.Data(), kEnumDefaultOffset, defaultIndex);
     return handle;
 }
 
@@ -159,11 +165,12 @@ TW_UINT16 ReadCapabilityRequest(const TW_CAPABILITY& capability, TCapabilityRequ
     const std::size_t blockSize = block.Size();
     if (blockSize < 2) return TWCC_BADVALUE;
     const TW_UINT16 itemType = Field<TW_UINT16>(block.Data(), kItemTypeOffset);
-    const std::size_t size = ItemSize(itemType);
+    const std::size_t size = CapabilityItemSize(itemType);
     if (size == 0) return TWCC_BADVALUE;
 
     request = TCapabilityRequest{};
     request.conType = capability.ConType;
+    request.itemType = itemType;
     switch (capability.ConType) {
         case TWON_ONEVALUE:
             if (blockSize < kOneValueItemOffset + size) return TWCC_BADVALUE;

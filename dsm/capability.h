@@ -1,7 +1,8 @@
 #pragma once
 // Capability containers between a source and the application: the source describes a
 // capability as a list of values with a current and a default one; these functions build the
-// global memory containers MSG_GET and friends hand out and read what MSG_SET brings.
+// global memory containers MSG_GET and friends hand out and read what MSG_SET brings. Every kind
+// of source of the manager uses them.
 #include <cstddef>
 #include <optional>
 #include <vector>
@@ -19,11 +20,15 @@ struct TCapabilityState {
 // What the application asked for with MSG_SET.
 struct TCapabilityRequest {
     TW_UINT16 conType = TWON_ONEVALUE;
+    TW_UINT16 itemType = TWTY_UINT16;
     std::vector<TW_UINT32> values;            // one for a one-value container
     std::optional<std::size_t> currentIndex;  // an enumeration's index, when it is in range
 };
 
-// Whether the item type is one this code reads and writes (the integers and TWTY_BOOL).
+// The bytes an item takes in a container: the integers, TWTY_BOOL and TWTY_FIX32; 0 for the
+// types no source here uses (strings, frames).
+std::size_t CapabilityItemSize(TW_UINT16 itemType);
+// The integers and TWTY_BOOL.
 bool IsIntegerItemType(TW_UINT16 itemType);
 
 // A signed item read back widened to 32 bits keeps its sign: INT16 -1 is 0xFFFFFFFF.
@@ -33,8 +38,11 @@ TW_UINT32 NormaliseItem(TW_UINT16 itemType, TW_UINT32 raw);
 // MSG_GETDEFAULT (one value); null when memory ran out.
 HGLOBAL MakeEnumerationContainer(const TCapabilityState& state);
 HGLOBAL MakeOneValueContainer(TW_UINT16 itemType, TW_UINT32 value);
+// An enumeration with its indices as given (an application's request may name none: 0xFFFFFFFF).
+HGLOBAL MakeEnumerationContainer(TW_UINT16 itemType, const std::vector<TW_UINT32>& values,
+                                 TW_UINT32 currentIndex, TW_UINT32 defaultIndex);
 
 // TWCC_SUCCESS with the request filled in, or the condition code for a container that cannot
-// be read: a null or unlockable handle, a block too small for its items, a type this source
-// does not take.
+// be read: a null or unlockable handle, a block too small for its items, an empty list, an item
+// type without a size. Whether the item type fits the capability is the source's to check.
 TW_UINT16 ReadCapabilityRequest(const TW_CAPABILITY& capability, TCapabilityRequest& request);

@@ -384,6 +384,9 @@ TEST_F(CapabilityTest, SettingValuesChangesThePages) {
     EXPECT_EQ(Get(ICAP_UNITS, MSG_GETCURRENT).items, std::vector<int>{TWUN_CENTIMETERS});
     EXPECT_EQ(SetOne(CAP_XFERCOUNT, TWTY_INT16, 2), TWRC_SUCCESS);
     EXPECT_EQ(SetOne(CAP_XFERCOUNT, TWTY_INT16, 0), TWRC_FAILURE);
+    // The bits of a fixed-point number are no pixel type, whatever integer they happen to spell.
+    EXPECT_EQ(SetOne(ICAP_PIXELTYPE, TWTY_FIX32, TWPT_RGB), TWRC_FAILURE);
+    EXPECT_EQ(SourceCondition(), TWCC_BADVALUE);
 
     Enable(false);
     // Capabilities are set only before the source is enabled.
