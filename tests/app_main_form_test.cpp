@@ -25,6 +25,8 @@
 #include "platform/ui/application.h"
 #include "platform/ui/speed_button.h"
 #include "platform/ui/spin_edit.h"
+#include "tests/support/recording_dialogs.h"
+#include "tests/support/test_application.h"
 
 namespace fs = std::filesystem;
 
@@ -35,42 +37,7 @@ struct TForm1Probe {
 
 namespace {
 
-int argc = 1;
-char name[] = "app_main_form_test";
-char* argv[] = {name, nullptr};
-std::unique_ptr<TApplication> application;
-
-// The application lives for the tests and goes before the program's own statics do.
-class QtEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { application = std::make_unique<TApplication>(argc, argv); }
-    void TearDown() override { application.reset(); }
-};
-const auto* const kQtEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
-
-struct Seam {
-    std::vector<MessageBoxRequest> boxes;
-    std::vector<FileDialogRequest> dialogs;
-    std::vector<ShellOpenRequest> opened;
-    std::vector<std::optional<QString>> answers;
-    DialogSeam seam{[this](const MessageBoxRequest& r) {
-                        boxes.push_back(r);
-                        return IDOK;
-                    },
-                    [this](const FileDialogRequest& r) -> std::optional<QString> {
-                        dialogs.push_back(r);
-                        if (answers.empty()) return std::nullopt;
-                        auto answer = answers.front();
-                        answers.erase(answers.begin());
-                        return answer;
-                    },
-                    [this](const ShellOpenRequest& r) {
-                        opened.push_back(r);
-                        return true;
-                    }};
-    Seam() { SetDialogSeam(&seam); }
-    ~Seam() { SetDialogSeam(nullptr); }
-};
+auto& application = AddTestApplication("app_main_form_test");
 
 class MainForm : public ::testing::Test {
 protected:
@@ -102,7 +69,7 @@ protected:
             for (int x = 0; x < width * 3; ++x) row[x] = uint8_t(x + y);
         }
     }
-    Seam seam_;
+    TRecordingDialogs seam_;
     fs::path folder_;
     TForm1Files files_;
 };

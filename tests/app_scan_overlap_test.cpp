@@ -10,24 +10,14 @@
 #include "app/main_form.h"
 #include "platform/ui/application.h"
 #include "platform/ui/speed_button.h"
+#include "tests/support/test_application.h"
 #include "tests/support/twain_fixture.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-int argc = 1;
-char name[] = "app_scan_overlap_test";
-char* argv[] = {name, nullptr};
-std::unique_ptr<TApplication> application;
-
-// The application lives for the tests and goes before the program's own statics do.
-class QtEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { application = std::make_unique<TApplication>(argc, argv); }
-    void TearDown() override { application.reset(); }
-};
-const auto* const kQtEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+auto& application = AddTestApplication("app_scan_overlap_test");
 
 }  // namespace
 

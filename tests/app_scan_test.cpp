@@ -20,46 +20,15 @@
 #include "platform/system/windows.h"
 #include "platform/ui/application.h"
 #include "platform/ui/speed_button.h"
+#include "tests/support/recording_dialogs.h"
+#include "tests/support/test_application.h"
 #include "twain/twain.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-int argc = 1;
-char name[] = "app_scan_test";
-char* argv[] = {name, nullptr};
-std::unique_ptr<TApplication> application;
-
-class QtEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        application = std::make_unique<TApplication>(argc, argv);
-        application->SetTitle("Velorin");
-    }
-    void TearDown() override { application.reset(); }
-};
-const auto* const kQtEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
-
-struct Seam {
-    std::vector<MessageBoxRequest> boxes;
-    std::vector<FileDialogRequest> dialogs;
-    std::vector<std::optional<QString>> answers;
-    DialogSeam seam{[this](const MessageBoxRequest& r) {
-                        boxes.push_back(r);
-                        return IDOK;
-                    },
-                    [this](const FileDialogRequest& r) -> std::optional<QString> {
-                        dialogs.push_back(r);
-                        if (answers.empty()) return std::nullopt;
-                        auto answer = answers.front();
-                        answers.erase(answers.begin());
-                        return answer;
-                    },
-                    {}};
-    Seam() { SetDialogSeam(&seam); }
-    ~Seam() { SetDialogSeam(nullptr); }
-};
+auto& application = AddTestApplication("app_scan_test");
 
 // Width and height from the frame header of a JPEG file; 0 x 0 when there is none.
 std::pair<int, int> jpegSize(const fs::path& path) {
@@ -77,6 +46,7 @@ std::pair<int, int> jpegSize(const fs::path& path) {
 
 class ScanCommand : public ::testing::Test {
 protected:
+    static void SetUpTestSuite() { application->SetTitle("Velorin"); }
     void SetUp() override {
         const char* root = std::getenv("VELORIN_TEST_TMP");
         scratch_ = fs::path(root ? root : "/tmp/app_scan_test") /
@@ -117,7 +87,7 @@ protected:
         return names;
     }
 
-    Seam seam_;
+    TRecordingDialogs seam_;
     fs::path scratch_;
     TForm1Files files_;
 };

@@ -19,20 +19,10 @@
 #include "platform/ui/file_filter.h"
 #include "platform/ui/picture_preview.h"
 #include "platform/ui/speed_button.h"
+#include "tests/support/test_application.h"
 
 namespace {
-int argc = 1;
-char name[] = "ui_dialogs_test";
-char* argv[] = {name, nullptr};
-std::unique_ptr<TApplication> application;
-
-// The application lives for the tests and goes before the program's own statics do.
-class QtEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { application = std::make_unique<TApplication>(argc, argv); }
-    void TearDown() override { application.reset(); }
-};
-const auto* const kQtEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+auto& application = AddTestApplication("ui_dialogs_test");
 
 struct RecordingSeam {
     std::vector<MessageBoxRequest> boxes;

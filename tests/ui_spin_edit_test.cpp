@@ -7,20 +7,10 @@
 #include <memory>
 
 #include "platform/ui/spin_edit.h"
+#include "tests/support/test_application.h"
 
 namespace {
-int argc = 1;
-char name[] = "ui_spin_edit_test";
-char* argv[] = {name, nullptr};
-std::unique_ptr<QApplication> application;
-
-// The application lives for the tests and goes before the program's own statics do.
-class QtEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { application = std::make_unique<QApplication>(argc, argv); }
-    void TearDown() override { application.reset(); }
-};
-const auto* const kQtEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+auto& application = AddTestApplication<QApplication>("ui_spin_edit_test");
 }  // namespace
 
 TEST(TSpinEdit, ClampsCodeValuesIntoItsRangeOnly) {
