@@ -24,3 +24,5 @@ velorin_add_test(NAME sane_session_test SOURCES sane_session_test.cpp sane_test_
                  LIBS velorin_dsm_sane ${CMAKE_DL_LIBS}
                  ENV "${VELORIN_SANE_LSAN}" "VELORIN_LOADER_LOCK_PROBE=$<TARGET_FILE:loader_lock_probe>")
 add_dependencies(sane_session_test loader_lock_probe)
+velorin_add_test(NAME sane_preview_test SOURCES sane_preview_test.cpp sane_test_backend.cpp
+                 LIBS velorin_dsm_sane ${CMAKE_DL_LIBS} ENV "${VELORIN_SANE_LSAN}" TIMEOUT 120)

@@ -7,6 +7,7 @@
 
 #include "dsm/sane/sane_capabilities.h"
 #include "dsm/sane/sane_errors.h"
+#include "dsm/sane/sane_preview.h"
 #include "dsm/sane/sane_source_window.h"
 #include "dsm/sane/sane_task.h"
 #include "platform/system/windows.h"
@@ -332,6 +333,7 @@ TW_UINT16 TSaneSource::enable(const TW_USERINTERFACE* ui) {
         window_ = std::make_unique<TSaneSourceWindow>(parent_, captionOf(info_), offer_,
                                                       pixelTypes_, settings_);
         window_->OnScan = [this](const TSaneScanSettings& s) { scanPressed(s); };
+        window_->OnPreview = [this](const TSaneScanSettings& s) { previewPressed(s); };
         window_->OnClose = [this] { PostMessage(messageWindow_, kSaneCloseRequestMessage, 0, 0); };
         window_->show();
         window_->raise();
@@ -354,6 +356,35 @@ void TSaneSource::scanPressed(const TSaneScanSettings& settings) {
                    .arg(QString::fromStdString(settingsFile_)));
     if (window_) window_->SetBusy(true);
     PostMessage(messageWindow_, kSaneXferReadyMessage, 0, 0);
+}
+
+void TSaneSource::previewPressed(const TSaneScanSettings& settings) {
+    if (state_ != 5 || !window_) return;
+    if (dead_) {
+        report(SaneTimeoutError().message);
+        return;
+    }
+    const TSaneScanSettings chosen = FitSettings(settings, offer_);
+    if (!SanePreviewPossible(chosen)) return;
+    TSaneTaskView view;
+    view.parent = window_.get();
+    view.title = captionOf(info_);
+    view.text = QStringLiteral("Просмотр...");
+    window_->SetBusy(true);
+    const TSanePreviewResult result = ScanSanePreview(*device_, chosen, view);
+    if (result.end == TSanePreviewEnd::DeviceLost) dead_ = true;
+    window_->SetBusy(false);
+    switch (result.end) {
+        case TSanePreviewEnd::Shown:
+            window_->ShowPreview(result.picture, result.resolution);
+            break;
+        case TSanePreviewEnd::Cancelled:
+            break;
+        case TSanePreviewEnd::Failed:
+        case TSanePreviewEnd::DeviceLost:
+            report(result.error.message);
+            break;
+    }
 }
 
 TW_UINT16 TSaneSource::disable() {

@@ -73,6 +73,8 @@ private:
     void report(const QString& message);
     QString pageText() const;
     void scanPressed(const TSaneScanSettings& settings);
+    // A look at the whole area for the window alone: no transfer, nothing for the application.
+    void previewPressed(const TSaneScanSettings& settings);
 
     TSaneDeviceInfo info_;
     std::unique_ptr<TSaneDevice> device_;

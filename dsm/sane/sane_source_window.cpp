@@ -3,9 +3,12 @@
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "dsm/sane/sane_preview.h"
 #include "dsm/sane/sane_progress_window.h"
 
 namespace {
@@ -16,6 +19,54 @@ void selectData(QComboBox* box, const QVariant& value) {
 }
 
 }  // namespace
+
+TSanePreviewPane::TSanePreviewPane(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("SanePreviewPane"));
+    // About the proportions of a page, big enough to judge a placement.
+    setMinimumSize(210, 297);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+}
+
+void TSanePreviewPane::SetPicture(const QImage& picture, int dpi) {
+    picture_ = picture;
+    dpi_ = dpi;
+    update();
+}
+
+void TSanePreviewPane::SetPaper(const TPaperSize& paper) {
+    paper_ = paper;
+    update();
+}
+
+QRect TSanePreviewPane::Frame() const {
+    return SanePaperFrame(paper_, picture_.size(), dpi_);
+}
+
+void TSanePreviewPane::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), palette().color(QPalette::Dark));
+    if (picture_.isNull()) {
+        painter.setPen(palette().color(QPalette::BrightText));
+        painter.drawText(rect().adjusted(8, 8, -8, -8), Qt::AlignCenter | Qt::TextWordWrap,
+                         QStringLiteral("Нажмите «Просмотр», чтобы увидеть всю область "
+                                        "сканирования"));
+        return;
+    }
+    const QRect target = SaneFitInto(picture_.size(), size());
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(target, picture_);
+    const QRect frame = Frame();
+    const double scale = static_cast<double>(target.width()) / picture_.width();
+    const QRectF shown(target.left() + frame.left() * scale, target.top() + frame.top() * scale,
+                       frame.width() * scale, frame.height() * scale);
+    // What the scan leaves out is dimmed, so the frame reads at a glance on any picture.
+    QPainterPath outside;
+    outside.addRect(target);
+    outside.addRect(shown);
+    painter.fillPath(outside, QColor(0, 0, 0, 90));
+    painter.setPen(QPen(QColor(220, 30, 30), 2));
+    painter.drawRect(shown.adjusted(1, 1, -1, -1));
+}
 
 QString PixelTypeTitle(TSanePixelType type) {
     switch (type) {
@@ -67,6 +118,19 @@ TSaneSourceWindow::TSaneSourceWindow(QWidget* parent, const QString& title, cons
     selectData(sizeBox_, QString::fromStdString(settings.paper));
     form->addRow(QStringLiteral("Размер"), sizeBox_);
 
+    previewPane_ = new TSanePreviewPane(this);
+    previewPane_->SetPaper(PaperSizeByKey(Settings().paper));
+    connect(sizeBox_, &QComboBox::currentIndexChanged, this,
+            [this] { previewPane_->SetPaper(PaperSizeByKey(Settings().paper)); });
+    previewButton_ = new QPushButton(QStringLiteral("Просмотр"), this);
+    connect(previewButton_, &QPushButton::clicked, this, [this] {
+        if (OnPreview) OnPreview(Settings());
+    });
+    if (sourceBox_)
+        connect(sourceBox_, &QComboBox::currentIndexChanged, this,
+                &TSaneSourceWindow::updatePreviewButton);
+    updatePreviewButton();
+
     scanButton_ = new QPushButton(QStringLiteral("Сканировать"), this);
     scanButton_->setDefault(true);
     closeButton_ = new QPushButton(QStringLiteral("Закрыть"), this);
@@ -75,12 +139,17 @@ TSaneSourceWindow::TSaneSourceWindow(QWidget* parent, const QString& title, cons
     });
     connect(closeButton_, &QPushButton::clicked, this, &TSaneSourceWindow::reject);
     auto* buttons = new QHBoxLayout;
+    buttons->addWidget(previewButton_);
     buttons->addStretch();
     buttons->addWidget(scanButton_);
     buttons->addWidget(closeButton_);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(form);
-    layout->addLayout(buttons);
+    auto* controls = new QVBoxLayout;
+    controls->addLayout(form);
+    controls->addStretch();
+    controls->addLayout(buttons);
+    auto* layout = new QHBoxLayout(this);
+    layout->addLayout(controls);
+    layout->addWidget(previewPane_, 1);
 }
 
 TSaneScanSettings TSaneSourceWindow::Settings() const {
@@ -94,9 +163,19 @@ TSaneScanSettings TSaneSourceWindow::Settings() const {
 }
 
 void TSaneSourceWindow::SetBusy(bool busy) {
+    busy_ = busy;
     for (QWidget* control : std::initializer_list<QWidget*>{sourceBox_, modeBox_, resolutionBox_,
                                                             sizeBox_, scanButton_})
         if (control) control->setEnabled(!busy);
+    updatePreviewButton();
+}
+
+void TSaneSourceWindow::ShowPreview(const QImage& picture, int dpi) {
+    previewPane_->SetPicture(picture, dpi);
+}
+
+void TSaneSourceWindow::updatePreviewButton() {
+    previewButton_->setEnabled(!busy_ && SanePreviewPossible(Settings()));
 }
 
 void TSaneSourceWindow::reject() {
