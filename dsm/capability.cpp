@@ -1,6 +1,7 @@
 #include "dsm/capability.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -195,4 +196,18 @@ TW_UINT16 ReadCapabilityRequest(const TW_CAPABILITY& capability, TCapabilityRequ
         default:
             return TWCC_BADVALUE;
     }
+}
+
+TW_UINT32 Fix32FromDouble(double value) {
+    const long scaled = std::lround(value * 65536.0);
+    TW_FIX32 fix{static_cast<TW_INT16>(scaled >> 16), static_cast<TW_UINT16>(scaled & 0xFFFF)};
+    TW_UINT32 packed;
+    std::memcpy(&packed, &fix, 4);
+    return packed;
+}
+
+double Fix32ToDouble(TW_UINT32 packed) {
+    TW_FIX32 fix;
+    std::memcpy(&fix, &packed, 4);
+    return fix.Whole + fix.Frac / 65536.0;
 }

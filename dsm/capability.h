@@ -46,3 +46,7 @@ HGLOBAL MakeEnumerationContainer(TW_UINT16 itemType, const std::vector<TW_UINT32
 // be read: a null or unlockable handle, a block too small for its items, an empty list, an item
 // type without a size. Whether the item type fits the capability is the source's to check.
 TW_UINT16 ReadCapabilityRequest(const TW_CAPABILITY& capability, TCapabilityRequest& request);
+
+// Resolutions travel as TWTY_FIX32: a signed whole part and a fraction in 1/65536.
+TW_UINT32 Fix32FromDouble(double value);
+double Fix32ToDouble(TW_UINT32 packed);

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "dsm/sane/sane_capabilities.h"
+#include "dsm/capability.h"
 #include "dsm/sane/sane_progress_window.h"
 #include "dsm/sane/sane_source.h"
 #include "dsm/sane/sane_source_window.h"
@@ -94,7 +94,7 @@ protected:
     }
 
     TW_UINT16 setOne(TW_UINT16 cap, TW_UINT16 itemType, TW_UINT32 value) {
-        TW_CAPABILITY capability{cap, TWON_ONEVALUE, MakeOneValue(itemType, value)};
+        TW_CAPABILITY capability{cap, TWON_ONEVALUE, MakeOneValueContainer(itemType, value)};
         const TW_UINT16 rc = source_->Entry(DG_CONTROL, DAT_CAPABILITY, MSG_SET, &capability);
         GlobalFree(capability.hContainer);
         return rc;
@@ -398,22 +398,23 @@ TEST_F(SaneSourceTest, PixelTypeCapabilityFollowsTheDevice) {
     open();
     TW_CAPABILITY capability{ICAP_PIXELTYPE, TWON_ENUMERATION, nullptr};
     ASSERT_EQ(source_->Entry(DG_CONTROL, DAT_CAPABILITY, MSG_GET, &capability), TWRC_SUCCESS);
-    auto values = ReadCapabilityValues(capability);
+    TCapabilityRequest values;
+    ASSERT_EQ(ReadCapabilityRequest(capability, values), TWCC_SUCCESS);
     GlobalFree(capability.hContainer);
-    ASSERT_TRUE(values);
-    EXPECT_EQ(values->conType, TWON_ENUMERATION);
-    EXPECT_EQ(values->items, (std::vector<TW_UINT32>{TWPT_BW, TWPT_GRAY, TWPT_RGB}));
+    EXPECT_EQ(values.conType, TWON_ENUMERATION);
+    EXPECT_EQ(values.values, (std::vector<TW_UINT32>{TWPT_BW, TWPT_GRAY, TWPT_RGB}));
 
     // What the layer sends back when it restricts to black and white and colour.
-    HGLOBAL narrowed = MakeEnumeration(TWTY_UINT16, {TWPT_BW, TWPT_RGB}, 0xFFFFFFFF, 0xFFFFFFFF);
+    HGLOBAL narrowed =
+        MakeEnumerationContainer(TWTY_UINT16, {TWPT_BW, TWPT_RGB}, 0xFFFFFFFF, 0xFFFFFFFF);
     capability = {ICAP_PIXELTYPE, TWON_ENUMERATION, narrowed};
     ASSERT_EQ(source_->Entry(DG_CONTROL, DAT_CAPABILITY, MSG_SET, &capability), TWRC_SUCCESS);
     GlobalFree(narrowed);
     capability = {ICAP_PIXELTYPE, TWON_ONEVALUE, nullptr};
     ASSERT_EQ(source_->Entry(DG_CONTROL, DAT_CAPABILITY, MSG_GET, &capability), TWRC_SUCCESS);
-    values = ReadCapabilityValues(capability);
+    ASSERT_EQ(ReadCapabilityRequest(capability, values), TWCC_SUCCESS);
     GlobalFree(capability.hContainer);
-    EXPECT_EQ(values->items, (std::vector<TW_UINT32>{TWPT_BW, TWPT_RGB}));
+    EXPECT_EQ(values.values, (std::vector<TW_UINT32>{TWPT_BW, TWPT_RGB}));
     EXPECT_EQ(setOne(ICAP_PIXELTYPE, TWTY_UINT16, TWPT_GRAY), TWRC_FAILURE);
     EXPECT_EQ(condition(), TWCC_BADVALUE);
 
@@ -429,10 +430,9 @@ TEST_F(SaneSourceTest, PixelTypeCapabilityFollowsTheDevice) {
         capability = {r.cap, TWON_ONEVALUE, nullptr};
         ASSERT_EQ(source_->Entry(DG_CONTROL, DAT_CAPABILITY, MSG_GETCURRENT, &capability),
                   TWRC_SUCCESS);
-        values = ReadCapabilityValues(capability);
+        ASSERT_EQ(ReadCapabilityRequest(capability, values), TWCC_SUCCESS);
         GlobalFree(capability.hContainer);
-        ASSERT_TRUE(values);
-        EXPECT_EQ(values->items.front(), r.value) << r.cap;
+        EXPECT_EQ(values.values.front(), r.value) << r.cap;
     }
     EXPECT_EQ(setOne(ICAP_BITDEPTH, TWTY_UINT16, 8), TWRC_FAILURE);
     capability = {0x1234, TWON_ONEVALUE, nullptr};

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "dsm/sane/sane_capabilities.h"
+#include "dsm/capability.h"
 #include "dsm/sane/sane_errors.h"
 #include "dsm/sane/sane_preview.h"
 #include "dsm/sane/sane_source_window.h"
@@ -225,28 +225,28 @@ TW_UINT16 TSaneSource::capability(TW_UINT16 msg, TW_CAPABILITY* cap) {
     }
 
     if (msg == MSG_SET) {
-        const auto values = ReadCapabilityValues(*cap);
-        if (!values || values->items.empty()) return fail(TWCC_BADVALUE);
-        const TW_UINT32 value = values->items.front();
+        TCapabilityRequest request;
+        if (ReadCapabilityRequest(*cap, request) != TWCC_SUCCESS) return fail(TWCC_BADVALUE);
+        const TW_UINT32 value = request.values.front();
         switch (cap->Cap) {
             case ICAP_PIXELTYPE: {
                 // One value picks from what is offered now; a list narrows the whole offer.
                 std::vector<TSanePixelType> kept;
                 for (TSanePixelType t :
-                     values->conType == TWON_ONEVALUE ? pixelTypes_ : offer_.pixelTypes)
-                    if (std::find(values->items.begin(), values->items.end(),
-                                  static_cast<TW_UINT32>(t)) != values->items.end())
+                     request.conType == TWON_ONEVALUE ? pixelTypes_ : offer_.pixelTypes)
+                    if (std::find(request.values.begin(), request.values.end(),
+                                  static_cast<TW_UINT32>(t)) != request.values.end())
                         kept.push_back(t);
                 if (kept.empty()) return fail(TWCC_BADVALUE);
-                if (values->conType == TWON_ONEVALUE) {
+                if (request.conType == TWON_ONEVALUE) {
                     settings_.pixelType = kept.front();
                     return TWRC_SUCCESS;
                 }
                 // The list's current item, when it names one, is taken.
                 pixelTypes_ = kept;
-                const bool named = values->currentIndex < values->items.size();
-                const auto wanted =
-                    static_cast<TSanePixelType>(named ? values->items[values->currentIndex] : 0xFF);
+                const bool named = request.currentIndex.has_value();
+                const auto wanted = static_cast<TSanePixelType>(
+                    named ? request.values[*request.currentIndex] : 0xFF);
                 if (named && std::find(kept.begin(), kept.end(), wanted) != kept.end())
                     settings_.pixelType = wanted;
                 else if (std::find(kept.begin(), kept.end(), settings_.pixelType) == kept.end())
@@ -272,7 +272,7 @@ TW_UINT16 TSaneSource::capability(TW_UINT16 msg, TW_CAPABILITY* cap) {
                 return TWRC_SUCCESS;
             }
             default: {
-                if (values->itemType != TWTY_FIX32) return fail(TWCC_BADVALUE);
+                if (request.itemType != TWTY_FIX32) return fail(TWCC_BADVALUE);
                 TSaneScanSettings wanted = settings_;
                 wanted.resolution =
                     static_cast<int>(std::lround(unitsToDpi(Fix32ToDouble(value), units_)));
@@ -311,14 +311,16 @@ TW_UINT16 TSaneSource::capability(TW_UINT16 msg, TW_CAPABILITY* cap) {
         };
         if (cap->Cap == CAP_XFERCOUNT) {
             cap->ConType = TWON_ONEVALUE;
-            cap->hContainer = MakeOneValue(itemType, current);
+            cap->hContainer = MakeOneValueContainer(itemType, current);
         } else {
             cap->ConType = TWON_ENUMERATION;
-            cap->hContainer = MakeEnumeration(itemType, items, index(current), index(fallback));
+            cap->hContainer =
+                MakeEnumerationContainer(itemType, items, index(current), index(fallback));
         }
     } else {
         cap->ConType = TWON_ONEVALUE;
-        cap->hContainer = MakeOneValue(itemType, msg == MSG_GETDEFAULT ? fallback : current);
+        cap->hContainer =
+            MakeOneValueContainer(itemType, msg == MSG_GETDEFAULT ? fallback : current);
     }
     return cap->hContainer ? TWRC_SUCCESS : fail(TWCC_LOWMEMORY);
 }
