@@ -16,14 +16,11 @@
 #include "platform/ini/ini_file.h"
 #include "platform/system/windows.h"
 #include "platform/ui/dialogs.h"
+#include "tests/sane_test_backend.h"
 #include "twain/twain.h"
 #include "twain/twain_records.h"
 
 namespace fs = std::filesystem;
-
-// From sane_test_backend.cpp.
-fs::path SaneTestScratch();
-void EnableSaneTestBackend();
 
 namespace {
 
@@ -32,14 +29,7 @@ fs::path scratch() {
 }
 
 QApplication& app() {
-    static int argc = 1;
-    static char name[] = "sane_manager_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication* instance = [] {
-        EnableSaneTestBackend();
-        return new QApplication(argc, argv);
-    }();
-    return *instance;
+    return SaneTestApplication("sane_manager_test");
 }
 
 struct Listed {

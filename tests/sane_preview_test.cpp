@@ -17,25 +17,14 @@
 #include "dsm/sane/sane_source_window.h"
 #include "platform/gdi/gdi_types.h"
 #include "platform/ui/dialogs.h"
+#include "tests/sane_test_backend.h"
 
 namespace fs = std::filesystem;
-
-// From sane_test_backend.cpp.
-fs::path SaneTestScratch();
-void EnableSaneTestBackend();
 
 namespace {
 
 QApplication& app() {
-    static int argc = 1;
-    static char name[] = "sane_preview_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication* instance = [] {
-        EnableSaneTestBackend();
-        setenv("XDG_CONFIG_HOME", (SaneTestScratch() / "config").c_str(), 1);
-        return new QApplication(argc, argv);
-    }();
-    return *instance;
+    return SaneTestApplication("sane_preview_test");
 }
 
 // A packed bottom-up DIB of the given rows, top row first, each already padded.

@@ -9,9 +9,7 @@
 #include <cstdlib>
 
 #include "dsm/sane/sane_session.h"
-
-// From sane_test_backend.cpp.
-void EnableSaneTestBackend();
+#include "tests/sane_test_backend.h"
 
 TEST(SaneSession, ThreadsCanExitWhileCodeIsBeingLoaded) {
     EnableSaneTestBackend();

@@ -16,12 +16,9 @@
 #include "dsm/sane/sane_source_window.h"
 #include "platform/gdi/gdi_types.h"
 #include "platform/ui/dialogs.h"
+#include "tests/sane_test_backend.h"
 
 namespace fs = std::filesystem;
-
-// From sane_test_backend.cpp.
-fs::path SaneTestScratch();
-void EnableSaneTestBackend();
 
 namespace {
 
@@ -30,15 +27,7 @@ fs::path scratch() {
 }
 
 QApplication& app() {
-    static int argc = 1;
-    static char name[] = "sane_source_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication* instance = [] {
-        EnableSaneTestBackend();
-        setenv("XDG_CONFIG_HOME", (scratch() / "config").c_str(), 1);
-        return new QApplication(argc, argv);
-    }();
-    return *instance;
+    return SaneTestApplication("sane_source_test");
 }
 
 struct Dib {

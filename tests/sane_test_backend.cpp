@@ -1,5 +1,5 @@
-// SANE's test backend for the SANE tests, enabled through a private configuration folder under
-// the test's scratch folder; the system's configuration is never touched.
+#include "tests/sane_test_backend.h"
+
 #include <dlfcn.h>
 
 #include <cstdlib>
@@ -45,4 +45,16 @@ void EnableSaneTestBackend() {
     for (const char* path :
          {"/usr/lib/x86_64-linux-gnu/sane/libsane-test.so.1", "libsane-test.so.1"})
         if (dlopen(path, RTLD_NOW | RTLD_NODELETE)) break;
+}
+
+QApplication& SaneTestApplication(const char* name) {
+    static int argc = 1;
+    static char* argv[] = {const_cast<char*>(name), nullptr};
+    // Never destroyed: sources may still post to it from static destructors at exit.
+    static QApplication* instance = [] {
+        EnableSaneTestBackend();
+        setenv("XDG_CONFIG_HOME", (SaneTestScratch() / "config").c_str(), 1);
+        return new QApplication(argc, argv);
+    }();
+    return *instance;
 }
