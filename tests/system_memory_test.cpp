@@ -1,11 +1,24 @@
 // The system services that work without Qt: memory handles, the queue with no event loop and
 // the Windows directory.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/system/windows.h"
 
@@ -96,4 +109,311 @@ TEST(WindowsDirectory, EnvironmentFirstThenBesideTheLibrary) {
     char resolved[4096];
     ASSERT_NE(realpath(bin, resolved), nullptr);
     EXPECT_EQ(GetWindowsDirectory(), std::string(resolved) + "/windows");
+}
+
+// Page-sized blocks past the in-memory budget live in unnamed files of the user's cache.
+namespace {
+
+constexpr size_t kMiB = size_t(1) << 20;
+constexpr size_t kPage = 9 * kMiB;  // past the 8 MB from which blocks count as pages
+
+std::string testFolder(const std::string& name) {
+    const char* tmp = getenv("VELORIN_TEST_TMP");
+    std::string folder = std::string(tmp ? tmp : "/tmp") + "/spill-" + name;
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
+// The file behind the mapping holding `address`, as /proc/self/maps names it; empty for an
+// anonymous one.
+std::string mappingOf(const void* address) {
+    std::ifstream maps("/proc/self/maps");
+    const auto at = reinterpret_cast<uintptr_t>(address);
+    std::string line;
+    while (std::getline(maps, line)) {
+        uintptr_t start = 0, end = 0;
+        if (std::sscanf(line.c_str(), "%" SCNxPTR "-%" SCNxPTR, &start, &end) != 2) continue;
+        if (at < start || at >= end) continue;
+        const size_t path = line.find('/');
+        return path == std::string::npos ? std::string() : line.substr(path);
+    }
+    return "(unmapped)";
+}
+
+// Mappings and open descriptors of files in the folder: none once every block is freed.
+int usesOf(const std::string& folder) {
+    int uses = 0;
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line)) uses += line.find(folder + "/") != std::string::npos;
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        const std::string target = std::filesystem::read_symlink(fd.path(), error).string();
+        uses += !error && target.rfind(folder + "/", 0) == 0;
+    }
+    return uses;
+}
+
+bool isEmptyFolder(const std::string& folder) {
+    return std::filesystem::is_empty(folder);
+}
+
+size_t residentBytes(const void* data, size_t bytes) {
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    std::vector<unsigned char> resident((bytes + page - 1) / page);
+    if (mincore(const_cast<void*>(data), bytes, resident.data()) != 0) return bytes;
+    return page * size_t(std::count_if(resident.begin(), resident.end(),
+                                       [](unsigned char r) { return r & 1; }));
+}
+
+// Each test gets its own cache folder and budget, and waits for the writes it started.
+class PageSpill : public ::testing::Test {
+public:
+    void SetUp() override {
+        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        root_ = testFolder(test->name());
+        UseCache(root_ + "/cache");
+        previousBudget_ = VelorinSetPageMemoryBudget(20 * kMiB);
+    }
+    void TearDown() override {
+        VelorinWaitForPageWrites();
+        VelorinSetPageMemoryBudget(previousBudget_);
+        unsetenv("XDG_CACHE_HOME");
+    }
+    void UseCache(const std::string& cache) {
+        cache_ = cache;
+        pages_ = cache + "/velorin/pages";
+        setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+    }
+    // Locked, every byte written and checked zero first; unlocked again.
+    static HGLOBAL WrittenBlock(uint32_t flags, size_t bytes, unsigned char fill) {
+        HGLOBAL h = GlobalAlloc(flags, bytes);
+        if (!h) return nullptr;
+        auto* p = static_cast<unsigned char*>(GlobalLock(h));
+        if (flags & GMEM_ZEROINIT) {
+            EXPECT_EQ(std::count(p, p + bytes, 0), std::ptrdiff_t(bytes));
+        }
+        std::memset(p, fill, bytes);
+        GlobalUnlock(h);
+        return h;
+    }
+    std::string root_, cache_, pages_;
+    size_t previousBudget_ = 0;
+};
+
+}  // namespace
+
+TEST_F(PageSpill, BlocksPastTheBudgetAreFilesAndFreedRoomIsMemoryAgain) {
+    HGLOBAL first = WrittenBlock(GMEM_MOVEABLE, kPage, 1);
+    HGLOBAL second = WrittenBlock(GMEM_MOVEABLE, kPage, 2);
+    HGLOBAL small = WrittenBlock(GMEM_MOVEABLE, 4096, 3);  // small blocks count for nothing
+    HGLOBAL third = WrittenBlock(GMEM_MOVEABLE, kPage, 4);
+    ASSERT_TRUE(first && second && small && third);
+    EXPECT_EQ(mappingOf(GlobalLock(first)), "");
+    EXPECT_EQ(mappingOf(GlobalLock(second)), "");
+    const std::string spilled = mappingOf(GlobalLock(third));
+    EXPECT_EQ(spilled.rfind(pages_ + "/", 0), 0u) << spilled;
+    EXPECT_NE(spilled.find("(deleted)"), std::string::npos) << "the file has no name";
+    EXPECT_EQ(GlobalSize(third), kPage);
+    for (HGLOBAL h : {first, second, third}) GlobalUnlock(h);
+
+    // Private folders, and no file in them a name could reach.
+    struct stat info {};
+    ASSERT_EQ(stat(pages_.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    ASSERT_EQ(stat((cache_ + "/velorin").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    EXPECT_TRUE(isEmptyFolder(pages_));
+
+    GlobalFree(first);
+    HGLOBAL fourth = WrittenBlock(GMEM_MOVEABLE, kPage, 5);
+    ASSERT_NE(fourth, nullptr);
+    EXPECT_EQ(mappingOf(GlobalLock(fourth)), "") << "the freed block's room is memory again";
+    GlobalUnlock(fourth);
+    EXPECT_EQ(static_cast<unsigned char*>(GlobalLock(third))[kPage - 1], 4);
+    GlobalUnlock(third);
+
+    for (HGLOBAL h : {second, small, third, fourth}) EXPECT_EQ(GlobalFree(h), nullptr);
+    VelorinWaitForPageWrites();
+    EXPECT_EQ(usesOf(pages_), 0) << "a freed block leaves no mapping and no open file";
+    EXPECT_TRUE(isEmptyFolder(pages_));
+}
+
+TEST_F(PageSpill, SpilledBlocksAreZeroedAndKeepTheirBytesWhenWrittenOut) {
+    VelorinSetPageMemoryBudget(1);  // every page spills
+    // The first spilled block gets a fresh file; the later ones the mappings made ready
+    // meanwhile. Each must read as zeros, with or without the flag, and keep what is written.
+    std::vector<HGLOBAL> blocks;
+    const size_t sizes[] = {kPage, kPage, kPage, kPage + 4097};
+    for (size_t i = 0; i < std::size(sizes); ++i) {
+        HGLOBAL h = GlobalAlloc(i % 2 ? GMEM_MOVEABLE : GMEM_MOVEABLE | GMEM_ZEROINIT, sizes[i]);
+        ASSERT_NE(h, nullptr);
+        auto* p = static_cast<uint32_t*>(GlobalLock(h));
+        EXPECT_NE(mappingOf(p).find(pages_), std::string::npos);
+        EXPECT_EQ(std::count(p, p + sizes[i] / 4, 0u), std::ptrdiff_t(sizes[i] / 4)) << i;
+        for (size_t k = 0; k < sizes[i] / 4; ++k) p[k] = uint32_t(k * 2654435761u + i);
+        GlobalUnlock(h);
+        blocks.push_back(h);
+        VelorinWaitForPageWrites();
+    }
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        SCOPED_TRACE(i);
+        auto* p = static_cast<uint32_t*>(GlobalLock(blocks[i]));
+        EXPECT_LT(residentBytes(p, sizes[i]), sizes[i] / 4) << "written out and dropped";
+        size_t wrong = 0;
+        for (size_t k = 0; k < sizes[i] / 4; ++k) wrong += p[k] != uint32_t(k * 2654435761u + i);
+        EXPECT_EQ(wrong, 0u);
+        // Written again after it went out: the new bytes hold through another round.
+        p[7] = 0xFEEDu;
+        GlobalUnlock(blocks[i]);
+        VelorinWaitForPageWrites();
+        EXPECT_EQ(static_cast<uint32_t*>(GlobalLock(blocks[i]))[7], 0xFEEDu);
+        GlobalUnlock(blocks[i]);
+    }
+    for (HGLOBAL h : blocks) GlobalFree(h);
+    VelorinWaitForPageWrites();
+    EXPECT_EQ(usesOf(pages_), 0);
+}
+
+TEST_F(PageSpill, WithoutAPrivateFolderOrRoomOnDiskPagesStayInMemory) {
+    VelorinSetPageMemoryBudget(1);
+    struct Case {
+        const char* name;
+        std::function<void(PageSpill&)> prepare;
+        bool spills;
+    };
+    const std::vector<Case> cases = {
+        {"cache below a file",
+         [](PageSpill& t) {
+             std::ofstream(t.root_ + "/file") << "x";
+             t.UseCache(t.root_ + "/file/cache");
+         },
+         false},
+        {"pages folder is a link",
+         [](PageSpill& t) {
+             std::filesystem::create_directories(t.cache_ + "/velorin");
+             std::filesystem::create_directories(t.root_ + "/elsewhere");
+             std::filesystem::create_directory_symlink(t.root_ + "/elsewhere", t.pages_);
+         },
+         false},
+        {"pages folder open to everyone is closed",
+         [](PageSpill& t) {
+             std::filesystem::create_directories(t.pages_);
+             chmod(t.pages_.c_str(), 0777);
+         },
+         true},
+        {"relative cache folder falls back to the home",
+         [](PageSpill& t) {
+             setenv("HOME", (t.root_ + "/home").c_str(), 1);
+             setenv("XDG_CACHE_HOME", "relative/cache", 1);
+             t.pages_ = t.root_ + "/home/.cache/velorin/pages";
+         },
+         true},
+    };
+    const std::string home = getenv("HOME") ? getenv("HOME") : "";
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UseCache(root_ + "/case" + std::to_string(index++));
+        c.prepare(*this);
+        HGLOBAL h = WrittenBlock(GMEM_MOVEABLE | GMEM_ZEROINIT, kPage, 0x5A);
+        ASSERT_NE(h, nullptr);
+        auto* p = static_cast<unsigned char*>(GlobalLock(h));
+        EXPECT_EQ(mappingOf(p).find(pages_) != std::string::npos, c.spills) << mappingOf(p);
+        EXPECT_EQ(p[0] + p[kPage - 1], 2 * 0x5A);
+        GlobalUnlock(h);
+        if (c.spills) {
+            struct stat info {};
+            EXPECT_EQ(stat(pages_.c_str(), &info), 0);
+            EXPECT_EQ(info.st_mode & 0777, 0700u);
+        }
+        GlobalFree(h);
+        VelorinWaitForPageWrites();
+        if (std::filesystem::exists(root_ + "/elsewhere")) {
+            EXPECT_TRUE(isEmptyFolder(root_ + "/elsewhere"));
+        }
+    }
+    setenv("HOME", home.c_str(), 1);
+
+    // A disk without room for the whole block: refused when the file is made, never a fault
+    // when the page is written.
+    UseCache(root_ + "/full");
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit before{};
+    getrlimit(RLIMIT_FSIZE, &before);
+    rlimit small = before;
+    small.rlim_cur = kMiB;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    HGLOBAL h = WrittenBlock(GMEM_MOVEABLE | GMEM_ZEROINIT, kPage, 0x33);
+    VelorinWaitForPageWrites();
+    setrlimit(RLIMIT_FSIZE, &before);
+    signal(SIGXFSZ, SIG_DFL);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(mappingOf(GlobalLock(h)), "");
+    EXPECT_EQ(static_cast<unsigned char*>(GlobalLock(h))[kPage - 1], 0x33);
+    GlobalUnlock(h);
+    GlobalUnlock(h);
+    GlobalFree(h);
+    EXPECT_TRUE(isEmptyFolder(pages_));
+}
+
+TEST_F(PageSpill, AProcessThatDiesLeavesNothingInTheFolder) {
+    VelorinWaitForPageWrites();  // no worker holds a lock the child would inherit
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        VelorinSetPageMemoryBudget(1);
+        for (int i = 0; i < 3; ++i) {
+            HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, kPage);
+            if (!h || mappingOf(GlobalLock(h)).find(pages_) == std::string::npos) _exit(2);
+        }
+        raise(SIGKILL);
+        _exit(3);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the child could not spill: " << WEXITSTATUS(status);
+    EXPECT_TRUE(isEmptyFolder(pages_));
+}
+
+// The budget from VELORIN_PAGE_MEMORY_MB, read once at start: this binary runs itself with it.
+TEST(PageSpillEnvironment, BudgetComesFromTheEnvironment) {
+    struct Case {
+        const char* value;      // nullptr: unset
+        long long expectedMiB;  // -1: the default, a part of physical memory
+    };
+    const Case cases[] = {{"0", 0}, {"300", 300}, {"12x", -1}, {"", -1}, {nullptr, -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value ? c.value : "(unset)");
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (c.value)
+                setenv("VELORIN_PAGE_MEMORY_MB", c.value, 1);
+            else
+                unsetenv("VELORIN_PAGE_MEMORY_MB");
+            setenv("VELORIN_EXPECTED_BUDGET_MIB", std::to_string(c.expectedMiB).c_str(), 1);
+            if (!freopen("/dev/null", "w", stdout)) _exit(126);
+            execl("/proc/self/exe", "system_memory_test",
+                  "--gtest_filter=PageSpillEnvironment.DISABLED_ChildSeesItsBudget",
+                  "--gtest_also_run_disabled_tests", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+}
+
+TEST(PageSpillEnvironment, DISABLED_ChildSeesItsBudget) {
+    const long long expected = std::atoll(getenv("VELORIN_EXPECTED_BUDGET_MIB"));
+    const size_t budget = VelorinSetPageMemoryBudget(0);
+    if (expected >= 0) {
+        EXPECT_EQ(budget, size_t(expected) * kMiB);
+    } else {
+        const size_t memory = size_t(sysconf(_SC_PHYS_PAGES)) * size_t(sysconf(_SC_PAGESIZE));
+        EXPECT_GT(budget, 0u);
+        EXPECT_LE(budget, memory / 4);
+    }
 }

@@ -3,11 +3,14 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <unordered_map>
 
+#include "platform/system/page_spill.h"
 #include "platform/system/velorin_system.h"
 
 namespace {
@@ -16,7 +19,9 @@ struct Block {
     void* data = nullptr;
     size_t size = 0;
     unsigned locks = 0;
-    size_t mapped = 0;  // bytes of its own mapping; 0 when it came from malloc
+    size_t mapped = 0;   // bytes of its own mapping; 0 when it came from malloc
+    size_t counted = 0;  // bytes it holds of the in-memory budget
+    std::shared_ptr<page_spill::SpilledBlock> spilled;
 };
 
 // A scanned page is tens of megabytes, written once by the source right after allocation.
@@ -24,22 +29,42 @@ struct Block {
 // costs a few hundred page faults and unmaps instead of thousands; the kernel gives zeroed
 // pages, so the zero-fill flag costs nothing more.
 constexpr size_t kHugePage = size_t(2) << 20;
-// Under AddressSanitizer every block stays with the allocator, which checks its bounds.
+// Blocks from here on are pages: they count in the in-memory budget and spill past it.
+constexpr size_t kBigBlock = 4 * kHugePage;
+// Under AddressSanitizer every block in memory stays with the allocator, which checks its
+// bounds; spilled blocks are mappings in every build.
 #if defined(__SANITIZE_ADDRESS__)
-constexpr size_t kOwnMappingFrom = SIZE_MAX;
+constexpr bool kOwnMappings = false;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-constexpr size_t kOwnMappingFrom = SIZE_MAX;
+constexpr bool kOwnMappings = false;
 #else
-constexpr size_t kOwnMappingFrom = 4 * kHugePage;
+constexpr bool kOwnMappings = true;
 #endif
 #else
-constexpr size_t kOwnMappingFrom = 4 * kHugePage;
+constexpr bool kOwnMappings = true;
 #endif
 
-void* mapBlock(size_t bytes, size_t* mapped) {
+size_t pageRounded(size_t bytes) {
     const size_t pageSize = size_t(sysconf(_SC_PAGESIZE));
-    const size_t length = (bytes + pageSize - 1) & ~(pageSize - 1);
+    return (bytes + pageSize - 1) & ~(pageSize - 1);
+}
+
+// Bytes of big blocks alive in memory, spilled ones not counted.
+std::atomic<size_t> bigInMemory{0};
+
+// Claims room in the budget; false when the block would pass it.
+bool claimMemory(size_t bytes) {
+    const size_t limit = page_spill::budget();
+    size_t now = bigInMemory.load();
+    do {
+        if (limit != page_spill::Unlimited && (bytes > limit || now > limit - bytes)) return false;
+    } while (!bigInMemory.compare_exchange_weak(now, now + bytes));
+    return true;
+}
+
+void* mapBlock(size_t bytes, size_t* mapped) {
+    const size_t length = pageRounded(bytes);
     void* raw = mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE,
                      MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (raw == MAP_FAILED) return nullptr;
@@ -56,12 +81,45 @@ void* mapBlock(size_t bytes, size_t* mapped) {
     return data;
 }
 
-void releaseBlock(void* data, size_t mapped) {
-    if (mapped) {
-        munmap(data, mapped);
-    } else {
-        std::free(data);
+void* allocateInMemory(uint32_t flags, size_t bytes, size_t* mapped) {
+    if (kOwnMappings && bytes >= kBigBlock) return mapBlock(bytes, mapped);
+    return (flags & GMEM_ZEROINIT) ? std::calloc(1, bytes) : std::malloc(bytes);
+}
+
+// A big block past the budget goes to a file; one that cannot get a file stays in memory, so
+// callers see the same allocations as ever.
+Block allocateBlock(uint32_t flags, size_t bytes) {
+    Block block;
+    block.size = bytes;
+    if (bytes >= kBigBlock) {
+        const size_t length = pageRounded(bytes);
+        if (!claimMemory(length)) {
+            block.spilled = page_spill::map(length);
+            if (block.spilled) {
+                block.data = block.spilled->data;
+                return block;
+            }
+            bigInMemory += length;  // past the budget after all: no file could be had
+        }
+        block.counted = length;
     }
+    block.data = allocateInMemory(flags, bytes, &block.mapped);
+    return block;
+}
+
+void releaseBlock(Block& block) {
+    bigInMemory -= block.counted;
+    block.counted = 0;
+    if (block.spilled) {
+        // Unmapped now, or by the push-out worker when it lets go of it.
+        block.spilled.reset();
+        page_spill::release();
+    } else if (block.mapped) {
+        munmap(block.data, block.mapped);
+    } else {
+        std::free(block.data);
+    }
+    block.data = nullptr;
 }
 
 struct HandleTable {
@@ -90,20 +148,20 @@ HGLOBAL GlobalAlloc(uint32_t flags, size_t bytes) {
     // A terabyte is no image: refusing it here keeps an absurd size from a source from
     // reaching the allocator at all.
     if (bytes == 0 || bytes >= (size_t(1) << 40)) return nullptr;
-    size_t mapped = 0;
-    void* data = bytes >= kOwnMappingFrom  ? mapBlock(bytes, &mapped)
-                 : (flags & GMEM_ZEROINIT) ? std::calloc(1, bytes)
-                                           : std::malloc(bytes);
-    if (!data) return nullptr;
+    Block block = allocateBlock(flags, bytes);
+    if (!block.data) {
+        releaseBlock(block);
+        return nullptr;
+    }
     HandleTable& t = table();
     try {
         std::lock_guard lock(t.mutex);
         const uintptr_t serial = t.nextSerial;
         t.nextSerial += 2;
-        t.blocks.emplace(serial, Block{data, bytes, 0, mapped});
+        t.blocks.emplace(serial, block);
         return reinterpret_cast<HGLOBAL>(serial);
     } catch (...) {
-        releaseBlock(data, mapped);
+        releaseBlock(block);
         return nullptr;
     }
 }
@@ -113,16 +171,29 @@ void* GlobalLock(HGLOBAL h) {
     std::lock_guard lock(t.mutex);
     auto it = t.blocks.find(key(h));
     if (it == t.blocks.end()) return nullptr;
-    ++it->second.locks;
-    return it->second.data;
+    Block& block = it->second;
+    ++block.locks;
+    if (block.spilled) block.spilled->locks = block.locks;
+    return block.data;
 }
 
 int GlobalUnlock(HGLOBAL h) {
     HandleTable& t = table();
-    std::lock_guard lock(t.mutex);
-    auto it = t.blocks.find(key(h));
-    if (it == t.blocks.end() || it->second.locks == 0) return 0;
-    return --it->second.locks != 0;
+    std::shared_ptr<page_spill::SpilledBlock> released;
+    {
+        std::lock_guard lock(t.mutex);
+        auto it = t.blocks.find(key(h));
+        if (it == t.blocks.end() || it->second.locks == 0) return 0;
+        Block& block = it->second;
+        if (--block.locks != 0) return 1;
+        if (block.spilled) {
+            block.spilled->locks = 0;
+            released = block.spilled;
+        }
+    }
+    // Its writer or reader is done with it for now: out to the disk, off this thread.
+    if (released) page_spill::pushOut(std::move(released));
+    return 0;
 }
 
 HGLOBAL GlobalFree(HGLOBAL h) {
@@ -135,7 +206,7 @@ HGLOBAL GlobalFree(HGLOBAL h) {
         block = it->second;
         t.blocks.erase(it);
     }
-    releaseBlock(block.data, block.mapped);
+    releaseBlock(block);
     return nullptr;
 }
 
@@ -144,6 +215,15 @@ size_t GlobalSize(HGLOBAL h) {
     std::lock_guard lock(t.mutex);
     auto it = t.blocks.find(key(h));
     return it == t.blocks.end() ? 0 : it->second.size;
+}
+
+size_t VelorinSetPageMemoryBudget(size_t bytes) {
+    const size_t before = page_spill::setBudget(bytes == 0 ? page_spill::Unlimited : bytes);
+    return before == page_spill::Unlimited ? 0 : before;
+}
+
+void VelorinWaitForPageWrites(void) {
+    page_spill::waitForPushOuts();
 }
 
 }  // extern "C"

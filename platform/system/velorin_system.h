@@ -18,6 +18,13 @@ void   *GlobalLock(HGLOBAL h);     /* NULL for a freed, unknown or null handle *
 int     GlobalUnlock(HGLOBAL h);
 HGLOBAL GlobalFree(HGLOBAL h);     /* NULL on success */
 size_t  GlobalSize(HGLOBAL h);     /* 0 for a freed or unknown handle */
+/* Blocks of 8 MB and more (pages) stay in memory while those alive together fit this many
+   bytes; further ones are backed by unnamed files in $XDG_CACHE_HOME/velorin/pages (else
+   ~/.cache/velorin/pages), which the kernel writes out and drops after their last unlock.
+   Starts as VELORIN_PAGE_MEMORY_MB or a quarter of memory; 0 means never spill. Returns the
+   budget before (0: never). For tests and tools: the program leaves it alone. */
+size_t  VelorinSetPageMemoryBudget(size_t bytes);
+void    VelorinWaitForPageWrites(void); /* until unlocked spilled pages have been written out */
 int     IsWindow(HWND h);
 int     PostMessage(HWND h, uint32_t message, uintptr_t wParam, intptr_t lParam);
 void    PostQuitMessage(int exitCode);
