@@ -1,0 +1,110 @@
+// velorin-scan pdf of 50 A4 300-dpi colour pages from the virtual scanner, once with every page
+// in memory and once with a budget for page memory, so the pages past it go to files: wall time
+// and peak resident memory side by side, the median of a few runs each.
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int Pages = 50;
+constexpr int Runs = 3;
+constexpr double PageMiB = 2480.0 * 3 * 3508 / 1048576;
+
+struct Run {
+    double seconds = 0;
+    double peakMiB = 0;
+    int status = -1;
+};
+
+Run scan(const std::string& bin, const std::string& out, const std::string& budgetMiB) {
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setenv("VELORIN_PAGE_MEMORY_MB", budgetMiB.c_str(), 1);
+        if (!freopen("/dev/null", "w", stdout) || !freopen("/dev/null", "w", stderr)) _exit(127);
+        const std::string tool = bin + "/velorin-scan";
+        execl(tool.c_str(), tool.c_str(), "--quiet", "pdf", "--out", out.c_str(), "--quality", "85",
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    Run result;
+    result.seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    result.peakMiB = usage.ru_maxrss / 1024.0;
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+// The file without its dates, which differ from run to run.
+std::string contents(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    for (const std::string key : {"/CreationDate(", "/ModDate("}) {
+        const size_t at = text.find(key);
+        const size_t end = at == std::string::npos ? at : text.find(')', at);
+        if (end != std::string::npos) text.erase(at, end - at);
+    }
+    return text;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string bin = std::filesystem::canonical("/proc/self/exe").parent_path().string();
+    const std::string work =
+        (std::filesystem::temp_directory_path() / "velorin-page-memory-bench").string();
+    std::filesystem::remove_all(work);
+    std::filesystem::create_directories(work + "/config");
+    setenv("VELORIN_VIRTUAL_SCANNER", "pages=50;width=2480;height=3508;dpi=300;mode=rgb", 1);
+    setenv("XDG_CONFIG_HOME", (work + "/config").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (work + "/cache").c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    const std::string budget = argc > 1 ? argv[1] : "256";
+
+    // Alternated, so a busy moment of the machine falls on both sides alike.
+    std::vector<Run> inMemory, budgeted;
+    for (int i = 0; i < Runs; ++i) {
+        inMemory.push_back(scan(bin, work + "/memory.pdf", "0"));
+        budgeted.push_back(scan(bin, work + "/budget.pdf", budget));
+        if (inMemory.back().status != 0 || budgeted.back().status != 0) {
+            std::fprintf(stderr, "velorin-scan failed with status %d / %d\n",
+                         inMemory.back().status, budgeted.back().status);
+            return 1;
+        }
+    }
+    auto median = [](std::vector<Run> runs, double Run::*field) {
+        std::sort(runs.begin(), runs.end(),
+                  [field](const Run& a, const Run& b) { return a.*field < b.*field; });
+        return runs[runs.size() / 2].*field;
+    };
+    const double memorySeconds = median(inMemory, &Run::seconds);
+    const double budgetSeconds = median(budgeted, &Run::seconds);
+    const bool samePdf = contents(work + "/memory.pdf") == contents(work + "/budget.pdf");
+    const std::string pages = work + "/cache/velorin/pages";
+    const bool leftOver = std::filesystem::exists(pages) && !std::filesystem::is_empty(pages);
+
+    std::printf("velorin-scan pdf, %d A4 300-dpi colour pages (%.1f MiB each), median of %d:\n",
+                Pages, PageMiB, Runs);
+    std::printf("  all pages in memory:   %6.2f s wall, peak %7.1f MiB\n", memorySeconds,
+                median(inMemory, &Run::peakMiB));
+    std::printf("  budget %5s MiB:      %6.2f s wall, peak %7.1f MiB\n", budget.c_str(),
+                budgetSeconds, median(budgeted, &Run::peakMiB));
+    std::printf("  wall time ratio: %.2f (goal: at most 1.10); same PDF: %s; files left: %s\n",
+                budgetSeconds / memorySeconds, samePdf ? "yes" : "NO", leftOver ? "YES" : "none");
+    std::filesystem::remove_all(work);
+    return samePdf && !leftOver ? 0 : 1;
+}
