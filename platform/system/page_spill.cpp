@@ -191,6 +191,7 @@ void pushOutNow(SpilledBlock& block) {
     // go first when memory runs short.
     if (madvise(block.data, block.length, MADV_PAGEOUT) != 0)
         madvise(block.data, block.length, MADV_COLD);
+    block.pushedOut = true;
 }
 
 // Two workers: one disk write at a time leaves the disk idle half the time.
@@ -200,7 +201,7 @@ constexpr int kWorkers = 2;
 constexpr size_t kReadyBlocks = 2;
 // Pages waiting to be written out at most; past it an allocation waits, so a source faster
 // than the disk cannot pile its pages up in memory after all.
-constexpr size_t kMaxWaitingBytes = size_t(128) << 20;
+constexpr size_t kMaxWaitingBytes = size_t(64) << 20;
 
 struct Spiller {
     std::mutex mutex;
@@ -356,7 +357,7 @@ void release() {
 }
 
 void pushOut(std::shared_ptr<SpilledBlock> block) {
-    if (block->queued.exchange(true)) return;
+    if (block->pushedOut || block->queued.exchange(true)) return;
     Spiller& s = spiller();
     try {
         std::lock_guard lock(s.mutex);

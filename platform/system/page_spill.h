@@ -33,6 +33,10 @@ struct SpilledBlock {
     int fd = -1;  // kept until the first push-out, which writes the data through it
     std::atomic<unsigned> locks{0};
     std::atomic<bool> queued{false};
+    // Once out, the block stays clean but for a rare rewrite the kernel writes back itself;
+    // pushing it out again after every reader would evict the pages the next reader is
+    // reading ahead.
+    std::atomic<bool> pushedOut{false};
     std::mutex pushing;  // one worker at a time: the first one closes fd
     SpilledBlock() = default;
     SpilledBlock(const SpilledBlock&) = delete;
@@ -48,7 +52,7 @@ std::shared_ptr<SpilledBlock> map(size_t length);
 void release();
 
 // Called when the block's last lock is released: a worker thread writes its pages to the file
-// and lets the kernel drop them, off the caller's thread.
+// and lets the kernel drop them, off the caller's thread. Once per block.
 void pushOut(std::shared_ptr<SpilledBlock> block);
 // Waits until every block handed to pushOut so far has been pushed out and no mapping is
 // being made ready.
