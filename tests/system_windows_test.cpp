@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 #include <memory>
 #include <thread>
 
@@ -66,6 +67,17 @@ TEST_F(SystemWindows, RegistryFollowsTheWidgetsLife) {
         EXPECT_FALSE(disabledDialog->isEnabled());
     }
     EXPECT_EQ(HandleOfWidget(widget.get()), nullptr);
+
+    // While disabled, the program can still close the window itself (the window manager's close
+    // is refused; offscreen there is no window manager to send one).
+    {
+        TWindowHandle owner(widget.get());
+        widget->show();
+        EnableWindow(owner.Handle(), 0);
+        EXPECT_TRUE(widget->close());
+        EXPECT_FALSE(widget->isVisible());
+        EnableWindow(owner.Handle(), 1);
+    }
 
     // A widget destroyed while still registered leaves a handle that is no window.
     HWND orphan = RegisterWindow(widget.get());

@@ -1,5 +1,7 @@
 // Window handles: serial numbers in a registry, never reused, so a handle whose window has gone
 // is simply not a window any more.
+#include <QCloseEvent>
+#include <QCoreApplication>
 #include <QPointer>
 #include <QWidget>
 #include <mutex>
@@ -52,6 +54,32 @@ void keepOwnedWindowsEnabled(QWidget* widget) {
             keepOwnedWindowsEnabled(childWidget);
         }
     }
+}
+
+// A disabled window cannot be closed by the operator: the window manager's close button and
+// keys reach it as spontaneous close events, which are refused while it is disabled (a scan
+// runs its loop there). The program's own close() still works.
+class TDisabledWindowCloseGuard : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Close && event->spontaneous()) {
+            auto* widget = qobject_cast<QWidget*>(watched);
+            if (widget && !widget->isEnabled()) {
+                event->ignore();
+                return true;
+            }
+        }
+        return false;
+    }
+};
+
+QObject* closeGuard() {
+    // Owned by the application, so a later application gets a guard of its own.
+    static QPointer<QObject> guard;
+    if (!guard && QCoreApplication::instance())
+        guard = new TDisabledWindowCloseGuard(QCoreApplication::instance());
+    return guard;
 }
 
 }  // namespace
@@ -115,6 +143,12 @@ int EnableWindow(HWND window, int enable) {
     }
     wasDisabled = !widget->isEnabled();
     widget->setEnabled(enable != 0);
+    if (QObject* guard = closeGuard()) {
+        if (enable)
+            widget->removeEventFilter(guard);
+        else
+            widget->installEventFilter(guard);
+    }
     if (!enable) keepOwnedWindowsEnabled(widget);
     return wasDisabled;
 }
