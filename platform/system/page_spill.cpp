@@ -91,15 +91,18 @@ bool makeFolders(const std::string& path) {
     }
 }
 
-// The folder, opened. "pages" itself is never followed through a link and must be ours and
-// closed to others, so nobody else can read the pages or plant the folder to redirect them.
-int openFolder() {
-    const std::string cache = [] {
-        const char* xdg = std::getenv("XDG_CACHE_HOME");
-        if (xdg && xdg[0] == '/') return std::string(xdg);
-        const std::string home = homeFolder();
-        return home.empty() ? home : home + "/.cache";
-    }();
+// A relative XDG_CACHE_HOME is ignored, as the base directory rules ask.
+std::string cacheFolder() {
+    const char* xdg = std::getenv("XDG_CACHE_HOME");
+    if (xdg && xdg[0] == '/') return xdg;
+    const std::string home = homeFolder();
+    return home.empty() ? home : home + "/.cache";
+}
+
+// The pages folder below the cache, opened. "pages" itself is never followed through a link
+// and must be ours and closed to others, so nobody else can read the pages or plant the
+// folder to redirect them.
+int openFolder(const std::string& cache) {
     if (cache.empty() || !makeFolders(cache)) return -1;
     int folder = open(cache.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     for (const char* name : {"velorin", "pages"}) {
@@ -146,8 +149,8 @@ int openUnnamedFile(int folder) {
     return -1;
 }
 
-std::shared_ptr<SpilledBlock> mapFile(size_t length) {
-    const int folder = openFolder();
+std::shared_ptr<SpilledBlock> mapFile(const std::string& cache, size_t length) {
+    const int folder = openFolder(cache);
     if (folder < 0) return nullptr;
     const int fd = openUnnamedFile(folder);
     close(folder);
@@ -176,6 +179,7 @@ std::shared_ptr<SpilledBlock> mapFile(size_t length) {
 
 void pushOutNow(SpilledBlock& block) {
     std::lock_guard lock(block.pushing);
+    if (block.pushedOut) return;
     // Locked again meanwhile: its user is about to read it.
     if (block.locks.load() != 0) return;
     if (block.fd >= 0) {
@@ -215,7 +219,7 @@ struct Spiller {
     // those still being made.
     std::vector<std::shared_ptr<SpilledBlock>> ready;
     size_t readyLength = 0;
-    std::string readyFolder;
+    std::string readyCache;  // taken by the caller: the workers never read the environment
     unsigned generation = 0;
     size_t wanted = 0;
     size_t making = 0;
@@ -231,9 +235,10 @@ void makeReady(Spiller& s, std::unique_lock<std::mutex>& lock) {
     --s.wanted;
     ++s.making;
     const size_t length = s.readyLength;
+    const std::string cache = s.readyCache;
     const unsigned generation = s.generation;
     lock.unlock();
-    std::shared_ptr<SpilledBlock> block = mapFile(length);
+    std::shared_ptr<SpilledBlock> block = mapFile(cache, length);
     if (block) madvise(block->data, length, MADV_POPULATE_WRITE);
     lock.lock();
     --s.making;
@@ -313,13 +318,6 @@ size_t setBudget(size_t bytes) {
     return before;
 }
 
-std::string folderPath() {
-    const char* xdg = std::getenv("XDG_CACHE_HOME");
-    if (xdg && xdg[0] == '/') return std::string(xdg) + "/velorin/pages";
-    const std::string home = homeFolder();
-    return home.empty() ? home : home + "/.cache/velorin/pages";
-}
-
 SpilledBlock::~SpilledBlock() {
     if (data) munmap(data, length);
     if (fd >= 0) close(fd);
@@ -328,14 +326,15 @@ SpilledBlock::~SpilledBlock() {
 std::shared_ptr<SpilledBlock> map(size_t length) {
     Spiller& s = spiller();
     std::shared_ptr<SpilledBlock> block;
+    std::string cache;
     try {
-        const std::string folder = folderPath();
+        cache = cacheFolder();
         std::unique_lock lock(s.mutex);
         s.idle.wait(lock, [&] { return s.waitingBytes <= kMaxWaitingBytes || s.workers == 0; });
-        if (length != s.readyLength || folder != s.readyFolder) {
+        if (length != s.readyLength || cache != s.readyCache) {
             dropReady(s, lock);
             s.readyLength = length;
-            s.readyFolder = folder;
+            s.readyCache = cache;
         } else if (!s.ready.empty()) {
             block = std::move(s.ready.back());
             s.ready.pop_back();
@@ -347,7 +346,7 @@ std::shared_ptr<SpilledBlock> map(size_t length) {
     } catch (...) {
     }
     // A ready block is as fresh as a new one: its file was never written, so it reads as zeros.
-    return block ? block : mapFile(length);
+    return block ? block : mapFile(cache, length);
 }
 
 void release() {

@@ -9,7 +9,6 @@
 #include <cstddef>
 #include <memory>
 #include <mutex>
-#include <string>
 
 namespace page_spill {
 
@@ -22,10 +21,8 @@ size_t budget();
 // Returns the budget before; Unlimited never spills.
 size_t setBudget(size_t bytes);
 
-// $XDG_CACHE_HOME/velorin/pages, else ~/.cache/velorin/pages; empty when no home is known.
-std::string folderPath();
-
-// A shared mapping of an unnamed file whose whole size is reserved on disk: it reads as zeros
+// A shared mapping of an unnamed file in $XDG_CACHE_HOME/velorin/pages (else
+// ~/.cache/velorin/pages) whose whole size is reserved on disk: it reads as zeros
 // and never faults for want of room. Unmapped when the last reference goes.
 struct SpilledBlock {
     void* data = nullptr;
