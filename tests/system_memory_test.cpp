@@ -1,9 +1,11 @@
 // The system services that work without Qt: memory handles, the queue with no event loop and
 // the Windows directory.
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/mman.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -356,6 +358,37 @@ TEST_F(PageSpill, WithoutAPrivateFolderOrRoomOnDiskPagesStayInMemory) {
     GlobalUnlock(h);
     GlobalFree(h);
     EXPECT_TRUE(isEmptyFolder(pages_));
+}
+
+// A real full disk: a 4 MB file system of its own, mounted in a child's private namespace. A
+// block that only looked reserved would kill the child with SIGBUS as it is written.
+TEST_F(PageSpill, AFullDiskKeepsThePageInMemory) {
+    const std::string disk = root_ + "/disk";
+    std::filesystem::create_directories(disk);
+    VelorinWaitForPageWrites();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (unshare(CLONE_NEWNS) != 0 && unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) _exit(77);
+        if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=4m") != 0)
+            _exit(77);
+        setenv("XDG_CACHE_HOME", disk.c_str(), 1);
+        VelorinSetPageMemoryBudget(1);
+        HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, kPage);
+        if (!h) _exit(2);
+        auto* p = static_cast<unsigned char*>(GlobalLock(h));
+        if (mappingOf(p) != "") _exit(3);
+        std::memset(p, 0x77, kPage);
+        _exit(p[kPage - 1] == 0x77 ? 0 : 4);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 77)
+        GTEST_SKIP() << "no private mount namespace here";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << (WIFSIGNALED(status) ? "killed by signal " + std::to_string(WTERMSIG(status))
+                                : "exit " + std::to_string(WEXITSTATUS(status)));
 }
 
 TEST_F(PageSpill, AProcessThatDiesLeavesNothingInTheFolder) {
