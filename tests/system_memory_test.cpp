@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -175,13 +176,17 @@ public:
     void SetUp() override {
         const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
         root_ = testFolder(test->name());
+        if (const char* cache = getenv("XDG_CACHE_HOME")) callerCache_ = cache;
         UseCache(root_ + "/cache");
         previousBudget_ = VelorinSetPageMemoryBudget(20 * kMiB);
     }
     void TearDown() override {
         VelorinWaitForPageWrites();
         VelorinSetPageMemoryBudget(previousBudget_);
-        unsetenv("XDG_CACHE_HOME");
+        if (callerCache_)
+            setenv("XDG_CACHE_HOME", callerCache_->c_str(), 1);
+        else
+            unsetenv("XDG_CACHE_HOME");
     }
     void UseCache(const std::string& cache) {
         cache_ = cache;
@@ -201,6 +206,7 @@ public:
         return h;
     }
     std::string root_, cache_, pages_;
+    std::optional<std::string> callerCache_;
     size_t previousBudget_ = 0;
 };
 
