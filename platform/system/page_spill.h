@@ -1,10 +1,8 @@
+#pragma once
 // Page-sized global blocks past the in-memory budget live in unnamed files of the user's cache,
 // mapped shared, so a long batch is written out to disk instead of running the machine out of
 // memory. Everything here is a fallback-friendly helper: a block that cannot get a file simply
 // stays in memory.
-#ifndef VELORIN_PLATFORM_SYSTEM_PAGE_SPILL_H
-#define VELORIN_PLATFORM_SYSTEM_PAGE_SPILL_H
-
 #include <atomic>
 #include <cstddef>
 #include <memory>
@@ -56,5 +54,3 @@ void pushOut(std::shared_ptr<SpilledBlock> block);
 void waitForPushOuts();
 
 }  // namespace page_spill
-
-#endif
