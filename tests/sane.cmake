@@ -26,3 +26,6 @@ velorin_add_test(NAME sane_session_test SOURCES sane_session_test.cpp sane_test_
 add_dependencies(sane_session_test loader_lock_probe)
 velorin_add_test(NAME sane_preview_test SOURCES sane_preview_test.cpp sane_test_backend.cpp
                  LIBS velorin_dsm_sane ${CMAKE_DL_LIBS} ENV "${VELORIN_SANE_LSAN}" TIMEOUT 120)
+velorin_add_test(NAME sane_cli_test SOURCES sane_cli_test.cpp sane_test_backend.cpp
+                 LIBS Qt6::Widgets ${CMAKE_DL_LIBS} ENV "${VELORIN_SANE_LSAN}" TIMEOUT 300)
+add_dependencies(sane_cli_test velorin-scan velorin_dsm)

@@ -25,6 +25,11 @@ size_t  GlobalSize(HGLOBAL h);     /* 0 for a freed or unknown handle */
    budget before (0: never). For tests and tools: the program leaves it alone. */
 size_t  VelorinSetPageMemoryBudget(size_t bytes);
 void    VelorinWaitForPageWrites(void); /* until unlocked spilled pages have been written out */
+/* The dialog seam the program installed (platform/ui/dialogs.h), one for the whole process: the
+   copies of the dialog code linked into data sources answer through it too, so a source's
+   message box reaches the tests and the command-line tool. NULL: the real dialogs run. */
+void        VelorinSetDialogSeam(const void *seam);
+const void *VelorinDialogSeam(void);
 int     IsWindow(HWND h);
 int     PostMessage(HWND h, uint32_t message, uintptr_t wParam, intptr_t lParam);
 void    PostQuitMessage(int exitCode);

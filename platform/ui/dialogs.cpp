@@ -13,12 +13,17 @@
 #include <algorithm>
 #include <memory>
 
+#include "platform/system/velorin_system.h"
 #include "platform/ui/file_filter.h"
 #include "platform/ui/picture_preview.h"
 
 namespace {
 
-const DialogSeam* g_seam = nullptr;
+// The seam lives in the system library: this code is linked into the program and into data
+// sources alike, and all of them must answer through the one the program installed.
+const DialogSeam* installedSeam() {
+    return static_cast<const DialogSeam*>(VelorinDialogSeam());
+}
 
 QMessageBox::Icon qtIcon(TMsgIcon icon) {
     switch (icon) {
@@ -173,12 +178,12 @@ std::optional<QString> runRealFileDialog(const FileDialogRequest& request) {
 }  // namespace
 
 void SetDialogSeam(const DialogSeam* seam) {
-    g_seam = seam;
+    VelorinSetDialogSeam(seam);
 }
 
 int ShowMessageBox(QWidget* owner, const QString& text, const QString& caption, TMsgIcon icon) {
-    if (g_seam && g_seam->messageBox) {
-        return g_seam->messageBox(MessageBoxRequest{owner, text, caption, icon});
+    if (const DialogSeam* seam = installedSeam(); seam && seam->messageBox) {
+        return seam->messageBox(MessageBoxRequest{owner, text, caption, icon});
     }
     std::unique_ptr<QMessageBox> box = CreateMessageBox(owner, text, caption, icon);
     const QPointer<QMessageBox> alive(box.get());
@@ -189,12 +194,14 @@ int ShowMessageBox(QWidget* owner, const QString& text, const QString& caption, 
 }
 
 std::optional<QString> RunFileDialog(const FileDialogRequest& request) {
-    if (g_seam && g_seam->fileDialog) return g_seam->fileDialog(request);
+    if (const DialogSeam* seam = installedSeam(); seam && seam->fileDialog)
+        return seam->fileDialog(request);
     return runRealFileDialog(request);
 }
 
 bool ShellOpenDocument(QWidget* owner, const QString& path) {
-    if (g_seam && g_seam->shellOpen) return g_seam->shellOpen(ShellOpenRequest{owner, path});
+    if (const DialogSeam* seam = installedSeam(); seam && seam->shellOpen)
+        return seam->shellOpen(ShellOpenRequest{owner, path});
     return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
