@@ -21,9 +21,18 @@ bool haveDisplay() {
 
 // There is nobody to click a box: its text goes to standard error and the box counts as
 // answered; a file dialog counts as cancelled, so nothing is written to a name nobody chose.
-DialogSeam consoleSeam() {
+// The layer's report that the named scanner could not be opened becomes one plain line.
+DialogSeam consoleSeam(const std::string& source) {
     DialogSeam seam;
-    seam.messageBox = [](const MessageBoxRequest& request) {
+    seam.messageBox = [source](const MessageBoxRequest& request) {
+        if (!source.empty() && request.caption == QStringLiteral("TWAIN Error") &&
+            NoSuchSourceNoted()) {
+            std::fprintf(stderr,
+                         "velorin-scan: no scanner is named \"%s\" (velorin-scan sources lists "
+                         "them)\n",
+                         source.c_str());
+            return IDOK;
+        }
         const QByteArray caption = request.caption.toUtf8();
         const QByteArray text = request.text.toUtf8();
         if (caption.isEmpty()) {
@@ -51,13 +60,6 @@ void noteClamped(const char* what, int given, int low, int high) {
                      given < low ? low : high, low, high);
 }
 
-// The manager's answer when a named scanner is not there: the open step failed with "no data
-// source". Said plainly, since the layer's own message speaks of the default source.
-bool noSuchSource() {
-    constexpr int OpenSourceFailed = 4;
-    return TWAIN_NotedError() == OpenSourceFailed && TWAIN_NotedConditionCode() == TWCC_NODS;
-}
-
 }  // namespace
 
 int RunCliSession(int argc, char** argv, const TScanOptions& options) {
@@ -70,7 +72,7 @@ int RunCliSession(int argc, char** argv, const TScanOptions& options) {
     qInstallMessageHandler(quietQtMessages);
 
     QApplication application(argc, argv);
-    const DialogSeam seam = consoleSeam();
+    const DialogSeam seam = consoleSeam(options.source);
     SetDialogSeam(&seam);
     GdiplusStartupLayer();
 
@@ -94,12 +96,6 @@ int RunCliSession(int argc, char** argv, const TScanOptions& options) {
         case TScanCommand::Help:
             break;
     }
-
-    if (status == ExitNothingScanned && !options.source.empty() && noSuchSource())
-        std::fprintf(stderr,
-                     "velorin-scan: no scanner is named \"%s\" (velorin-scan sources lists "
-                     "them)\n",
-                     options.source.c_str());
 
     GdiplusShutdownLayer();
     SetDialogSeam(nullptr);

@@ -20,6 +20,7 @@
 #include "pdfscan/pdf_export.h"
 #include "platform/gdi/bitmap.h"
 #include "twain/twain.h"
+#include "twain/twain_records.h"
 
 namespace {
 
@@ -32,6 +33,13 @@ void progress(const TScanOptions& options, int page, int width, int height,
 
 void failure(const std::string& text) {
     std::fprintf(stderr, "velorin-scan: %s\n", text.c_str());
+}
+
+// A scanner that is not there has been said already, plainly; anything else delivered nothing.
+int nothingScanned() {
+    if (NoSuchSourceNoted()) return ExitUsage;
+    failure("no page was scanned");
+    return ExitNothingScanned;
 }
 
 // Paints a delivered page into the bitmap (24 bits).
@@ -126,6 +134,11 @@ private:
 
 }  // namespace
 
+bool NoSuchSourceNoted() {
+    constexpr int OpenSourceFailed = 4;
+    return TWAIN_NotedError() == OpenSourceFailed && TWAIN_NotedConditionCode() == TWCC_NODS;
+}
+
 int RunSources() {
     struct Listing {
         int count = 0;
@@ -151,10 +164,7 @@ int RunFilesScan(const TScanOptions& options) {
     const PageSaveOptions save = pageSaveOptions(options);
 
     TAcquiredPages pages;
-    if (!pages.Acquire()) {
-        failure("no page was scanned");
-        return ExitNothingScanned;
-    }
+    if (!pages.Acquire()) return nothingScanned();
 
     TBitmap page;
     int saved = 0;
@@ -176,7 +186,9 @@ int RunFilesScan(const TScanOptions& options) {
             return ExitWriteFailed;
         }
         ++saved;
-        progress(options, i + 1, page.Width(), page.Height(), path);
+        // The size written, which the resize options may have changed.
+        const ResizePlan written = PlanResize(page.Width(), page.Height(), save);
+        progress(options, i + 1, written.width, written.height, path);
     }
     return saved > 0 ? ExitSaved : ExitUsage;
 }
@@ -190,10 +202,7 @@ int RunPdfScan(const TScanOptions& options) {
     }
 
     TAcquiredPages pages;
-    if (!pages.Acquire()) {
-        failure("no page was scanned");
-        return ExitNothingScanned;
-    }
+    if (!pages.Acquire()) return nothingScanned();
 
     // Storing a page (painting it, writing its cache file) shares nothing with storing
     // another, so the pages are stored on a few threads at once. Page i is always cache file

@@ -11,6 +11,10 @@ enum : int {
     ExitWriteFailed = 3,
 };
 
+// The manager's answer when the named scanner is not there: the open step failed with "no data
+// source".
+bool NoSuchSourceNoted();
+
 int RunSources();
 int RunFilesScan(const TScanOptions& options);
 int RunPdfScan(const TScanOptions& options);

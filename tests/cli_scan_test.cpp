@@ -118,15 +118,23 @@ TEST_F(CliScan, ResizeOptions) {
     };
     int run = 0;
     for (const Case& c : cases) {
+        // Every other run is quiet; the others report the size written.
+        const bool quiet = run % 2 == 0;
         const QString dir = out + "/" + QString::number(run++);
         QDir().mkpath(dir);
-        QStringList args{"--quiet", "files", "--dir", dir, "--name", "p"};
+        QStringList args{"files", "--dir", dir, "--name", "p"};
+        if (quiet) args.prepend("--quiet");
         args += c.resize;
         const RunResult r = scan(args, "pages=1;width=2480;height=3508;dpi=300;mode=rgb");
         EXPECT_EQ(r.exitCode, 0) << c.resize.join(' ').toStdString() << r.err.toStdString();
         EXPECT_EQ(jpegSize(dir + "/p_1.jpg"), std::make_pair(c.width, c.height))
             << c.resize.join(' ').toStdString();
-        EXPECT_FALSE(r.err.contains("-> ")) << "--quiet still printed: " << r.err.toStdString();
+        if (quiet) {
+            EXPECT_FALSE(r.err.contains("-> ")) << "--quiet still printed: " << r.err.toStdString();
+        } else {
+            EXPECT_TRUE(r.err.contains(QString("page 1 (%1 x %2) -> ").arg(c.width).arg(c.height)))
+                << r.err.toStdString();
+        }
     }
 }
 
@@ -238,8 +246,11 @@ TEST_F(CliScan, SourcesListsTheVirtualScannerAsDefault) {
 TEST_F(CliScan, UnknownSourceScansNothing) {
     const RunResult r =
         scan({"--source", "No Such Scanner", "files", "--dir", out, "--name", "doc"}, SmallPages);
-    EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+    EXPECT_EQ(r.exitCode, 2) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains("no scanner is named \"No Such Scanner\"")) << r.err.toStdString();
+    // Said once and plainly, without the layer's report or a scan that was never tried.
+    EXPECT_FALSE(r.err.contains("TWAIN")) << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains("no page was scanned")) << r.err.toStdString();
     EXPECT_TRUE(outFiles().isEmpty());
 }
 
