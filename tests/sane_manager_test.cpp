@@ -220,6 +220,7 @@ TEST_F(SaneManagerTest, SourceWindowScansWhatItShows) {
     chooseTestDevice("Flatbed", "color", 75, "A5");
     TWAIN_HideSourceUI(0);
     bool pressed = false;
+    QString title;
     QTimer presser;
     QObject::connect(&presser, &QTimer::timeout, [&] {
         for (QWidget* w : QApplication::topLevelWidgets())
@@ -227,6 +228,7 @@ TEST_F(SaneManagerTest, SourceWindowScansWhatItShows) {
                 for (QPushButton* button : w->findChildren<QPushButton*>())
                     if (button->text() == "Сканировать" && !pressed) {
                         pressed = true;
+                        title = w->windowTitle();
                         button->click();
                     }
     });
@@ -237,6 +239,8 @@ TEST_F(SaneManagerTest, SourceWindowScansWhatItShows) {
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(bitCount(page), 24);
     EXPECT_EQ(TWAIN_DibPixelWidth(page), 437);  // A5 at 75 dpi
+    // One of twins: its window says which.
+    EXPECT_EQ(title, "Noname frontend-tester (test:0)");
     for (QWidget* w : QApplication::topLevelWidgets())
         EXPECT_FALSE(w->objectName() == "SaneSourceWindow" && w->isVisible());
 }

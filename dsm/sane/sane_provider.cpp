@@ -79,6 +79,8 @@ public:
             conditionCode = TWCC_NODS;
             return nullptr;
         }
+        // Twins are told apart by the names the manager listed them under.
+        device->title = TwainString(identity.ProductName);
         std::unique_ptr<TSaneSource> source = TSaneSource::Open(*device, &conditionCode);
         if (!source) return nullptr;
         return std::make_unique<TSaneDataSource>(std::move(source));

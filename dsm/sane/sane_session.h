@@ -11,6 +11,9 @@ struct TSaneDeviceInfo {
     std::string vendor;
     std::string model;
     std::string type;
+    // What the operator knows it as, when the manager listed it under a name of its own (twins
+    // get their device names appended); the source's windows carry it.
+    std::string title = {};
 };
 
 // MSG_OPENDSM. Nested calls count.

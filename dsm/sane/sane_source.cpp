@@ -35,6 +35,7 @@ void showMessage(QWidget* owner, const QString& caption, const QString& text) {
 }
 
 QString captionOf(const TSaneDeviceInfo& device) {
+    if (!device.title.empty()) return QString::fromStdString(device.title);
     const TW_IDENTITY identity = SaneSourceIdentity(device);
     return QString::fromUtf8(identity.ProductName);
 }
