@@ -207,6 +207,16 @@ TEST_F(TwainSession, StartUpFailuresShowTheirBoxAndTearDownToStateOne) {
         EXPECT_TRUE(IsWindowEnabled(window));
     }
     EXPECT_TRUE(boxes[0].text.contains("Failed to enable Data Source."));
+
+    // A condition code past the table of texts (a newer one, as real scanners give) is shown by
+    // its number rather than as nothing.
+    boxes.clear();
+    dsm->openDsRc = TWRC_FAILURE;
+    dsm->enableRc = TWRC_SUCCESS;
+    dsm->conditionCode = TWCC_PAPERJAM;
+    EXPECT_EQ(TWAIN_AcquireImages(window, 0), nullptr);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].text.endsWith("TWRC_FAILURE, 20")) << boxes[0].text.toStdString();
 }
 
 TEST_F(TwainSession, EnableWithCheckStatusCountsAsEnabledAndHideFlagClearsShowUI) {

@@ -105,10 +105,13 @@ void TWAIN_ReportLastError(const char* message) {
     const TTwainState& s = TwainState();
     if (s.errorCode != 0) {
         text += QStringLiteral("\n") + QString::fromUtf8(TWAIN_ErrorText(s.errorCode));
-        if (s.errorCode >= 2 && s.errorCode <= 5)
+        if (s.errorCode >= 2 && s.errorCode <= 5) {
+            // The table stops at TWCC_BADDEST; a later code is shown by its number.
+            QString condition = QString::fromUtf8(TWAIN_ConditionCodeText(s.errorConditionCode));
+            if (condition.isEmpty()) condition = QString::number(s.errorConditionCode);
             text += QStringLiteral("\n%1, %2")
-                        .arg(QString::fromUtf8(TWAIN_ReturnCodeText(s.errorReturnCode)),
-                             QString::fromUtf8(TWAIN_ConditionCodeText(s.errorConditionCode)));
+                        .arg(QString::fromUtf8(TWAIN_ReturnCodeText(s.errorReturnCode)), condition);
+        }
     }
     ShowMessageBox(nullptr, text, ErrorCaption, TMsgIcon::Warning);
 }
