@@ -36,6 +36,23 @@ void CopyTwainString(char* destination, std::size_t size, const std::string& tex
     std::memcpy(destination, text.data(), length);
 }
 
+TW_IDENTITY MakeSourceIdentity(const std::string& versionInfo, const std::string& manufacturer,
+                               const std::string& family, const std::string& product) {
+    TW_IDENTITY identity{};
+    identity.Version.MajorNum = 1;
+    identity.Version.MinorNum = 0;
+    identity.Version.Language = TWLG_USA;
+    identity.Version.Country = TWCY_USA;
+    CopyTwainString(identity.Version.Info, versionInfo);
+    identity.ProtocolMajor = 1;
+    identity.ProtocolMinor = 6;
+    identity.SupportedGroups = DG_CONTROL | DG_IMAGE;
+    CopyTwainString(identity.Manufacturer, manufacturer);
+    CopyTwainString(identity.ProductFamily, family);
+    CopyTwainString(identity.ProductName, product);
+    return identity;
+}
+
 TW_UINT16 AnswerStatus(TW_UINT16 msg, TW_MEMREF data, TW_UINT16& conditionCode) {
     auto* status = static_cast<TW_STATUS*>(data);
     if (msg != MSG_GET || !status) {

@@ -69,6 +69,10 @@ template <std::size_t N>
 void CopyTwainString(char (&destination)[N], const std::string& text) {
     CopyTwainString(destination, N, text);
 }
+// A source's identity as it lists itself: protocol 1.6, DG_CONTROL and DG_IMAGE, version 1.0
+// with the given info text. The manager assigns the Id.
+TW_IDENTITY MakeSourceIdentity(const std::string& versionInfo, const std::string& manufacturer,
+                               const std::string& family, const std::string& product);
 // The text of a TW_STR field, which a careless peer may leave unterminated.
 template <std::size_t N>
 std::string TwainString(const char (&field)[N]) {

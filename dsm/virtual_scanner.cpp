@@ -61,19 +61,8 @@ const TSourceProviderRegistration kRegistration(0, "virtual", [] {
 }  // namespace
 
 TW_IDENTITY VirtualScannerIdentity() {
-    TW_IDENTITY identity{};
-    identity.Version.MajorNum = 1;
-    identity.Version.MinorNum = 0;
-    identity.Version.Language = TWLG_USA;
-    identity.Version.Country = TWCY_USA;
-    CopyTwainString(identity.Version.Info, "1.0");
-    identity.ProtocolMajor = 1;
-    identity.ProtocolMinor = 6;
-    identity.SupportedGroups = DG_CONTROL | DG_IMAGE;
-    CopyTwainString(identity.Manufacturer, kVirtualScannerManufacturer);
-    CopyTwainString(identity.ProductFamily, kVirtualScannerFamily);
-    CopyTwainString(identity.ProductName, kVirtualScannerProductName);
-    return identity;
+    return MakeSourceIdentity("1.0", kVirtualScannerManufacturer, kVirtualScannerFamily,
+                              kVirtualScannerProductName);
 }
 
 TVirtualScanner::TVirtualScanner()

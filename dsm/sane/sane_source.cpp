@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <mutex>
 
 #include "dsm/capability.h"
+#include "dsm/data_source.h"
 #include "dsm/sane/sane_errors.h"
 #include "dsm/sane/sane_preview.h"
 #include "dsm/sane/sane_source_window.h"
@@ -14,17 +14,6 @@
 #include "platform/ui/dialogs.h"
 
 namespace {
-
-// Copies into a fixed TWAIN string without cutting a UTF-8 character in two.
-template <size_t N>
-void copyName(char (&target)[N], const std::string& text) {
-    size_t length = std::min(text.size(), N - 2);
-    while (length > 0 && length < text.size() &&
-           (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80)
-        --length;
-    std::memset(target, 0, N);
-    std::memcpy(target, text.data(), length);
-}
 
 void showMessage(QWidget* owner, const QString& caption, const QString& text) {
     if (SaneOnGuiThread())
@@ -55,21 +44,10 @@ double unitsToDpi(double value, TW_UINT16 units) {
 }  // namespace
 
 TW_IDENTITY SaneSourceIdentity(const TSaneDeviceInfo& device) {
-    TW_IDENTITY identity{};
-    identity.Version.MajorNum = 1;
-    identity.Version.MinorNum = 0;
-    identity.Version.Language = TWLG_USA;
-    identity.Version.Country = TWCY_USA;
-    copyName(identity.Version.Info, "SANE");
-    identity.ProtocolMajor = 1;
-    identity.ProtocolMinor = 6;
-    identity.SupportedGroups = DG_CONTROL | DG_IMAGE;
-    copyName(identity.Manufacturer, device.vendor);
-    copyName(identity.ProductFamily, device.name);
     std::string product = device.vendor;
     if (!device.model.empty()) product += (product.empty() ? "" : " ") + device.model;
-    copyName(identity.ProductName, product.empty() ? device.name : product);
-    return identity;
+    return MakeSourceIdentity("SANE", device.vendor, device.name,
+                              product.empty() ? device.name : product);
 }
 
 std::unique_ptr<TSaneSource> TSaneSource::Open(const TSaneDeviceInfo& device,
@@ -168,14 +146,7 @@ TW_UINT16 TSaneSource::Entry(TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, TW_MEMR
             break;
         }
         case DAT_STATUS:
-            if (msg == MSG_GET) {
-                auto* status = static_cast<TW_STATUS*>(data);
-                status->ConditionCode = conditionCode_;
-                status->Reserved = 0;
-                conditionCode_ = TWCC_SUCCESS;
-                return TWRC_SUCCESS;
-            }
-            break;
+            return AnswerStatus(msg, data, conditionCode_);
         default:
             break;
     }
