@@ -294,8 +294,12 @@ TEST_F(SanePreviewTest, PreviewShowsInTheWindowAndTheFrameFollowsTheSize) {
     EXPECT_TRUE(pane->Picture().isNull());
     EXPECT_TRUE(pane->Frame().isEmpty());
     ASSERT_TRUE(window->PreviewButton()->isEnabled());
+    window->activateWindow();
+    window->PreviewButton()->setFocus();
     window->PreviewButton()->click();
     ASSERT_FALSE(pane->Picture().isNull());
+    // The button had the focus and has it again, so Enter does not land on "Закрыть".
+    EXPECT_EQ(window->focusWidget(), window->PreviewButton());
     EXPECT_EQ(pane->Picture().format(), QImage::Format_Indexed8);  // the window's grey
     EXPECT_EQ(pane->Resolution(), 75);
     EXPECT_EQ(pane->Frame(), QRect(0, 0, 620, 877));

@@ -163,11 +163,15 @@ TSaneScanSettings TSaneSourceWindow::Settings() const {
 }
 
 void TSaneSourceWindow::SetBusy(bool busy) {
+    // Disabling the focused button hands the focus on, to "Закрыть" at the end; it comes back
+    // afterwards, so that Enter does not close the window instead of scanning.
+    if (busy && !busy_) focusBeforeBusy_ = focusWidget();
     busy_ = busy;
     for (QWidget* control : std::initializer_list<QWidget*>{sourceBox_, modeBox_, resolutionBox_,
                                                             sizeBox_, scanButton_})
         if (control) control->setEnabled(!busy);
     updatePreviewButton();
+    if (!busy && focusBeforeBusy_ && focusBeforeBusy_->isEnabled()) focusBeforeBusy_->setFocus();
 }
 
 void TSaneSourceWindow::ShowPreview(const QImage& picture, int dpi) {

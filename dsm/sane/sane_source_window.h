@@ -4,6 +4,7 @@
 // the form. It only reads its controls into settings and hands them on; the source does the rest.
 #include <QDialog>
 #include <QImage>
+#include <QPointer>
 #include <functional>
 #include <vector>
 
@@ -67,6 +68,8 @@ private:
     void updatePreviewButton();
 
     bool busy_ = false;
+
+    QPointer<QWidget> focusBeforeBusy_;
     QComboBox* sourceBox_ = nullptr;  // null when the device offers no choice of source
     QComboBox* modeBox_;
     QComboBox* resolutionBox_;
