@@ -35,9 +35,10 @@ void failure(const std::string& text) {
     std::fprintf(stderr, "velorin-scan: %s\n", text.c_str());
 }
 
-// A scanner that is not there has been said already, plainly; anything else delivered nothing.
-int nothingScanned() {
-    if (NoSuchSourceNoted()) return ExitUsage;
+// A scanner named with --source that is not there has been said already, plainly; anything
+// else (a default scanner that has gone too) delivered nothing.
+int nothingScanned(const TScanOptions& options) {
+    if (!options.source.empty() && NoSuchSourceNoted()) return ExitUsage;
     failure("no page was scanned");
     return ExitNothingScanned;
 }
@@ -164,7 +165,7 @@ int RunFilesScan(const TScanOptions& options) {
     const PageSaveOptions save = pageSaveOptions(options);
 
     TAcquiredPages pages;
-    if (!pages.Acquire()) return nothingScanned();
+    if (!pages.Acquire()) return nothingScanned(options);
 
     TBitmap page;
     int saved = 0;
@@ -202,7 +203,7 @@ int RunPdfScan(const TScanOptions& options) {
     }
 
     TAcquiredPages pages;
-    if (!pages.Acquire()) return nothingScanned();
+    if (!pages.Acquire()) return nothingScanned(options);
 
     // Storing a page (painting it, writing its cache file) shares nothing with storing
     // another, so the pages are stored on a few threads at once. Page i is always cache file

@@ -254,6 +254,19 @@ TEST_F(CliScan, UnknownSourceScansNothing) {
     EXPECT_TRUE(outFiles().isEmpty());
 }
 
+// A default scanner that has gone is no wrong argument: the scan delivered nothing.
+TEST_F(CliScan, VanishedDefaultScansNothing) {
+    QDir().mkpath(scratch + "/config/velorin");
+    QFile ini(scratch + "/config/velorin/twain.ini");
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[DefaultSource]\nManufacturer=Gone\nProductName=Vanished Scanner\n");
+    ini.close();
+    const RunResult r = scan({"files", "--dir", out, "--name", "doc"}, SmallPages);
+    EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("no page was scanned")) << r.err.toStdString();
+    EXPECT_TRUE(outFiles().isEmpty());
+}
+
 TEST_F(CliScan, ClampedValuesAreSaid) {
     const RunResult r = scan({"files", "--dir", out, "--name", "doc", "--quality", "3"},
                              "pages=1;width=40;height=30");
