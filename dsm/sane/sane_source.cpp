@@ -324,6 +324,11 @@ TW_UINT16 TSaneSource::enable(const TW_USERINTERFACE* ui) {
 
 void TSaneSource::scanPressed(const TSaneScanSettings& settings) {
     if (state_ != 5) return;
+    // A call is still stuck in the driver with this handle: nothing may touch it again.
+    if (dead_) {
+        report(SaneTimeoutError().message);
+        return;
+    }
     settings_ = FitSettings(settings, offer_);
     if (!SaveSaneSettings(settingsFile_, info_.name, settings_))
         report(QStringLiteral("Не удалось сохранить настройки сканера в файле %1.")
@@ -385,7 +390,8 @@ TW_UINT16 TSaneSource::processEvent(TW_EVENT* event) {
 }
 
 void TSaneSource::beginBatch() {
-    plan_ = device_->Apply(settings_);
+    // A dead device keeps its last plan; the transfer then reports it.
+    if (!dead_) plan_ = device_->Apply(settings_);
     pagesInBatch_ = 0;
     pageStarted_ = false;
     lastCompleted_ = false;
