@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -68,15 +69,25 @@ TEST_F(SystemWindows, RegistryFollowsTheWidgetsLife) {
     }
     EXPECT_EQ(HandleOfWidget(widget.get()), nullptr);
 
-    // While disabled, the program can still close the window itself (the window manager's close
-    // is refused; offscreen there is no window manager to send one).
+    // While disabled, the window manager's close is refused (it reaches the widget through its
+    // window, as a spontaneous close event), and the program can still close the window itself.
     {
         TWindowHandle owner(widget.get());
         widget->show();
+        ASSERT_TRUE(widget->windowHandle());
+        auto managerClose = [&] {
+            QCloseEvent request;
+            QCoreApplication::sendEvent(widget->windowHandle(), &request);
+        };
         EnableWindow(owner.Handle(), 0);
+        managerClose();
+        EXPECT_TRUE(widget->isVisible()) << "closed by the window manager while disabled";
         EXPECT_TRUE(widget->close());
         EXPECT_FALSE(widget->isVisible());
+        widget->show();
         EnableWindow(owner.Handle(), 1);
+        managerClose();
+        EXPECT_FALSE(widget->isVisible()) << "an enabled window closes as asked";
     }
 
     // A widget destroyed while still registered leaves a handle that is no window.
