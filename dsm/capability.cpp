@@ -127,6 +127,8 @@ HGLOBAL MakeEnumerationContainer(const TCapabilityState& state) {
 HGLOBAL MakeEnumerationContainer(TW_UINT16 itemType, const std::vector<TW_UINT32>& values,
                                  TW_UINT32 currentIndex, TW_UINT32 defaultIndex) {
     const std::size_t size = CapabilityItemSize(itemType);
+    // No room can be reckoned for items of a type without a size.
+    if (size == 0) return nullptr;
     HGLOBAL handle = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT,
                                  kEnumListOffset + std::max<std::size_t>(1, values.size()) * size);
     if (!handle) return nullptr;

@@ -35,7 +35,8 @@ bool IsIntegerItemType(TW_UINT16 itemType);
 TW_UINT32 NormaliseItem(TW_UINT16 itemType, TW_UINT32 raw);
 
 // The container of the answer to MSG_GET (enumerated or one value), MSG_GETCURRENT and
-// MSG_GETDEFAULT (one value); null when memory ran out.
+// MSG_GETDEFAULT (one value); null when memory ran out, or for an enumeration of a type without
+// an item size.
 HGLOBAL MakeEnumerationContainer(const TCapabilityState& state);
 HGLOBAL MakeOneValueContainer(TW_UINT16 itemType, TW_UINT32 value);
 // An enumeration with its indices as given (an application's request may name none: 0xFFFFFFFF).
