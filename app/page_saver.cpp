@@ -6,7 +6,7 @@
 #include "platform/gdi/gdi.h"
 #include "platform/jpeg/jpeg_image.h"
 
-void savePageAsJpeg(TBitmap& page, const PageSaveOptions& options, const std::string& path) {
+ResizePlan savePageAsJpeg(TBitmap& page, const PageSaveOptions& options, const std::string& path) {
     const ResizePlan plan = PlanResize(page.Width(), page.Height(), options);
     if (!plan.Valid()) throw EInvalidPageSize(plan.width, plan.height);
 
@@ -27,4 +27,5 @@ void savePageAsJpeg(TBitmap& page, const PageSaveOptions& options, const std::st
     jpeg->SetCompressionQuality(options.quality);
     jpeg->Compress();
     jpeg->SaveToFile(path);
+    return plan;
 }

@@ -8,7 +8,8 @@
 class TBitmap;
 
 // Resizes the page as the options say (halftone stretch, or a plain copy at 100 % and more),
-// encodes it at options.quality and replaces the file at path.
+// encodes it at options.quality and replaces the file at path. Returns the plan it followed,
+// whose size is the size written.
 // Raises EInvalidPageSize, before touching the file, when the target is below 1 pixel; the
 // stream errors (EFCreateError, EWriteError) when the file cannot be written.
-void savePageAsJpeg(TBitmap& page, const PageSaveOptions& options, const std::string& path);
+ResizePlan savePageAsJpeg(TBitmap& page, const PageSaveOptions& options, const std::string& path);

@@ -177,8 +177,9 @@ int RunFilesScan(const TScanOptions& options) {
             continue;
         }
         const std::string path = NextAutomaticFileName(options.dir, options.name);
+        ResizePlan written;  // the size written, which the resize options may have changed
         try {
-            savePageAsJpeg(page, save, path);
+            written = savePageAsJpeg(page, save, path);
         } catch (const EInvalidPageSize& error) {
             failure(error.what());
             continue;
@@ -187,8 +188,6 @@ int RunFilesScan(const TScanOptions& options) {
             return ExitWriteFailed;
         }
         ++saved;
-        // The size written, which the resize options may have changed.
-        const ResizePlan written = PlanResize(page.Width(), page.Height(), save);
         progress(options, i + 1, written.width, written.height, path);
     }
     return saved > 0 ? ExitSaved : ExitUsage;
