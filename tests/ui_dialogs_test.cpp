@@ -19,31 +19,11 @@
 #include "platform/ui/file_filter.h"
 #include "platform/ui/picture_preview.h"
 #include "platform/ui/speed_button.h"
+#include "tests/support/recording_dialogs.h"
 #include "tests/support/test_application.h"
 
 namespace {
 auto& application = AddTestApplication("ui_dialogs_test");
-
-struct RecordingSeam {
-    std::vector<MessageBoxRequest> boxes;
-    std::vector<FileDialogRequest> fileDialogs;
-    std::vector<ShellOpenRequest> opened;
-    std::optional<QString> answer;
-    DialogSeam seam{[this](const MessageBoxRequest& r) {
-                        boxes.push_back(r);
-                        return IDOK;
-                    },
-                    [this](const FileDialogRequest& r) {
-                        fileDialogs.push_back(r);
-                        return answer;
-                    },
-                    [this](const ShellOpenRequest& r) {
-                        opened.push_back(r);
-                        return true;
-                    }};
-    RecordingSeam() { SetDialogSeam(&seam); }
-    ~RecordingSeam() { SetDialogSeam(nullptr); }
-};
 
 class Thrower : public QObject {
 public:
@@ -72,7 +52,7 @@ TEST(QtFiltersFromFormFilter, TurnsPairsIntoQtEntries) {
 }
 
 TEST(DialogSeam, SeesEveryRequestAndAnswersIt) {
-    RecordingSeam seam;
+    TRecordingDialogs seam;
     QWidget owner;
     EXPECT_EQ(ShowMessageBox(&owner, "Введите каталог!", ""), IDOK);
     ASSERT_EQ(seam.boxes.size(), 1u);
@@ -84,9 +64,9 @@ TEST(DialogSeam, SeesEveryRequestAndAnswersIt) {
     FileDialogRequest request;
     request.kind = TFileDialogKind::SavePicture;
     EXPECT_FALSE(RunFileDialog(request));
-    seam.answer = QStringLiteral("/tmp/a.jpg");
+    seam.answers = {QStringLiteral("/tmp/a.jpg")};
     EXPECT_EQ(RunFileDialog(request), QStringLiteral("/tmp/a.jpg"));
-    EXPECT_EQ(seam.fileDialogs.size(), 2u);
+    EXPECT_EQ(seam.dialogs.size(), 2u);
 
     EXPECT_TRUE(ShellOpenDocument(&owner, "/x/help.html"));
     ASSERT_EQ(seam.opened.size(), 1u);
@@ -94,7 +74,7 @@ TEST(DialogSeam, SeesEveryRequestAndAnswersIt) {
 }
 
 TEST(TApplication, ShowsAnEscapingErrorAndGoesOn) {
-    RecordingSeam seam;
+    TRecordingDialogs seam;
     application->SetTitle("Velorin");
     Thrower thrower;
     QEvent user(QEvent::User);
