@@ -143,17 +143,24 @@ bool NoSuchSourceNoted() {
 int RunSources() {
     struct Listing {
         int count = 0;
+        bool defaultListed = false;
     } listing;
     const int found = TWAIN_EnumerateSources(
         [](const char* productName, int isDefault, void* context) {
             std::printf("%s %s\n", isDefault ? "*" : " ", productName);
-            ++static_cast<Listing*>(context)->count;
+            auto* seen = static_cast<Listing*>(context);
+            ++seen->count;
+            seen->defaultListed = seen->defaultListed || isDefault;
         },
         &listing);
     if (found < 0) {
         failure("the data source manager could not be opened");
         return ExitNothingScanned;
     }
+    // Without a choice the first scanner is the default, so none marked means the chosen one
+    // was not found.
+    if (found > 0 && !listing.defaultListed)
+        failure("the default scanner was not found (connect it, or name another with --source)");
     return ExitSaved;
 }
 

@@ -111,6 +111,8 @@ TW_UINT16 TSourceManager::Identity(TW_UINT16 msg, TW_IDENTITY* identity) {
             [[fallthrough]];
         case MSG_GETNEXT:
             ListSlowSources();
+            // What the search did not find is not there to be listed.
+            while (cursor_ < sources_.size() && sources_[cursor_].unconfirmed) ++cursor_;
             if (cursor_ >= sources_.size()) return TWRC_ENDOFLIST;
             *identity = sources_[cursor_++].identity;
             return TWRC_SUCCESS;
@@ -132,14 +134,17 @@ TW_UINT16 TSourceManager::Identity(TW_UINT16 msg, TW_IDENTITY* identity) {
     }
 }
 
-void TSourceManager::AddListed(const TW_IDENTITY& identity, TSourceProvider* provider) {
+void TSourceManager::AddListed(const TW_IDENTITY& identity, TSourceProvider* provider,
+                               bool unconfirmed) {
     for (TListedSource& listed : sources_)
         if (SameSource(listed.identity, identity)) {
+            if (unconfirmed) return;
             // Listed before by a stored name: from now on it goes by the name it is found under.
             CopyTwainString(listed.identity.ProductName, TwainString(identity.ProductName));
+            listed.unconfirmed = false;
             return;
         }
-    TListedSource listed{identity, provider};
+    TListedSource listed{identity, provider, unconfirmed};
     listed.identity.Id = nextId_++;
     sources_.push_back(listed);
 }
@@ -219,7 +224,7 @@ std::optional<TSourceManager::TListedSource> TSourceManager::Resolve(const TW_ID
     // searching for all of them.
     for (const auto& provider : providers_)
         if (provider->Owns(target)) {
-            AddListed(target, provider.get());
+            AddListed(target, provider.get(), true);
             return *FindListed(target);
         }
     return std::nullopt;

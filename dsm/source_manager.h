@@ -28,6 +28,9 @@ private:
     struct TListedSource {
         TW_IDENTITY identity;
         TSourceProvider* provider;
+        // Known only by a stored name (the default, opened without a search) and not found by
+        // a search since: the selection dialog still shows it, the enumeration does not.
+        bool unconfirmed = false;
     };
 
     TW_UINT16 Parent(TW_IDENTITY* origin, TW_UINT16 msg, TW_MEMREF data);
@@ -45,7 +48,8 @@ private:
     void ListSlowSources();
     void AddSearched(const std::vector<TListedSource>& searched);
     std::vector<TListedSource> SearchSlowProviders() const;
-    void AddListed(const TW_IDENTITY& identity, TSourceProvider* provider);
+    void AddListed(const TW_IDENTITY& identity, TSourceProvider* provider,
+                   bool unconfirmed = false);
     const TListedSource* FindListed(const TW_IDENTITY& wanted) const;
     // The identity to open for a request: the default for an empty product name.
     std::optional<TListedSource> Resolve(const TW_IDENTITY& wanted);

@@ -20,6 +20,7 @@ namespace {
 struct RunResult {
     bool finished = false;
     int exitCode = -1;
+    QString out;
     QString err;
 };
 
@@ -54,6 +55,7 @@ RunResult runScan(const QStringList& args) {
         process.waitForFinished();
     }
     result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.out = QString::fromUtf8(process.readAllStandardOutput());
     result.err = QString::fromUtf8(process.readAllStandardError());
     return result;
 }
@@ -82,6 +84,24 @@ TEST(SaneCli, DeviceErrorsEndTheRunWithTheirMessage) {
         EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.message))) << r.err.toStdString();
         EXPECT_TRUE(fs::is_empty(out.toStdString())) << "nothing is written";
     }
+}
+
+// The chosen scanner is not connected: the list does not pretend it is, and says so.
+TEST(SaneCli, SourcesSayWhenTheDefaultIsNotThere) {
+    SaneTestApplication("sane_cli_test");
+    const fs::path config = fs::path(std::getenv("XDG_CONFIG_HOME")) / "velorin";
+    fs::create_directories(config);
+    std::ofstream(config / "twain.ini") << "[DefaultSource]\nManufacturer=Noname\n"
+                                           "ProductFamily=test:5\n"
+                                           "ProductName=Noname frontend-tester (test:5)\n";
+    const RunResult r = runScan({"sources"});
+    fs::remove(config / "twain.ini");
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains("  Noname frontend-tester (test:0)")) << r.out.toStdString();
+    EXPECT_FALSE(r.out.contains("*")) << r.out.toStdString();
+    EXPECT_FALSE(r.out.contains("test:5")) << r.out.toStdString();
+    EXPECT_TRUE(r.err.contains("the default scanner was not found")) << r.err.toStdString();
 }
 
 }  // namespace

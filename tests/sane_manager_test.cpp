@@ -195,6 +195,24 @@ TEST_F(SaneManagerTest, EnumerationMarksOnlyTheDefaultTwin) {
     }
 }
 
+// A default that the search does not find is not listed as if it were there.
+TEST_F(SaneManagerTest, AVanishedDefaultIsNotListed) {
+    TIniFile ini((config_ / "velorin" / "twain.ini").string());
+    ini.WriteString("DefaultSource", "Manufacturer", "Noname");
+    ini.WriteString("DefaultSource", "ProductFamily", "test:5");
+    ini.WriteString("DefaultSource", "ProductName", "Noname frontend-tester (test:5)");
+    std::vector<std::string> listed;  // the default marked with "*"
+    TWAIN_EnumerateSources(
+        [](const char* name, int isDefault, void* context) {
+            static_cast<std::vector<std::string>*>(context)->push_back((isDefault ? "*" : "") +
+                                                                       std::string(name));
+        },
+        &listed);
+    EXPECT_EQ(listed, (std::vector<std::string>{"Velorin Virtual Scanner",
+                                                "Noname frontend-tester (test:0)",
+                                                "Noname frontend-tester (test:1)"}));
+}
+
 TEST_F(SaneManagerTest, HiddenFeederBatchUsesTheRememberedSettings) {
     chooseTestDevice("Automatic Document Feeder", "gray", 75);
     HGLOBAL last = TWAIN_AcquireImages(window(), 0);
