@@ -93,16 +93,34 @@ protected:
         return listed;
     }
 
+    // A test device as the chosen source, as the manager stores it.
+    void storeDefault(const char* family, const std::string& productName) {
+        TIniFile ini((config_ / "velorin" / "twain.ini").string());
+        ini.WriteString("DefaultSource", "Manufacturer", "Noname");
+        ini.WriteString("DefaultSource", "ProductFamily", family);
+        ini.WriteString("DefaultSource", "ProductName", productName);
+    }
+
+    // The product names TWAIN_EnumerateSources gives, the default marked with "*".
+    static std::vector<std::string> enumerated() {
+        std::vector<std::string> listed;
+        TWAIN_EnumerateSources(
+            [](const char* name, int isDefault, void* context) {
+                static_cast<std::vector<std::string>*>(context)->push_back((isDefault ? "*" : "") +
+                                                                           std::string(name));
+            },
+            &listed);
+        return listed;
+    }
+
     // The default source and its remembered settings, as the manager and the source keep them.
     void chooseTestDevice(const char* source, const char* mode, int dpi, const char* size = "A4") {
         std::string name;
         for (const Listed& l : listSources())
             if (l.family == "test:0") name = l.name;
         ASSERT_FALSE(name.empty());
+        storeDefault("test:0", name);
         TIniFile ini((config_ / "velorin" / "twain.ini").string());
-        ini.WriteString("DefaultSource", "Manufacturer", "Noname");
-        ini.WriteString("DefaultSource", "ProductFamily", "test:0");
-        ini.WriteString("DefaultSource", "ProductName", name);
         ini.WriteString("SANE test:0", "Source", source);
         ini.WriteString("SANE test:0", "Mode", mode);
         ini.WriteInteger("SANE test:0", "Resolution", dpi);
@@ -178,39 +196,19 @@ TEST_F(SaneManagerTest, TwinsAreListedAndOpenedByNamesOfTheirOwn) {
 TEST_F(SaneManagerTest, EnumerationMarksOnlyTheDefaultTwin) {
     for (const char* storedName : {"Noname frontend-tester (test:1)", "Noname frontend-tester"}) {
         SCOPED_TRACE(storedName);
-        TIniFile ini((config_ / "velorin" / "twain.ini").string());
-        ini.WriteString("DefaultSource", "Manufacturer", "Noname");
-        ini.WriteString("DefaultSource", "ProductFamily", "test:1");
-        ini.WriteString("DefaultSource", "ProductName", storedName);
-        std::vector<std::string> listed;  // the default marked with "*"
-        TWAIN_EnumerateSources(
-            [](const char* name, int isDefault, void* context) {
-                static_cast<std::vector<std::string>*>(context)->push_back((isDefault ? "*" : "") +
-                                                                           std::string(name));
-            },
-            &listed);
-        EXPECT_EQ(listed, (std::vector<std::string>{"Velorin Virtual Scanner",
-                                                    "Noname frontend-tester (test:0)",
-                                                    "*Noname frontend-tester (test:1)"}));
+        storeDefault("test:1", storedName);
+        EXPECT_EQ(enumerated(), (std::vector<std::string>{"Velorin Virtual Scanner",
+                                                          "Noname frontend-tester (test:0)",
+                                                          "*Noname frontend-tester (test:1)"}));
     }
 }
 
 // A default that the search does not find is not listed as if it were there.
 TEST_F(SaneManagerTest, AVanishedDefaultIsNotListed) {
-    TIniFile ini((config_ / "velorin" / "twain.ini").string());
-    ini.WriteString("DefaultSource", "Manufacturer", "Noname");
-    ini.WriteString("DefaultSource", "ProductFamily", "test:5");
-    ini.WriteString("DefaultSource", "ProductName", "Noname frontend-tester (test:5)");
-    std::vector<std::string> listed;  // the default marked with "*"
-    TWAIN_EnumerateSources(
-        [](const char* name, int isDefault, void* context) {
-            static_cast<std::vector<std::string>*>(context)->push_back((isDefault ? "*" : "") +
-                                                                       std::string(name));
-        },
-        &listed);
-    EXPECT_EQ(listed, (std::vector<std::string>{"Velorin Virtual Scanner",
-                                                "Noname frontend-tester (test:0)",
-                                                "Noname frontend-tester (test:1)"}));
+    storeDefault("test:5", "Noname frontend-tester (test:5)");
+    EXPECT_EQ(enumerated(), (std::vector<std::string>{"Velorin Virtual Scanner",
+                                                      "Noname frontend-tester (test:0)",
+                                                      "Noname frontend-tester (test:1)"}));
 }
 
 TEST_F(SaneManagerTest, HiddenFeederBatchUsesTheRememberedSettings) {
