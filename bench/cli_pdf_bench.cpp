@@ -1,16 +1,13 @@
 // velorin-scan pdf of 50 A4 300-dpi colour pages from the virtual scanner, wall time and peak
 // memory, beside cjpeg encoding the same 50 pages from PPM files in the same run.
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <QApplication>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "bench/child_run.h"
 #include "platform/gdi/bitmap.h"
 #include "twain/twain.h"
 
@@ -19,36 +16,6 @@ namespace {
 constexpr int Pages = 50;
 constexpr int Quality = 85;
 const char* const Scanner = "pages=50;width=2480;height=3508;dpi=300;mode=rgb";
-
-struct Run {
-    double seconds = 0;
-    long peakKiB = 0;
-    int status = -1;
-};
-
-// Runs a command, its output thrown away; wall time and the child's peak resident memory.
-Run run(const std::vector<std::string>& argv, const std::string& stdoutFile = "/dev/null") {
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (!freopen(stdoutFile.c_str(), "w", stdout)) _exit(127);
-        if (!freopen("/dev/null", "w", stderr)) _exit(127);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    Run result;
-    result.seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    result.peakKiB = usage.ru_maxrss;
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
 
 // The same pages as PPM files, taken from the virtual scanner through the TWAIN layer.
 std::vector<std::string> writePpmPages(const std::string& folder) {
@@ -85,14 +52,7 @@ std::vector<std::string> writePpmPages(const std::string& folder) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::string bin = std::filesystem::canonical("/proc/self/exe").parent_path().string();
-    const std::string work =
-        (std::filesystem::temp_directory_path() / "velorin-cli-bench").string();
-    std::filesystem::remove_all(work);
-    std::filesystem::create_directories(work + "/config");
-    setenv("VELORIN_VIRTUAL_SCANNER", Scanner, 1);
-    setenv("XDG_CONFIG_HOME", (work + "/config").c_str(), 1);
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    const auto [bin, work] = PrepareScanBench("velorin-cli-bench", Scanner);
     QApplication application(argc, argv);
 
     const std::vector<std::string> ppm = writePpmPages(work);
@@ -104,16 +64,16 @@ int main(int argc, char** argv) {
     // The page buffers this process kept for reuse would count in every child's peak as
     // it forks: given back first, so the children's figures are their own.
     gdi_detail::ReleaseKeptPixels();
-    const Run tool = run({bin + "/velorin-scan", "--quiet", "pdf", "--out", work + "/scan.pdf",
-                          "--quality", std::to_string(Quality)});
+    const TChildRun tool = RunChild({bin + "/velorin-scan", "--quiet", "pdf", "--out",
+                                     work + "/scan.pdf", "--quality", std::to_string(Quality)});
     if (tool.status != 0) {
         std::fprintf(stderr, "velorin-scan failed with status %d\n", tool.status);
         return 1;
     }
-    Run encoder;
+    TChildRun encoder;
     for (const std::string& file : ppm) {
-        const Run one = run({"cjpeg", "-quality", std::to_string(Quality), "-baseline", file},
-                            work + "/out.jpg");
+        const TChildRun one = RunChild(
+            {"cjpeg", "-quality", std::to_string(Quality), "-baseline", file}, work + "/out.jpg");
         encoder.seconds += one.seconds;
         encoder.peakKiB = std::max(encoder.peakKiB, one.peakKiB);
     }

@@ -1,12 +1,7 @@
 // velorin-scan pdf of 50 A4 300-dpi colour pages from the virtual scanner, once with every page
 // in memory and once with a budget for page memory, so the pages past it go to files: wall time
 // and peak resident memory side by side, the median of a few runs each.
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +9,8 @@
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include "bench/child_run.h"
 
 namespace {
 
@@ -28,25 +25,10 @@ struct Run {
 };
 
 Run scan(const std::string& bin, const std::string& out, const std::string& budgetMiB) {
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        setenv("VELORIN_PAGE_MEMORY_MB", budgetMiB.c_str(), 1);
-        if (!freopen("/dev/null", "w", stdout) || !freopen("/dev/null", "w", stderr)) _exit(127);
-        const std::string tool = bin + "/velorin-scan";
-        execl(tool.c_str(), tool.c_str(), "--quiet", "pdf", "--out", out.c_str(), "--quality", "85",
-              static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    Run result;
-    result.seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    result.peakMiB = usage.ru_maxrss / 1024.0;
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
+    const TChildRun child =
+        RunChild({bin + "/velorin-scan", "--quiet", "pdf", "--out", out, "--quality", "85"},
+                 "/dev/null", {{"VELORIN_PAGE_MEMORY_MB", budgetMiB}});
+    return {child.seconds, child.peakKiB / 1024.0, child.status};
 }
 
 // The file without its dates, which differ from run to run.
@@ -64,15 +46,9 @@ std::string contents(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::string bin = std::filesystem::canonical("/proc/self/exe").parent_path().string();
-    const std::string work =
-        (std::filesystem::temp_directory_path() / "velorin-page-memory-bench").string();
-    std::filesystem::remove_all(work);
-    std::filesystem::create_directories(work + "/config");
-    setenv("VELORIN_VIRTUAL_SCANNER", "pages=50;width=2480;height=3508;dpi=300;mode=rgb", 1);
-    setenv("XDG_CONFIG_HOME", (work + "/config").c_str(), 1);
+    const auto [bin, work] = PrepareScanBench("velorin-page-memory-bench",
+                                              "pages=50;width=2480;height=3508;dpi=300;mode=rgb");
     setenv("XDG_CACHE_HOME", (work + "/cache").c_str(), 1);
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
     const std::string budget = argc > 1 ? argv[1] : "256";
 
     // Alternated, so a busy moment of the machine falls on both sides alike.

@@ -1,0 +1,65 @@
+#pragma once
+// What the benchmarks that run velorin-scan share: a private work folder for the tool's settings
+// and cache, and one child process timed with its peak resident memory.
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+struct TChildRun {
+    double seconds = 0;
+    long peakKiB = 0;
+    int status = -1;  // the exit status; -1 when it did not exit by itself
+};
+
+// Runs argv with its standard output to stdoutFile and its errors thrown away, after setting the
+// given environment variables in the child only.
+inline TChildRun RunChild(const std::vector<std::string>& argv,
+                          const std::string& stdoutFile = "/dev/null",
+                          const std::vector<std::pair<std::string, std::string>>& env = {}) {
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
+        if (!freopen(stdoutFile.c_str(), "w", stdout)) _exit(127);
+        if (!freopen("/dev/null", "w", stderr)) _exit(127);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    TChildRun result;
+    result.seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    result.peakKiB = usage.ru_maxrss;
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+struct TScanBenchFolders {
+    std::string bin;   // where this benchmark and velorin-scan were built
+    std::string work;  // emptied, with a "config" folder the tool's settings go to
+};
+
+// The virtual scanner set for the run, Qt without a display, settings in the work folder.
+inline TScanBenchFolders PrepareScanBench(const char* name, const char* scanner) {
+    TScanBenchFolders folders;
+    folders.bin = std::filesystem::canonical("/proc/self/exe").parent_path().string();
+    folders.work = (std::filesystem::temp_directory_path() / name).string();
+    std::filesystem::remove_all(folders.work);
+    std::filesystem::create_directories(folders.work + "/config");
+    setenv("VELORIN_VIRTUAL_SCANNER", scanner, 1);
+    setenv("XDG_CONFIG_HOME", (folders.work + "/config").c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    return folders;
+}
