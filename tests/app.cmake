@@ -1,10 +1,11 @@
 # Tests of the main window, page saving and the form library stand-ins.
+find_package(Qt6 REQUIRED COMPONENTS Test)
 velorin_add_test(NAME app_page_saver_test SOURCES app_page_saver_test.cpp
                  LIBS velorin_app_core JPEG::JPEG)
 velorin_add_test(NAME app_file_naming_test SOURCES app_file_naming_test.cpp
                  LIBS velorin_app_core)
 velorin_add_test(NAME app_settings_test SOURCES app_settings_test.cpp LIBS velorin_app_core)
-velorin_add_test(NAME ui_spin_edit_test SOURCES ui_spin_edit_test.cpp LIBS velorin_platform_ui)
+velorin_add_test(NAME ui_spin_edit_test SOURCES ui_spin_edit_test.cpp LIBS velorin_platform_ui Qt6::Test)
 velorin_add_test(NAME ui_dialogs_test SOURCES ui_dialogs_test.cpp LIBS velorin_platform_ui)
 velorin_add_test(NAME app_main_form_test SOURCES app_main_form_test.cpp LIBS velorin_app
                  ENV "VELORIN_SCREENSHOT_DIR=${CMAKE_BINARY_DIR}/screenshots")
