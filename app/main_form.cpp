@@ -4,12 +4,10 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <utility>
 
 #include "app/auto_save_checks.h"
@@ -27,6 +25,7 @@
 #include "platform/ui/group_box.h"
 #include "platform/ui/speed_button.h"
 #include "platform/ui/spin_edit.h"
+#include "platform/ui/window_placement.h"
 #include "platform/ui/wrapped_check_box.h"
 #include "twain/twain.h"
 
@@ -85,10 +84,7 @@ TForm1::TForm1(QWidget* parent, TForm1Files files)
     designFont.setPixelSize(kFontPixels);
     setFont(designFont);
     resize(FDesignClientSize);
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        move(area.center() - rect().center());
-    }
+    CentreWhenShown(this);  // centred on the screen by its frame
     FHandle = std::make_unique<TWindowHandle>(this);
 
     sd.owner = this;

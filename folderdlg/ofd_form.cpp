@@ -18,6 +18,7 @@
 #include "platform/ui/shell_folder.h"
 #include "platform/ui/shell_list_view.h"
 #include "platform/ui/speed_button.h"
+#include "platform/ui/window_placement.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QTreeWidget>
 #include <QWindow>
+#include <algorithm>
 #include <exception>
 
 #include "pdfscan/bitmap_image.h"
@@ -22,6 +23,7 @@
 #include "platform/gdi/bitmap.h"
 #include "platform/streams/files.h"
 #include "platform/ui/speed_button.h"
+#include "platform/ui/window_placement.h"
 #include "twain/twain.h"
 
 namespace {
@@ -31,6 +33,10 @@ constexpr int kDesignWidth = 662;
 constexpr int kDesignHeight = 556;
 constexpr int kThumbnailSize = 150;
 const QColor kPanelColour(213, 213, 219);  // 14407125
+
+// A further PDF window opens this far down and to the right of one already open there: its
+// title bar stays in sight.
+constexpr int kCascadeStep = 28;
 
 constexpr int kImageIndexRole = Qt::UserRole + 1;
 constexpr int kPathColumn = 1;
@@ -61,7 +67,28 @@ void makePageButton(TPngSpeedButton* button, const QImage& glyph) {
     button->SetGlyph(glyph);
 }
 
+// The PDF windows that are open (not closed, though perhaps not yet shown).
+std::vector<const TPdfFrm*> openPdfWindows(const TPdfFrm* except) {
+    std::vector<const TPdfFrm*> windows;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        const auto* window = qobject_cast<const TPdfFrm*>(widget);
+        if (window && window != except) windows.push_back(window);
+    }
+    return windows;
+}
+
 }  // namespace
+
+int FirstFreeWindowNumber(const std::vector<int>& used) {
+    int number = 1;
+    while (std::find(used.begin(), used.end(), number) != used.end()) ++number;
+    return number;
+}
+
+QString PdfWindowCaption(int number) {
+    const QString caption = QStringLiteral("Сканирование в PDF");
+    return number <= 1 ? caption : caption + QStringLiteral(" (%1)").arg(number);
+}
 
 TPdfFrm::TPdfFrm(QWidget* owner, std::function<int()> jpegQuality, std::string cacheFolder)
     : QWidget(owner, Qt::Window | Qt::WindowStaysOnTopHint),
@@ -71,7 +98,11 @@ TPdfFrm::TPdfFrm(QWidget* owner, std::function<int()> jpegQuality, std::string c
       cacheFolder_(cacheFolder.empty() ? DefaultCacheFolder()
                                        : IncludeTrailingPathDelimiter(cacheFolder)) {
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("Сканирование в PDF"));
+    std::vector<int> used;
+    for (const TPdfFrm* other : openPdfWindows(this))
+        if (!other->closed_) used.push_back(other->number_);
+    number_ = FirstFreeWindowNumber(used);
+    setWindowTitle(PdfWindowCaption(number_));
     QFont tahoma(QStringLiteral("Tahoma"));
     tahoma.setPixelSize(13);
     setFont(tahoma);
@@ -181,7 +212,16 @@ void TPdfFrm::showEvent(QShowEvent* event) {
     if (QWindow* window = windowHandle()) window->setTransientParent(nullptr);
     if (centred_) return;
     centred_ = true;
+    placeOnFirstShow();
+}
+
+void TPdfFrm::placeOnFirstShow() {
     CentreOverOwner(this);
+    std::vector<QPoint> taken;
+    for (const TPdfFrm* other : openPdfWindows(this))
+        if (other->isVisible()) taken.push_back(other->pos());
+    const QRect outer(pos(), size().grownBy(EstimatedFrameMargins(this)));
+    move(CascadedPosition(outer, taken, AvailableAreaOf(this), kCascadeStep));
 }
 
 void TPdfFrm::FormCreate() {
@@ -194,6 +234,7 @@ void TPdfFrm::closeEvent(QCloseEvent* event) {
 
 void TPdfFrm::FormClose(QCloseEvent* event) {
     // The close action is "free": WA_DeleteOnClose destroys the window once it has closed.
+    closed_ = true;
     event->accept();
 }
 

@@ -440,11 +440,12 @@ TEST_F(Chooser, DesktopFolderFromTheEnvironment) {
 
 TEST_F(Chooser, EveryOpeningIsCentredOverTheOwnerAndAboveAStayOnTopWindow) {
     QWidget owner;
-    owner.setGeometry(120, 90, 900, 700);
+    // Within the offscreen screen of 800 x 600, so that centring needs no move inside it.
+    owner.setGeometry(40, 30, 700, 500);
     owner.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
     TOFDFRM form(&owner);
-    for (const QPoint& ownerAt : {QPoint(120, 90), QPoint(300, 160)}) {
+    for (const QPoint& ownerAt : {QPoint(40, 30), QPoint(60, 50)}) {
         owner.move(ownerAt);
         form.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
