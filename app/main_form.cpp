@@ -245,6 +245,10 @@ void TForm1::connectHandlers() {
     on(CheckBox3, &TForm1::CheckBox3Click);
     on(CheckBox4, &TForm1::CheckBox4Click);
     on(cbAutoSave, &TForm1::cbAutoSaveClick);
+    BindShortcut(PngSpeedButton1, QKeySequence(Qt::CTRL | Qt::Key_Return));
+    BindShortcut(PngSpeedButton1, QKeySequence(Qt::CTRL | Qt::Key_Enter));
+    BindShortcut(PngSpeedButton2, QKeySequence(Qt::CTRL | Qt::Key_P));
+    BindShortcut(PngSpeedButton3, QKeySequence(Qt::Key_F1));
     Label5->installEventFilter(this);
     cb->OnKeyPress = [this](TACComboBox*, QChar& key) { RunHandler([&] { cbKeyPress(key); }); };
 }
@@ -279,6 +283,8 @@ TMainSettings TForm1::ControlsState() const {
     state.height = SpinEdit4->Value();
     state.hideSourceUI = CheckBox4->isChecked();
     state.autoSave = cbAutoSave->isChecked();
+    state.fileName = Edit2->text().toStdString();
+    state.folder = cb->Text().toStdString();
     return state;
 }
 
@@ -298,6 +304,8 @@ void TForm1::ShowState(const TMainSettings& state) {
     showValue(SpinEdit4, state.height);
     CheckBox4->setChecked(state.hideSourceUI);
     cbAutoSave->setChecked(state.autoSave);
+    if (Edit2->text().toStdString() != state.fileName) Edit2->setText(qs(state.fileName));
+    if (cb->Text().toStdString() != state.folder) cb->SetText(qs(state.folder));
 }
 
 void TForm1::applyRule(void (TMainSettings::*rule)()) {

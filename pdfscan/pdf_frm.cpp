@@ -85,6 +85,10 @@ int FirstFreeWindowNumber(const std::vector<int>& used) {
     return number;
 }
 
+QString CloseQuestion(int pageCount) {
+    return QStringLiteral("Закрыть окно? Несохранённые страницы (%1) будут удалены.").arg(pageCount);
+}
+
 QString PdfWindowCaption(int number) {
     const QString caption = QStringLiteral("Сканирование в PDF");
     return number <= 1 ? caption : caption + QStringLiteral(" (%1)").arg(number);
@@ -189,6 +193,13 @@ void TPdfFrm::createControls() {
     connect(downbtn, &QToolButton::clicked, this, [this] { downbtnClick(); });
     connect(rotatebtn, &QToolButton::clicked, this, [this] { rotatebtnClick(); });
     connect(PngSpeedButton2, &QToolButton::clicked, this, [this] { PngSpeedButton2Click(); });
+
+    BindShortcut(PngSpeedButton1, QKeySequence(Qt::Key_Insert));
+    BindShortcut(delbtn, QKeySequence(Qt::Key_Delete));
+    BindShortcut(upbtn, QKeySequence(Qt::CTRL | Qt::Key_Up));
+    BindShortcut(downbtn, QKeySequence(Qt::CTRL | Qt::Key_Down));
+    BindShortcut(rotatebtn, QKeySequence(Qt::CTRL | Qt::Key_R));
+    BindShortcut(PngSpeedButton2, QKeySequence(Qt::CTRL | Qt::Key_S));
 }
 
 void TPdfFrm::layoutControls() {
@@ -233,6 +244,12 @@ void TPdfFrm::closeEvent(QCloseEvent* event) {
 }
 
 void TPdfFrm::FormClose(QCloseEvent* event) {
+    // Closing deletes the pages' cache files: pages that were not saved are lost unless the
+    // operator says so.
+    if (!saved_ && PageCount() > 0 && !AskYesNo(this, CloseQuestion(PageCount()), windowTitle())) {
+        event->ignore();
+        return;
+    }
     // The close action is "free": WA_DeleteOnClose destroys the window once it has closed.
     closed_ = true;
     event->accept();
@@ -437,7 +454,11 @@ void TPdfFrm::pbPaint() {
 }
 
 void TPdfFrm::PngSpeedButton2Click() {
-    if (PageCount() == 0) return;
+    if (PageCount() == 0) {
+        ShowMessageBox(this, QStringLiteral("Нет страниц для сохранения: сначала отсканируйте их."),
+                       windowTitle(), TMsgIcon::Information);
+        return;
+    }
     const std::optional<QString> target = RunFileDialog(sd);
     if (!target) return;
     PdfExportResult result;
@@ -454,5 +475,6 @@ void TPdfFrm::PngSpeedButton2Click() {
                        TMsgIcon::Error);
         return;
     }
+    saved_ = true;  // the pages are in the file: closing asks nothing
     close();
 }

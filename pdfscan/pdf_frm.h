@@ -23,6 +23,9 @@ class TThumbnailList;
 int FirstFreeWindowNumber(const std::vector<int>& used);
 // "Сканирование в PDF" for the first window, "Сканирование в PDF (2)" and so on for the others.
 QString PdfWindowCaption(int number);
+// Asked before a window that holds pages is closed: "Закрыть окно? Несохранённые страницы (3)
+// будут удалены."
+QString CloseQuestion(int pageCount);
 
 class TPdfFrm : public QWidget {
     Q_OBJECT
@@ -99,5 +102,6 @@ private:
     int number_ = 1;
     bool centred_ = false;
     bool closed_ = false;
+    bool saved_ = false;
     bool deleting_ = false;
 };

@@ -7,7 +7,7 @@ velorin_add_test(NAME app_file_naming_test SOURCES app_file_naming_test.cpp
 velorin_add_test(NAME app_settings_test SOURCES app_settings_test.cpp LIBS velorin_app_core)
 velorin_add_test(NAME ui_spin_edit_test SOURCES ui_spin_edit_test.cpp LIBS velorin_platform_ui Qt6::Test)
 velorin_add_test(NAME ui_dialogs_test SOURCES ui_dialogs_test.cpp LIBS velorin_platform_ui)
-velorin_add_test(NAME app_main_form_test SOURCES app_main_form_test.cpp LIBS velorin_app
+velorin_add_test(NAME app_main_form_test SOURCES app_main_form_test.cpp LIBS velorin_app Qt6::Test
                  ENV "VELORIN_SCREENSHOT_DIR=${CMAKE_BINARY_DIR}/screenshots")
 # The scanner commands against the virtual scanner of our data source manager.
 velorin_add_test(NAME app_scan_test SOURCES app_scan_test.cpp LIBS velorin_app)
