@@ -19,6 +19,7 @@
 #include "pdfscan/paint_box.h"
 #include "pdfscan/pdf_export.h"
 #include "pdfscan/pdf_glyphs.h"
+#include "pdfscan/thumbnail_delegate.h"
 #include "pdfscan/thumbnail_list.h"
 #include "platform/gdi/bitmap.h"
 #include "platform/streams/files.h"
@@ -156,6 +157,8 @@ void TPdfFrm::createControls() {
     lv->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lv->setSelectionMode(QAbstractItemView::SingleSelection);
     lv->setIconSize(QSize(kThumbnailSize, kThumbnailSize));
+    lv->setItemDelegateForColumn(
+        0, new TThumbnailDelegate(QSize(kThumbnailSize, kThumbnailSize), lv));
     // The thumbnail column fits beside the vertical scroll bar; nothing to scroll sideways.
     lv->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     connect(lv->selectionModel(), &QItemSelectionModel::selectionChanged, this,

@@ -23,6 +23,7 @@
 #include "pdfscan/page_bitmaps.h"
 #include "pdfscan/paint_box.h"
 #include "pdfscan/pdf_frm.h"
+#include "pdfscan/thumbnail_delegate.h"
 #include "pdfscan/thumbnail_list.h"
 #include "pdfscan_test_support.h"
 #include "platform/gdi/bitmap.h"
@@ -757,5 +758,37 @@ TEST_F(PdfScanWindow, ButtonsWithoutCaptionAreNamedByTheirHints) {
     };
     for (const auto& [button, name] : buttons)
         EXPECT_EQ(button->accessibleName(), QString::fromUtf8(name));
+    window->close();
+}
+
+// A thumbnail is drawn as the page looks, in a thin frame; the selected one keeps its picture
+// and is marked by a coloured frame instead.
+TEST_F(PdfScanWindow, ThumbnailsAreFramedAndTheSelectedOneKeepsItsPicture) {
+    QPointer<TPdfFrm> window = OpenWindow();
+    for (const int blue : {40, 90, 200}) {
+        TBitmap page;
+        pdfscan_test::FillSolid(page, 200, 200, blue, 120, 30);
+        window->AddPageBitmap(page);
+    }
+    Select(*window, 1);
+    QCoreApplication::processEvents();
+    const QImage shot = window->lv->viewport()->grab().toImage();
+    const QColor frame = TThumbnailDelegate::FrameColour();
+    const QColor selected = TThumbnailDelegate::SelectedColour(window->lv->palette());
+    struct Row {
+        int index;
+        QColor page;
+        QColor frame;
+    };
+    const Row rows[] = {{0, QColor(30, 120, 40), frame}, {1, QColor(30, 120, 90), selected}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.index);
+        const QRect cell = window->lv->visualItemRect(window->lv->topLevelItem(row.index));
+        EXPECT_GE(cell.height(), 152);
+        QRect picture(QPoint(), QSize(150, 150));
+        picture.moveCenter(cell.center());
+        EXPECT_EQ(shot.pixelColor(picture.center()), row.page);
+        EXPECT_EQ(shot.pixelColor(picture.left() - 1, picture.center().y()), row.frame);
+    }
     window->close();
 }
