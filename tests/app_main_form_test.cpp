@@ -349,15 +349,19 @@ TEST_F(MainForm, SavePageShowsTheFailedCheckAndSkipsThePage) {
     TForm1& f = *form;
     f.cbAutoSave->click();
     f.cb->SetText(QString::fromStdString(folder_.string()));
-    f.Edit2->setText("a|b");
     loadPage(f);
-    TForm1Probe::SavePage(f);
-    ASSERT_EQ(seam_.boxes.size(), 1u);
-    EXPECT_EQ(seam_.boxes[0].caption, qs("Внимание"));
-    EXPECT_EQ(seam_.boxes[0].text,
-              qs("В имени файла не должно быть символов: \\/:<>,|\"*&^%$#@[]{}'"));
-    EXPECT_EQ(seam_.boxes[0].owner, form.get());
-    EXPECT_TRUE(fs::is_empty(folder_));
+    // A pasted terminal reset is refused like a forbidden character.
+    for (const char* name : {"a|b", "a\x1B" "cb"}) {
+        seam_.boxes.clear();
+        f.Edit2->setText(qs(name));
+        TForm1Probe::SavePage(f);
+        ASSERT_EQ(seam_.boxes.size(), 1u) << name;
+        EXPECT_EQ(seam_.boxes[0].caption, qs("Внимание"));
+        EXPECT_EQ(seam_.boxes[0].text,
+                  qs("В имени файла не должно быть символов: \\/:<>,|\"*&^%$#@[]{}'"));
+        EXPECT_EQ(seam_.boxes[0].owner, form.get());
+        EXPECT_TRUE(fs::is_empty(folder_));
+    }
 }
 
 TEST_F(MainForm, TargetBelowOnePixelIsReportedAndTheNextPageIsSaved) {
