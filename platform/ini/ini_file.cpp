@@ -1,5 +1,6 @@
 #include <string>
 
+#include "platform/codepage/shown_text.h"
 #include "platform/ini/ini_file.h"
 
 namespace {
@@ -33,6 +34,6 @@ void TIniFile::WriteBool(const std::string& section, const std::string& key, boo
 void TIniFile::WriteString(const std::string& section, const std::string& key,
                            const std::string& value) {
     if (!WritePrivateProfileString(section, key, value, fileName_)) {
-        throw EIniFileException("Unable to write to " + fileName_);
+        throw EIniFileException("Unable to write to " + EscapeControlCharacters(fileName_));
     }
 }

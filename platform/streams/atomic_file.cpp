@@ -9,12 +9,14 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/codepage/shown_text.h"
 #include "platform/streams/streams.h"
 
 namespace {
 
 [[noreturn]] void raiseCreate(const std::string& path, int error) {
-    throw EFCreateError("Cannot create file \"" + path + "\". " + std::strerror(error));
+    throw EFCreateError("Cannot create file \"" + EscapeControlCharacters(path) + "\". " +
+                        std::strerror(error));
 }
 
 std::string renamed(std::string message, const std::string& from, const std::string& to) {

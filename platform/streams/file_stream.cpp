@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/codepage/shown_text.h"
 #include "platform/streams/streams.h"
 
 namespace {
@@ -16,8 +17,10 @@ std::string reasonOf(int error) {
 
 [[noreturn]] void raiseOpenFailure(bool creating, const std::string& path,
                                    const std::string& reason) {
-    if (creating) throw EFCreateError("Cannot create file \"" + path + "\". " + reason);
-    throw EFOpenError("Cannot open file \"" + path + "\". " + reason);
+    if (creating)
+        throw EFCreateError("Cannot create file \"" + EscapeControlCharacters(path) + "\". " +
+                            reason);
+    throw EFOpenError("Cannot open file \"" + EscapeControlCharacters(path) + "\". " + reason);
 }
 
 // Sharing modes are advisory here: flock keeps our own processes from writing a file another
@@ -53,16 +56,21 @@ TFileStream::TFileStream(const std::string& path, uint32_t mode) : path_(path) {
                 break;
         }
     }
+    // Opened without waiting: a FIFO would otherwise hold the open until some writer comes.
     do {
-        fd_ = ::open(path.c_str(), flags, 0666);
+        fd_ = ::open(path.c_str(), flags | O_NONBLOCK, 0666);
     } while (fd_ < 0 && errno == EINTR);
     if (fd_ < 0) raiseOpenFailure(creating, path, reasonOf(errno));
-    // A folder opens for reading on this system, but it is no file to stream.
-    if (struct stat info{}; ::fstat(fd_, &info) == 0 && S_ISDIR(info.st_mode)) {
+    // A folder opens for reading on this system but is no file to stream, and a FIFO would
+    // block the first read or write until another process comes.
+    if (struct stat info{};
+        ::fstat(fd_, &info) == 0 && (S_ISDIR(info.st_mode) || S_ISFIFO(info.st_mode))) {
+        const std::string reason = S_ISDIR(info.st_mode) ? reasonOf(EISDIR) : "Not a regular file.";
         ::close(fd_);
         fd_ = -1;
-        raiseOpenFailure(creating, path, reasonOf(EISDIR));
+        raiseOpenFailure(creating, path, reason);
     }
+    ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
 
     if (const int lock = lockFor(mode); lock != 0 && ::flock(fd_, lock) != 0) {
         const int error = errno;
@@ -92,7 +100,8 @@ int64_t TFileStream::Read(void* buffer, int64_t count) {
         const ssize_t got = ::read(fd_, out + done, static_cast<size_t>(count - done));
         if (got < 0) {
             if (errno == EINTR) continue;
-            throw EReadError("Cannot read file \"" + path_ + "\". " + reasonOf(errno));
+            throw EReadError("Cannot read file \"" + EscapeControlCharacters(path_) + "\". " +
+                             reasonOf(errno));
         }
         if (got == 0) break;
         done += got;
@@ -109,10 +118,12 @@ int64_t TFileStream::Write(const void* buffer, int64_t count) {
         const ssize_t put = ::write(fd_, in + done, static_cast<size_t>(count - done));
         if (put < 0) {
             if (errno == EINTR) continue;
-            throw EWriteError("Cannot write file \"" + path_ + "\". " + reasonOf(errno));
+            throw EWriteError("Cannot write file \"" + EscapeControlCharacters(path_) + "\". " +
+                              reasonOf(errno));
         }
         if (put == 0) {
-            throw EWriteError("Cannot write file \"" + path_ + "\". " + reasonOf(ENOSPC));
+            throw EWriteError("Cannot write file \"" + EscapeControlCharacters(path_) + "\". " +
+                              reasonOf(ENOSPC));
         }
         done += put;
     }
@@ -128,6 +139,7 @@ int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin) {
 
 void TFileStream::Flush() {
     if (::fdatasync(fd_) != 0 && errno != EINVAL && errno != EROFS) {
-        throw EWriteError("Cannot write file \"" + path_ + "\". " + reasonOf(errno));
+        throw EWriteError("Cannot write file \"" + EscapeControlCharacters(path_) + "\". " +
+                          reasonOf(errno));
     }
 }
