@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "pdf/pdf_document.h"
+#include "pdfscan/page_messages.h"
 #include "platform/gdi/bitmap.h"
 #include "platform/streams/files.h"
 
@@ -69,8 +70,8 @@ std::string PdfSaveFailureReason(int error, const std::string& detail) {
 }
 
 PdfExportResult WritePagesAsPdf(const std::vector<std::string>& cachePaths,
-                                const std::string& target,
-                                const std::function<int()>& jpegQuality) {
+                                const std::string& target, const std::function<int()>& jpegQuality,
+                                const SaveWithoutPages& withoutPages) {
     PdfExportResult result;
     TPdfDocument document;
     document.Info()->SetAuthor("Velorin.exe");
@@ -89,7 +90,10 @@ PdfExportResult WritePagesAsPdf(const std::vector<std::string>& cachePaths,
         // beside the page being encoded, say).
         if (!page) page = LoadCachedPage(cachePaths[i]);
         if (i + 1 < cachePaths.size()) next = StartLoading(cachePaths[i + 1]);
-        if (!page) continue;
+        if (!page) {
+            result.unreadablePages.push_back(int(i) + 1);
+            continue;
+        }
         document.AddPage();
         document.JpegQuality = jpegQuality();
         TPdfPage* pdfPage = document.Canvas()->GetPage();
@@ -106,6 +110,17 @@ PdfExportResult WritePagesAsPdf(const std::vector<std::string>& cachePaths,
     if (result.pagesWritten == 0) {
         result.error = "ни одна страница не найдена в кэше";
         return result;
+    }
+    // The file is not touched before the operator agreed to leave the unreadable pages out.
+    if (!result.unreadablePages.empty()) {
+        if (!withoutPages) {
+            result.error = UnreadablePagesReason(result.unreadablePages);
+            return result;
+        }
+        if (!withoutPages(result.unreadablePages)) {
+            result.declined = true;
+            return result;
+        }
     }
     result.saved = document.SaveToFile(target);
     if (!result.saved)

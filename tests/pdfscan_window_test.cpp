@@ -58,6 +58,14 @@ std::set<std::string> FilesIn(const std::string& folder) {
     return names;
 }
 
+// The page files alone, without the records of the windows' page lists beside them.
+std::set<std::string> PageFilesIn(const std::string& folder) {
+    std::set<std::string> names;
+    for (const std::string& name : FilesIn(folder))
+        if (name.ends_with(".bmp")) names.insert(name);
+    return names;
+}
+
 // A binary PPM as pf24bit; false when it cannot be read.
 bool ReadPpm(const std::string& path, TBitmap& bitmap) {
     std::ifstream in(path, std::ios::binary);
@@ -343,7 +351,7 @@ TEST_F(PdfScanWindow, ClosingTheScannerWindowAddsNothing) {
     window->close();
 }
 
-TEST_F(PdfScanWindow, UnwritableCacheAddsNothingAndShowsNothing) {
+TEST_F(PdfScanWindow, UnwritableCacheAddsNothingAndSaysSoOncePerScan) {
     // Root may write anywhere; a folder below a regular file cannot exist for anyone.
     pdfscan_test::WriteFileBytes(scratch + "file", "x");
     cache = scratch + "file/cash/";
@@ -351,7 +359,11 @@ TEST_F(PdfScanWindow, UnwritableCacheAddsNothingAndShowsNothing) {
     window->PngSpeedButton1Click();
     EXPECT_EQ(window->PageCount(), 0);
     EXPECT_EQ(window->il->Count(), 0);
-    EXPECT_TRUE(messages.empty());
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].owner, window.data());
+    EXPECT_EQ(messages[0].text.toStdString(),
+              "Страницы 1, 2, 3 этого сканирования не удалось сохранить в кэш: папка для файла "
+              "не найдена.");
     EXPECT_EQ(FilesIn(scratch), std::set<std::string>{"file"});
     window->close();
 }
@@ -370,13 +382,13 @@ TEST_F(PdfScanWindow, TwoWindowsAreIndependentAndCloseDeletesOnlyTheirFiles) {
     first->close();
     ProcessDeletes();
     EXPECT_TRUE(first.isNull());
-    EXPECT_EQ(FilesIn(cache), (std::set<std::string>{"3.bmp", "4.bmp", "9.bmp"}));
+    EXPECT_EQ(PageFilesIn(cache), (std::set<std::string>{"3.bmp", "4.bmp", "9.bmp"}));
     EXPECT_EQ(second->PageCount(), 2);
 
     // A deleted page's file goes at once; the rest go when the window closes.
     Select(*second, 0);
     second->delbtnClick();
-    EXPECT_EQ(FilesIn(cache), (std::set<std::string>{"4.bmp", "9.bmp"}));
+    EXPECT_EQ(PageFilesIn(cache), (std::set<std::string>{"4.bmp", "9.bmp"}));
     second->close();
     ProcessDeletes();
     EXPECT_EQ(FilesIn(cache), std::set<std::string>{"9.bmp"});
@@ -386,7 +398,7 @@ TEST_F(PdfScanWindow, TwoWindowsAreIndependentAndCloseDeletesOnlyTheirFiles) {
 TEST_F(PdfScanWindow, WindowsGoWithTheirOwner) {
     QPointer<TPdfFrm> window = OpenWindow();
     window->PngSpeedButton1Click();
-    ASSERT_EQ(FilesIn(cache).size(), 3u);
+    ASSERT_EQ(PageFilesIn(cache).size(), 3u);
     owner.reset();
     EXPECT_TRUE(window.isNull());
     EXPECT_TRUE(FilesIn(cache).empty());
@@ -591,7 +603,7 @@ TEST_F(PdfScanWindow, EmptyListOrCancelledDialogDoNothing) {
     ProcessDeletes();
     ASSERT_FALSE(window.isNull());
     EXPECT_EQ(window->PageCount(), 3);
-    EXPECT_EQ(FilesIn(cache).size(), 3u);
+    EXPECT_EQ(PageFilesIn(cache).size(), 3u);
     EXPECT_TRUE(messages.empty());
     EXPECT_EQ(FilesIn(scratch), std::set<std::string>{"cash"});
     window->close();

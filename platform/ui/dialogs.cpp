@@ -122,12 +122,18 @@ void CentreOverOwner(QWidget* window) {
 }
 
 std::unique_ptr<QMessageBox> CreateMessageBox(QWidget* owner, const QString& text,
-                                              const QString& caption, TMsgIcon icon) {
+                                              const QString& caption, TMsgIcon icon,
+                                              TMsgButtons buttons) {
     // The window system puts the program's name into an empty title; one blank shows empty.
     const QString title = caption.isEmpty() ? QStringLiteral(" ") : caption;
     auto box =
         std::make_unique<QMessageBox>(qtIcon(icon), title, text, QMessageBox::NoButton, owner);
-    box->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    if (buttons == TMsgButtons::YesNo) {
+        box->addButton(QStringLiteral("Да"), QMessageBox::YesRole);
+        box->setEscapeButton(box->addButton(QStringLiteral("Нет"), QMessageBox::NoRole));
+    } else {
+        box->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    }
     // Owned by the window that raises it: that window waits, the others stay usable.
     box->setWindowModality(owner ? Qt::WindowModal : Qt::ApplicationModal);
     KeepAboveStayOnTopWindows(box.get());
@@ -191,6 +197,24 @@ int ShowMessageBox(QWidget* owner, const QString& text, const QString& caption, 
     box->exec();
     if (!alive) box.release();  // its owner went while it was open and took it along
     return IDOK;
+}
+
+bool AskYesNo(QWidget* owner, const QString& text, const QString& caption) {
+    if (const DialogSeam* seam = installedSeam(); seam && seam->messageBox) {
+        return seam->messageBox(MessageBoxRequest{owner, text, caption, TMsgIcon::Question,
+                                                  TMsgButtons::YesNo}) == IDYES;
+    }
+    std::unique_ptr<QMessageBox> box =
+        CreateMessageBox(owner, text, caption, TMsgIcon::Question, TMsgButtons::YesNo);
+    const QPointer<QMessageBox> alive(box.get());
+    const TStayOnTopWindowsLowered lowered(box.get());
+    box->exec();
+    if (!alive) {
+        box.release();  // its owner went while it was open and took it along
+        return false;
+    }
+    QAbstractButton* clicked = box->clickedButton();
+    return clicked && box->buttonRole(clicked) == QMessageBox::YesRole;
 }
 
 std::optional<QString> RunFileDialog(const FileDialogRequest& request) {

@@ -1,6 +1,7 @@
 #pragma once
 // Every message box, file dialog and shell open a test causes, seen through the dialog seam
-// while this lives: boxes are answered OK, file dialogs with the next of `answers` (cancelled
+// while this lives: boxes are answered OK, questions with the next of `replies` ("Нет" when
+// none is left), file dialogs with the next of `answers` (cancelled
 // when none is left), the shell as done without running anything.
 #include <optional>
 #include <vector>
@@ -12,9 +13,14 @@ struct TRecordingDialogs {
     std::vector<FileDialogRequest> dialogs;
     std::vector<ShellOpenRequest> opened;
     std::vector<std::optional<QString>> answers;
+    std::vector<bool> replies;  // true: "Да"
     DialogSeam seam{[this](const MessageBoxRequest& r) {
                         boxes.push_back(r);
-                        return IDOK;
+                        if (r.buttons != TMsgButtons::YesNo) return IDOK;
+                        if (replies.empty()) return IDNO;
+                        const bool yes = replies.front();
+                        replies.erase(replies.begin());
+                        return yes ? IDYES : IDNO;
                     },
                     [this](const FileDialogRequest& r) -> std::optional<QString> {
                         dialogs.push_back(r);
