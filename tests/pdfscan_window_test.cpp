@@ -30,6 +30,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/speed_button.h"
+#include "tests/support/small_mount.h"
 #include "twain/twain.h"
 
 namespace {
@@ -119,7 +120,10 @@ protected:
         owner->show();
         seam.messageBox = [this](const MessageBoxRequest& request) {
             messages.push_back(request);
-            return IDOK;
+            if (request.buttons != TMsgButtons::YesNo) return IDOK;
+            const bool yes = !replies.empty() && replies.front();
+            if (!replies.empty()) replies.erase(replies.begin());
+            return yes ? IDYES : IDNO;
         };
         seam.fileDialog = [this](const FileDialogRequest& request) -> std::optional<QString> {
             dialogs.push_back(request);
@@ -170,6 +174,7 @@ protected:
     std::vector<MessageBoxRequest> messages;
     std::vector<FileDialogRequest> dialogs;
     std::optional<QString> answer;
+    std::vector<bool> replies;  // questions: true answers "Да", none left "Нет"
     int quality = 85;
 };
 
@@ -634,6 +639,58 @@ TEST_F(PdfScanWindow, FailedSaveKeepsWindowPagesAndFilesAndSaysWhy) {
     ProcessDeletes();
     EXPECT_TRUE(window.isNull());
     EXPECT_TRUE(std::filesystem::exists(scratch + "doc.pdf"));
+}
+
+TEST_F(PdfScanWindow, SaveOnAFullDiskKeepsTheEarlierFileAndThePages) {
+    const std::string disk = scratch + "disk/";
+    const TSmallMount mount(disk, 16);
+    if (!mount.Mounted()) GTEST_SKIP() << "no small file system can be mounted: " << mount.WhyNot();
+    pdfscan_test::WriteFileBytes(disk + "doc.pdf", "earlier document");
+    QPointer<TPdfFrm> window = OpenWindow();
+    window->PngSpeedButton1Click();
+    answer = QString::fromStdString(disk + "doc.pdf");
+    window->PngSpeedButton2Click();
+    ProcessDeletes();
+    ASSERT_FALSE(window.isNull());
+    EXPECT_EQ(window->PageCount(), 3);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text.toStdString(), "Не удалось сохранить файл PDF: нет места на диске.");
+    EXPECT_EQ(ReadFileBytes(disk + "doc.pdf"), "earlier document");
+    EXPECT_EQ(FilesIn(disk), std::set<std::string>{"doc.pdf"});
+    window->close();
+}
+
+// Pages whose cache files cannot be read are named before anything is written; "Нет" keeps
+// the window and every page, "Да" saves the others.
+TEST_F(PdfScanWindow, UnreadablePagesAreNamedBeforeTheSave) {
+    SetScanner("pages=4;width=120;height=170;dpi=72;mode=rgb");
+    QPointer<TPdfFrm> window = OpenWindow();
+    window->PngSpeedButton1Click();
+    const std::vector<std::string> paths = window->PagePaths();
+    ASSERT_EQ(paths.size(), 4u);
+    pdfscan_test::WriteFileBytes(paths[2], "BM broken");
+    std::filesystem::remove(paths[3]);
+    const std::string pdf = scratch + "doc.pdf";
+    answer = QString::fromStdString(pdf);
+
+    replies = {false};
+    window->PngSpeedButton2Click();
+    ProcessDeletes();
+    ASSERT_FALSE(window.isNull());
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].owner, window.data());
+    EXPECT_EQ(messages[0].buttons, TMsgButtons::YesNo);
+    EXPECT_EQ(messages[0].text.toStdString(),
+              "Страницы 3, 4 не удалось прочитать из кэша. Сохранить PDF без них?");
+    EXPECT_EQ(window->PagePaths(), paths);
+    EXPECT_FALSE(std::filesystem::exists(pdf));
+
+    replies = {true};
+    window->PngSpeedButton2Click();
+    ProcessDeletes();
+    EXPECT_TRUE(window.isNull());
+    EXPECT_EQ(messages.size(), 2u);
+    EXPECT_NE(RunCommand("pdfinfo '" + pdf + "'").find("Pages: 2"), std::string::npos);
 }
 
 TEST_F(PdfScanWindow, ScreenshotWithThreePages) {
