@@ -31,6 +31,7 @@
 #include "platform/jpeg/gdiplus.h"
 #include "platform/streams/files.h"
 #include "tests/support/recording_dialogs.h"
+#include "tests/support/test_application.h"
 #include "twain/twain.h"
 
 namespace {
@@ -74,18 +75,10 @@ std::vector<std::string> LeaveEndedSession(const std::string& folder, int pages,
 class PdfSession : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "pdfscan_session_test";
-        static char* argv[] = {name, nullptr};
-        if (!qApp) app = new QApplication(argc, argv);
         GdiplusStartupLayer();
         TWAIN_HideSourceUI(1);
     }
-    static void TearDownTestSuite() {
-        GdiplusShutdownLayer();
-        delete app;
-        app = nullptr;
-    }
+    static void TearDownTestSuite() { GdiplusShutdownLayer(); }
     void SetUp() override {
         const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
         scratch = pdfscan_test::ScratchFolder(test);
@@ -103,13 +96,12 @@ protected:
             owner.get(), [] { return 85; }, cache);
     }
 
-    static QApplication* app;
     std::string scratch;
     std::string cache;
     std::unique_ptr<QWidget> owner;
 };
 
-QApplication* PdfSession::app = nullptr;
+auto& application = AddTestApplication("pdfscan_session_test");
 
 }  // namespace
 

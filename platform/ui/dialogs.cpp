@@ -187,15 +187,29 @@ void SetDialogSeam(const DialogSeam* seam) {
     VelorinSetDialogSeam(seam);
 }
 
+namespace {
+
+// Runs the box until it is answered; the role of the button pressed, none when the box was
+// closed otherwise or went with its owner meanwhile.
+QMessageBox::ButtonRole execBox(std::unique_ptr<QMessageBox> box) {
+    const QPointer<QMessageBox> alive(box.get());
+    const TStayOnTopWindowsLowered lowered(box.get());
+    box->exec();
+    if (!alive) {
+        box.release();  // its owner went while it was open and took it along
+        return QMessageBox::InvalidRole;
+    }
+    QAbstractButton* clicked = box->clickedButton();
+    return clicked ? box->buttonRole(clicked) : QMessageBox::InvalidRole;
+}
+
+}  // namespace
+
 int ShowMessageBox(QWidget* owner, const QString& text, const QString& caption, TMsgIcon icon) {
     if (const DialogSeam* seam = installedSeam(); seam && seam->messageBox) {
         return seam->messageBox(MessageBoxRequest{owner, text, caption, icon});
     }
-    std::unique_ptr<QMessageBox> box = CreateMessageBox(owner, text, caption, icon);
-    const QPointer<QMessageBox> alive(box.get());
-    const TStayOnTopWindowsLowered lowered(box.get());
-    box->exec();
-    if (!alive) box.release();  // its owner went while it was open and took it along
+    execBox(CreateMessageBox(owner, text, caption, icon));
     return IDOK;
 }
 
@@ -204,17 +218,8 @@ bool AskYesNo(QWidget* owner, const QString& text, const QString& caption) {
         return seam->messageBox(MessageBoxRequest{owner, text, caption, TMsgIcon::Question,
                                                   TMsgButtons::YesNo}) == IDYES;
     }
-    std::unique_ptr<QMessageBox> box =
-        CreateMessageBox(owner, text, caption, TMsgIcon::Question, TMsgButtons::YesNo);
-    const QPointer<QMessageBox> alive(box.get());
-    const TStayOnTopWindowsLowered lowered(box.get());
-    box->exec();
-    if (!alive) {
-        box.release();  // its owner went while it was open and took it along
-        return false;
-    }
-    QAbstractButton* clicked = box->clickedButton();
-    return clicked && box->buttonRole(clicked) == QMessageBox::YesRole;
+    return execBox(CreateMessageBox(owner, text, caption, TMsgIcon::Question,
+                                    TMsgButtons::YesNo)) == QMessageBox::YesRole;
 }
 
 std::optional<QString> RunFileDialog(const FileDialogRequest& request) {
