@@ -16,6 +16,7 @@
 #include "folderdlg/ac_combo_box.h"
 #include "folderdlg/folder_completion.h"
 #include "folderdlg/ofd_form.h"
+#include "pdfscan/page_recovery.h"
 #include "pdfscan/pdf_frm.h"
 #include "platform/gdi/bitmap.h"
 #include "platform/ini/ini_file.h"
@@ -487,6 +488,10 @@ void TForm1::PngSpeedButton2Click(QObject*) {
     // Owned by this window; it deletes itself when closed.
     auto* frm = new TPdfFrm(this, [this] { return SpinEdit2->Value(); });
     frm->show();
+}
+
+void TForm1::OfferUnsavedPages() {
+    OfferAbandonedPages(this, [this] { return SpinEdit2->Value(); });
 }
 
 void TForm1::SpeedButton1Click(QObject*) {
