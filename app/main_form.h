@@ -123,7 +123,7 @@ private:
     FileDialogRequest sd;
     std::unique_ptr<TOFDFRM> FFolderDialog;  // made on the first "..." click
     QSize FDesignClientSize;
-    std::string FLastSavedFolder;         // where the last page went; the save dialog opens there
+    std::string FLastSavedFolder;          // where the last page went; the save dialog opens there
     std::vector<std::string> FSavedPages;  // the files the running scan has written
     QString FCredit;                       // Label6's own text
 };

@@ -291,8 +291,8 @@ TEST_F(ScanCommand, AfterAnAutoSaveScanTheCreditLabelTellsWhatWasSaved) {
     autoSaveInto(*form, scratch_ / "out", "doc");
     form->PngSpeedButton1->click();
     const std::string folder = (scratch_ / "out").string() + "/";
-    const QString note = QString::fromStdString("Сохранено страниц: 3 — " + folder +
-                                                "doc_1.jpg … doc_3.jpg");
+    const QString note =
+        QString::fromStdString("Сохранено страниц: 3 — " + folder + "doc_1.jpg … doc_3.jpg");
     EXPECT_EQ(form->Label6->toolTip(), note);
     EXPECT_NE(form->Label6->text(), credit);
     EXPECT_LE(form->Label6->fontMetrics().horizontalAdvance(form->Label6->text()),
