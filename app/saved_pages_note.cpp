@@ -1,5 +1,7 @@
 #include "app/saved_pages_note.h"
 
+#include "platform/codepage/shown_text.h"
+
 std::string SavedPagesNote(const std::vector<std::string>& paths) {
     if (paths.empty()) return {};
     std::string note = "Сохранено страниц: " + std::to_string(paths.size()) + " — " + paths.front();
@@ -9,5 +11,6 @@ std::string SavedPagesNote(const std::vector<std::string>& paths) {
         const std::size_t slash = last.find_last_of('/');
         note += " … " + (slash == std::string::npos ? last : last.substr(slash + 1));
     }
-    return note;
+    // The folder may come from a settings file: shown, it must not break the label's line.
+    return EscapeControlCharacters(note);
 }
