@@ -22,10 +22,12 @@ class TWindowHandle;
 class TACComboBox;
 class TOFDFRM;
 
-// Where the window finds its settings file and its help page.
+// Where the window finds its settings file and its help page: beside the executable in a build
+// tree or a portable copy; velorin.ini in the user's configuration folder and help.html in the
+// data folder for an installed program.
 struct TForm1Files {
-    std::string settings;  // <executable path>.ini
-    std::string help;      // help.html beside the executable
+    std::string settings;  // <executable path>.ini, or $XDG_CONFIG_HOME/velorin/velorin.ini
+    std::string help;      // help.html beside the executable, or in the data folder
     static TForm1Files Default();
 };
 

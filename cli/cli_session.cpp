@@ -94,6 +94,7 @@ int RunCliSession(int argc, char** argv, const TScanOptions& options) {
             status = RunPdfScan(options);
             break;
         case TScanCommand::Help:
+        case TScanCommand::Version:
             break;
     }
 

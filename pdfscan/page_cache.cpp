@@ -5,8 +5,16 @@
 
 #include "platform/gdi/bitmap.h"
 #include "platform/streams/files.h"
+#include "platform/system/program_folders.h"
 
 std::string DefaultCacheFolder() {
+    // An installed program cannot write its own folder: its cache goes to the user's cache
+    // folder, made here (private) so that only the cache's own level is left to make; without
+    // a home the folder beside the executable is all there is.
+    if (InstalledDataFolder()) {
+        const std::string velorin = VelorinCacheDirectory();
+        if (MakePrivateFolders(velorin)) return velorin + PathDelim + "cash" + PathDelim;
+    }
     return ExecutableFolder() + "cash" + PathDelim;
 }
 

@@ -6,7 +6,8 @@
 
 class TBitmap;
 
-// The window's cache: the folder "cash/" beside the executable.
+// The window's cache: the folder "cash/" beside the executable, or for an installed program
+// in the user's cache folder, $XDG_CACHE_HOME/velorin/cash/.
 std::string DefaultCacheFolder();
 
 // The first free file name from pageCount + 1 upward: a new page never overwrites a file,

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFontDatabase>
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QTranslator>
 #include <stdexcept>
@@ -20,6 +21,13 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
         installTranslator(translator.get())) {
         toolkitTexts_ = std::move(translator);
     }
+    // One icon on every window, the one the installed menu entry shows (velorin.desktop).
+    QIcon icon;
+    const QDir sizes(QStringLiteral(":/velorin"));
+    for (const QString& size : sizes.entryList(QDir::Dirs))
+        icon.addFile(sizes.filePath(size + QStringLiteral("/velorin.png")));
+    setWindowIcon(icon);
+    setDesktopFileName(QStringLiteral("velorin"));
 }
 
 TApplication::~TApplication() {
