@@ -22,7 +22,7 @@
 #include "platform/gdi/bitmap.h"
 #include "platform/ini/ini_file.h"
 #include "platform/streams/files.h"
-#include "platform/system/program_folders.h"
+#include "platform/streams/program_files.h"
 #include "platform/system/windows.h"
 #include "platform/ui/application.h"
 #include "platform/ui/group_box.h"
@@ -75,15 +75,7 @@ void fitCaption(QWidget* widget) {
 }  // namespace
 
 TForm1Files TForm1Files::Default() {
-    // An installed program cannot write its own folder: its settings go to the user's
-    // configuration folder (made here when missing, as the window writes there when it closes)
-    // and its help page comes from its data folder.
-    if (const auto data = InstalledDataFolder()) {
-        MakePrivateFolders(VelorinConfigDirectory());
-        return TForm1Files{VelorinConfigDirectory() + "/velorin.ini", *data + "help.html"};
-    }
-    return TForm1Files{ChangeFileExt(ExecutableFilePath(), ".ini"),
-                       ExecutableFolder() + "help.html"};
+    return TForm1Files{ProgramSettingsFile(), ProgramHelpFile()};
 }
 
 TForm1::TForm1(QWidget* parent, TForm1Files files)

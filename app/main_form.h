@@ -22,12 +22,11 @@ class TWindowHandle;
 class TACComboBox;
 class TOFDFRM;
 
-// Where the window finds its settings file and its help page: beside the executable in a build
-// tree or a portable copy; velorin.ini in the user's configuration folder and help.html in the
-// data folder for an installed program.
+// Where the window finds its settings file and its help page; Default() is the program's own
+// (platform/streams/program_files.h), tests give their own.
 struct TForm1Files {
-    std::string settings;  // <executable path>.ini, or $XDG_CONFIG_HOME/velorin/velorin.ini
-    std::string help;      // help.html beside the executable, or in the data folder
+    std::string settings;  // ProgramSettingsFile()
+    std::string help;      // ProgramHelpFile()
     static TForm1Files Default();
 };
 

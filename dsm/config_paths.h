@@ -5,5 +5,6 @@
 
 #include "platform/system/program_folders.h"
 
-// The directory exists afterwards (created when missing); false when it could not be made.
+// The directory exists afterwards (created when missing, private); false when it could not be
+// made.
 bool MakeConfigDirectory();

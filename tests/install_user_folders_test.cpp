@@ -17,10 +17,13 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "app/main_form.h"
+#include "folderdlg/ofd_form.h"
 #include "pdfscan/pdf_frm.h"
 #include "platform/streams/files.h"
 #include "platform/system/program_folders.h"
@@ -67,6 +70,7 @@ TEST_F(InstalledProgram, StoresItsSettingsWhenClosed) {
     TForm1 form;
     form.show();
     form.SpinEdit2->SetValue(kStoredQuality);
+    { TOFDFRM chooser(&form); }  // the folder chooser stores its last folder when it goes
     EXPECT_TRUE(form.close());
     EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.boxes.front().toStdString();
 }
@@ -214,7 +218,10 @@ TEST(InstallUserFolders, InstalledProgramKeepsItsFilesInTheUsersFolders) {
         EXPECT_EQ(run.output.find("SKIPPED"), std::string::npos) << run.output;
     }
 
-    EXPECT_TRUE(fs::is_regular_file(home / "config" / "velorin" / "velorin.ini"));
+    std::ifstream settings(home / "config" / "velorin" / "velorin.ini");
+    const std::string stored{std::istreambuf_iterator<char>(settings), {}};
+    EXPECT_NE(stored.find("Quality=" + std::to_string(kStoredQuality)), std::string::npos);
+    EXPECT_NE(stored.find("[OpenFolderDialog]"), std::string::npos) << stored;
     struct stat cache {};
     ASSERT_EQ(stat((home / "cache" / "velorin").c_str(), &cache), 0);
     EXPECT_EQ(cache.st_mode & 0777, 0700u);
