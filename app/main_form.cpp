@@ -318,7 +318,11 @@ void TForm1::FormCreate() {
     PageBitmap = std::make_unique<TBitmap>();
     PageBitmap->SetPixelFormat(pf24bit);
     TMainSettings state = ControlsState();
-    LoadMainSettings(TIniFile(FFiles.settings), state);
+    if (auto message = UnusableSettingsFileMessage(FFiles.settings)) {
+        ShowMessageBox(this, qs(*message), QString());
+    } else {
+        LoadMainSettings(TIniFile(FFiles.settings), state);
+    }
     ShowState(state);
     CheckBox4Click(CheckBox4);
     ApplyAutoSaveState();

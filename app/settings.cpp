@@ -1,7 +1,10 @@
 #include "app/settings.h"
 
+#include <sys/stat.h>
+
 #include <array>
 
+#include "platform/codepage/shown_text.h"
 #include "platform/ini/ini_file.h"
 #include "platform/ui/spin_range.h"
 
@@ -164,4 +167,11 @@ void StoreMainSettings(TIniFile& ini, const TMainSettings& settings) {
         }
     }
     for (const TextRow& row : kTextRows) ini.WriteString(row.section, row.key, settings.*row.field);
+}
+
+std::optional<std::string> UnusableSettingsFileMessage(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode)) return std::nullopt;
+    return "Файл настроек \"" + EscapeControlCharacters(path) +
+           "\" не является обычным файлом и пропущен: действуют настройки по умолчанию.";
 }

@@ -2,6 +2,7 @@
 // The main window's settings as plain values, with the rules that tie the resize controls
 // together. Each Set... behaves like the operator changing that control: a change runs the
 // control's rule at once, which may change other controls and run their rules in turn.
+#include <optional>
 #include <string>
 
 #include "app/resize_plan.h"
@@ -69,3 +70,8 @@ void LoadMainSettings(const TIniFile& ini, TMainSettings& settings);
 // Writes the eleven keys in the same order, then the two auto-save fields; raises
 // EIniFileException at the first key that cannot be written, leaving the later ones unwritten.
 void StoreMainSettings(TIniFile& ini, const TMainSettings& settings);
+
+// The operator's message for a settings file that exists but is no regular file (a FIFO, a
+// folder, a device): reading it would block the start or fail, so it is passed over and the
+// design states stay. Nothing for a regular file or a missing one.
+std::optional<std::string> UnusableSettingsFileMessage(const std::string& path);

@@ -1,6 +1,9 @@
 // The main window offscreen: its controls at start with and without a settings file, the rules
 // on clicks, storing on close, the help button, and SavePage through the dialog seam.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -15,10 +18,12 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <thread>
 
 #include "app/main_form.h"
 #include "folderdlg/ac_combo_box.h"
@@ -284,6 +289,40 @@ TEST_F(MainForm, SettingsThatCannotBeStoredAreReportedAndTheWindowCloses) {
     EXPECT_FALSE(form->isVisible());
 }
 
+TEST_F(MainForm, ASettingsFileThatIsNoFileIsPassedOverWithAMessage) {
+    for (const char* kind : {"fifo", "folder"}) {
+        SCOPED_TRACE(kind);
+        seam_.boxes.clear();
+        fs::remove_all(files_.settings);
+        if (kind == std::string("fifo")) {
+            ASSERT_EQ(::mkfifo(files_.settings.c_str(), 0600), 0);
+        } else {
+            fs::create_directory(files_.settings);
+        }
+        // Should the start wait on the FIFO after all, a writer that comes and goes releases it,
+        // and the test fails instead of hanging.
+        std::jthread release([path = files_.settings](std::stop_token stop) {
+            for (int i = 0; i < 100 && !stop.stop_requested(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            while (!stop.stop_requested()) {
+                if (const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK); fd >= 0)
+                    ::close(fd);
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        });
+        const auto started = std::chrono::steady_clock::now();
+        auto form = start();
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+        expectStates(*form, {true, false, true, true, false, false, false, 100, 85, 200, 100});
+        ASSERT_EQ(seam_.boxes.size(), 1u);
+        EXPECT_EQ(seam_.boxes[0].text,
+                  qs("Файл настроек \"") + QString::fromStdString(files_.settings) +
+                      qs("\" не является обычным файлом и пропущен: действуют настройки по "
+                         "умолчанию."));
+        EXPECT_EQ(seam_.boxes[0].owner, form.get());
+    }
+}
+
 TEST_F(MainForm, ClicksRunTheResizeRules) {
     auto form = start();
     TForm1& f = *form;
@@ -378,15 +417,21 @@ TEST_F(MainForm, SavePageShowsTheFailedCheckAndSkipsThePage) {
     TForm1& f = *form;
     f.cbAutoSave->click();
     f.cb->SetText(QString::fromStdString(folder_.string()));
-    f.Edit2->setText("a|b");
     loadPage(f);
-    TForm1Probe::SavePage(f);
-    ASSERT_EQ(seam_.boxes.size(), 1u);
-    EXPECT_EQ(seam_.boxes[0].caption, qs("Внимание"));
-    EXPECT_EQ(seam_.boxes[0].text,
-              qs("В имени файла не должно быть символов: \\/:<>,|\"*&^%$#@[]{}'"));
-    EXPECT_EQ(seam_.boxes[0].owner, form.get());
-    EXPECT_TRUE(fs::is_empty(folder_));
+    // A pasted terminal reset is refused like a forbidden character.
+    for (const char* name : {"a|b",
+                             "a\x1B"
+                             "cb"}) {
+        seam_.boxes.clear();
+        f.Edit2->setText(qs(name));
+        TForm1Probe::SavePage(f);
+        ASSERT_EQ(seam_.boxes.size(), 1u) << name;
+        EXPECT_EQ(seam_.boxes[0].caption, qs("Внимание"));
+        EXPECT_EQ(seam_.boxes[0].text,
+                  qs("В имени файла не должно быть символов: \\/:<>,|\"*&^%$#@[]{}'"));
+        EXPECT_EQ(seam_.boxes[0].owner, form.get());
+        EXPECT_TRUE(fs::is_empty(folder_));
+    }
 }
 
 TEST_F(MainForm, TargetBelowOnePixelIsReportedAndTheNextPageIsSaved) {

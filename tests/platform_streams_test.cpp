@@ -96,6 +96,13 @@ TEST_F(StreamsTest, FileErrorsNameTheFileAndTheReasonInRussian) {
             EXPECT_EQ(e.SystemError(), c.error);
         }
     }
+    // A name from a settings file or the environment is shown with its line breaks escaped.
+    try {
+        TFileStream s(path("two\nlines"), fmOpenRead);
+        FAIL();
+    } catch (const EFOpenError& e) {
+        EXPECT_NE(std::string(e.what()).find("two\\nlines\"."), std::string::npos) << e.what();
+    }
 }
 
 TEST_F(StreamsTest, ExclusiveCreateRefusesASecondOpenerAndKeepsItsContent) {

@@ -107,6 +107,9 @@ void TBitmap::LoadFromStream(TStream& stream) {
     const int width = info.biWidth;
     const bool topDown = info.biHeight < 0;
     const int height = topDown ? -info.biHeight : info.biHeight;
+    // Rows without a column, or columns without a row, take no bytes, so the size check below
+    // cannot catch them; every caller would then loop over a billion empty rows.
+    if ((width == 0) != (height == 0)) invalid("bad dimensions");
     const TPixelFormat format = formatOf(info, masks);
 
     std::vector<PALETTEENTRY> palette;

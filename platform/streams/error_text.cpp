@@ -1,3 +1,4 @@
+#include "platform/codepage/shown_text.h"
 #include "platform/streams/error_text.h"
 
 #include <cerrno>
@@ -42,13 +43,15 @@ std::string SystemErrorText(int error) {
             return "недопустимое значение";
         case EEXIST:
             return "файл уже существует";
+        case kNotRegularFileError:
+            return "это не обычный файл";
         default:
             return "системная ошибка " + std::to_string(error);
     }
 }
 
 std::string ShownFileName(const std::string& path) {
-    return "«" + path + "»";
+    return "«" + EscapeControlCharacters(path) + "»";
 }
 
 std::string FileErrorText(TFileAction action, const std::string& path, int error) {

@@ -51,16 +51,21 @@ TFileStream::TFileStream(const std::string& path, uint32_t mode) : path_(path) {
                 break;
         }
     }
+    // Opened without waiting: a FIFO would otherwise hold the open until some writer comes.
     do {
-        fd_ = ::open(path.c_str(), flags, 0666);
+        fd_ = ::open(path.c_str(), flags | O_NONBLOCK, 0666);
     } while (fd_ < 0 && errno == EINTR);
     if (fd_ < 0) raiseOpenFailure(creating, path, errno);
-    // A folder opens for reading on this system, but it is no file to stream.
-    if (struct stat info{}; ::fstat(fd_, &info) == 0 && S_ISDIR(info.st_mode)) {
+    // A folder opens for reading on this system but is no file to stream, and a FIFO would
+    // block the first read or write until another process comes.
+    if (struct stat info{};
+        ::fstat(fd_, &info) == 0 && (S_ISDIR(info.st_mode) || S_ISFIFO(info.st_mode))) {
+        const int error = S_ISDIR(info.st_mode) ? EISDIR : kNotRegularFileError;
         ::close(fd_);
         fd_ = -1;
-        raiseOpenFailure(creating, path, EISDIR);
+        raiseOpenFailure(creating, path, error);
     }
+    ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
 
     if (const int lock = lockFor(mode); lock != 0 && ::flock(fd_, lock) != 0) {
         const int error = errno;
