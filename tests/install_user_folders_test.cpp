@@ -88,6 +88,13 @@ TEST_F(InstalledProgram, PdfWindowListsScannedPagesAndHelpComesFromTheDataFolder
     form.PngSpeedButton2->click();
     const auto windows = form.findChildren<TPdfFrm*>();
     ASSERT_EQ(windows.size(), 1);
+    // The program's icon on both windows, from the smallest size the theme gets to the largest.
+    for (const QWidget* window :
+         {static_cast<QWidget*>(&form), static_cast<QWidget*>(windows[0])}) {
+        const QList<QSize> sizes = window->windowIcon().availableSizes();
+        EXPECT_TRUE(sizes.contains(QSize(16, 16)) && sizes.contains(QSize(256, 256)))
+            << window->windowTitle().toStdString();
+    }
     windows.front()->PngSpeedButton1Click();
     EXPECT_EQ(windows.front()->PageCount(), 3);
     const std::string cache = std::string(std::getenv("XDG_CACHE_HOME")) + "/velorin/cash/";
