@@ -101,7 +101,7 @@ TEST_F(StreamsTest, FileErrorsNameTheFileAndTheReasonInRussian) {
         TFileStream s(path("two\nlines"), fmOpenRead);
         FAIL();
     } catch (const EFOpenError& e) {
-        EXPECT_NE(std::string(e.what()).find("two\\nlines\"."), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("two\\nlines»"), std::string::npos) << e.what();
     }
 }
 
