@@ -19,7 +19,7 @@ test_packages=(
   qpdf poppler-utils mupdf-tools libjpeg-turbo-progs sane-utils img2pdf
 )
 package_packages=(
-  dpkg-dev debhelper fakeroot lintian desktop-file-utils appstream
+  build-essential dpkg-dev debhelper fakeroot lintian desktop-file-utils appstream
 )
 
 case "${1:-test}" in
