@@ -11,9 +11,14 @@ out=${DEB_OUT_DIR:-build-deb}
 version=$(dpkg-parsechangelog -S Version)
 rm -rf "$out"
 mkdir -p "$out/velorin-$version"
-git ls-files -z --cached --others --exclude-standard |
-  while IFS= read -r -d '' file; do [ -e "$file" ] && printf '%s\0' "$file"; done |
-  tar --null -T - -cf - | tar -xf - -C "$out/velorin-$version"
+if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+  git ls-files -z --cached --others --exclude-standard |
+    while IFS= read -r -d '' file; do [ -e "$file" ] && printf '%s\0' "$file"; done |
+    tar --null -T - -cf - | tar -xf - -C "$out/velorin-$version"
+else
+  # An unpacked source tree: everything but the build folders.
+  tar --exclude='./build*' --exclude='./.cache' -cf - . | tar -xf - -C "$out/velorin-$version"
+fi
 export DEB_BUILD_OPTIONS=${DEB_BUILD_OPTIONS:-parallel=$(nproc)}
 (cd "$out/velorin-$version" && dpkg-buildpackage -b -us -uc)
 changes=$(ls "$out"/velorin_"$version"_*.changes)
