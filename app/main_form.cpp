@@ -23,6 +23,7 @@
 #include "platform/gdi/bitmap.h"
 #include "platform/ini/ini_file.h"
 #include "platform/streams/files.h"
+#include "platform/streams/program_files.h"
 #include "platform/system/windows.h"
 #include "platform/ui/application.h"
 #include "platform/ui/group_box.h"
@@ -84,8 +85,7 @@ void fitCaption(QWidget* widget) {
 }  // namespace
 
 TForm1Files TForm1Files::Default() {
-    return TForm1Files{ChangeFileExt(ExecutableFilePath(), ".ini"),
-                       ExecutableFolder() + "help.html"};
+    return TForm1Files{ProgramSettingsFile(), ProgramHelpFile()};
 }
 
 TForm1::TForm1(QWidget* parent, TForm1Files files)

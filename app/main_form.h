@@ -23,10 +23,11 @@ class TWindowHandle;
 class TACComboBox;
 class TOFDFRM;
 
-// Where the window finds its settings file and its help page.
+// Where the window finds its settings file and its help page; Default() is the program's own
+// (platform/streams/program_files.h), tests give their own.
 struct TForm1Files {
-    std::string settings;  // <executable path>.ini
-    std::string help;      // help.html beside the executable
+    std::string settings;  // ProgramSettingsFile()
+    std::string help;      // ProgramHelpFile()
     static TForm1Files Default();
 };
 
