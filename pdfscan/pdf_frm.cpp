@@ -22,6 +22,7 @@
 #include "platform/gdi/bitmap.h"
 #include "platform/streams/files.h"
 #include "platform/ui/speed_button.h"
+#include "twain/acquired_pages.h"
 #include "twain/twain.h"
 
 namespace {
@@ -237,49 +238,22 @@ void TPdfFrm::previewChanged() {
 }
 
 void TPdfFrm::PngSpeedButton1Click() {
-    HGLOBAL last = nullptr;
     // The acquisition runs its own message loop, in which this window may be destroyed.
     const QPointer<TPdfFrm> self(this);
-    try {
-        last = TWAIN_AcquireImages(Handle(), 0);
-    } catch (...) {
-        return;
-    }
-    // Without a result the list is not ours: the layer has freed the pages of a failed scan,
-    // and a scan it refused because another window is scanning leaves that window's pages there.
-    if (!last) return;
-    const int count = TWAIN_ImageCount();
-    if (!self) {
-        // The pages of a finished scan are ours to free, even with nowhere left to put them.
-        for (int i = 0; i < count; ++i) TWAIN_FreeDib(TWAIN_ImageAt(i));
-        return;
-    }
-    TBitmap page;
-    page.SetPixelFormat(pf24bit);
-    for (int i = 0; i < count; ++i) {
-        HGLOBAL dib = TWAIN_ImageAt(i);
-        bool painted = false;
+    TBitmap bitmap;
+    const TAcquisitionOutcome outcome = AcquirePages(Handle(), 0, [&](TAcquiredPage& page) {
+        // Closed meanwhile: there is nowhere left to list the pages.
+        if (!self) return TPageVerdict::Stop;
+        page.PaintInto(bitmap);
         try {
-            const int width = TWAIN_DibPixelWidth(dib);
-            const int height = TWAIN_DibPixelHeight(dib);
-            if (width > 0 && height > 0) {
-                page.SetWidth(width);
-                page.SetHeight(height);
-                TWAIN_PaintDib(page.Canvas().Handle(), 0, 0, page.Width(), page.Height(), dib, 0,
-                               0);
-                painted = true;
-            }
-        } catch (const std::exception&) {
-            // A page too large to hold is dropped like one that cannot be stored.
+            AddPageBitmap(bitmap);
+        } catch (const std::exception& error) {
+            page.SetNotKeptReason(error.what());
+            return TPageVerdict::Skipped;
         }
-        TWAIN_FreeDib(dib);
-        if (!painted) continue;
-        try {
-            AddPageBitmap(page);
-        } catch (const std::exception&) {
-            // A page that cannot be stored is dropped; the rest of the scan goes on.
-        }
-    }
+        return TPageVerdict::Kept;
+    });
+    if (self) ShowAcquisitionProblems(this, outcome);
 }
 
 void TPdfFrm::AddPageBitmap(TBitmap& bitmap) {

@@ -142,8 +142,10 @@ TEST_F(CliScan, CancelledSecondPageSavesTheOthers) {
     const RunResult r = scan({"files", "--dir", out, "--name", "doc"}, SmallPages + ";cancel=2");
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(outFiles(), (QStringList{"doc_1.jpg", "doc_2.jpg"}));
+    // Pages are named by their place in the scanner's batch, the cancelled one too.
     EXPECT_TRUE(r.err.contains("page 1 ")) << r.err.toStdString();
-    EXPECT_TRUE(r.err.contains("page 2 ")) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("page 3 ")) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QString::fromUtf8("Страница 2 отменена на сканере.")));
 }
 
 TEST_F(CliScan, ChecksFailBeforeScanning) {

@@ -40,7 +40,8 @@ constexpr uint32_t ScriptedCloseRequest = 0x0400 + 2;
 struct ScriptedManager {
     std::vector<ScriptedCall> calls;
 
-    // Answers; everything succeeds by default.
+    // Answers; everything succeeds by default. A manager opened twice refuses, as a real one
+    // does, whatever openDsmRc says.
     TW_UINT16 openDsmRc = TWRC_SUCCESS;
     TW_UINT16 closeDsmRc = TWRC_SUCCESS;
     TW_UINT16 userSelectRc = TWRC_SUCCESS;
@@ -66,7 +67,8 @@ struct ScriptedManager {
     std::vector<std::string> sources{"Scripted Source"};
     std::string defaultSource = "Scripted Source";
 
-    // Runs before the default answer; an answer it returns replaces the default.
+    // Runs before the default answer; an answer it returns replaces the default. It may raise,
+    // as a faulty manager would.
     std::function<std::optional<TW_UINT16>(const ScriptedCall&, TW_MEMREF data)> hook;
 
     // Filled in by the manager.
