@@ -114,6 +114,7 @@ std::string containerText(const TW_CAPABILITY& cap) {
 
 void postFollowUp(ScriptedManager& s) {
     if (s.silent || !s.sourceWindow) return;
+    if (s.batches.empty() && !s.showUI && !s.closesWhenHidden) return;
     PostMessage(s.sourceWindow, s.batches.empty() ? ScriptedCloseRequest : ScriptedTransferReady, 0,
                 0);
 }
@@ -179,6 +180,7 @@ TW_UINT16 answer(ScriptedManager& s, const ScriptedCall& call, TW_IDENTITY* dest
         case DAT_USERINTERFACE:
             if (call.msg == MSG_ENABLEDS) {
                 if (s.enableRc == TWRC_FAILURE) return s.enableRc;
+                s.showUI = static_cast<TW_USERINTERFACE*>(data)->ShowUI != 0;
                 s.sourceWindow = RegisterWindow(nullptr);
                 postFollowUp(s);
                 return s.enableRc;

@@ -58,6 +58,9 @@ struct ScriptedManager {
     // Enabled, the source posts "transfer ready" while batches remain, else a close request
     // (so that no test waits for a user); nothing at all when silent.
     bool silent = false;
+    // A source whose window is hidden has nobody to ask for a close, as a real one: with this
+    // off it posts no close request while enabled with ShowUI 0.
+    bool closesWhenHidden = true;
     std::deque<std::vector<ScriptedPage>> batches;
 
     // What MSG_GET on a capability answers with: the container type and a block it allocates.
@@ -73,6 +76,7 @@ struct ScriptedManager {
 
     // Filled in by the manager.
     HWND sourceWindow = nullptr;  // registered while the source is enabled
+    bool showUI = true;           // as the last MSG_ENABLEDS asked
     std::vector<HGLOBAL> delivered;
     std::vector<ScriptedPage> currentBatch;
     size_t nextPage = 0;
