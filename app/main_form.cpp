@@ -339,6 +339,9 @@ void TForm1::closeEvent(QCloseEvent* event) {
     // A scanner loop running for a PDF window takes this and ends its acquisition.
     PostQuitMessage(0);
     event->accept();
+    // Closing the main window ends the program: its PDF windows go with it (each deletes its
+    // cache files), or they alone would keep the program running with no main window.
+    for (TPdfFrm* frm : findChildren<TPdfFrm*>(Qt::FindDirectChildrenOnly)) frm->close();
 }
 
 void TForm1::ApplyAutoSaveState() {

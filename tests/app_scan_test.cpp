@@ -17,6 +17,7 @@
 
 #include "app/main_form.h"
 #include "folderdlg/ac_combo_box.h"
+#include "pdfscan/pdf_frm.h"
 #include "platform/system/windows.h"
 #include "platform/ui/application.h"
 #include "platform/ui/speed_button.h"
@@ -340,4 +341,36 @@ TEST_F(ScanCommand, EachPdfClickOpensOneMoreWindowOwnedByTheMainWindow) {
     EXPECT_EQ(opened.size(), 2u);
     form.reset();
     for (const auto& window : opened) EXPECT_TRUE(window.isNull());
+}
+
+TEST_F(ScanCommand, ClosingTheMainWindowEndsTheProgramAndItsPdfWindowsDeleteTheirPages) {
+    scanner("pages=2;width=64;height=48");
+    writeSettings("[Scanner]\nHideUI=1\n");
+    auto form = start();
+    form->PngSpeedButton2->click();
+    QPointer<TPdfFrm> pdf = form->findChild<TPdfFrm*>();
+    ASSERT_TRUE(pdf);
+    pdf->PngSpeedButton1Click();
+    const std::vector<std::string> pages = pdf->PagePaths();
+    ASSERT_EQ(pages.size(), 2u);
+    for (const std::string& page : pages) ASSERT_TRUE(fs::exists(page));
+
+    // The program's own loop, as main runs it; a loop still running after 10 s has outlived
+    // its main window.
+    bool watchdogFired = false;
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [&] {
+        watchdogFired = true;
+        QCoreApplication::exit(1);
+    });
+    watchdog.start(10000);
+    QTimer::singleShot(0, form.get(), [&] { form->close(); });
+    const int status = QApplication::exec();
+    watchdog.stop();
+    EXPECT_FALSE(watchdogFired) << "the program went on without its main window";
+    EXPECT_EQ(status, 0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(pdf.isNull());
+    for (const std::string& page : pages) EXPECT_FALSE(fs::exists(page)) << page;
 }
