@@ -130,6 +130,23 @@ TEST_F(CliScripted, PagesDeliveredAreWrittenAndTheStatusSaysWhatWasLost) {
     EXPECT_EQ(files(), Files{"doc_1.jpg"});
 }
 
+TEST_F(CliScripted, FolderThatGoesMidRunEndsWithStatusThreeAndTheReason) {
+    dsm->batches = {Pages({TWRC_XFERDONE, TWRC_XFERDONE, TWRC_XFERDONE})};
+    dsm->hook = [this](const ScriptedCall& call, TW_MEMREF) -> std::optional<TW_UINT16> {
+        if (call.name == "NATIVEXFER") std::filesystem::remove_all(out);
+        return std::nullopt;
+    };
+    ::testing::internal::CaptureStderr();
+    const int status = RunFilesScan(options);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    dsm->hook = nullptr;
+    EXPECT_EQ(status, ExitWriteFailed);
+    EXPECT_NE(said.find("No such file or directory"), std::string::npos) << said;
+    EXPECT_EQ(said.find("Введите каталог!"), std::string::npos) << said;
+    for (HGLOBAL dib : dsm->delivered) EXPECT_EQ(GlobalSize(dib), 0u);
+    std::filesystem::create_directories(out);
+}
+
 TEST_F(CliScripted, PdfOfScriptedPages) {
     dsm->batches = {Pages({TWRC_XFERDONE, TWRC_XFERDONE})};
     options.command = TScanCommand::Pdf;
