@@ -68,6 +68,10 @@ public:
     TPngSpeedButton* SpeedButton1;
     QLabel* Label6;
 
+    // Offers the pages that PDF windows of an ended session left in the cache (the program
+    // calls it once the window is shown at start).
+    void OfferUnsavedPages();
+
     // The controls' states as plain settings, and back (no rule runs when they are shown).
     TMainSettings ControlsState() const;
     void ShowState(const TMainSettings& state);

@@ -154,7 +154,8 @@ std::vector<std::string> PageProblemLines(const TAcquisitionOutcome& outcome, bo
     return lines;
 }
 
-void ShowAcquisitionProblems(QWidget* owner, const TAcquisitionOutcome& outcome) {
+void ShowAcquisitionProblems(QWidget* owner, const TAcquisitionOutcome& outcome,
+                             const std::vector<std::string>& callerLines) {
     if (outcome.refused) {
         ShowMessageBox(owner, QString::fromUtf8(ScannerBusyMessage), QString());
         return;
@@ -162,5 +163,7 @@ void ShowAcquisitionProblems(QWidget* owner, const TAcquisitionOutcome& outcome)
     QStringList lines;
     for (const std::string& line : PageProblemLines(outcome, false))
         lines << QString::fromStdString(line);
-    if (!lines.isEmpty()) ShowMessageBox(owner, lines.join(QLatin1Char('\n')), QString());
+    for (const std::string& line : callerLines) lines << QString::fromStdString(line);
+    if (!lines.isEmpty())
+        ShowMessageBox(owner, lines.join(QLatin1Char('\n')), QString(), TMsgIcon::Error);
 }

@@ -103,5 +103,6 @@ std::vector<std::string> PageProblemLines(const TAcquisitionOutcome& outcome, bo
 extern const char* const ScannerBusyMessage;
 
 // The windows' report after a scan: the busy message for a refused one, else one box naming
-// every page that was lost (nothing when none was).
-void ShowAcquisitionProblems(QWidget* owner, const TAcquisitionOutcome& outcome);
+// every page that was lost, followed by the caller's own lines (nothing when there are none).
+void ShowAcquisitionProblems(QWidget* owner, const TAcquisitionOutcome& outcome,
+                             const std::vector<std::string>& callerLines = {});
