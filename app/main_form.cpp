@@ -32,6 +32,7 @@
 #include "platform/ui/spin_edit.h"
 #include "platform/ui/window_placement.h"
 #include "platform/ui/wrapped_check_box.h"
+#include "twain/acquired_pages.h"
 #include "twain/twain.h"
 
 namespace {
@@ -365,6 +366,9 @@ void TForm1::closeEvent(QCloseEvent* event) {
     // A scanner loop running for a PDF window takes this and ends its acquisition.
     PostQuitMessage(0);
     event->accept();
+    // Closing the main window ends the program: its PDF windows go with it (each deletes its
+    // cache files), or they alone would keep the program running with no main window.
+    for (TPdfFrm* frm : findChildren<TPdfFrm*>(Qt::FindDirectChildrenOnly)) frm->close();
 }
 
 void TForm1::ApplyAutoSaveState() {
@@ -503,39 +507,14 @@ void TForm1::CheckBox4Click(QObject* sender) {
 
 void TForm1::Button2Click(QObject*) {
     if (cbAutoSave->isChecked() && !RunAutoSaveChecks()) return;
-    HGLOBAL last = nullptr;
-    try {
-        last = TWAIN_AcquireImages(Handle(), 0);
-    } catch (...) {
-        return;
-    }
-    // The layer releases the pages of a scan that ends without a result itself. A null also
-    // answers a scan refused because another window's scan is running: the list is that
-    // scan's then, and its pages are not ours to release.
-    if (!last) return;
-    const int count = TWAIN_ImageCount();
-    // Pages that are not saved are released all the same: nobody else holds their DIBs.
-    int firstUnreleased = 0;
-    auto releaseRest = [&] {
-        for (; firstUnreleased < count; ++firstUnreleased) {
-            if (HGLOBAL dib = TWAIN_ImageAt(firstUnreleased)) TWAIN_FreeDib(dib);
-        }
-    };
-    try {
-        for (int i = 0; i < count; ++i) {
-            HGLOBAL dib = TWAIN_ImageAt(i);
-            PageBitmap->SetWidth(TWAIN_DibPixelWidth(dib));
-            PageBitmap->SetHeight(TWAIN_DibPixelHeight(dib));
-            TWAIN_PaintDib(PageBitmap->Canvas().Handle(), 0, 0, PageBitmap->Width(),
-                           PageBitmap->Height(), dib, 0, 0);
-            TWAIN_FreeDib(dib);
-            firstUnreleased = i + 1;
-            SavePage();
-        }
-    } catch (...) {
-        releaseRest();
-        throw;
-    }
+    // Every page the scanner delivered is saved, however the scan ended; SavePage tells the
+    // operator about a page it cannot save.
+    const TAcquisitionOutcome outcome = AcquirePages(Handle(), 0, [this](TAcquiredPage& page) {
+        page.PaintInto(*PageBitmap);
+        SavePage();
+        return TPageVerdict::Kept;
+    });
+    ShowAcquisitionProblems(this, outcome);
 }
 
 void TForm1::PngSpeedButton2Click(QObject*) {

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "dsm/page_generator.h"
+#include "platform/gdi/gdi_types.h"
 
 namespace {
 
@@ -190,6 +191,13 @@ TPageTransfer TVirtualScanner::TransferPage(int pageInBatch) {
     if (!transfer.dib) {
         transfer.conditionCode = TWCC_LOWMEMORY;
         return transfer;
+    }
+    if (settings_.damaged.count(pageInBatch)) {
+        // A scanner that lost part of its page: the header promises rows the block lacks.
+        if (auto* header = static_cast<BITMAPINFOHEADER*>(GlobalLock(transfer.dib))) {
+            header->biHeight = header->biHeight < 0 ? header->biHeight - 1 : header->biHeight + 1;
+            GlobalUnlock(transfer.dib);
+        }
     }
     transfer.returnCode = TWRC_XFERDONE;
     return transfer;

@@ -28,6 +28,7 @@
 #include "platform/streams/files.h"
 #include "platform/ui/speed_button.h"
 #include "platform/ui/window_placement.h"
+#include "twain/acquired_pages.h"
 #include "twain/twain.h"
 
 namespace {
@@ -90,7 +91,8 @@ int FirstFreeWindowNumber(const std::vector<int>& used) {
 }
 
 QString CloseQuestion(int pageCount) {
-    return QStringLiteral("Закрыть окно? Несохранённые страницы (%1) будут удалены.").arg(pageCount);
+    return QStringLiteral("Закрыть окно? Несохранённые страницы (%1) будут удалены.")
+        .arg(pageCount);
 }
 
 QString PdfWindowCaption(int number) {
@@ -160,8 +162,8 @@ void TPdfFrm::createControls() {
     lv->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lv->setSelectionMode(QAbstractItemView::SingleSelection);
     lv->setIconSize(QSize(kThumbnailSize, kThumbnailSize));
-    lv->setItemDelegateForColumn(
-        0, new TThumbnailDelegate(QSize(kThumbnailSize, kThumbnailSize), lv));
+    lv->setItemDelegateForColumn(0,
+                                 new TThumbnailDelegate(QSize(kThumbnailSize, kThumbnailSize), lv));
     // The thumbnail column fits beside the vertical scroll bar; nothing to scroll sideways.
     lv->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     connect(lv->selectionModel(), &QItemSelectionModel::selectionChanged, this,
@@ -311,58 +313,29 @@ void TPdfFrm::previewChanged() {
 }
 
 void TPdfFrm::PngSpeedButton1Click() {
-    HGLOBAL last = nullptr;
     // The acquisition runs its own message loop, in which this window may be destroyed.
     const QPointer<TPdfFrm> self(this);
-    try {
-        last = TWAIN_AcquireImages(Handle(), 0);
-    } catch (...) {
-        return;
-    }
-    // Without a result the list is not ours: the layer has freed the pages of a failed scan,
-    // and a scan it refused because another window is scanning leaves that window's pages there.
-    if (!last) return;
-    const int count = TWAIN_ImageCount();
-    if (!self) {
-        // The pages of a finished scan are ours to free, even with nowhere left to put them.
-        for (int i = 0; i < count; ++i) TWAIN_FreeDib(TWAIN_ImageAt(i));
-        return;
-    }
-    TBitmap page;
-    page.SetPixelFormat(pf24bit);
-    // Pages that could not be kept are named once the scan is through, with the first reason.
+    TBitmap bitmap;
+    // Pages that could not be stored are named once the scan is through, with the first reason.
     std::vector<int> unstored;
     std::string reason;
-    for (int i = 0; i < count; ++i) {
-        HGLOBAL dib = TWAIN_ImageAt(i);
-        bool painted = false;
+    const TAcquisitionOutcome outcome = AcquirePages(Handle(), 0, [&](TAcquiredPage& page) {
+        // Closed meanwhile: there is nowhere left to list the pages.
+        if (!self) return TPageVerdict::Stop;
+        page.PaintInto(bitmap);
         try {
-            const int width = TWAIN_DibPixelWidth(dib);
-            const int height = TWAIN_DibPixelHeight(dib);
-            if (width > 0 && height > 0) {
-                page.SetWidth(width);
-                page.SetHeight(height);
-                TWAIN_PaintDib(page.Canvas().Handle(), 0, 0, page.Width(), page.Height(), dib, 0,
-                               0);
-                painted = true;
-            }
-        } catch (const std::exception&) {
-            // A page too large to hold is dropped like one that cannot be stored.
-        }
-        TWAIN_FreeDib(dib);
-        if (!painted) continue;
-        try {
-            AddPageBitmap(page);
+            AddPageBitmap(bitmap);
         } catch (const std::exception& error) {
-            // The rest of the scan goes on; the page is named below.
             if (unstored.empty()) reason = CacheFailureReason(errno, error.what());
-            unstored.push_back(i + 1);
+            unstored.push_back(page.Number());
+            return TPageVerdict::Skipped;
         }
-    }
-    if (!unstored.empty()) {
-        ShowMessageBox(this, QString::fromStdString(UnstoredPagesMessage(unstored, reason)),
-                       QString(), TMsgIcon::Error);
-    }
+        return TPageVerdict::Kept;
+    });
+    if (!self) return;
+    std::vector<std::string> more;
+    if (!unstored.empty()) more.push_back(UnstoredPagesMessage(unstored, reason));
+    ShowAcquisitionProblems(this, outcome, more);
 }
 
 void TPdfFrm::AddPageBitmap(TBitmap& bitmap) {

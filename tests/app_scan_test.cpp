@@ -21,6 +21,7 @@
 
 #include "app/main_form.h"
 #include "folderdlg/ac_combo_box.h"
+#include "pdfscan/pdf_frm.h"
 #include "platform/system/windows.h"
 #include "platform/ui/application.h"
 #include "platform/ui/speed_button.h"
@@ -312,7 +313,7 @@ TEST_F(ScanCommand, AfterAnAutoSaveScanTheCreditLabelTellsWhatWasSaved) {
     EXPECT_EQ(form->Label6->text(), credit);
 }
 
-TEST_F(ScanCommand, UnwritablePageEndsTheScanThroughTheErrorDisplayAndKeepsEarlierFiles) {
+TEST_F(ScanCommand, UnwritablePageIsReportedAndTheOtherPagesAreStillSaved) {
     scanner("pages=3;width=64;height=48");
     writeSettings("[Scanner]\nHideUI=1\n");
     auto form = start();
@@ -320,29 +321,61 @@ TEST_F(ScanCommand, UnwritablePageEndsTheScanThroughTheErrorDisplayAndKeepsEarli
                      QString::fromStdString((scratch_ / "nowhere" / "two.jpg").string()),
                      QString::fromStdString((scratch_ / "out" / "three.jpg").string())};
     form->PngSpeedButton1->click();
-    EXPECT_EQ(seam_.dialogs.size(), 2u);  // the third page is not saved
-    EXPECT_EQ(outFiles(), std::vector<std::string>{"one.jpg"});
-    ASSERT_EQ(seam_.boxes.size(), 1u);
-    EXPECT_EQ(seam_.boxes[0].icon, TMsgIcon::Error);
+    EXPECT_EQ(seam_.dialogs.size(), 3u);
+    EXPECT_EQ(outFiles(), (std::vector<std::string>{"one.jpg", "three.jpg"}));
+    ASSERT_EQ(seam_.boxes.size(), 2u);
+    EXPECT_EQ(seam_.boxes[0].caption, "TWAIN Error");
     EXPECT_TRUE(seam_.boxes[0].text.contains("two.jpg")) << seam_.boxes[0].text.toStdString();
+    EXPECT_EQ(seam_.boxes[1].owner, form.get());
+    EXPECT_EQ(seam_.boxes[1].text, QString::fromUtf8("Страница 2 не сохранена из-за ошибки."));
     EXPECT_TRUE(form->isEnabled());
-    // The page left unsaved is released all the same.
     ASSERT_EQ(TWAIN_ImageCount(), 3);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(GlobalSize(TWAIN_ImageAt(i)), 0u) << i;
 }
 
-TEST_F(ScanCommand, ScanWhoseLastTransferFailsSavesNothingAndReleasesItsPages) {
-    scanner("pages=3;width=64;height=48;fail=3");
+TEST_F(ScanCommand, HiddenScanWhoseLastPageIsLostSavesTheOthersAndNamesIt) {
+    struct Case {
+        const char* scanner;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"pages=3;width=64;height=48;damaged=3",
+         "Страница 3 получена от сканера повреждённой и не сохранена."},
+        {"pages=3;width=64;height=48;fail=3",
+         "Страница 3 не получена: сканер сообщил об ошибке передачи."},
+        {"pages=3;width=64;height=48;damaged=1,3",
+         "Страница 1 получена от сканера повреждённой и не сохранена.\n"
+         "Страница 3 получена от сканера повреждённой и не сохранена."},
+    };
     writeSettings("[Scanner]\nHideUI=1\n");
-    auto form = start();
-    autoSaveInto(*form, scratch_ / "out", "doc");
-    form->PngSpeedButton1->click();
-    EXPECT_TRUE(outFiles().empty());
-    for (int i = 0; i < TWAIN_ImageCount(); ++i) {
-        EXPECT_EQ(GlobalSize(TWAIN_ImageAt(i)), 0u) << i;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scanner);
+        scanner(c.scanner);
+        fs::remove_all(scratch_ / "out");
+        fs::create_directories(scratch_ / "out");
+        seam_.boxes.clear();
+        auto form = start();
+        autoSaveInto(*form, scratch_ / "out", "doc");
+        // A hidden source never asks to be closed: a scan still running after 10 s has hung.
+        bool watchdogFired = false;
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        QObject::connect(&watchdog, &QTimer::timeout, [&] {
+            watchdogFired = true;
+            PostQuitMessage(0);
+        });
+        watchdog.start(10000);
+        form->PngSpeedButton1->click();
+        watchdog.stop();
+        EXPECT_FALSE(watchdogFired) << "the batch did not end";
+        EXPECT_TRUE(form->isEnabled());
+        const int saved = int(outFiles().size());
+        EXPECT_EQ(saved, std::string(c.scanner).find("1,3") != std::string::npos ? 1 : 2);
+        ASSERT_EQ(seam_.boxes.size(), 1u);
+        EXPECT_EQ(seam_.boxes[0].owner, form.get());
+        EXPECT_EQ(seam_.boxes[0].text, QString::fromUtf8(c.message));
+        for (int i = 0; i < TWAIN_ImageCount(); ++i) EXPECT_EQ(GlobalSize(TWAIN_ImageAt(i)), 0u);
     }
-    // The layer reports its own failure; the window adds nothing of its own.
-    for (const MessageBoxRequest& box : seam_.boxes) EXPECT_NE(box.owner, form.get());
 }
 
 TEST_F(ScanCommand, ChoosingTheScannerShowsTheManagersDialogOverTheMainWindow) {
@@ -392,4 +425,36 @@ TEST_F(ScanCommand, EachPdfClickOpensOneMoreWindowOwnedByTheMainWindow) {
     EXPECT_EQ(opened.size(), 2u);
     form.reset();
     for (const auto& window : opened) EXPECT_TRUE(window.isNull());
+}
+
+TEST_F(ScanCommand, ClosingTheMainWindowEndsTheProgramAndItsPdfWindowsDeleteTheirPages) {
+    scanner("pages=2;width=64;height=48");
+    writeSettings("[Scanner]\nHideUI=1\n");
+    auto form = start();
+    form->PngSpeedButton2->click();
+    QPointer<TPdfFrm> pdf = form->findChild<TPdfFrm*>();
+    ASSERT_TRUE(pdf);
+    pdf->PngSpeedButton1Click();
+    const std::vector<std::string> pages = pdf->PagePaths();
+    ASSERT_EQ(pages.size(), 2u);
+    for (const std::string& page : pages) ASSERT_TRUE(fs::exists(page));
+
+    // The program's own loop, as main runs it; a loop still running after 10 s has outlived
+    // its main window.
+    bool watchdogFired = false;
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [&] {
+        watchdogFired = true;
+        QCoreApplication::exit(1);
+    });
+    watchdog.start(10000);
+    QTimer::singleShot(0, form.get(), [&] { form->close(); });
+    const int status = QApplication::exec();
+    watchdog.stop();
+    EXPECT_FALSE(watchdogFired) << "the program went on without its main window";
+    EXPECT_EQ(status, 0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(pdf.isNull());
+    for (const std::string& page : pages) EXPECT_FALSE(fs::exists(page)) << page;
 }

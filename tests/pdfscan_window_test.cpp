@@ -313,20 +313,40 @@ TEST_F(PdfScanWindow, NewNamesNeverOverwriteFiles) {
     window->close();
 }
 
-TEST_F(PdfScanWindow, ScansThatDeliverNothingAddNothing) {
-    const char* settings[] = {
-        "pages=1;width=120;height=170;cancel=1",  // the only page cancelled
-        "pages=3;width=120;height=170;cancel=3",  // a null result after two pages
-        "pages=2;width=120;height=170;fail=1,2",  // every transfer fails
+TEST_F(PdfScanWindow, EveryDeliveredPageIsListedAndEveryLostOneNamed) {
+    struct Case {
+        const char* scanner;
+        int listed;           // pages added by this scan
+        const char* message;  // the one box after the scan, or none
+    };
+    const Case cases[] = {
+        {"pages=1;width=120;height=170;cancel=1", 0, nullptr},  // the only page cancelled
+        {"pages=3;width=120;height=170;cancel=3", 2, nullptr},  // a null result after two pages
+        {"pages=2;width=120;height=170;fail=1,2", 0,
+         "Страница 1 не получена: сканер сообщил об ошибке передачи."},  // the batch ends at once
+        {"pages=3;width=120;height=170;damaged=3", 2,
+         "Страница 3 получена от сканера повреждённой и не сохранена."},
     };
     QPointer<TPdfFrm> window = OpenWindow();
-    for (const char* s : settings) {
-        SCOPED_TRACE(s);
-        SetScanner(s);
+    int listed = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scanner);
+        SetScanner(c.scanner);
+        messages.clear();
         window->PngSpeedButton1Click();
-        EXPECT_EQ(window->PageCount(), 0);
-        EXPECT_EQ(window->il->Count(), 0);
-        EXPECT_FALSE(std::filesystem::exists(cache) && !FilesIn(cache).empty());
+        listed += c.listed;
+        EXPECT_EQ(window->PageCount(), listed);
+        EXPECT_EQ(window->il->Count(), listed);
+        for (const std::string& path : window->PagePaths())
+            EXPECT_TRUE(std::filesystem::exists(path)) << path;
+        if (c.message) {
+            ASSERT_EQ(messages.size(), 1u);
+            EXPECT_EQ(messages[0].text, QString::fromUtf8(c.message));
+            EXPECT_EQ(messages[0].owner, window.data());
+        } else {
+            EXPECT_TRUE(messages.empty());
+        }
+        EXPECT_TRUE(window->isEnabled());
     }
     window->close();
 }
