@@ -11,6 +11,7 @@
 #include <QWindow>
 #include <cerrno>
 #include <exception>
+#include <new>
 
 #include "pdfscan/bitmap_image.h"
 #include "pdfscan/page_bitmaps.h"
@@ -272,6 +273,10 @@ void TPdfFrm::PngSpeedButton1Click() {
     // Pages that could not be kept are named once the scan is through, with the first reason.
     std::vector<int> unstored;
     std::string reason;
+    const auto noteUnstored = [&](int index, const std::string& why) {
+        if (unstored.empty()) reason = why;
+        unstored.push_back(index + 1);
+    };
     for (int i = 0; i < count; ++i) {
         HGLOBAL dib = TWAIN_ImageAt(i);
         bool painted = false;
@@ -285,17 +290,20 @@ void TPdfFrm::PngSpeedButton1Click() {
                                0);
                 painted = true;
             }
-        } catch (const std::exception&) {
-            // A page too large to hold is dropped like one that cannot be stored.
+        } catch (const std::bad_alloc&) {
+            // A page too large to hold is named like one that cannot be stored.
+            noteUnstored(i, "недостаточно памяти");
+        } catch (const std::exception& error) {
+            noteUnstored(i, error.what());
         }
         TWAIN_FreeDib(dib);
         if (!painted) continue;
+        errno = 0;  // so a failure that is not the system's shows its own message
         try {
             AddPageBitmap(page);
         } catch (const std::exception& error) {
             // The rest of the scan goes on; the page is named below.
-            if (unstored.empty()) reason = CacheFailureReason(errno, error.what());
-            unstored.push_back(i + 1);
+            noteUnstored(i, CacheFailureReason(errno, error.what()));
         }
     }
     if (!unstored.empty()) {
