@@ -356,20 +356,38 @@ TEST_F(PdfScanWindow, ClosingTheScannerWindowAddsNothing) {
     window->close();
 }
 
-TEST_F(PdfScanWindow, UnwritableCacheAddsNothingAndSaysSoOncePerScan) {
+// Pages that cannot be stored are dropped, but never silently: one message per scan names
+// them and the reason, and no partly written file stays.
+TEST_F(PdfScanWindow, PagesThatCannotBeStoredAreNamedOncePerScan) {
     // Root may write anywhere; a folder below a regular file cannot exist for anyone.
-    pdfscan_test::WriteFileBytes(scratch + "file", "x");
-    cache = scratch + "file/cash/";
+    {
+        pdfscan_test::WriteFileBytes(scratch + "file", "x");
+        cache = scratch + "file/cash/";
+        QPointer<TPdfFrm> window = OpenWindow();
+        window->PngSpeedButton1Click();
+        EXPECT_EQ(window->PageCount(), 0);
+        EXPECT_EQ(window->il->Count(), 0);
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].owner, window.data());
+        EXPECT_EQ(messages[0].text.toStdString(),
+                  "Страницы 1, 2, 3 этого сканирования не удалось сохранить в кэш: папка для "
+                  "файла не найдена.");
+        EXPECT_EQ(FilesIn(scratch), std::set<std::string>{"file"});
+        window->close();
+    }
+    // A full disk: the first page fits, the others do not.
+    const TSmallMount mount(scratch + "disk", 256);
+    if (!mount.Mounted()) GTEST_SKIP() << "no small file system can be mounted: " << mount.WhyNot();
+    cache = scratch + "disk/cash/";
+    messages.clear();
+    SetScanner("pages=3;width=240;height=300;dpi=72;mode=rgb");  // 216 KB a page
     QPointer<TPdfFrm> window = OpenWindow();
     window->PngSpeedButton1Click();
-    EXPECT_EQ(window->PageCount(), 0);
-    EXPECT_EQ(window->il->Count(), 0);
+    EXPECT_EQ(window->PageCount(), 1);
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].owner, window.data());
     EXPECT_EQ(messages[0].text.toStdString(),
-              "Страницы 1, 2, 3 этого сканирования не удалось сохранить в кэш: папка для файла "
-              "не найдена.");
-    EXPECT_EQ(FilesIn(scratch), std::set<std::string>{"file"});
+              "Страницы 2, 3 этого сканирования не удалось сохранить в кэш: нет места на диске.");
+    EXPECT_EQ(PageFilesIn(cache), std::set<std::string>{"1.bmp"});
     window->close();
 }
 
