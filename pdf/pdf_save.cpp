@@ -9,6 +9,7 @@
 
 #include "pdf/pdf_document.h"
 #include "platform/streams/atomic_file.h"
+#include "platform/streams/error_text.h"
 #include "platform/streams/streams.h"
 
 namespace {
@@ -23,8 +24,7 @@ public:
         struct stat info {};
         if (fd_ < 0 || ::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) return;
         if (::flock(fd_, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
-            throw EFCreateError("Cannot create file \"" + path +
-                                "\". The file is being used by another process.");
+            throw EFCreateError(FileErrorText(TFileAction::Create, path, EWOULDBLOCK), EWOULDBLOCK);
         }
     }
     ~TReplacedFileLock() {
@@ -57,7 +57,7 @@ bool TPdfDocument::SaveToFile(const std::string& fileName) {
         file.Commit(/*durable=*/true);
         return true;
     } catch (const EStreamError& error) {
-        lastSaveErrno_ = errno;
+        lastSaveErrno_ = error.SystemError() != 0 ? error.SystemError() : errno;
         lastSaveError_ = error.what();
     } catch (const std::exception& error) {
         lastSaveError_ = error.what();

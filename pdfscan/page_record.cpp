@@ -13,6 +13,7 @@
 
 #include "pdfscan/page_cache.h"
 #include "platform/streams/atomic_file.h"
+#include "platform/streams/error_text.h"
 #include "platform/streams/files.h"
 #include "platform/streams/streams.h"
 
@@ -75,7 +76,8 @@ TPageRecord::TPageRecord(const std::string& folder) {
     std::string name = folder + kRecordPrefix + "XXXXXX" + kLockExt;
     const int fd = ::mkostemps(name.data(), int(std::strlen(kLockExt)), O_CLOEXEC);
     if (fd < 0) {
-        throw EFCreateError("Cannot create file \"" + name + "\". " + std::strerror(errno));
+        const int error = errno;
+        throw EFCreateError(FileErrorText(TFileAction::Create, name, error), error);
     }
     lock_ = TRecordLock(fd);
     lockPath_ = name;

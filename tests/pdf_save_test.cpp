@@ -320,7 +320,7 @@ TEST_F(PdfSave, SaveToFileReportsFailureAndItsReason) {
     const std::string missing = (dir / "no such folder" / "x.pdf").string();
     EXPECT_FALSE(doc.SaveToFile(missing));
     EXPECT_EQ(doc.LastSaveErrno(), ENOENT);
-    EXPECT_NE(doc.LastSaveError().find("Cannot create file"), std::string::npos);
+    EXPECT_NE(doc.LastSaveError().find("Не удалось создать файл"), std::string::npos);
 
     const std::string locked = (dir / "locked.pdf").string();
     {
@@ -408,7 +408,8 @@ TEST_F(PdfSave, AFailedSaveKeepsTheEarlierFileAndLeavesNothingElse) {
 
         EXPECT_FALSE(saved);
         EXPECT_EQ(doc.LastSaveErrno(), c.error);
-        EXPECT_NE(doc.LastSaveError().find("Cannot write file \"" + path + "\""), std::string::npos)
+        EXPECT_NE(doc.LastSaveError().find("Не удалось записать файл «" + path + "»"),
+                  std::string::npos)
             << doc.LastSaveError();
         EXPECT_EQ(readFile(path), "earlier document");
         EXPECT_EQ(namesIn(dir), std::set<std::string>{"doc.pdf"});

@@ -7,7 +7,6 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
-#include <QScreen>
 #include <QUrl>
 #include <QWindow>
 #include <algorithm>
@@ -103,24 +102,6 @@ TStayOnTopWindowsLowered::~TStayOnTopWindowsLowered() {
     }
 }
 
-void CentreOverOwner(QWidget* window) {
-    QWidget* owner = window->parentWidget() ? window->parentWidget()->window() : nullptr;
-    QRect area;
-    if (owner && owner->isVisible())
-        area = owner->frameGeometry();
-    else if (QScreen* screen = window->screen())
-        area = screen->availableGeometry();
-    if (!area.isValid()) return;
-    // Until the window manager has framed the window once, its frame is taken to be its
-    // owner's: the two are decorated alike.
-    QMargins frame = window->windowHandle() ? window->windowHandle()->frameMargins() : QMargins();
-    if (frame.isNull() && owner && owner->windowHandle())
-        frame = owner->windowHandle()->frameMargins();
-    QRect outer(QPoint(), window->size().grownBy(frame));
-    outer.moveCenter(area.center());
-    window->move(outer.topLeft());  // a window's position is that of its frame
-}
-
 std::unique_ptr<QMessageBox> CreateMessageBox(QWidget* owner, const QString& text,
                                               const QString& caption, TMsgIcon icon,
                                               TMsgButtons buttons) {
@@ -129,8 +110,10 @@ std::unique_ptr<QMessageBox> CreateMessageBox(QWidget* owner, const QString& tex
     auto box =
         std::make_unique<QMessageBox>(qtIcon(icon), title, text, QMessageBox::NoButton, owner);
     if (buttons == TMsgButtons::YesNo) {
-        box->addButton(QStringLiteral("Да"), QMessageBox::YesRole);
-        box->setEscapeButton(box->addButton(QStringLiteral("Нет"), QMessageBox::NoRole));
+        QPushButton* yes = box->addButton(QStringLiteral("Да"), QMessageBox::YesRole);
+        QPushButton* no = box->addButton(QStringLiteral("Нет"), QMessageBox::NoRole);
+        box->setDefaultButton(yes);
+        box->setEscapeButton(no);
     } else {
         box->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
     }
@@ -187,39 +170,34 @@ void SetDialogSeam(const DialogSeam* seam) {
     VelorinSetDialogSeam(seam);
 }
 
-namespace {
-
-// Runs the box until it is answered; the role of the button pressed, none when the box was
-// closed otherwise or went with its owner meanwhile.
-QMessageBox::ButtonRole execBox(std::unique_ptr<QMessageBox> box) {
-    const QPointer<QMessageBox> alive(box.get());
-    const TStayOnTopWindowsLowered lowered(box.get());
-    box->exec();
-    if (!alive) {
-        box.release();  // its owner went while it was open and took it along
-        return QMessageBox::InvalidRole;
-    }
-    QAbstractButton* clicked = box->clickedButton();
-    return clicked ? box->buttonRole(clicked) : QMessageBox::InvalidRole;
-}
-
-}  // namespace
-
 int ShowMessageBox(QWidget* owner, const QString& text, const QString& caption, TMsgIcon icon) {
     if (const DialogSeam* seam = installedSeam(); seam && seam->messageBox) {
         return seam->messageBox(MessageBoxRequest{owner, text, caption, icon});
     }
-    execBox(CreateMessageBox(owner, text, caption, icon));
+    std::unique_ptr<QMessageBox> box = CreateMessageBox(owner, text, caption, icon);
+    const QPointer<QMessageBox> alive(box.get());
+    const TStayOnTopWindowsLowered lowered(box.get());
+    box->exec();
+    if (!alive) box.release();  // its owner went while it was open and took it along
     return IDOK;
 }
 
 bool AskYesNo(QWidget* owner, const QString& text, const QString& caption) {
     if (const DialogSeam* seam = installedSeam(); seam && seam->messageBox) {
-        return seam->messageBox(MessageBoxRequest{owner, text, caption, TMsgIcon::Question,
-                                                  TMsgButtons::YesNo}) == IDYES;
+        MessageBoxRequest request{owner, text, caption, TMsgIcon::Question};
+        request.buttons = TMsgButtons::YesNo;
+        return seam->messageBox(request) == IDYES;
     }
-    return execBox(CreateMessageBox(owner, text, caption, TMsgIcon::Question,
-                                    TMsgButtons::YesNo)) == QMessageBox::YesRole;
+    std::unique_ptr<QMessageBox> box =
+        CreateMessageBox(owner, text, caption, TMsgIcon::Question, TMsgButtons::YesNo);
+    const QPointer<QMessageBox> alive(box.get());
+    const TStayOnTopWindowsLowered lowered(box.get());
+    box->exec();
+    if (!alive) {
+        box.release();  // its owner went while it was open and took it along
+        return false;
+    }
+    return box->buttonRole(box->clickedButton()) == QMessageBox::YesRole;
 }
 
 std::optional<QString> RunFileDialog(const FileDialogRequest& request) {

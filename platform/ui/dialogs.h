@@ -17,19 +17,19 @@ class QWindow;
 
 enum class TMsgIcon { None, Information, Warning, Error, Question };
 
+enum class TMsgButtons { Ok, YesNo };
+
 constexpr int IDOK = 1;
 constexpr int IDCANCEL = 2;
 constexpr int IDYES = 6;
 constexpr int IDNO = 7;
-
-enum class TMsgButtons { Ok, YesNo };
 
 struct MessageBoxRequest {
     QWidget* owner = nullptr;  // null: no owner window
     QString text;
     QString caption;
     TMsgIcon icon = TMsgIcon::None;
-    TMsgButtons buttons = TMsgButtons::Ok;  // a seam answers a question with IDYES or IDNO
+    TMsgButtons buttons = TMsgButtons::Ok;
 };
 
 enum class TFileDialogKind { Save, SavePicture, Open };
@@ -93,9 +93,6 @@ public:
 private:
     std::vector<QPointer<QWindow>> lowered_;
 };
-// Moves a top-level window so that its outer frame is centred over its owner's (over the
-// screen without an owner), frame included even before the window manager has drawn it.
-void CentreOverOwner(QWidget* window);
 // Hands the file to the desktop's default application; false when that failed.
 bool ShellOpenDocument(QWidget* owner, const QString& path);
 
