@@ -91,8 +91,7 @@ int FirstFreeWindowNumber(const std::vector<int>& used) {
 }
 
 QString CloseQuestion(int pageCount) {
-    return QStringLiteral("Закрыть окно? Несохранённые страницы (%1) будут удалены.")
-        .arg(pageCount);
+    return QStringLiteral("Закрыть окно? Несохранённые страницы (%1) будут удалены.").arg(pageCount);
 }
 
 QString PdfWindowCaption(int number) {
@@ -162,8 +161,8 @@ void TPdfFrm::createControls() {
     lv->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lv->setSelectionMode(QAbstractItemView::SingleSelection);
     lv->setIconSize(QSize(kThumbnailSize, kThumbnailSize));
-    lv->setItemDelegateForColumn(0,
-                                 new TThumbnailDelegate(QSize(kThumbnailSize, kThumbnailSize), lv));
+    lv->setItemDelegateForColumn(
+        0, new TThumbnailDelegate(QSize(kThumbnailSize, kThumbnailSize), lv));
     // The thumbnail column fits beside the vertical scroll bar; nothing to scroll sideways.
     lv->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     connect(lv->selectionModel(), &QItemSelectionModel::selectionChanged, this,
