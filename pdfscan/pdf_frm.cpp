@@ -72,7 +72,7 @@ void makePageButton(TPngSpeedButton* button, const QImage& glyph) {
     button->SetGlyph(glyph);
 }
 
-// The PDF windows that are open (not closed, though perhaps not yet shown).
+// The PDF windows that exist: open ones, and closed ones until they are deleted.
 std::vector<const TPdfFrm*> openPdfWindows(const TPdfFrm* except) {
     std::vector<const TPdfFrm*> windows;
     for (QWidget* widget : QApplication::topLevelWidgets()) {

@@ -231,7 +231,7 @@ namespace {
 
 // The pages of the scan as the virtual scanner delivers them, untouched.
 std::vector<TBitmap> ScanReference(QWidget* owner, const std::string& folder) {
-    const TRecordingDialogs dialogs;  // answers the close question
+    TRecordingDialogs closing;  // "Закрыть окно?" with unsaved pages is answered "Да"
     setenv("VELORIN_VIRTUAL_SCANNER", kFivePages, 1);
     QPointer<TPdfFrm> window = new TPdfFrm(
         owner, [] { return 85; }, folder);

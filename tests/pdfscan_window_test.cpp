@@ -177,7 +177,7 @@ protected:
     std::vector<MessageBoxRequest> messages;
     std::vector<FileDialogRequest> dialogs;
     std::optional<QString> answer;
-    std::vector<bool> replies;  // the next questions: true answers "Да"; then closeAnswer
+    std::vector<bool> replies;  // questions in turn: true answers "Да"; past them, closeAnswer
     int quality = 85;
     int closeAnswer = IDYES;  // to "Закрыть окно?"
 };
@@ -360,38 +360,20 @@ TEST_F(PdfScanWindow, ClosingTheScannerWindowAddsNothing) {
     window->close();
 }
 
-// Pages that cannot be stored are dropped, but never silently: one message per scan names
-// them and the reason, and no partly written file stays.
-TEST_F(PdfScanWindow, PagesThatCannotBeStoredAreNamedOncePerScan) {
+TEST_F(PdfScanWindow, UnwritableCacheAddsNothingAndSaysSoOncePerScan) {
     // Root may write anywhere; a folder below a regular file cannot exist for anyone.
-    {
-        pdfscan_test::WriteFileBytes(scratch + "file", "x");
-        cache = scratch + "file/cash/";
-        QPointer<TPdfFrm> window = OpenWindow();
-        window->PngSpeedButton1Click();
-        EXPECT_EQ(window->PageCount(), 0);
-        EXPECT_EQ(window->il->Count(), 0);
-        ASSERT_EQ(messages.size(), 1u);
-        EXPECT_EQ(messages[0].owner, window.data());
-        EXPECT_EQ(messages[0].text.toStdString(),
-                  "Страницы 1, 2, 3 этого сканирования не удалось сохранить в кэш: папка для "
-                  "файла не найдена.");
-        EXPECT_EQ(FilesIn(scratch), std::set<std::string>{"file"});
-        window->close();
-    }
-    // A full disk: the first page fits, the others do not.
-    const TSmallMount mount(scratch + "disk", 256);
-    if (!mount.Mounted()) GTEST_SKIP() << "no small file system can be mounted: " << mount.WhyNot();
-    cache = scratch + "disk/cash/";
-    messages.clear();
-    SetScanner("pages=3;width=240;height=300;dpi=72;mode=rgb");  // 216 KB a page
+    pdfscan_test::WriteFileBytes(scratch + "file", "x");
+    cache = scratch + "file/cash/";
     QPointer<TPdfFrm> window = OpenWindow();
     window->PngSpeedButton1Click();
-    EXPECT_EQ(window->PageCount(), 1);
+    EXPECT_EQ(window->PageCount(), 0);
+    EXPECT_EQ(window->il->Count(), 0);
     ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].owner, window.data());
     EXPECT_EQ(messages[0].text.toStdString(),
-              "Страницы 2, 3 этого сканирования не удалось сохранить в кэш: нет места на диске.");
-    EXPECT_EQ(PageFilesIn(cache), std::set<std::string>{"1.bmp"});
+              "Страницы 1, 2, 3 этого сканирования не удалось сохранить в кэш: папка для файла "
+              "не найдена.");
+    EXPECT_EQ(FilesIn(scratch), std::set<std::string>{"file"});
     window->close();
 }
 

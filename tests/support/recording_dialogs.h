@@ -1,9 +1,8 @@
 #pragma once
 // Every message box, file dialog and shell open a test causes, seen through the dialog seam
-// while this lives: boxes are answered OK, questions with the next of `replies` (true: Yes)
-// and, when none is left, with `questionAnswer` (Yes unless set),
-// file dialogs with the next of `answers` (cancelled when none is left), the shell as done
-// without running anything.
+// while this lives: boxes are answered OK, questions with the next of `replies`, past them with
+// `questionAnswer` (Yes unless set), file dialogs with the next of `answers` (cancelled when none
+// is left), the shell as done without running anything.
 #include <optional>
 #include <vector>
 
@@ -14,7 +13,7 @@ struct TRecordingDialogs {
     std::vector<FileDialogRequest> dialogs;
     std::vector<ShellOpenRequest> opened;
     std::vector<std::optional<QString>> answers;
-    std::vector<bool> replies;
+    std::vector<bool> replies;  // true: "Да"
     int questionAnswer = IDYES;
     DialogSeam seam{[this](const MessageBoxRequest& r) {
                         boxes.push_back(r);
