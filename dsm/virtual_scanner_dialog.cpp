@@ -66,7 +66,7 @@ TVirtualScannerDialog::TVirtualScannerDialog(
     auto* buttons = new QDialogButtonBox(this);
     scan_ = buttons->addButton(Text("Сканировать"), QDialogButtonBox::AcceptRole);
     cancel_ = buttons->addButton(Text("Отмена"), QDialogButtonBox::ActionRole);
-    cancel_->hide();
+    cancel_->setEnabled(false);  // only while a batch runs
     QPushButton* close = buttons->addButton(Text("Закрыть"), QDialogButtonBox::RejectRole);
     scan_->setDefault(true);
     connect(scan_, &QPushButton::clicked, this, [this] {
@@ -98,7 +98,7 @@ void TVirtualScannerDialog::SetBatchRunning(bool running) {
     batchRunning_ = running;
     cancelRequested_ = closeRequested_ = false;
     scan_->setEnabled(!running);
-    cancel_->setVisible(running);
+    cancel_->setEnabled(running);
 }
 
 void TVirtualScannerDialog::requestClose() {

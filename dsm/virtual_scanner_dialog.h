@@ -29,7 +29,7 @@ public:
 
     HWND Handle() const { return handle_.Handle(); }
 
-    // While a batch runs, "Сканировать" is off and "Отмена" is offered: it stops the batch at
+    // While a batch runs, "Сканировать" is off and "Отмена" is on: it stops the batch at
     // once; closing the window stops it after the page under way.
     void SetBatchRunning(bool running);
     bool CancelRequested() const { return cancelRequested_; }

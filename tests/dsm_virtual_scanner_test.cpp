@@ -584,7 +584,7 @@ TEST_F(ScannerWindowTest, CancelOrCloseDuringTheBatchEndsIt) {
         // The window is ready for another batch.
         QPushButton* scan = FindButton(ScannerWindow(), QString::fromUtf8("Сканировать"));
         EXPECT_TRUE(scan->isEnabled());
-        EXPECT_FALSE(FindButton(ScannerWindow(), QString::fromUtf8("Отмена"))->isVisible());
+        EXPECT_FALSE(FindButton(ScannerWindow(), QString::fromUtf8("Отмена"))->isEnabled());
         Close();
     }
 }
