@@ -10,12 +10,15 @@
 #include <QTreeWidget>
 #include <QWindow>
 #include <algorithm>
+#include <cerrno>
 #include <exception>
 
 #include "pdfscan/bitmap_image.h"
 #include "pdfscan/page_bitmaps.h"
 #include "pdfscan/page_cache.h"
 #include "pdfscan/page_geometry.h"
+#include "pdfscan/page_messages.h"
+#include "pdfscan/page_record.h"
 #include "pdfscan/paint_box.h"
 #include "pdfscan/pdf_export.h"
 #include "pdfscan/pdf_glyphs.h"
@@ -68,7 +71,7 @@ void makePageButton(TPngSpeedButton* button, const QImage& glyph) {
     button->SetGlyph(glyph);
 }
 
-// The PDF windows that are open (not closed, though perhaps not yet shown).
+// The PDF windows that exist: open ones, and closed ones until they are deleted.
 std::vector<const TPdfFrm*> openPdfWindows(const TPdfFrm* except) {
     std::vector<const TPdfFrm*> windows;
     for (QWidget* widget : QApplication::topLevelWidgets()) {
@@ -260,7 +263,17 @@ void TPdfFrm::FormClose(QCloseEvent* event) {
 
 void TPdfFrm::FormDestroy() {
     DeleteCacheFiles(PagePaths());
+    if (record_) record_->Remove();
     PreviewBitmap.reset();
+}
+
+void TPdfFrm::recordPages() {
+    try {
+        if (!record_) record_ = std::make_unique<TPageRecord>(cacheFolder_);
+        record_->Write(PagePaths());
+    } catch (const std::exception&) {
+        // The pages stay usable; only an end without closing would not offer them again.
+    }
 }
 
 int TPdfFrm::PageCount() const {
@@ -317,6 +330,9 @@ void TPdfFrm::PngSpeedButton1Click() {
     }
     TBitmap page;
     page.SetPixelFormat(pf24bit);
+    // Pages that could not be kept are named once the scan is through, with the first reason.
+    std::vector<int> unstored;
+    std::string reason;
     for (int i = 0; i < count; ++i) {
         HGLOBAL dib = TWAIN_ImageAt(i);
         bool painted = false;
@@ -337,24 +353,41 @@ void TPdfFrm::PngSpeedButton1Click() {
         if (!painted) continue;
         try {
             AddPageBitmap(page);
-        } catch (const std::exception&) {
-            // A page that cannot be stored is dropped; the rest of the scan goes on.
+        } catch (const std::exception& error) {
+            // The rest of the scan goes on; the page is named below.
+            if (unstored.empty()) reason = CacheFailureReason(errno, error.what());
+            unstored.push_back(i + 1);
         }
+    }
+    if (!unstored.empty()) {
+        ShowMessageBox(this, QString::fromStdString(UnstoredPagesMessage(unstored, reason)),
+                       QString(), TMsgIcon::Error);
     }
 }
 
 void TPdfFrm::AddPageBitmap(TBitmap& bitmap) {
     const std::string path = StorePageInCache(bitmap, cacheFolder_, PageCount());
     try {
-        MakeThumbnail(bitmap, -1);
+        appendPage(bitmap, path);
     } catch (...) {
         // Without an item nobody would ever delete the file.
         DeleteFile(path);
         throw;
     }
+}
+
+void TPdfFrm::AddCachedPage(const std::string& path) {
+    TBitmap page;
+    page.LoadFromFile(path);
+    appendPage(page, path);
+}
+
+void TPdfFrm::appendPage(TBitmap& bitmap, const std::string& path) {
+    MakeThumbnail(bitmap, -1);
     auto* item = new QTreeWidgetItem(lv);
     setItemImage(item, il->Count() - 1);
     item->setText(kPathColumn, QString::fromStdString(path));
+    recordPages();
 }
 
 void TPdfFrm::MakeThumbnail(TBitmap& bitmap, int index) {
@@ -390,6 +423,7 @@ void TPdfFrm::delbtnClick() {
     delete item;
     lv->selectionModel()->clearSelection();
     deleting_ = false;
+    recordPages();
 }
 
 void TPdfFrm::moveSelectedTo(int neighbourIndex) {
@@ -401,6 +435,7 @@ void TPdfFrm::moveSelectedTo(int neighbourIndex) {
     moved->setText(kPathColumn, neighbour->text(kPathColumn));
     setItemImage(neighbour, movedImage);
     neighbour->setText(kPathColumn, movedPath);
+    recordPages();
     lv->setCurrentItem(neighbour);
 }
 
@@ -429,6 +464,7 @@ void TPdfFrm::rotatebtnClick() {
         page.LoadFromFile(path);
         Rotate180(page);
         RewriteCacheFile(page, path);
+        recordPages();
         PreviewBitmap->Assign(page);
         const int imageIndex = ImageIndexOf(item);
         MakeThumbnail(page, imageIndex);
@@ -456,6 +492,15 @@ void TPdfFrm::pbPaint() {
         painter->drawImage(0, 0, ImageOfBitmap(*previewBuffer_));
 }
 
+bool TPdfFrm::askSaveWithout(const std::vector<int>& unreadable) {
+    // The question waits for the operator, not the save: the plain cursor meanwhile.
+    QApplication::setOverrideCursor(Qt::ArrowCursor);
+    const bool yes =
+        AskYesNo(this, QString::fromStdString(UnreadablePagesQuestion(unreadable)), QString());
+    QApplication::restoreOverrideCursor();
+    return yes;
+}
+
 void TPdfFrm::PngSpeedButton2Click() {
     if (PageCount() == 0) {
         ShowMessageBox(this, QStringLiteral("Нет страниц для сохранения: сначала отсканируйте их."),
@@ -467,11 +512,14 @@ void TPdfFrm::PngSpeedButton2Click() {
     PdfExportResult result;
     try {
         const TWaitCursor wait;
-        result = WritePagesAsPdf(PagePaths(), target->toStdString(), jpegQuality_);
+        result = WritePagesAsPdf(
+            PagePaths(), target->toStdString(), jpegQuality_,
+            [this](const std::vector<int>& unreadable) { return askSaveWithout(unreadable); });
     } catch (const std::exception& error) {
         ShowException(error);
         return;
     }
+    if (result.declined) return;  // the window keeps every page for another try
     if (!result.saved) {
         // A failed save keeps the window, its pages and their cache files for another try.
         ShowMessageBox(this, QString::fromStdString(PdfSaveFailureMessage(result)), QString(),
