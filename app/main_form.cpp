@@ -4,20 +4,21 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <utility>
 
 #include "app/auto_save_checks.h"
 #include "app/file_naming.h"
 #include "app/page_saver.h"
+#include "app/saved_pages_note.h"
 #include "folderdlg/ac_combo_box.h"
 #include "folderdlg/folder_completion.h"
 #include "folderdlg/ofd_form.h"
+#include "pdfscan/bitmap_image.h"
+#include "pdfscan/page_recovery.h"
 #include "pdfscan/pdf_frm.h"
 #include "platform/gdi/bitmap.h"
 #include "platform/ini/ini_file.h"
@@ -25,12 +26,21 @@
 #include "platform/system/windows.h"
 #include "platform/ui/application.h"
 #include "platform/ui/group_box.h"
+#include "platform/ui/known_folders.h"
 #include "platform/ui/speed_button.h"
 #include "platform/ui/spin_edit.h"
+#include "platform/ui/window_placement.h"
 #include "platform/ui/wrapped_check_box.h"
 #include "twain/twain.h"
 
 namespace {
+
+// The page as the save dialog shows it: small, the dialog has room for 180 pixels.
+QImage PagePreviewImage(const TBitmap& page) {
+    const QImage image = ImageOfBitmap(page);
+    return image.isNull() ? image
+                          : image.scaled(360, 360, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
 
 // The client area that the design's outer size of 377 x 363 leaves inside a sizeable frame.
 constexpr int kClientWidth = 361;
@@ -85,10 +95,7 @@ TForm1::TForm1(QWidget* parent, TForm1Files files)
     designFont.setPixelSize(kFontPixels);
     setFont(designFont);
     resize(FDesignClientSize);
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        move(area.center() - rect().center());
-    }
+    CentreWhenShown(this);  // centred on the screen by its frame
     FHandle = std::make_unique<TWindowHandle>(this);
 
     sd.owner = this;
@@ -187,7 +194,8 @@ void TForm1::createControls() {
     SpeedButton1->setText(qs("..."));
     SpeedButton1->setToolButtonStyle(Qt::ToolButtonTextOnly);
 
-    Label6 = place(new QLabel(qs("Velorin: сканирование документов"), this), 181, 310, 177, 13);
+    FCredit = qs("Velorin: сканирование документов");
+    Label6 = place(new QLabel(FCredit, this), 181, 310, 177, 13);
     {
         QFont font = Label6->font();
         font.setItalic(true);
@@ -234,11 +242,13 @@ void TForm1::nameControls() {
 
 void TForm1::connectHandlers() {
     auto on = [this](QAbstractButton* button, void (TForm1::*handler)(QObject*)) {
-        connect(button, &QAbstractButton::clicked, this,
-                [this, button, handler] { RunHandler([&] { (this->*handler)(button); }); });
+        connect(button, &QAbstractButton::clicked, this, [this, button, handler] {
+            clearSavedPagesNote();
+            RunHandler([&] { (this->*handler)(button); });
+        });
     };
     on(Button1, &TForm1::Button1Click);
-    on(PngSpeedButton1, &TForm1::Button2Click);
+    on(PngSpeedButton1, &TForm1::scanToFiles);
     on(PngSpeedButton2, &TForm1::PngSpeedButton2Click);
     on(PngSpeedButton3, &TForm1::PngSpeedButton3Click);
     on(SpeedButton1, &TForm1::SpeedButton1Click);
@@ -249,11 +259,20 @@ void TForm1::connectHandlers() {
     on(CheckBox3, &TForm1::CheckBox3Click);
     on(CheckBox4, &TForm1::CheckBox4Click);
     on(cbAutoSave, &TForm1::cbAutoSaveClick);
+    BindShortcut(PngSpeedButton1, QKeySequence(Qt::CTRL | Qt::Key_Return));
+    BindShortcut(PngSpeedButton1, QKeySequence(Qt::CTRL | Qt::Key_Enter));
+    BindShortcut(PngSpeedButton2, QKeySequence(Qt::CTRL | Qt::Key_P));
+    BindShortcut(PngSpeedButton3, QKeySequence(Qt::Key_F1));
     Label5->installEventFilter(this);
     cb->OnKeyPress = [this](TACComboBox*, QChar& key) { RunHandler([&] { cbKeyPress(key); }); };
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    // While the note is shown: a press of a key or a mouse button in this window ends it.
+    if ((event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress) &&
+        watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == this) {
+        clearSavedPagesNote();
+    }
     if (watched == Label5) {
         if (event->type() == QEvent::Enter) Label5MouseEnter(Label5);
         if (event->type() == QEvent::Leave) Label5MouseLeave(Label5);
@@ -283,6 +302,8 @@ TMainSettings TForm1::ControlsState() const {
     state.height = SpinEdit4->Value();
     state.hideSourceUI = CheckBox4->isChecked();
     state.autoSave = cbAutoSave->isChecked();
+    state.fileName = Edit2->text().toStdString();
+    state.folder = cb->Text().toStdString();
     return state;
 }
 
@@ -302,6 +323,8 @@ void TForm1::ShowState(const TMainSettings& state) {
     showValue(SpinEdit4, state.height);
     CheckBox4->setChecked(state.hideSourceUI);
     cbAutoSave->setChecked(state.autoSave);
+    if (Edit2->text().toStdString() != state.fileName) Edit2->setText(qs(state.fileName));
+    if (cb->Text().toStdString() != state.folder) cb->SetText(qs(state.folder));
 }
 
 void TForm1::applyRule(void (TMainSettings::*rule)()) {
@@ -411,6 +434,35 @@ bool TForm1::RunAutoSaveChecks() {
     return false;
 }
 
+void TForm1::scanToFiles(QObject* sender) {
+    FSavedPages.clear();
+    // However the scan ends, what it saved is told.
+    struct TNote {
+        TForm1* form;
+        ~TNote() { form->showSavedPagesNote(); }
+    } note{this};
+    Button2Click(sender);
+}
+
+void TForm1::showSavedPagesNote() {
+    const bool autoSave = cbAutoSave->isChecked();
+    const QString text = qs(SavedPagesNote(FSavedPages));
+    FSavedPages.clear();
+    if (!autoSave || text.isEmpty()) return;
+    Label6->setText(Label6->fontMetrics().elidedText(text, Qt::ElideMiddle, Label6->width()));
+    Label6->setToolTip(text);
+    Label6->setEnabled(true);
+    qApp->installEventFilter(this);
+}
+
+void TForm1::clearSavedPagesNote() {
+    if (Label6->toolTip().isEmpty()) return;
+    qApp->removeEventFilter(this);
+    Label6->setText(FCredit);
+    Label6->setToolTip(QString());
+    Label6->setEnabled(false);
+}
+
 void TForm1::SavePage() {
     std::string path;
     if (cbAutoSave->isChecked()) {
@@ -420,13 +472,20 @@ void TForm1::SavePage() {
         }
         path = NextAutomaticFileName(cb->Text().toStdString(), Edit2->text().toStdString());
     } else {
+        // In the folder of the last saved page, else the user's pictures: never wherever the
+        // program happened to be started. The page being saved is shown beside the files.
+        sd.folder = FLastSavedFolder.empty() ? PicturesFolderPath() : qs(FLastSavedFolder);
+        sd.preview = PagePreviewImage(*PageBitmap);
         const std::optional<QString> chosen = RunFileDialog(sd);
+        sd.preview = QImage();
         if (!chosen) return;
         sd.fileName = *chosen;
         path = chosen->toStdString();
     }
     try {
         savePageAsJpeg(*PageBitmap, PageSaveOptionsFrom(ControlsState()), path);
+        FLastSavedFolder = ExtractFilePath(path);
+        FSavedPages.push_back(path);
     } catch (const EInvalidPageSize& error) {
         // This page only: the scan goes on with the next one.
         ShowMessageBox(this, qs(error.what()), qs(InvalidPageSizeCaption));
@@ -483,6 +542,10 @@ void TForm1::PngSpeedButton2Click(QObject*) {
     // Owned by this window; it deletes itself when closed.
     auto* frm = new TPdfFrm(this, [this] { return SpinEdit2->Value(); });
     frm->show();
+}
+
+void TForm1::OfferUnsavedPages() {
+    OfferAbandonedPages(this, [this] { return SpinEdit2->Value(); });
 }
 
 void TForm1::SpeedButton1Click(QObject*) {

@@ -4,6 +4,7 @@
 #include <QWidget>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/settings.h"
 #include "platform/system/velorin_system.h"
@@ -68,6 +69,10 @@ public:
     TPngSpeedButton* SpeedButton1;
     QLabel* Label6;
 
+    // Offers the pages that PDF windows of an ended session left in the cache (the program
+    // calls it once the window is shown at start).
+    void OfferUnsavedPages();
+
     // The controls' states as plain settings, and back (no rule runs when they are shown).
     TMainSettings ControlsState() const;
     void ShowState(const TMainSettings& state);
@@ -110,6 +115,11 @@ private:
     bool RunAutoSaveChecks();
     // Runs one of the settings rules on the controls' current states and shows the outcome.
     void applyRule(void (TMainSettings::*rule)());
+    // The scan command with its note: the pages SavePage wrote go into the credit label after.
+    void scanToFiles(QObject* sender);
+    // The credit label says what the last scan saved until the operator's next action.
+    void showSavedPagesNote();
+    void clearSavedPagesNote();
 
     TForm1Files FFiles;
     std::unique_ptr<TWindowHandle> FHandle;
@@ -117,4 +127,7 @@ private:
     FileDialogRequest sd;
     std::unique_ptr<TOFDFRM> FFolderDialog;  // made on the first "..." click
     QSize FDesignClientSize;
+    std::string FLastSavedFolder;          // where the last page went; the save dialog opens there
+    std::vector<std::string> FSavedPages;  // the files the running scan has written
+    QString FCredit;                       // Label6's own text
 };

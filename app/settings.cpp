@@ -47,6 +47,17 @@ const std::array<SettingRow, 11> kRows{{
      [](TMainSettings& s, int v) { s.SetAutoSave(v != 0); }},
 }};
 
+// After the eleven: the auto-save fields as text.
+struct TextRow {
+    const char* section;
+    const char* key;
+    std::string TMainSettings::*field;
+};
+const std::array<TextRow, 2> kTextRows{{
+    {"Scanner", "AutoSaveName", &TMainSettings::fileName},
+    {"Scanner", "AutoSaveFolder", &TMainSettings::folder},
+}};
+
 }  // namespace
 
 void TMainSettings::SetQuality(int value) {
@@ -143,6 +154,8 @@ void LoadMainSettings(const TIniFile& ini, TMainSettings& settings) {
                                       : ini.ReadInteger(row.section, row.key, current);
         row.set(settings, value);
     }
+    for (const TextRow& row : kTextRows)
+        settings.*row.field = ini.ReadString(row.section, row.key, settings.*row.field);
 }
 
 void StoreMainSettings(TIniFile& ini, const TMainSettings& settings) {
@@ -153,6 +166,7 @@ void StoreMainSettings(TIniFile& ini, const TMainSettings& settings) {
             ini.WriteInteger(row.section, row.key, row.get(settings));
         }
     }
+    for (const TextRow& row : kTextRows) ini.WriteString(row.section, row.key, settings.*row.field);
 }
 
 std::optional<std::string> UnusableSettingsFileMessage(const std::string& path) {

@@ -27,6 +27,10 @@ struct TMainSettings {
     int height = 100;             // SpinEdit4
     bool hideSourceUI = false;    // CheckBox4
     bool autoSave = false;        // cbAutoSave
+    // The auto-save fields, remembered in two keys after the eleven; files written before
+    // them lack them, and the fields then keep their empty design state.
+    std::string fileName;  // Edit2
+    std::string folder;    // cb
 
     void SetQuality(int value);  // clamped to 5..100
     void SetPercent(int value);  // clamped to 10..100
@@ -59,11 +63,12 @@ struct TMainSettings {
 PageSaveOptions PageSaveOptionsFrom(const TMainSettings& settings);
 
 // Reads the eleven keys of JPEGCompress and Scanner key by key in their fixed order, each one
-// applied at once through its Set... so the rules run as they would for the operator. A missing
-// key or a value that is no number keeps the current state.
+// applied at once through its Set... so the rules run as they would for the operator, then the
+// auto-save name and folder (Scanner, AutoSaveName and AutoSaveFolder). A missing key or a
+// value that is no number keeps the current state.
 void LoadMainSettings(const TIniFile& ini, TMainSettings& settings);
-// Writes the eleven keys in the same order; raises EIniFileException at the first key that
-// cannot be written, leaving the later ones unwritten.
+// Writes the eleven keys in the same order, then the two auto-save fields; raises
+// EIniFileException at the first key that cannot be written, leaving the later ones unwritten.
 void StoreMainSettings(TIniFile& ini, const TMainSettings& settings);
 
 // The operator's message for a settings file that exists but is no regular file (a FIFO, a

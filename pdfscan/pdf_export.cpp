@@ -1,13 +1,14 @@
 #include "pdfscan/pdf_export.h"
 
-#include <cerrno>
 #include <exception>
 #include <future>
 #include <memory>
 #include <system_error>
 
 #include "pdf/pdf_document.h"
+#include "pdfscan/page_messages.h"
 #include "platform/gdi/bitmap.h"
+#include "platform/streams/error_text.h"
 #include "platform/streams/files.h"
 
 namespace {
@@ -39,38 +40,14 @@ std::future<std::unique_ptr<TBitmap>> StartLoading(const std::string& path) {
 }  // namespace
 
 std::string PdfSaveFailureReason(int error, const std::string& detail) {
-    switch (error) {
-        case ENOSPC:
-            return "нет места на диске";
-        case EDQUOT:
-            return "превышена дисковая квота";
-        case EACCES:
-        case EPERM:
-            return "нет доступа к файлу";
-        case EROFS:
-            return "диск доступен только для чтения";
-        case ENOENT:
-        case ENOTDIR:
-            return "папка для файла не найдена";
-        case EISDIR:
-            return "под этим именем уже есть папка";
-        case ENAMETOOLONG:
-            return "слишком длинное имя файла";
-        case EFBIG:
-            return "файл слишком велик";
-        case EIO:
-            return "ошибка ввода-вывода";
-        case 0:
-            return detail.empty() ? "ошибка при записи документа"
-                                  : "ошибка при записи документа (" + detail + ")";
-        default:
-            return "системная ошибка " + std::to_string(error);
-    }
+    if (error != 0) return SystemErrorText(error);
+    return detail.empty() ? "ошибка при записи документа"
+                          : "ошибка при записи документа (" + detail + ")";
 }
 
 PdfExportResult WritePagesAsPdf(const std::vector<std::string>& cachePaths,
-                                const std::string& target,
-                                const std::function<int()>& jpegQuality) {
+                                const std::string& target, const std::function<int()>& jpegQuality,
+                                const SaveWithoutPages& withoutPages) {
     PdfExportResult result;
     TPdfDocument document;
     document.Info()->SetAuthor("Velorin.exe");
@@ -89,7 +66,10 @@ PdfExportResult WritePagesAsPdf(const std::vector<std::string>& cachePaths,
         // beside the page being encoded, say).
         if (!page) page = LoadCachedPage(cachePaths[i]);
         if (i + 1 < cachePaths.size()) next = StartLoading(cachePaths[i + 1]);
-        if (!page) continue;
+        if (!page) {
+            result.unreadablePages.push_back(int(i) + 1);
+            continue;
+        }
         document.AddPage();
         document.JpegQuality = jpegQuality();
         TPdfPage* pdfPage = document.Canvas()->GetPage();
@@ -106,6 +86,17 @@ PdfExportResult WritePagesAsPdf(const std::vector<std::string>& cachePaths,
     if (result.pagesWritten == 0) {
         result.error = "ни одна страница не найдена в кэше";
         return result;
+    }
+    // The file is not touched before the operator agreed to leave the unreadable pages out.
+    if (!result.unreadablePages.empty()) {
+        if (!withoutPages) {
+            result.error = UnreadablePagesReason(result.unreadablePages);
+            return result;
+        }
+        if (!withoutPages(result.unreadablePages)) {
+            result.declined = true;
+            return result;
+        }
     }
     result.saved = document.SaveToFile(target);
     if (!result.saved)

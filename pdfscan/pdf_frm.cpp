@@ -9,19 +9,25 @@
 #include <QPointer>
 #include <QTreeWidget>
 #include <QWindow>
+#include <algorithm>
+#include <cerrno>
 #include <exception>
 
 #include "pdfscan/bitmap_image.h"
 #include "pdfscan/page_bitmaps.h"
 #include "pdfscan/page_cache.h"
 #include "pdfscan/page_geometry.h"
+#include "pdfscan/page_messages.h"
+#include "pdfscan/page_record.h"
 #include "pdfscan/paint_box.h"
 #include "pdfscan/pdf_export.h"
 #include "pdfscan/pdf_glyphs.h"
+#include "pdfscan/thumbnail_delegate.h"
 #include "pdfscan/thumbnail_list.h"
 #include "platform/gdi/bitmap.h"
 #include "platform/streams/files.h"
 #include "platform/ui/speed_button.h"
+#include "platform/ui/window_placement.h"
 #include "twain/twain.h"
 
 namespace {
@@ -31,6 +37,10 @@ constexpr int kDesignWidth = 662;
 constexpr int kDesignHeight = 556;
 constexpr int kThumbnailSize = 150;
 const QColor kPanelColour(213, 213, 219);  // 14407125
+
+// A further PDF window opens this far down and to the right of one already open there: its
+// title bar stays in sight.
+constexpr int kCascadeStep = 28;
 
 constexpr int kImageIndexRole = Qt::UserRole + 1;
 constexpr int kPathColumn = 1;
@@ -61,7 +71,32 @@ void makePageButton(TPngSpeedButton* button, const QImage& glyph) {
     button->SetGlyph(glyph);
 }
 
+// The PDF windows that exist: open ones, and closed ones until they are deleted.
+std::vector<const TPdfFrm*> openPdfWindows(const TPdfFrm* except) {
+    std::vector<const TPdfFrm*> windows;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        const auto* window = qobject_cast<const TPdfFrm*>(widget);
+        if (window && window != except) windows.push_back(window);
+    }
+    return windows;
+}
+
 }  // namespace
+
+int FirstFreeWindowNumber(const std::vector<int>& used) {
+    int number = 1;
+    while (std::find(used.begin(), used.end(), number) != used.end()) ++number;
+    return number;
+}
+
+QString CloseQuestion(int pageCount) {
+    return QStringLiteral("Закрыть окно? Несохранённые страницы (%1) будут удалены.").arg(pageCount);
+}
+
+QString PdfWindowCaption(int number) {
+    const QString caption = QStringLiteral("Сканирование в PDF");
+    return number <= 1 ? caption : caption + QStringLiteral(" (%1)").arg(number);
+}
 
 TPdfFrm::TPdfFrm(QWidget* owner, std::function<int()> jpegQuality, std::string cacheFolder)
     : QWidget(owner, Qt::Window | Qt::WindowStaysOnTopHint),
@@ -71,7 +106,11 @@ TPdfFrm::TPdfFrm(QWidget* owner, std::function<int()> jpegQuality, std::string c
       cacheFolder_(cacheFolder.empty() ? DefaultCacheFolder()
                                        : IncludeTrailingPathDelimiter(cacheFolder)) {
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("Сканирование в PDF"));
+    std::vector<int> used;
+    for (const TPdfFrm* other : openPdfWindows(this))
+        if (!other->closed_) used.push_back(other->number_);
+    number_ = FirstFreeWindowNumber(used);
+    setWindowTitle(PdfWindowCaption(number_));
     QFont tahoma(QStringLiteral("Tahoma"));
     tahoma.setPixelSize(13);
     setFont(tahoma);
@@ -121,6 +160,8 @@ void TPdfFrm::createControls() {
     lv->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lv->setSelectionMode(QAbstractItemView::SingleSelection);
     lv->setIconSize(QSize(kThumbnailSize, kThumbnailSize));
+    lv->setItemDelegateForColumn(
+        0, new TThumbnailDelegate(QSize(kThumbnailSize, kThumbnailSize), lv));
     // The thumbnail column fits beside the vertical scroll bar; nothing to scroll sideways.
     lv->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     connect(lv->selectionModel(), &QItemSelectionModel::selectionChanged, this,
@@ -158,6 +199,13 @@ void TPdfFrm::createControls() {
     connect(downbtn, &QToolButton::clicked, this, [this] { downbtnClick(); });
     connect(rotatebtn, &QToolButton::clicked, this, [this] { rotatebtnClick(); });
     connect(PngSpeedButton2, &QToolButton::clicked, this, [this] { PngSpeedButton2Click(); });
+
+    BindShortcut(PngSpeedButton1, QKeySequence(Qt::Key_Insert));
+    BindShortcut(delbtn, QKeySequence(Qt::Key_Delete));
+    BindShortcut(upbtn, QKeySequence(Qt::CTRL | Qt::Key_Up));
+    BindShortcut(downbtn, QKeySequence(Qt::CTRL | Qt::Key_Down));
+    BindShortcut(rotatebtn, QKeySequence(Qt::CTRL | Qt::Key_R));
+    BindShortcut(PngSpeedButton2, QKeySequence(Qt::CTRL | Qt::Key_S));
 }
 
 void TPdfFrm::layoutControls() {
@@ -181,7 +229,16 @@ void TPdfFrm::showEvent(QShowEvent* event) {
     if (QWindow* window = windowHandle()) window->setTransientParent(nullptr);
     if (centred_) return;
     centred_ = true;
+    placeOnFirstShow();
+}
+
+void TPdfFrm::placeOnFirstShow() {
     CentreOverOwner(this);
+    std::vector<QPoint> taken;
+    for (const TPdfFrm* other : openPdfWindows(this))
+        if (other->isVisible()) taken.push_back(other->pos());
+    const QRect outer(pos(), size().grownBy(EstimatedFrameMargins(this)));
+    move(CascadedPosition(outer, taken, AvailableAreaOf(this), kCascadeStep));
 }
 
 void TPdfFrm::FormCreate() {
@@ -193,13 +250,30 @@ void TPdfFrm::closeEvent(QCloseEvent* event) {
 }
 
 void TPdfFrm::FormClose(QCloseEvent* event) {
+    // Closing deletes the pages' cache files: pages that were not saved are lost unless the
+    // operator says so.
+    if (!saved_ && PageCount() > 0 && !AskYesNo(this, CloseQuestion(PageCount()), windowTitle())) {
+        event->ignore();
+        return;
+    }
     // The close action is "free": WA_DeleteOnClose destroys the window once it has closed.
+    closed_ = true;
     event->accept();
 }
 
 void TPdfFrm::FormDestroy() {
     DeleteCacheFiles(PagePaths());
+    if (record_) record_->Remove();
     PreviewBitmap.reset();
+}
+
+void TPdfFrm::recordPages() {
+    try {
+        if (!record_) record_ = std::make_unique<TPageRecord>(cacheFolder_);
+        record_->Write(PagePaths());
+    } catch (const std::exception&) {
+        // The pages stay usable; only an end without closing would not offer them again.
+    }
 }
 
 int TPdfFrm::PageCount() const {
@@ -256,6 +330,9 @@ void TPdfFrm::PngSpeedButton1Click() {
     }
     TBitmap page;
     page.SetPixelFormat(pf24bit);
+    // Pages that could not be kept are named once the scan is through, with the first reason.
+    std::vector<int> unstored;
+    std::string reason;
     for (int i = 0; i < count; ++i) {
         HGLOBAL dib = TWAIN_ImageAt(i);
         bool painted = false;
@@ -276,24 +353,41 @@ void TPdfFrm::PngSpeedButton1Click() {
         if (!painted) continue;
         try {
             AddPageBitmap(page);
-        } catch (const std::exception&) {
-            // A page that cannot be stored is dropped; the rest of the scan goes on.
+        } catch (const std::exception& error) {
+            // The rest of the scan goes on; the page is named below.
+            if (unstored.empty()) reason = CacheFailureReason(errno, error.what());
+            unstored.push_back(i + 1);
         }
+    }
+    if (!unstored.empty()) {
+        ShowMessageBox(this, QString::fromStdString(UnstoredPagesMessage(unstored, reason)),
+                       QString(), TMsgIcon::Error);
     }
 }
 
 void TPdfFrm::AddPageBitmap(TBitmap& bitmap) {
     const std::string path = StorePageInCache(bitmap, cacheFolder_, PageCount());
     try {
-        MakeThumbnail(bitmap, -1);
+        appendPage(bitmap, path);
     } catch (...) {
         // Without an item nobody would ever delete the file.
         DeleteFile(path);
         throw;
     }
+}
+
+void TPdfFrm::AddCachedPage(const std::string& path) {
+    TBitmap page;
+    page.LoadFromFile(path);
+    appendPage(page, path);
+}
+
+void TPdfFrm::appendPage(TBitmap& bitmap, const std::string& path) {
+    MakeThumbnail(bitmap, -1);
     auto* item = new QTreeWidgetItem(lv);
     setItemImage(item, il->Count() - 1);
     item->setText(kPathColumn, QString::fromStdString(path));
+    recordPages();
 }
 
 void TPdfFrm::MakeThumbnail(TBitmap& bitmap, int index) {
@@ -329,6 +423,7 @@ void TPdfFrm::delbtnClick() {
     delete item;
     lv->selectionModel()->clearSelection();
     deleting_ = false;
+    recordPages();
 }
 
 void TPdfFrm::moveSelectedTo(int neighbourIndex) {
@@ -340,6 +435,7 @@ void TPdfFrm::moveSelectedTo(int neighbourIndex) {
     moved->setText(kPathColumn, neighbour->text(kPathColumn));
     setItemImage(neighbour, movedImage);
     neighbour->setText(kPathColumn, movedPath);
+    recordPages();
     lv->setCurrentItem(neighbour);
 }
 
@@ -368,6 +464,7 @@ void TPdfFrm::rotatebtnClick() {
         page.LoadFromFile(path);
         Rotate180(page);
         RewriteCacheFile(page, path);
+        recordPages();
         PreviewBitmap->Assign(page);
         const int imageIndex = ImageIndexOf(item);
         MakeThumbnail(page, imageIndex);
@@ -395,23 +492,40 @@ void TPdfFrm::pbPaint() {
         painter->drawImage(0, 0, ImageOfBitmap(*previewBuffer_));
 }
 
+bool TPdfFrm::askSaveWithout(const std::vector<int>& unreadable) {
+    // The question waits for the operator, not the save: the plain cursor meanwhile.
+    QApplication::setOverrideCursor(Qt::ArrowCursor);
+    const bool yes =
+        AskYesNo(this, QString::fromStdString(UnreadablePagesQuestion(unreadable)), QString());
+    QApplication::restoreOverrideCursor();
+    return yes;
+}
+
 void TPdfFrm::PngSpeedButton2Click() {
-    if (PageCount() == 0) return;
+    if (PageCount() == 0) {
+        ShowMessageBox(this, QStringLiteral("Нет страниц для сохранения: сначала отсканируйте их."),
+                       windowTitle(), TMsgIcon::Information);
+        return;
+    }
     const std::optional<QString> target = RunFileDialog(sd);
     if (!target) return;
     PdfExportResult result;
     try {
         const TWaitCursor wait;
-        result = WritePagesAsPdf(PagePaths(), target->toStdString(), jpegQuality_);
+        result = WritePagesAsPdf(
+            PagePaths(), target->toStdString(), jpegQuality_,
+            [this](const std::vector<int>& unreadable) { return askSaveWithout(unreadable); });
     } catch (const std::exception& error) {
         ShowException(error);
         return;
     }
+    if (result.declined) return;  // the window keeps every page for another try
     if (!result.saved) {
         // A failed save keeps the window, its pages and their cache files for another try.
         ShowMessageBox(this, QString::fromStdString(PdfSaveFailureMessage(result)), QString(),
                        TMsgIcon::Error);
         return;
     }
+    saved_ = true;  // the pages are in the file: closing asks nothing
     close();
 }

@@ -15,9 +15,18 @@ class QFrame;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TBitmap;
+class TPageRecord;
 class TPaintBox;
 class TPngSpeedButton;
 class TThumbnailList;
+
+// The lowest number from 1 up that is not used.
+int FirstFreeWindowNumber(const std::vector<int>& used);
+// "Сканирование в PDF" for the first window, "Сканирование в PDF (2)" and so on for the others.
+QString PdfWindowCaption(int number);
+// Asked before a window that holds pages is closed: "Закрыть окно? Несохранённые страницы (3)
+// будут удалены."
+QString CloseQuestion(int pageCount);
 
 class TPdfFrm : public QWidget {
     Q_OBJECT
@@ -28,6 +37,9 @@ public:
     ~TPdfFrm() override;
 
     HWND Handle() const { return handle_.Handle(); }
+    // 1 for the first open PDF window, else the lowest number no other open one carries; the
+    // title shows it from 2 on: "Сканирование в PDF (2)".
+    int WindowNumber() const { return number_; }
     const std::string& CacheFolder() const { return cacheFolder_; }
     const TBitmap& Preview() const { return *PreviewBitmap; }
     // The cache file of every listed page, in page order.
@@ -53,6 +65,9 @@ public:
     void PngSpeedButton1Click();
     // Stores one page as a new cache file and appends its item; raises when it cannot be stored.
     void AddPageBitmap(TBitmap& bitmap);
+    // Appends a page already in the cache (one an ended session left), which the window owns
+    // from then on; raises when its file cannot be read.
+    void AddCachedPage(const std::string& path);
     // index < 0 appends the thumbnail to il, otherwise inserts it at index.
     void MakeThumbnail(TBitmap& bitmap, int index);
     void lvSelectItem(QTreeWidgetItem* item, bool selected);
@@ -70,6 +85,7 @@ protected:
 
 private:
     void FormCreate();
+    void placeOnFirstShow();
     void FormClose(QCloseEvent* event);
     void FormDestroy();
     void createControls();
@@ -78,15 +94,24 @@ private:
     QTreeWidgetItem* selectedItem() const;
     void setItemImage(QTreeWidgetItem* item, int imageIndex);
     void previewChanged();
+    void appendPage(TBitmap& bitmap, const std::string& path);
+    void recordPages();
+    bool askSaveWithout(const std::vector<int>& unreadable);
 
     TWindowHandle handle_;
     std::function<int()> jpegQuality_;
     std::string cacheFolder_;
     std::unique_ptr<TBitmap> PreviewBitmap;
+    // The list of pages kept beside the cache files while the window lives, made with the
+    // first page: what the next start offers when this window ends without closing.
+    std::unique_ptr<TPageRecord> record_;
     // The preview stretched to its drawn size, made again only when the page or size changes.
     std::unique_ptr<TBitmap> previewBuffer_;
     int previewGeneration_ = 0;
     int bufferGeneration_ = -1;
+    int number_ = 1;
     bool centred_ = false;
+    bool closed_ = false;
+    bool saved_ = false;
     bool deleting_ = false;
 };

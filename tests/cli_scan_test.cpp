@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
@@ -11,6 +12,8 @@
 #include <QStringList>
 #include <cstdlib>
 #include <utility>
+
+#include "tests/support/small_mount.h"
 
 namespace {
 
@@ -180,6 +183,44 @@ TEST_F(CliScan, UnwritableTargetsExitThree) {
     EXPECT_TRUE(pdf.err.contains("Не удалось сохранить файл PDF")) << pdf.err.toStdString();
     // The private cache is gone again.
     EXPECT_TRUE(QDir(scratch + "/tmp").entryList({"velorin-scan-*"}, QDir::AllEntries).isEmpty());
+}
+
+// A PDF that does not fit leaves the earlier file of that name whole and nothing else behind.
+TEST_F(CliScan, PdfOnANearlyFullDiskKeepsTheEarlierFile) {
+    const QString disk = scratch + "/disk";
+    const TSmallMount mount(disk.toStdString(), 16);
+    if (!mount.Mounted()) GTEST_SKIP() << "no small file system can be mounted: " << mount.WhyNot();
+    QFile earlier(disk + "/doc.pdf");
+    ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+    earlier.write("earlier document");
+    earlier.close();
+
+    const RunResult r = scan({"pdf", "--out", disk + "/doc.pdf"}, SmallPages);
+    EXPECT_EQ(r.exitCode, 3) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("нет места на диске")) << r.err.toStdString();
+    ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
+    EXPECT_EQ(earlier.readAll(), QByteArray("earlier document"));
+    EXPECT_EQ(QDir(disk).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{"doc.pdf"});
+}
+
+// A link planted at the name is replaced by the PDF; the file it named stays as it was.
+TEST_F(CliScan, PdfReplacesALinkAtTheNameNeverWritesThroughIt) {
+    QFile victim(scratch + "/victim.txt");
+    ASSERT_TRUE(victim.open(QIODevice::WriteOnly));
+    victim.write("keep me");
+    victim.close();
+    ASSERT_TRUE(QFile::link(scratch + "/victim.txt", out + "/planted.pdf"));
+    ASSERT_TRUE(QFile::link(scratch + "/nowhere.txt", out + "/dangling.pdf"));
+    for (const char* name : {"planted.pdf", "dangling.pdf"}) {
+        SCOPED_TRACE(name);
+        const RunResult r = scan({"pdf", "--out", out + "/" + name}, SmallPages);
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_FALSE(QFileInfo(out + "/" + name).isSymLink());
+    }
+    ASSERT_TRUE(victim.open(QIODevice::ReadOnly));
+    EXPECT_EQ(victim.readAll(), QByteArray("keep me"));
+    EXPECT_FALSE(QFile::exists(scratch + "/nowhere.txt"));
 }
 
 TEST_F(CliScan, NothingScannedExitsOne) {

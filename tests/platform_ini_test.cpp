@@ -164,7 +164,9 @@ TEST_F(IniTest, FailedWritesRaiseAndKeepTheFile) {
         missingFolder.WriteInteger("S", "K", 1);
         FAIL();
     } catch (const EIniFileException& e) {
-        EXPECT_EQ(std::string(e.what()), "Unable to write to " + missingFolder.FileName());
+        EXPECT_EQ(std::string(e.what()), "Не удалось сохранить настройки в файл «" +
+                                             missingFolder.FileName() +
+                                             "»: папка для файла не найдена.");
     }
     EXPECT_FALSE(WritePrivateProfileString("S", "K", "1", dir_.string()));  // a folder
 

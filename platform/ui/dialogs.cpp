@@ -4,10 +4,10 @@
 #include <QChildEvent>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
-#include <QScreen>
 #include <QUrl>
 #include <QWindow>
 #include <algorithm>
@@ -103,31 +103,21 @@ TStayOnTopWindowsLowered::~TStayOnTopWindowsLowered() {
     }
 }
 
-void CentreOverOwner(QWidget* window) {
-    QWidget* owner = window->parentWidget() ? window->parentWidget()->window() : nullptr;
-    QRect area;
-    if (owner && owner->isVisible())
-        area = owner->frameGeometry();
-    else if (QScreen* screen = window->screen())
-        area = screen->availableGeometry();
-    if (!area.isValid()) return;
-    // Until the window manager has framed the window once, its frame is taken to be its
-    // owner's: the two are decorated alike.
-    QMargins frame = window->windowHandle() ? window->windowHandle()->frameMargins() : QMargins();
-    if (frame.isNull() && owner && owner->windowHandle())
-        frame = owner->windowHandle()->frameMargins();
-    QRect outer(QPoint(), window->size().grownBy(frame));
-    outer.moveCenter(area.center());
-    window->move(outer.topLeft());  // a window's position is that of its frame
-}
-
 std::unique_ptr<QMessageBox> CreateMessageBox(QWidget* owner, const QString& text,
-                                              const QString& caption, TMsgIcon icon) {
+                                              const QString& caption, TMsgIcon icon,
+                                              TMsgButtons buttons) {
     // The window system puts the program's name into an empty title; one blank shows empty.
     const QString title = caption.isEmpty() ? QStringLiteral(" ") : caption;
     auto box =
         std::make_unique<QMessageBox>(qtIcon(icon), title, text, QMessageBox::NoButton, owner);
-    box->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    if (buttons == TMsgButtons::YesNo) {
+        QPushButton* yes = box->addButton(QStringLiteral("Да"), QMessageBox::YesRole);
+        QPushButton* no = box->addButton(QStringLiteral("Нет"), QMessageBox::NoRole);
+        box->setDefaultButton(yes);
+        box->setEscapeButton(no);
+    } else {
+        box->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    }
     // Owned by the window that raises it: that window waits, the others stay usable.
     box->setWindowModality(owner ? Qt::WindowModal : Qt::ApplicationModal);
     KeepAboveStayOnTopWindows(box.get());
@@ -137,7 +127,9 @@ std::unique_ptr<QMessageBox> CreateMessageBox(QWidget* owner, const QString& tex
 std::unique_ptr<QFileDialog> CreateFileDialog(const FileDialogRequest& request) {
     std::unique_ptr<QFileDialog> dialog;
     if (request.kind == TFileDialogKind::SavePicture) {
-        dialog = std::make_unique<TSavePictureDialog>(request.owner);
+        auto picture = std::make_unique<TSavePictureDialog>(request.owner);
+        picture->SetPagePreview(request.preview);
+        dialog = std::move(picture);
     } else {
         dialog = std::make_unique<QFileDialog>(request.owner);
     }
@@ -153,7 +145,13 @@ std::unique_ptr<QFileDialog> CreateFileDialog(const FileDialogRequest& request) 
     dialog->setOption(QFileDialog::DontConfirmOverwrite, !request.overwritePrompt);
     dialog->setOption(QFileDialog::ReadOnly, false);
     dialog->setSizeGripEnabled(request.resizable);
-    if (!request.fileName.isEmpty()) dialog->selectFile(request.fileName);
+    if (!request.folder.isEmpty()) {
+        dialog->setDirectory(request.folder);
+        // The name alone: the folder is the one asked for, whatever folder the name was in.
+        if (!request.fileName.isEmpty()) dialog->selectFile(QFileInfo(request.fileName).fileName());
+    } else if (!request.fileName.isEmpty()) {
+        dialog->selectFile(request.fileName);
+    }
     KeepAboveStayOnTopWindows(dialog.get());
     return dialog;
 }
@@ -191,6 +189,24 @@ int ShowMessageBox(QWidget* owner, const QString& text, const QString& caption, 
     box->exec();
     if (!alive) box.release();  // its owner went while it was open and took it along
     return IDOK;
+}
+
+bool AskYesNo(QWidget* owner, const QString& text, const QString& caption) {
+    if (const DialogSeam* seam = installedSeam(); seam && seam->messageBox) {
+        MessageBoxRequest request{owner, text, caption, TMsgIcon::Question};
+        request.buttons = TMsgButtons::YesNo;
+        return seam->messageBox(request) == IDYES;
+    }
+    std::unique_ptr<QMessageBox> box =
+        CreateMessageBox(owner, text, caption, TMsgIcon::Question, TMsgButtons::YesNo);
+    const QPointer<QMessageBox> alive(box.get());
+    const TStayOnTopWindowsLowered lowered(box.get());
+    box->exec();
+    if (!alive) {
+        box.release();  // its owner went while it was open and took it along
+        return false;
+    }
+    return box->buttonRole(box->clickedButton()) == QMessageBox::YesRole;
 }
 
 std::optional<QString> RunFileDialog(const FileDialogRequest& request) {
