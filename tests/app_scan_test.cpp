@@ -458,3 +458,26 @@ TEST_F(ScanCommand, ClosingTheMainWindowEndsTheProgramAndItsPdfWindowsDeleteThei
     EXPECT_TRUE(pdf.isNull());
     for (const std::string& page : pages) EXPECT_FALSE(fs::exists(page)) << page;
 }
+
+// A PDF window that the operator keeps when the main window closes ("Нет" to "Закрыть окно?")
+// keeps the main window and the program too, pages and all.
+TEST_F(ScanCommand, APdfWindowKeptOpenKeepsTheMainWindowOpen) {
+    scanner("pages=2;width=64;height=48");
+    writeSettings("[Scanner]\nHideUI=1\n");
+    auto form = start();
+    form->PngSpeedButton2->click();
+    QPointer<TPdfFrm> pdf = form->findChild<TPdfFrm*>();
+    ASSERT_TRUE(pdf);
+    pdf->PngSpeedButton1Click();
+    const std::vector<std::string> pages = pdf->PagePaths();
+    ASSERT_EQ(pages.size(), 2u);
+
+    seam_.questionAnswer = IDNO;
+    EXPECT_FALSE(form->close());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(pdf);
+    EXPECT_TRUE(pdf->isVisible());
+    EXPECT_TRUE(form->isVisible());
+    for (const std::string& page : pages) EXPECT_TRUE(fs::exists(page)) << page;
+    seam_.questionAnswer = IDYES;
+}
