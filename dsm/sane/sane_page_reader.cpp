@@ -59,18 +59,28 @@ TSanePageResult ReadSanePage(TSaneDevice& device, TSanePixelType target, int dpi
         const SANE_Status status = device.ReadFrame([&](const uint8_t* data, size_t got) {
             ++progress.heartbeat;
             progress.bytesRead += static_cast<int64_t>(got);
+            auto add = [&](const uint8_t* whole) {
+                if (threePass)
+                    assembler->AddChannelLine(channelOf(layout.format), y, layout, whole);
+                else
+                    assembler->AddLine(layout, whole);
+                ++y;
+            };
             for (size_t at = 0; at < got;) {
+                // Whole lines are converted where they arrived; only a line split between two
+                // pieces is gathered first.
+                if (filled == 0 && got - at >= line.size()) {
+                    add(data + at);
+                    at += line.size();
+                    continue;
+                }
                 const size_t take = std::min(line.size() - filled, got - at);
                 std::copy_n(data + at, take, line.data() + filled);
                 filled += take;
                 at += take;
                 if (filled < line.size()) continue;
                 filled = 0;
-                if (threePass)
-                    assembler->AddChannelLine(channelOf(layout.format), y, layout, line.data());
-                else
-                    assembler->AddLine(layout, line.data());
-                ++y;
+                add(line.data());
             }
         });
         ++progress.heartbeat;

@@ -32,16 +32,21 @@ bool waitReadable(int fd, Clock::time_point deadline) {
     }
 }
 
-// Reads exactly size bytes; false when the peer closed, failed or the deadline passed.
+// Reads exactly size bytes; false when the peer closed, failed or the deadline passed. What is
+// there already is taken without waiting first.
 TWireWait readFully(int fd, void* data, size_t size, Clock::time_point deadline) {
     auto* bytes = static_cast<uint8_t*>(data);
     while (size > 0) {
+        const ssize_t got = recv(fd, bytes, size, MSG_DONTWAIT);
+        if (got > 0) {
+            bytes += got;
+            size -= static_cast<size_t>(got);
+            continue;
+        }
+        if (got == 0) return TWireWait::Closed;
+        if (errno == EINTR) continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK) return TWireWait::Closed;
         if (!waitReadable(fd, deadline)) return TWireWait::TimedOut;
-        const ssize_t got = recv(fd, bytes, size, 0);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return TWireWait::Closed;
-        bytes += got;
-        size -= static_cast<size_t>(got);
     }
     return TWireWait::Received;
 }

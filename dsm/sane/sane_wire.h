@@ -18,14 +18,24 @@ enum class TSaneRequest : uint32_t {
     SetValue,     // handle, index, bytes -> status, info
     Start,        // handle -> status
     Parameters,   // handle -> status, format, last frame, bytes per line, pixels, lines, depth
-    ReadFrame,    // handle -> Data messages, then FrameEnd with the status
+    ReadFrame,    // handle -> Piece (or Data) messages, then FrameEnd with the status
     Cancel,       // handle -> status; runs in turn with the other calls
     Interrupt,    // handle, no answer: cancels at once, beside a call that is running
+    Release,      // slot, no answer: the manager is done with that slot of the page ring
     Exit,         // -> status
     Reply = 100,  // the answer to a call
-    Data,         // bytes of the frame being read
+    Data,         // bytes of the frame being read, when there is no page ring
+    Piece,        // slot, length: bytes of the frame being read, in the page ring
     FrameEnd,     // status
 };
+
+// The page ring: shared memory the manager makes and the worker finds as file descriptor 4.
+// The worker reads the driver's data straight into a free slot and names it in a Piece; the
+// manager converts it from there and gives the slot back with Release. A page's bytes are
+// copied once, by the driver, and a few slots in flight let the worker read on while the
+// manager converts.
+constexpr int kSaneRingSlots = 8;
+constexpr size_t kSaneRingSlotSize = 256 * 1024;
 
 // A message body is never larger: a bigger length means the peer is not one of ours.
 constexpr uint32_t kSaneWireMaxBody = 16u << 20;

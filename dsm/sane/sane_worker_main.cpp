@@ -1,12 +1,15 @@
 // velorin-sane-worker: every SANE call of the manager runs here, in a process of its own, so a
 // driver that hangs or crashes takes only this process with it. The manager starts it with one
-// end of a socket pair as file descriptor 3 and speaks the messages of sane_wire.h; calls are
-// answered one after another, while a second thread reads the socket so that a cancel reaches
-// the driver during a read, as SANE allows. The worker ends when the manager's end closes.
+// end of a socket pair as file descriptor 3 and the page ring as 4, and speaks the messages of
+// sane_wire.h; calls are answered one after another, while a second thread reads the socket so
+// that a cancel reaches the driver during a read, as SANE allows, and slots of the ring come
+// back. The worker ends when the manager's end closes.
 #include <dlfcn.h>
 #include <sane/sane.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <condition_variable>
@@ -25,7 +28,8 @@
 namespace {
 
 constexpr int kSocket = 3;
-constexpr size_t kReadChunk = 256 * 1024;
+constexpr int kRing = 4;
+constexpr size_t kReadChunk = kSaneRingSlotSize;
 constexpr SANE_Int kMaxOptionSize = 64 * 1024;
 
 // The SANE functions, from the system's library or, in tests, the one the environment names.
@@ -78,6 +82,13 @@ public:
                     sane_.cancel(it->second);
                 continue;
             }
+            if (message.type == TSaneRequest::Release) {
+                const int32_t slot = message.Reader().Int();
+                std::lock_guard lock(ringMutex_);
+                if (slot >= 0 && slot < kSaneRingSlots) freeSlots_.push_back(slot);
+                slotFreed_.notify_one();
+                continue;
+            }
             std::lock_guard lock(queueMutex_);
             queue_.push_back(std::move(message));
             queued_.notify_one();
@@ -85,7 +96,16 @@ public:
     }
 
     // Before the listener starts: it reads what this sets.
-    void Load() { loaded_ = sane_.Load(); }
+    void Load() {
+        loaded_ = sane_.Load();
+        struct stat ring {};
+        const size_t size = kSaneRingSlots * kSaneRingSlotSize;
+        if (fstat(kRing, &ring) == 0 && static_cast<size_t>(ring.st_size) == size) {
+            void* mapped = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, kRing, 0);
+            if (mapped != MAP_FAILED) ring_ = static_cast<uint8_t*>(mapped);
+        }
+        for (int slot = 0; slot < kSaneRingSlots; ++slot) freeSlots_.push_back(slot);
+    }
 
     void Serve() {
         for (;;) {
@@ -285,20 +305,44 @@ private:
         out.Int(status).Int(info).Bytes(buffer.data(), static_cast<size_t>(d->size));
     }
 
-    // The frame goes out as it comes from the driver; the manager builds the page from it.
+    // The frame goes out as it comes from the driver, into the ring when there is one; the
+    // manager builds the page from it.
     void readFrame(SANE_Handle handle) {
-        std::vector<uint8_t> chunk(kReadChunk);
+        std::vector<uint8_t> chunk(ring_ ? 0 : kReadChunk);
         SANE_Status status = SANE_STATUS_GOOD;
         for (;;) {
+            const int slot = ring_ ? takeSlot() : -1;
+            uint8_t* into = ring_ ? ring_ + slot * kSaneRingSlotSize : chunk.data();
             SANE_Int got = 0;
-            status = sane_.read(handle, chunk.data(), static_cast<SANE_Int>(chunk.size()), &got);
-            if (status != SANE_STATUS_GOOD) break;
-            if (got > 0 && !SendWireMessage(kSocket, TSaneRequest::Data, chunk.data(),
-                                            std::min<size_t>(got, chunk.size())))
-                _exit(0);
+            status = sane_.read(handle, into, static_cast<SANE_Int>(kReadChunk), &got);
+            const size_t size = std::min<size_t>(std::max(got, 0), kReadChunk);
+            if (status != SANE_STATUS_GOOD || size == 0) {
+                if (ring_) giveBack(slot);
+                if (status != SANE_STATUS_GOOD) break;
+                continue;
+            }
+            const bool sent =
+                ring_ ? SendWireMessage(
+                            kSocket, TSaneRequest::Piece,
+                            TWireWriter().Int(slot).Int(static_cast<int32_t>(size)).Body())
+                      : SendWireMessage(kSocket, TSaneRequest::Data, into, size);
+            if (!sent) _exit(0);
         }
         if (!SendWireMessage(kSocket, TSaneRequest::FrameEnd, TWireWriter().Int(status).Body()))
             _exit(0);
+    }
+
+    int takeSlot() {
+        std::unique_lock lock(ringMutex_);
+        slotFreed_.wait(lock, [&] { return !freeSlots_.empty(); });
+        const int slot = freeSlots_.front();
+        freeSlots_.pop_front();
+        return slot;
+    }
+
+    void giveBack(int slot) {
+        std::lock_guard lock(ringMutex_);
+        freeSlots_.push_back(slot);
     }
 
     SaneLibrary sane_;
@@ -310,6 +354,10 @@ private:
     std::mutex queueMutex_;
     std::condition_variable queued_;
     std::deque<TWireMessage> queue_;
+    uint8_t* ring_ = nullptr;
+    std::mutex ringMutex_;
+    std::condition_variable slotFreed_;
+    std::deque<int> freeSlots_;
 };
 
 }  // namespace

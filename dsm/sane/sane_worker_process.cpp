@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,7 +24,22 @@ using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 constexpr int kWorkerSocket = 3;  // where the worker finds its end
+constexpr int kWorkerRing = 4;    // and the page ring
+constexpr size_t kRingSize = kSaneRingSlots * kSaneRingSlotSize;
 constexpr int kSocketBuffer = 1 << 20;
+
+// The page ring both sides map; without it the pages travel through the socket.
+uint8_t* makeRing(int* fd) {
+    *fd = memfd_create("velorin-sane-pages", MFD_CLOEXEC);
+    if (*fd < 0) return nullptr;
+    void* mapped = MAP_FAILED;
+    if (ftruncate(*fd, kRingSize) == 0)
+        mapped = mmap(nullptr, kRingSize, PROT_READ | PROT_WRITE, MAP_SHARED, *fd, 0);
+    if (mapped != MAP_FAILED) return static_cast<uint8_t*>(mapped);
+    close(*fd);
+    *fd = -1;
+    return nullptr;
+}
 
 // Waits a moment for a worker that was told to end; one that does not is killed.
 void reap(pid_t pid, std::chrono::milliseconds patience) {
@@ -93,28 +109,34 @@ std::shared_ptr<TSaneWorkerLink> TSaneWorkerLink::Start() {
         setsockopt(end, SOL_SOCKET, SO_SNDBUF, &kSocketBuffer, sizeof kSocketBuffer);
         setsockopt(end, SOL_SOCKET, SO_RCVBUF, &kSocketBuffer, sizeof kSocketBuffer);
     }
+    int ringFd = -1;
+    uint8_t* ring = makeRing(&ringFd);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    // dup2 clears close-on-exec on the copy: only this end reaches the worker.
+    // dup2 clears close-on-exec on the copy: only these reach the worker.
     posix_spawn_file_actions_adddup2(&actions, ends[1], kWorkerSocket);
+    if (ringFd >= 0) posix_spawn_file_actions_adddup2(&actions, ringFd, kWorkerRing);
     char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
     pid_t pid = 0;
     const int failed = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
     close(ends[1]);
+    if (ringFd >= 0) close(ringFd);
     if (failed != 0) {
         std::fprintf(stderr, "velorin: cannot start the scanner worker %s: %s\n", path.c_str(),
                      std::strerror(failed));
         close(ends[0]);
+        if (ring) munmap(ring, kRingSize);
         return nullptr;
     }
-    return std::shared_ptr<TSaneWorkerLink>(new TSaneWorkerLink(ends[0], pid));
+    return std::shared_ptr<TSaneWorkerLink>(new TSaneWorkerLink(ends[0], pid, ring));
 }
 
 TSaneWorkerLink::~TSaneWorkerLink() {
     // The worker ends when its end of the socket reads nothing more.
     close(fd_);
     reap(pid_, Lost() ? 0ms : 2000ms);
+    if (ring_) munmap(ring_, kRingSize);
 }
 
 void TSaneWorkerLink::lose(TSaneLoss reason) {
@@ -175,13 +197,25 @@ bool TSaneWorkerLink::ReadFrame(int32_t handle,
             onData(message.body.data(), message.body.size());
             continue;
         }
+        if (message.type == TSaneRequest::Piece && ring_) {
+            TWireReader in = message.Reader();
+            const int32_t slot = in.Int();
+            const int32_t size = in.Int();
+            if (!in.Ok() || slot < 0 || slot >= kSaneRingSlots || size < 0 ||
+                static_cast<size_t>(size) > kSaneRingSlotSize)
+                break;
+            onData(ring_ + slot * kSaneRingSlotSize, static_cast<size_t>(size));
+            if (!send(TSaneRequest::Release, TWireWriter().Int(slot).Body())) return false;
+            continue;
+        }
         if (message.type == TSaneRequest::FrameEnd) {
             *status = static_cast<SANE_Status>(message.Reader().Int());
             return true;
         }
-        lose(TSaneLoss::Crashed);
-        return false;
+        break;
     }
+    lose(TSaneLoss::Crashed);
+    return false;
 }
 
 void TSaneWorkerLink::Interrupt(int32_t handle) {

@@ -56,7 +56,7 @@ public:
     pid_t Pid() const { return pid_; }
 
 private:
-    TSaneWorkerLink(int fd, pid_t pid) : fd_(fd), pid_(pid) {}
+    TSaneWorkerLink(int fd, pid_t pid, uint8_t* ring) : fd_(fd), pid_(pid), ring_(ring) {}
     bool send(TSaneRequest kind, const std::vector<uint8_t>& body);
     // Takes the next message; on silence past the deadline the worker is killed.
     bool receive(TWireMessage* message, std::chrono::steady_clock::time_point deadline);
@@ -64,6 +64,7 @@ private:
 
     int fd_;
     pid_t pid_;
+    uint8_t* ring_;         // the page ring, shared with the worker; null: pages come by the socket
     std::mutex callMutex_;  // one call at a time, its answer included
     std::mutex sendMutex_;  // an interrupt goes out between the messages of a call
     std::atomic<TSaneLoss> loss_{TSaneLoss::None};
