@@ -44,11 +44,7 @@ RunResult runScan(const QStringList& args) {
     env.remove("WAYLAND_DISPLAY");
     env.remove("QT_QPA_PLATFORM");
     env.insert("TMPDIR", QString::fromStdString(SaneTestScratch().string()));
-    // The test backend leaks its device list and is unloaded before the leak check runs, so its
-    // leak cannot be told from ours by name; the tool's own leaks are checked without a driver
-    // (cli_scan_test). A leak report would also turn every exit status into 1.
-    const QString sanitizer = env.value("ASAN_OPTIONS");
-    env.insert("ASAN_OPTIONS", (sanitizer.isEmpty() ? "" : sanitizer + ":") + "detect_leaks=0");
+    // The driver and its leaks stay in the worker: the tool's own leak check holds here too.
     QProcess process;
     process.setProcessEnvironment(env);
     process.start(QString::fromLocal8Bit(std::getenv("VELORIN_BIN_DIR")) + "/velorin-scan", args);
