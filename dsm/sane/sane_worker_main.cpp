@@ -297,7 +297,8 @@ private:
         }
         // The driver reads and writes the option's whole size, whatever the manager sent.
         std::vector<uint8_t> buffer(static_cast<size_t>(d->size) + 1, 0);
-        std::memcpy(buffer.data(), given.data(), std::min(given.size(), buffer.size() - 1));
+        if (!given.empty())
+            std::memcpy(buffer.data(), given.data(), std::min(given.size(), buffer.size() - 1));
         SANE_Int info = 0;
         const SANE_Status status =
             sane_.control(handle, index, set ? SANE_ACTION_SET_VALUE : SANE_ACTION_GET_VALUE,
