@@ -1,9 +1,9 @@
 // velorin-sane-worker: every SANE call of the manager runs here, in a process of its own, so a
 // driver that hangs or crashes takes only this process with it. The manager starts it with one
-// end of a socket pair as file descriptor 3 and the page ring as 4, and speaks the messages of
-// sane_wire.h; calls are answered one after another, while a second thread reads the socket so
-// that a cancel reaches the driver during a read, as SANE allows, and slots of the ring come
-// back. The worker ends when the manager's end closes.
+// end of a socket pair as file descriptor 3 and, with "--ring", the page ring as 4, and speaks
+// the messages of sane_wire.h; calls are answered one after another, while a second thread
+// reads the socket so that a cancel reaches the driver during a read, as SANE allows, and slots
+// of the ring come back. The worker ends when the manager's end closes.
 #include <dlfcn.h>
 #include <sane/sane.h>
 #include <signal.h>
@@ -96,11 +96,11 @@ public:
     }
 
     // Before the listener starts: it reads what this sets.
-    void Load() {
+    void Load(bool withRing) {
         loaded_ = sane_.Load();
         struct stat ring {};
         const size_t size = kSaneRingSlots * kSaneRingSlotSize;
-        if (fstat(kRing, &ring) == 0 && static_cast<size_t>(ring.st_size) == size) {
+        if (withRing && fstat(kRing, &ring) == 0 && static_cast<size_t>(ring.st_size) == size) {
             void* mapped = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, kRing, 0);
             if (mapped != MAP_FAILED) ring_ = static_cast<uint8_t*>(mapped);
         }
@@ -363,14 +363,17 @@ private:
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
     // Never outlive the manager, even while a driver holds the call thread.
     prctl(PR_SET_PDEATHSIG, SIGKILL);
+    const bool withRing = argc > 1 && std::strcmp(argv[1], "--ring") == 0;
+    // Whatever else the program had open without close-on-exec is not the drivers' business.
+    close_range(withRing ? kRing + 1 : kRing, ~0u, 0);
     signal(SIGPIPE, SIG_IGN);
     LoadThreadUnwinder();
     // Kept for the life of the process: the call thread may be inside a driver when it ends.
     static Worker worker;
-    worker.Load();
+    worker.Load(withRing);
     std::thread listener([] { worker.Listen(); });
     listener.detach();
     worker.Serve();

@@ -116,7 +116,8 @@ std::shared_ptr<TSaneWorkerLink> TSaneWorkerLink::Start() {
     // dup2 clears close-on-exec on the copy: only these reach the worker.
     posix_spawn_file_actions_adddup2(&actions, ends[1], kWorkerSocket);
     if (ringFd >= 0) posix_spawn_file_actions_adddup2(&actions, ringFd, kWorkerRing);
-    char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
+    char ringArgument[] = "--ring";
+    char* argv[] = {const_cast<char*>(path.c_str()), ring ? ringArgument : nullptr, nullptr};
     pid_t pid = 0;
     const int failed = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
