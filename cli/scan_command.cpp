@@ -1,8 +1,12 @@
 #include "cli/scan_command.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <optional>
@@ -19,6 +23,7 @@
 #include "pdfscan/page_cache.h"
 #include "pdfscan/pdf_export.h"
 #include "platform/gdi/bitmap.h"
+#include "twain/acquired_pages.h"
 #include "twain/twain.h"
 #include "twain/twain_records.h"
 
@@ -43,50 +48,26 @@ int nothingScanned(const TScanOptions& options) {
     return ExitNothingScanned;
 }
 
-// Paints a delivered page into the bitmap (24 bits).
-void paintPage(HGLOBAL dib, TBitmap& bitmap) {
-    bitmap.SetPixelFormat(pf24bit);
-    bitmap.SetSize(TWAIN_DibPixelWidth(dib), TWAIN_DibPixelHeight(dib));
-    TWAIN_PaintDib(bitmap.Canvas().Handle(), 0, 0, bitmap.Width(), bitmap.Height(), dib, 0, 0);
+// Each page that did not arrive whole, or was cancelled, is one line; the status says whether
+// anything was lost.
+void reportProblems(const TAcquisitionOutcome& outcome) {
+    for (const std::string& line : PageProblemLines(outcome, true)) failure(line);
 }
 
-// The pages one acquisition delivered, freed as they are taken or when the scan ends early.
-// Distinct pages may be taken on distinct threads; the list itself is only read meanwhile.
-class TAcquiredPages {
-public:
-    // False when the acquisition delivered nothing usable: a null result (cancelled, closed or
-    // failed last transfer) or no page at all.
-    bool Acquire() {
-        const HGLOBAL last = TWAIN_AcquireImages(nullptr, 0);
-        count_ = TWAIN_ImageCount();
-        taken_.assign(std::size_t(std::max(count_, 0)), 0);
-        if (last == nullptr) {
-            FreeRest();
-            return false;
-        }
-        return count_ > 0;
-    }
-    int Count() const { return count_; }
-    // Paints page i into the bitmap (24 bits) and frees its DIB.
-    void TakePage(int i, TBitmap& bitmap) {
-        const HGLOBAL dib = TWAIN_ImageAt(i);
-        taken_[std::size_t(i)] = 1;
-        paintPage(dib, bitmap);
-        TWAIN_FreeDib(dib);
-    }
-    void FreeRest() {
-        for (int i = 0; i < count_; ++i) {
-            if (taken_[std::size_t(i)]) continue;
-            taken_[std::size_t(i)] = 1;
-            TWAIN_FreeDib(TWAIN_ImageAt(i));
-        }
-    }
-    ~TAcquiredPages() { FreeRest(); }
+// The status of a scan whose writing did not fail: nothing kept is status 1 (2 when the pages
+// were all refused by a check of the options, which has said so), a page lost is status 4.
+int scanStatus(const TScanOptions& options, const TAcquisitionOutcome& outcome) {
+    if (outcome.kept == 0) return outcome.skipped > 0 ? ExitUsage : nothingScanned(options);
+    return outcome.LostPages() ? ExitPagesLost : ExitSaved;
+}
 
-private:
-    int count_ = 0;
-    std::vector<char> taken_;  // one byte per page, each written by the thread taking it
-};
+// The folder that was there when the scan began has gone: the system's reason.
+std::string folderGoneReason(const std::string& folder) {
+    struct stat info {};
+    const int failed = stat(folder.c_str(), &info);
+    const std::string reason = failed != 0 ? std::strerror(errno) : "not a folder";
+    return "the folder " + folder + " cannot be written to any more: " + reason;
+}
 
 // The options set as the operator would set the main window's controls, through the same
 // rules (the spin boxes' ranges, the proportion rules), so the tool saves as the window does.
@@ -171,33 +152,34 @@ int RunFilesScan(const TScanOptions& options) {
     }
     const PageSaveOptions save = pageSaveOptions(options);
 
-    TAcquiredPages pages;
-    if (!pages.Acquire()) return nothingScanned(options);
-
-    TBitmap page;
-    int saved = 0;
-    for (int i = 0; i < pages.Count(); ++i) {
-        pages.TakePage(i, page);
-        // The window checks again before every page; so does the tool, with the same texts.
-        if (auto message = CheckAutoSaveFields(options.dir, options.name)) {
-            failure(message->text);
-            continue;
+    TBitmap bitmap;
+    int status = ExitSaved;
+    const TAcquisitionOutcome outcome = AcquirePages(nullptr, 0, [&](TAcquiredPage& page) {
+        page.PaintInto(bitmap);
+        // The window checks again before every page; so does the tool. The fields were right
+        // when the scan began, so a failure now is the folder gone: no later page can be saved.
+        if (CheckAutoSaveFields(options.dir, options.name)) {
+            failure(folderGoneReason(options.dir));
+            status = ExitWriteFailed;
+            return TPageVerdict::Stop;
         }
         const std::string path = NextAutomaticFileName(options.dir, options.name);
         ResizePlan written;  // the size written, which the resize options may have changed
         try {
-            written = savePageAsJpeg(page, save, path);
+            written = savePageAsJpeg(bitmap, save, path);
         } catch (const EInvalidPageSize& error) {
             failure(error.what());
-            continue;
+            return TPageVerdict::Skipped;
         } catch (const std::exception& error) {
             failure(error.what());
-            return ExitWriteFailed;
+            status = ExitWriteFailed;
+            return TPageVerdict::Stop;
         }
-        ++saved;
-        progress(options, i + 1, written.width, written.height, path);
-    }
-    return saved > 0 ? ExitSaved : ExitUsage;
+        progress(options, page.Number(), written.width, written.height, path);
+        return TPageVerdict::Kept;
+    });
+    reportProblems(outcome);
+    return status != ExitSaved ? status : scanStatus(options, outcome);
 }
 
 int RunPdfScan(const TScanOptions& options) {
@@ -208,45 +190,50 @@ int RunPdfScan(const TScanOptions& options) {
         return ExitWriteFailed;
     }
 
-    TAcquiredPages pages;
-    if (!pages.Acquire()) return nothingScanned(options);
-
-    // Storing a page (painting it, writing its cache file) shares nothing with storing
-    // another, so the pages are stored on a few threads at once. Page i is always cache file
-    // i + 1 of the fresh private folder, and the outcome is read in page order afterwards:
-    // the files and the messages are those of storing one page after the other.
+    // The pages are taken from the layer as they are (the same checks as for files), then
+    // painted and stored on a few threads at once.
     struct TStored {
+        int number = 0;
+        HGLOBAL dib = nullptr;
         int width = 0, height = 0;
         std::optional<std::string> path;
-        std::string error;             // the cache file could not be written
-        std::exception_ptr takeError;  // the page could not be painted: raised as before
+        bool tooLarge = false;
+        std::string error;  // the cache file could not be written
     };
-    std::vector<TStored> stored(std::size_t(pages.Count()));
+    std::vector<TStored> stored;
+    TAcquisitionOutcome outcome = AcquirePages(nullptr, 0, [&](TAcquiredPage& page) {
+        stored.push_back(
+            TStored{page.Number(), page.Take(), page.Width(), page.Height(), {}, false, {}});
+        return TPageVerdict::Kept;
+    });
+
+    // Storing a page (painting it, writing its cache file) shares nothing with storing
+    // another. Page i is always cache file i + 1 of the fresh private folder, and the outcome
+    // is read in page order afterwards: the files and the messages are those of storing one
+    // page after the other.
+    const int count = int(stored.size());
     std::atomic<int> nextPage{0};
     std::atomic<bool> failed{false};
     auto storePages = [&] {
-        TBitmap page;
-        for (int i = nextPage++; i < pages.Count() && !failed; i = nextPage++) {
+        TBitmap bitmap;
+        for (int i = nextPage++; i < count; i = nextPage++) {
             TStored& result = stored[std::size_t(i)];
-            try {
-                pages.TakePage(i, page);
-            } catch (...) {
-                result.takeError = std::current_exception();
-                failed = true;
-                break;
+            if (!failed) {
+                try {
+                    TAcquiredPage(result.number, result.dib).PaintInto(bitmap);
+                    result.path = StorePageInCache(bitmap, cache.Folder(), i);
+                } catch (const EPageTooLarge&) {
+                    result.tooLarge = true;
+                } catch (const std::exception& error) {
+                    result.error = error.what();
+                    failed = true;
+                }
             }
-            result.width = page.Width();
-            result.height = page.Height();
-            try {
-                result.path = StorePageInCache(page, cache.Folder(), i);
-            } catch (const std::exception& error) {
-                result.error = error.what();
-                failed = true;
-            }
+            TWAIN_FreeDib(result.dib);
         }
     };
     const int helpers =
-        std::clamp(int(std::thread::hardware_concurrency()) - 1, 0, std::min(3, pages.Count() - 1));
+        std::clamp(int(std::thread::hardware_concurrency()) - 1, 0, std::min(3, count - 1));
     std::vector<std::thread> threads;
     for (int t = 0; t < helpers; ++t) {
         try {
@@ -259,16 +246,26 @@ int RunPdfScan(const TScanOptions& options) {
     for (std::thread& thread : threads) thread.join();
 
     std::vector<std::string> cachePaths;
-    for (int i = 0; i < pages.Count(); ++i) {
-        const TStored& result = stored[std::size_t(i)];
-        if (result.takeError) std::rethrow_exception(result.takeError);
-        if (!result.path) {
+    for (const TStored& result : stored) {
+        if (!result.error.empty()) {
+            reportProblems(outcome);
             failure(result.error);
             return ExitWriteFailed;
         }
+        if (result.tooLarge) {
+            --outcome.kept;
+            outcome.problems.push_back({result.number, TPageTrouble::TooLarge, {}});
+            continue;
+        }
+        if (!result.path) continue;
         cachePaths.push_back(*result.path);
-        progress(options, i + 1, result.width, result.height, options.out);
+        progress(options, result.number, result.width, result.height, options.out);
     }
+    std::stable_sort(
+        outcome.problems.begin(), outcome.problems.end(),
+        [](const TPageProblem& a, const TPageProblem& b) { return a.number < b.number; });
+    reportProblems(outcome);
+    if (cachePaths.empty()) return scanStatus(options, outcome);
 
     try {
         const PdfExportResult result =
@@ -281,5 +278,5 @@ int RunPdfScan(const TScanOptions& options) {
         failure(error.what());
         return ExitWriteFailed;
     }
-    return ExitSaved;
+    return scanStatus(options, outcome);
 }

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "pdf/pdf_document.h"
+#include "pdfscan/page_messages.h"
 #include "platform/gdi/bitmap.h"
 #include "platform/streams/error_text.h"
 #include "platform/streams/files.h"
@@ -45,8 +46,8 @@ std::string PdfSaveFailureReason(int error, const std::string& detail) {
 }
 
 PdfExportResult WritePagesAsPdf(const std::vector<std::string>& cachePaths,
-                                const std::string& target,
-                                const std::function<int()>& jpegQuality) {
+                                const std::string& target, const std::function<int()>& jpegQuality,
+                                const SaveWithoutPages& withoutPages) {
     PdfExportResult result;
     TPdfDocument document;
     document.Info()->SetAuthor("Velorin.exe");
@@ -65,7 +66,10 @@ PdfExportResult WritePagesAsPdf(const std::vector<std::string>& cachePaths,
         // beside the page being encoded, say).
         if (!page) page = LoadCachedPage(cachePaths[i]);
         if (i + 1 < cachePaths.size()) next = StartLoading(cachePaths[i + 1]);
-        if (!page) continue;
+        if (!page) {
+            result.unreadablePages.push_back(int(i) + 1);
+            continue;
+        }
         document.AddPage();
         document.JpegQuality = jpegQuality();
         TPdfPage* pdfPage = document.Canvas()->GetPage();
@@ -82,6 +86,17 @@ PdfExportResult WritePagesAsPdf(const std::vector<std::string>& cachePaths,
     if (result.pagesWritten == 0) {
         result.error = "ни одна страница не найдена в кэше";
         return result;
+    }
+    // The file is not touched before the operator agreed to leave the unreadable pages out.
+    if (!result.unreadablePages.empty()) {
+        if (!withoutPages) {
+            result.error = UnreadablePagesReason(result.unreadablePages);
+            return result;
+        }
+        if (!withoutPages(result.unreadablePages)) {
+            result.declined = true;
+            return result;
+        }
     }
     result.saved = document.SaveToFile(target);
     if (!result.saved)

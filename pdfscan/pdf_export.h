@@ -14,16 +14,26 @@ struct PdfExportResult {
     // Why it was not, in Russian, as the operator reads it after "Не удалось сохранить файл
     // PDF: " (for example "нет места на диске"); empty when saved.
     std::string error;
-    int pagesWritten = 0;  // pages put into the document (missing or unreadable files skipped)
+    int pagesWritten = 0;  // pages put into the document
+    // List numbers (from 1) of the pages whose cache file could not be read.
+    std::vector<int> unreadablePages;
+    bool declined = false;  // the caller chose not to save without the unreadable pages
 };
 
-// cachePaths: the pages' BMP files in page order; a missing or unreadable file is skipped.
+// Asked with the unreadable pages' list numbers before anything is written: true saves the
+// PDF without them.
+using SaveWithoutPages = std::function<bool(const std::vector<int>& pageNumbers)>;
+
+// cachePaths: the pages' BMP files in page order.
 // target: the PDF file to write (replaced when it exists).
 // jpegQuality: read again for every page as it is drawn (5 to 100 from the caller).
+// withoutPages: asked when some files are missing or cannot be read; without it such a save
+// fails and says which pages. No page is ever left out unasked.
 // When no page loads, nothing is written and the result says so. An exception of the document
 // while a page is built (EPdfInvalidValue, EPdfInvalidOperation) passes to the caller.
 PdfExportResult WritePagesAsPdf(const std::vector<std::string>& cachePaths,
-                                const std::string& target, const std::function<int()>& jpegQuality);
+                                const std::string& target, const std::function<int()>& jpegQuality,
+                                const SaveWithoutPages& withoutPages = {});
 
 // The operator's message for a failed save: "Не удалось сохранить файл PDF: <error>."
 std::string PdfSaveFailureMessage(const PdfExportResult& result);
