@@ -132,10 +132,12 @@ const std::vector<TSaneOptionInfo>& TSaneDevice::options() const {
         o.constraintType = static_cast<SANE_Constraint_Type>(in.Int());
         for (int32_t n = in.Int(); n > 0 && in.Ok(); --n) o.strings.push_back(in.Text());
         for (int32_t n = in.Int(); n > 0 && in.Ok(); --n) o.words.push_back(in.Int());
-        in.Int();  // whether a range came: its fields are there either way
+        const bool ranged = in.Int() != 0;  // the range's fields come either way
         o.range.min = in.Int();
         o.range.max = in.Int();
         o.range.quant = in.Int();
+        if (!ranged && o.constraintType == SANE_CONSTRAINT_RANGE)
+            o.constraintType = SANE_CONSTRAINT_NONE;
         if (in.Ok()) options_->push_back(std::move(o));
     }
     return *options_;

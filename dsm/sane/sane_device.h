@@ -121,6 +121,7 @@ private:
     std::shared_ptr<TSaneWorkerLink> worker_;
     int32_t handle_;
     bool closed_ = false;
-    // The descriptions, fetched once and again after every change of a value.
+    // The descriptions, fetched once and again after every change of a value (which leaves a
+    // Found's descriptor dangling: only its index is used past a change).
     mutable std::optional<std::vector<TSaneOptionInfo>> options_;
 };

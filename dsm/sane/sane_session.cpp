@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QThread>
-#include <atomic>
 #include <chrono>
 #include <future>
 #include <mutex>
@@ -25,21 +24,20 @@ struct Session {
     int connections = 0;
     int openDevices = 0;
     std::shared_future<std::vector<TSaneDeviceInfo>> devices;
-    std::atomic<bool> initialised{false};
 
     ~Session() {
         sessionAlive = false;
         // Unloading the manager ends here: a search still running must end before its code goes.
         if (devices.valid()) devices.wait();
         // A device still open is closed later, by its owner: its worker must still be there.
-        if (initialised && openDevices == 0) EndSaneWorker();
+        if (openDevices == 0) EndSaneWorker();
     }
 
     void endIfUnused() {
         if (connections > 0 || openDevices > 0) return;
         if (devices.valid()) devices.wait();
         devices = {};
-        if (initialised.exchange(false)) EndSaneWorker();
+        EndSaneWorker();
     }
 };
 
@@ -50,7 +48,6 @@ Session& session() {
 
 bool initialiseLocked(Session& s) {
     std::lock_guard lock(s.initMutex);
-    s.initialised = true;
     // A worker started afresh after a lost one initialises SANE again: asking is cheap.
     std::shared_ptr<TSaneWorkerLink> worker = SaneWorker();
     TWireMessage answer;
