@@ -30,8 +30,9 @@ add_dependencies(sane_session_test loader_lock_probe)
 velorin_add_test(NAME sane_preview_test SOURCES sane_preview_test.cpp sane_test_backend.cpp
                  LIBS velorin_dsm_sane ${CMAKE_DL_LIBS} TIMEOUT 120)
 velorin_add_test(NAME sane_cli_test SOURCES sane_cli_test.cpp sane_test_backend.cpp
-                 LIBS Qt6::Widgets ${CMAKE_DL_LIBS} TIMEOUT 300)
-add_dependencies(sane_cli_test velorin-scan velorin_dsm)
+                 LIBS Qt6::Widgets ${CMAKE_DL_LIBS} TIMEOUT 300
+                 ENV "VELORIN_FAKE_SANE_LIBRARY=$<TARGET_FILE:velorin_fake_sane>")
+add_dependencies(sane_cli_test velorin-scan velorin_dsm velorin_fake_sane)
 
 # The device errors, 200 runs of velorin-scan each, in a row: a driver's deadlock there once hung
 # the tool now and then; with the driver in its worker none may. CI runs it without a retry.
