@@ -7,6 +7,7 @@
 
 #include "app/settings.h"
 #include "cli/scan_command.h"
+#include "cli/scanner_settings.h"
 #include "platform/jpeg/gdiplus.h"
 #include "platform/ui/application.h"
 #include "platform/ui/dialogs.h"
@@ -84,6 +85,7 @@ int RunCliSession(int argc, char** argv, const TScanOptions& options) {
     noteClamped("quality", options.quality, QualityMin, QualityMax);
     if (options.percent) noteClamped("percent", *options.percent, PercentMin, PercentMax);
 
+    const TScannerSettings scannerSettings(options.scanner);
     int status = ExitUsage;
     switch (options.command) {
         case TScanCommand::Sources:

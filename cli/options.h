@@ -6,12 +6,25 @@
 
 enum class TScanCommand { Help, Version, Sources, Files, Pdf };
 enum class TKeepSide { None, Width, Height };
+enum class TModeOption { Color, Gray, Bw };
+enum class TPaperOption { A4, A5, Letter, Legal, Max };
+enum class TPageSizeOption { A4, Scan };
+
+// What the scanner is asked for before it starts; an unset value keeps the scanner's stored
+// setting.
+struct TScannerRequest {
+    std::optional<TModeOption> mode;
+    std::optional<int> resolution;  // dots per inch
+    std::optional<bool> feeder;     // true --feeder, false --flatbed
+    std::optional<TPaperOption> paper;
+};
 
 struct TScanOptions {
     TScanCommand command = TScanCommand::Help;
     std::string source;  // product name; empty = the manager's default source
     bool showUi = false;
     bool quiet = false;
+    TScannerRequest scanner;
 
     // files
     std::string dir;
@@ -23,6 +36,8 @@ struct TScanOptions {
 
     // pdf
     std::string out;
+    bool compact = false;
+    TPageSizeOption pageSize = TPageSizeOption::A4;
 
     int quality = 85;
 };

@@ -1,10 +1,12 @@
 #include "cli/scan_command.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -13,6 +15,7 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "app/auto_save_checks.h"
@@ -20,6 +23,7 @@
 #include "app/page_saver.h"
 #include "app/resize_plan.h"
 #include "app/settings.h"
+#include "cli/scanner_settings.h"
 #include "pdfscan/page_cache.h"
 #include "pdfscan/pdf_export.h"
 #include "platform/gdi/bitmap.h"
@@ -36,6 +40,19 @@ void progress(const TScanOptions& options, int page, int width, int height,
                  file.c_str());
 }
 
+// A page of a PDF scan has arrived; the file is named once it is written.
+void pageScanned(const TScanOptions& options, int page, int width, int height) {
+    if (options.quiet) return;
+    std::fprintf(stderr, "velorin-scan: page %d scanned (%d x %d)\n", page, width, height);
+}
+
+// A page's size in points at its resolution; 0 x 0 (an A4 page) when it gives none.
+std::pair<int, int> pagePoints(int width, int height, int dpiX, int dpiY) {
+    if (dpiX <= 0 || dpiY <= 0) return {0, 0};
+    return {std::max(1, int(std::lround(width * 72.0 / dpiX))),
+            std::max(1, int(std::lround(height * 72.0 / dpiY)))};
+}
+
 void failure(const std::string& text) {
     std::fprintf(stderr, "velorin-scan: %s\n", text.c_str());
 }
@@ -43,6 +60,7 @@ void failure(const std::string& text) {
 // A scanner named with --source that is not there has been said already, plainly; anything
 // else (a default scanner that has gone too) delivered nothing.
 int nothingScanned(const TScanOptions& options) {
+    if (!ScannerSettingsRefusal().empty()) return ExitUsage;  // the refusal has been said
     if (!options.source.empty() && NoSuchSourceNoted()) return ExitUsage;
     failure("no page was scanned");
     return ExitNothingScanned;
@@ -116,6 +134,22 @@ private:
 
 }  // namespace
 
+std::optional<std::string> PdfTargetProblem(const std::string& target) {
+    std::string folder = std::filesystem::path(target).parent_path().string();
+    if (folder.empty()) folder = ".";
+    struct stat info {};
+    if (stat(folder.c_str(), &info) != 0)
+        return "the folder " + folder + " of " + target +
+               " cannot be used: " + std::strerror(errno);
+    if (!S_ISDIR(info.st_mode)) return "the folder " + folder + " of " + target + " is no folder";
+    if (access(folder.c_str(), W_OK | X_OK) != 0)
+        return "the folder " + folder + " of " + target +
+               " cannot be written to: " + std::strerror(errno);
+    if (stat(target.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+        return target + " is a folder, not a file name";
+    return std::nullopt;
+}
+
 bool NoSuchSourceNoted() {
     constexpr int OpenSourceFailed = 4;
     return TWAIN_NotedError() == OpenSourceFailed && TWAIN_NotedConditionCode() == TWCC_NODS;
@@ -183,6 +217,11 @@ int RunFilesScan(const TScanOptions& options) {
 }
 
 int RunPdfScan(const TScanOptions& options) {
+    // Nothing is scanned that could not be written afterwards.
+    if (auto problem = PdfTargetProblem(options.out)) {
+        failure(*problem);
+        return ExitUsage;
+    }
     const int quality = pageSaveOptions(options).quality;
     TPrivateCache cache;
     if (cache.Folder().empty()) {
@@ -196,14 +235,22 @@ int RunPdfScan(const TScanOptions& options) {
         int number = 0;
         HGLOBAL dib = nullptr;
         int width = 0, height = 0;
+        int dpiX = 0, dpiY = 0;
         std::optional<std::string> path;
         bool tooLarge = false;
         std::string error;  // the cache file could not be written
     };
     std::vector<TStored> stored;
     TAcquisitionOutcome outcome = AcquirePages(nullptr, 0, [&](TAcquiredPage& page) {
-        stored.push_back(
-            TStored{page.Number(), page.Take(), page.Width(), page.Height(), {}, false, {}});
+        stored.push_back(TStored{page.Number(),
+                                 page.Take(),
+                                 page.Width(),
+                                 page.Height(),
+                                 page.DpiX(),
+                                 page.DpiY(),
+                                 {},
+                                 false,
+                                 {}});
         return TPageVerdict::Kept;
     });
 
@@ -246,6 +293,8 @@ int RunPdfScan(const TScanOptions& options) {
     for (std::thread& thread : threads) thread.join();
 
     std::vector<std::string> cachePaths;
+    PdfExportStyle style;
+    style.compact = options.compact;
     for (const TStored& result : stored) {
         if (!result.error.empty()) {
             reportProblems(outcome);
@@ -259,7 +308,10 @@ int RunPdfScan(const TScanOptions& options) {
         }
         if (!result.path) continue;
         cachePaths.push_back(*result.path);
-        progress(options, result.number, result.width, result.height, options.out);
+        if (options.pageSize == TPageSizeOption::Scan)
+            style.pagePoints.push_back(
+                pagePoints(result.width, result.height, result.dpiX, result.dpiY));
+        pageScanned(options, result.number, result.width, result.height);
     }
     std::stable_sort(
         outcome.problems.begin(), outcome.problems.end(),
@@ -268,12 +320,15 @@ int RunPdfScan(const TScanOptions& options) {
     if (cachePaths.empty()) return scanStatus(options, outcome);
 
     try {
-        const PdfExportResult result =
-            WritePagesAsPdf(cachePaths, options.out, [quality] { return quality; });
+        const PdfExportResult result = WritePagesAsPdf(
+            cachePaths, options.out, [quality] { return quality; }, {}, style);
         if (!result.saved) {
             failure(PdfSaveFailureMessage(result));
             return ExitWriteFailed;
         }
+        if (!options.quiet)
+            std::fprintf(stderr, "velorin-scan: %d %s written to %s\n", result.pagesWritten,
+                         result.pagesWritten == 1 ? "page" : "pages", options.out.c_str());
     } catch (const std::exception& error) {
         failure(error.what());
         return ExitWriteFailed;

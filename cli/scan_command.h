@@ -1,6 +1,9 @@
 #pragma once
 // What velorin-scan does once its arguments are parsed: one acquisition through the TWAIN layer,
 // every page saved by the very code the windows use.
+#include <optional>
+#include <string>
+
 #include "cli/options.h"
 
 // Exit statuses.
@@ -15,6 +18,10 @@ enum : int {
 // The manager's answer when the named scanner is not there: the open step failed with "no data
 // source".
 bool NoSuchSourceNoted();
+
+// Why a PDF could not be written at the target (its folder missing, no folder, not writable,
+// the name a folder); nothing when it can.
+std::optional<std::string> PdfTargetProblem(const std::string& target);
 
 int RunSources();
 int RunFilesScan(const TScanOptions& options);

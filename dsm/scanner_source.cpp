@@ -170,8 +170,10 @@ TW_UINT16 TScannerSource::CapabilityCall(TW_UINT16 msg, TW_MEMREF data) {
         case MSG_SET: {
             TCapabilityRequest request;
             TW_UINT16 code = ReadCapabilityRequest(*capability, request);
-            // Every capability of this source holds integers.
-            if (code == TWCC_SUCCESS && !IsIntegerItemType(request.itemType)) code = TWCC_BADVALUE;
+            // The capabilities hold integers, resolutions TWTY_FIX32.
+            if (code == TWCC_SUCCESS && !IsIntegerItemType(request.itemType) &&
+                request.itemType != state->itemType)
+                code = TWCC_BADVALUE;
             if (code == TWCC_SUCCESS) code = SetCapability(capability->Cap, request);
             return code == TWCC_SUCCESS ? TWRC_SUCCESS : Fail(code);
         }

@@ -5,8 +5,10 @@
 #include <QWindow>
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <system_error>
 
+#include "dsm/capability.h"
 #include "dsm/page_generator.h"
 #include "platform/gdi/gdi_types.h"
 
@@ -38,6 +40,29 @@ constexpr int kPagesAhead = 4;
 
 bool SameFormat(const TPageFormat& a, const TPageFormat& b) {
     return a.width == b.width && a.height == b.height && a.dpi == b.dpi && a.mode == b.mode;
+}
+
+// The resolutions offered to applications; the window and the settings file take any in
+// kMinDpi..kMaxDpi, which is then offered as well.
+constexpr int kOfferedDpi[] = {25, 50, 75, 100, 150, 200, 300, 400, 600, 1200};
+
+// The papers an application may choose, in millimetres; the largest is the whole glass.
+struct TVirtualPaper {
+    TW_UINT16 size;
+    double widthMm, heightMm;
+};
+constexpr TVirtualPaper kVirtualPapers[] = {{TWSS_A4, 210, 297},
+                                            {TWSS_A5, 148, 210},
+                                            {TWSS_USLETTER, 215.9, 279.4},
+                                            {TWSS_USLEGAL, 215.9, 355.6},
+                                            {TWSS_MAXSIZE, 216, 356}};
+
+// A resolution in the application's units as dots per inch (pixels count as such).
+double DpiOf(double value, TW_UINT16 units) {
+    return units == TWUN_CENTIMETERS ? value * 2.54 : value;
+}
+double InUnits(int dpi, TW_UINT16 units) {
+    return units == TWUN_CENTIMETERS ? dpi / 2.54 : dpi;
 }
 
 bool Contains(const std::vector<TW_UINT32>& values, TW_UINT32 value) {
@@ -123,7 +148,7 @@ bool TVirtualScanner::IsSourceWindow(HWND window) const {
 }
 
 TW_UINT16 TVirtualScanner::StartBatch() {
-    int pages = settings_.pages;
+    int pages = feeder_ ? settings_.pages : 1;
     if (transferCount_ > 0) pages = std::min<int>(pages, transferCount_);
     DropPagesAhead();
     batchPages_ = pages;
@@ -250,6 +275,42 @@ std::optional<TCapabilityState> TVirtualScanner::Capability(TW_UINT16 cap) const
             state.current = units_;
             state.defaultValue = TWUN_INCHES;
             return state;
+        case ICAP_XRESOLUTION:
+        case ICAP_YRESOLUTION: {
+            state.itemType = TWTY_FIX32;
+            std::vector<int> dpis(std::begin(kOfferedDpi), std::end(kOfferedDpi));
+            if (std::find(dpis.begin(), dpis.end(), settings_.dpi) == dpis.end()) {
+                dpis.push_back(settings_.dpi);
+                std::sort(dpis.begin(), dpis.end());
+            }
+            for (int dpi : dpis) state.values.push_back(Fix32FromDouble(InUnits(dpi, units_)));
+            state.current = Fix32FromDouble(InUnits(settings_.dpi, units_));
+            state.defaultValue = Fix32FromDouble(InUnits(150, units_));
+            return state;
+        }
+        case CAP_FEEDERENABLED:
+            state.itemType = TWTY_BOOL;
+            state.values = {0, 1};
+            state.current = feeder_ ? 1 : 0;
+            state.defaultValue = 1;
+            return state;
+        case ICAP_SUPPORTEDSIZES: {
+            for (const TVirtualPaper& paper : kVirtualPapers) {
+                state.values.push_back(paper.size);
+                if (settings_.width == 0 && settings_.height == 0 &&
+                    (settings_.paperWidthMm > 0 ? paper.widthMm == settings_.paperWidthMm &&
+                                                      paper.heightMm == settings_.paperHeightMm
+                                                : paper.size == TWSS_A4))
+                    state.current = paper.size;
+            }
+            // A page size of its own (set in pixels) is no paper of the list.
+            if (settings_.width != 0 || settings_.height != 0) {
+                state.values.push_back(TWSS_NONE);
+                state.current = TWSS_NONE;
+            }
+            state.defaultValue = TWSS_A4;
+            return state;
+        }
         case CAP_XFERCOUNT:
             state.itemType = TWTY_INT16;
             state.values = {TW_UINT32(transferCount_)};
@@ -296,6 +357,31 @@ TW_UINT16 TVirtualScanner::SetCapability(TW_UINT16 cap, const TCapabilityRequest
                 return TWCC_BADVALUE;
             units_ = TW_UINT16(request.values[0]);
             return TWCC_SUCCESS;
+        case ICAP_XRESOLUTION:
+        case ICAP_YRESOLUTION: {
+            if (!oneValue || request.itemType != TWTY_FIX32) return TWCC_BADVALUE;
+            const int dpi = int(std::lround(DpiOf(Fix32ToDouble(request.values[0]), units_)));
+            const bool offered = dpi == settings_.dpi ||
+                                 std::find(std::begin(kOfferedDpi), std::end(kOfferedDpi), dpi) !=
+                                     std::end(kOfferedDpi);
+            if (!offered) return TWCC_BADVALUE;
+            settings_.dpi = dpi;  // one resolution for both directions
+            return TWCC_SUCCESS;
+        }
+        case CAP_FEEDERENABLED:
+            if (!oneValue || request.values[0] > 1) return TWCC_BADVALUE;
+            feeder_ = request.values[0] == 1;
+            return TWCC_SUCCESS;
+        case ICAP_SUPPORTEDSIZES:
+            if (!oneValue) return TWCC_BADVALUE;
+            for (const TVirtualPaper& paper : kVirtualPapers) {
+                if (paper.size != request.values[0]) continue;
+                settings_.width = settings_.height = 0;
+                settings_.paperWidthMm = paper.widthMm;
+                settings_.paperHeightMm = paper.heightMm;
+                return TWCC_SUCCESS;
+            }
+            return TWCC_BADVALUE;
         case CAP_XFERCOUNT: {
             if (!oneValue) return TWCC_BADVALUE;
             const int32_t count = int32_t(request.values[0]);

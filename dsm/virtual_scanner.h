@@ -56,7 +56,8 @@ private:
     TScanMode defaultMode_;
     std::vector<TW_UINT32> pixelTypes_;  // the pixel types the application still accepts
     TW_UINT16 units_ = TWUN_INCHES;
-    TW_INT16 transferCount_ = -1;                    // -1: every page of the batch
+    TW_INT16 transferCount_ = -1;  // -1: every page of the batch
+    bool feeder_ = true;           // a batch is the set number of pages; on the glass, one page
     std::unique_ptr<TVirtualScannerDialog> dialog_;  // while the window is shown
     int batchPages_ = 0;
     std::deque<TPageAhead> ahead_;  // in page order

@@ -54,8 +54,8 @@ bool ParsePageList(std::string_view text, std::set<int>& out) {
     return true;
 }
 
-// A4 is 210 x 297 mm.
-int A4Pixels(double millimetres, int dpi) {
+// Millimetres at the resolution (A4 is 210 x 297 mm).
+int PaperPixels(double millimetres, int dpi) {
     return std::max(1, int(std::lround(millimetres / 25.4 * dpi)));
 }
 
@@ -73,11 +73,13 @@ void Report(const std::vector<std::string>& problems) {
 }  // namespace
 
 int TVirtualScannerSettings::PageWidth() const {
-    return width > 0 ? width : A4Pixels(210, dpi);
+    if (width > 0) return width;
+    return PaperPixels(paperWidthMm > 0 ? paperWidthMm : 210, dpi);
 }
 
 int TVirtualScannerSettings::PageHeight() const {
-    return height > 0 ? height : A4Pixels(297, dpi);
+    if (height > 0) return height;
+    return PaperPixels(paperHeightMm > 0 ? paperHeightMm : 297, dpi);
 }
 
 const char* ModeName(TScanMode mode) {

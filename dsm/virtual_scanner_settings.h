@@ -13,6 +13,9 @@ struct TVirtualScannerSettings {
     int width = 0;   // pixels; 0: A4 at the resolution
     int height = 0;  // pixels; 0: A4 at the resolution
     int dpi = 150;
+    // The paper chosen by an application (ICAP_SUPPORTEDSIZES) when width and height are 0;
+    // 0 x 0 is A4.
+    double paperWidthMm = 0, paperHeightMm = 0;
     TScanMode mode = TScanMode::Rgb;
     bool same = false;      // every page identical (all are page 1)
     std::set<int> cancel;   // pages of a batch whose transfer is cancelled

@@ -78,6 +78,9 @@ public:
     std::string AddBitmapImage(TBitmap* bitmap);
     std::string AddBitmapImage(TBitmap& bitmap) { return AddBitmapImage(&bitmap); }
     std::string AddBitmapImage(TBitmap& bitmap, const TPdfRect& target);
+    // As AddBitmapImage, but a page of greys only or of black and white only is stored in its
+    // compact form (TPdfImage::CreateGray, CreateBilevel); colour pages as AddBitmapImage does.
+    std::string AddCompactBitmapImage(TBitmap& bitmap);
     std::string FindImageByFingerprint(const TPdfFingerprint& fingerprint, int width,
                                        int height) const;
     // The index in the XObject list, or -1 when the object already has a name. Errors:

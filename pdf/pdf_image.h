@@ -26,6 +26,12 @@ public:
     // "TPdfImage".
     static std::unique_ptr<TPdfImage> Create(TPdfDocument& document, const TBitmap& bitmap);
 
+    // The compact forms of a 24-bit page whose pixels are all grey (R = G = B): one-component
+    // JPEG /DeviceGray at the document's quality (Flate without loss when it is 0); or all
+    // black and white: 1 bit a pixel, CCITT Group 4 or Flate, whichever is smaller.
+    static std::unique_ptr<TPdfImage> CreateGray(TPdfDocument& document, const TBitmap& bitmap);
+    static std::unique_ptr<TPdfImage> CreateBilevel(TPdfDocument& document, const TBitmap& bitmap);
+
     int PixelWidth() const { return pixelWidth_; }
     int PixelHeight() const { return pixelHeight_; }
     const TPdfFingerprint& Fingerprint() const { return fingerprint_; }

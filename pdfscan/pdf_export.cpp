@@ -47,7 +47,7 @@ std::string PdfSaveFailureReason(int error, const std::string& detail) {
 
 PdfExportResult WritePagesAsPdf(const std::vector<std::string>& cachePaths,
                                 const std::string& target, const std::function<int()>& jpegQuality,
-                                const SaveWithoutPages& withoutPages) {
+                                const SaveWithoutPages& withoutPages, const PdfExportStyle& style) {
     PdfExportResult result;
     TPdfDocument document;
     document.Info()->SetAuthor("Velorin.exe");
@@ -73,9 +73,15 @@ PdfExportResult WritePagesAsPdf(const std::vector<std::string>& cachePaths,
         document.AddPage();
         document.JpegQuality = jpegQuality();
         TPdfPage* pdfPage = document.Canvas()->GetPage();
+        if (i < style.pagePoints.size() && style.pagePoints[i].first > 0 &&
+            style.pagePoints[i].second > 0) {
+            pdfPage->SetPageWidth(style.pagePoints[i].first);
+            pdfPage->SetPageHeight(style.pagePoints[i].second);
+        }
         const int width = pdfPage->PageWidth();
         const int height = pdfPage->PageHeight();
-        const std::string name = document.AddBitmapImage(*page);
+        const std::string name =
+            style.compact ? document.AddCompactBitmapImage(*page) : document.AddBitmapImage(*page);
         document.Canvas()->DrawXObject(0, 0, static_cast<float>(width), static_cast<float>(height),
                                        name);
         ++result.pagesWritten;

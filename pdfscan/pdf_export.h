@@ -7,6 +7,7 @@
 // pixels share one image. The JPEG imaging layer must have been started (GdiplusStartupLayer).
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct PdfExportResult {
@@ -24,6 +25,14 @@ struct PdfExportResult {
 // PDF without them.
 using SaveWithoutPages = std::function<bool(const std::vector<int>& pageNumbers)>;
 
+// How the command-line tool may ask for its pages; the window's save takes the defaults.
+struct PdfExportStyle {
+    // Grey and black-and-white pages in their compact image forms (AddCompactBitmapImage).
+    bool compact = false;
+    // The page sizes in points, one per cache path; a missing entry or a 0 side is A4.
+    std::vector<std::pair<int, int>> pagePoints;
+};
+
 // cachePaths: the pages' BMP files in page order.
 // target: the PDF file to write (replaced when it exists).
 // jpegQuality: read again for every page as it is drawn (5 to 100 from the caller).
@@ -33,7 +42,8 @@ using SaveWithoutPages = std::function<bool(const std::vector<int>& pageNumbers)
 // while a page is built (EPdfInvalidValue, EPdfInvalidOperation) passes to the caller.
 PdfExportResult WritePagesAsPdf(const std::vector<std::string>& cachePaths,
                                 const std::string& target, const std::function<int()>& jpegQuality,
-                                const SaveWithoutPages& withoutPages = {});
+                                const SaveWithoutPages& withoutPages = {},
+                                const PdfExportStyle& style = {});
 
 // The operator's message for a failed save: "Не удалось сохранить файл PDF: <error>."
 std::string PdfSaveFailureMessage(const PdfExportResult& result);

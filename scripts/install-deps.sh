@@ -11,7 +11,7 @@ set -euo pipefail
 run_packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-translations-l10n libgl-dev
-  libjpeg62-turbo-dev zlib1g-dev libdeflate-dev libsane-dev libsane1
+  libjpeg62-turbo-dev zlib1g-dev libdeflate-dev libtiff-dev libsane-dev libsane1
   fonts-wine xdg-utils
 )
 test_packages=(

@@ -8,8 +8,10 @@
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QSet>
+#include <QSize>
 #include <QString>
 #include <QStringList>
+#include <cmath>
 #include <cstdlib>
 #include <utility>
 
@@ -167,7 +169,10 @@ TEST_F(CliScan, ChecksFailBeforeScanning) {
         {"OUT", "", "Введите имя документа(ов)!"},
         {"OUT", "a|b", "В имени файла не должно быть символов: \\/:<>,|\"*&^%$#@[]{}'"},
         {"OUT", "a\nb", "В имени файла не должно быть символов: \\/:<>,|\"*&^%$#@[]{}'"},
-        {"OUT", "\x1B" "cdoc", "В имени файла не должно быть символов: \\/:<>,|\"*&^%$#@[]{}'"},
+        {"OUT",
+         "\x1B"
+         "cdoc",
+         "В имени файла не должно быть символов: \\/:<>,|\"*&^%$#@[]{}'"},
     };
     for (const Case& c : cases) {
         const QString dir = c.dir == "OUT" ? out : c.dir;
@@ -185,11 +190,17 @@ TEST_F(CliScan, UnwritableTargetsExitThree) {
     EXPECT_EQ(files.exitCode, 3) << files.err.toStdString();
     EXPECT_TRUE(files.err.contains("/proc/doc_1.jpg")) << files.err.toStdString();
 
-    const RunResult pdf = scan({"pdf", "--out", out + "/missing/folder/a.pdf"}, SmallPages);
-    EXPECT_EQ(pdf.exitCode, 3) << pdf.err.toStdString();
-    EXPECT_TRUE(pdf.err.contains("Не удалось сохранить файл PDF")) << pdf.err.toStdString();
-    // The private cache is gone again.
-    EXPECT_TRUE(QDir(scratch + "/tmp").entryList({"velorin-scan-*"}, QDir::AllEntries).isEmpty());
+    // A PDF whose folder cannot take it is refused before anything is scanned, as files is.
+    QFile(out + "/plain-file").open(QIODevice::WriteOnly);
+    for (const QString& target :
+         {out + "/missing/folder/a.pdf", out + "/plain-file/a.pdf", out + "/"}) {
+        SCOPED_TRACE(target.toStdString());
+        const RunResult pdf = scan({"pdf", "--out", target}, SmallPages);
+        EXPECT_EQ(pdf.exitCode, 2) << pdf.err.toStdString();
+        EXPECT_FALSE(pdf.err.contains("scanned")) << pdf.err.toStdString();
+        EXPECT_TRUE(
+            QDir(scratch + "/tmp").entryList({"velorin-scan-*"}, QDir::AllEntries).isEmpty());
+    }
 }
 
 // A PDF that does not fit leaves the earlier file of that name whole and nothing else behind.
@@ -375,3 +386,163 @@ TEST_F(CliScan, UsageErrorsExitTwo) {
 }
 
 }  // namespace
+
+// What pdfimages -list says of each image: "width height color bpc enc".
+QStringList imageKinds(const QString& pdf) {
+    QProcess images;
+    images.start("pdfimages", {"-list", pdf});
+    EXPECT_TRUE(images.waitForFinished(60000));
+    QStringList kinds;
+    const QStringList lines = QString::fromUtf8(images.readAllStandardOutput()).split('\n');
+    for (const QString& line : lines.mid(2)) {
+        const QStringList cols = line.simplified().split(' ');
+        if (cols.size() > 8)
+            kinds << QStringList{cols[3], cols[4], cols[5], cols[7], cols[8]}.join(' ');
+    }
+    return kinds;
+}
+
+QString pdfInfo(const QString& pdf) {
+    QProcess info;
+    info.start("pdfinfo", {"-f", "1", "-l", "99", pdf});
+    EXPECT_TRUE(info.waitForFinished(60000));
+    return QString::fromUtf8(info.readAllStandardOutput());
+}
+
+bool qpdfChecks(const QString& pdf) {
+    QProcess qpdf;
+    qpdf.start("qpdf", {"--check", pdf});
+    return qpdf.waitForFinished(120000) && qpdf.exitCode() == 0;
+}
+
+// Page 1 rendered in grey at the given resolution, as PGM bytes after the header.
+QByteArray renderGrey(const QString& pdf, int dpi, QSize* size = nullptr) {
+    QProcess render;
+    render.start("pdftoppm", {"-gray", "-r", QString::number(dpi), "-f", "1", "-l", "1", pdf});
+    EXPECT_TRUE(render.waitForFinished(60000));
+    const QByteArray pgm = render.readAllStandardOutput();
+    // "P5\nW H\n255\n"
+    const QList<QByteArray> head = pgm.left(64).split('\n');
+    if (head.size() < 4) return {};
+    const QList<QByteArray> dims = head[1].split(' ');
+    if (size && dims.size() == 2) *size = QSize(dims[0].toInt(), dims[1].toInt());
+    return pgm.mid(head[0].size() + head[1].size() + head[2].size() + 3);
+}
+
+// The mean absolute difference of two renderings, in grey levels.
+double meanDifference(const QByteArray& a, const QByteArray& b) {
+    if (a.size() != b.size() || a.isEmpty()) return 255;
+    double sum = 0;
+    for (qsizetype i = 0; i < a.size(); ++i) sum += std::abs(int(uchar(a[i])) - int(uchar(b[i])));
+    return sum / double(a.size());
+}
+
+// Each scanner option reaches the virtual scanner: the pages come at its mode, resolution,
+// paper and page count; --compact then stores grey pages as grey JPEG and black-and-white ones
+// as 1-bit images, which render as the uncompacted pages do.
+TEST_F(CliScan, ScannerOptionsReachThePagesAndCompactKeepsTheirLook) {
+    struct Case {
+        QStringList options;
+        int pages;
+        QString kind;  // of each compact image
+    } cases[] = {
+        // A5 at 50 dpi is 291 x 413 pixels.
+        {{"--mode", "gray", "--resolution", "50", "--paper", "A5"}, 3, "291 413 gray 8 jpeg"},
+        // Letter at 50 dpi is 425 x 550; on the glass one page.
+        {{"--mode", "bw", "--resolution", "50", "--paper", "Letter", "--flatbed"},
+         1,
+         "425 550 gray 1 "},
+        // Without --paper the stored page size holds.
+        {{"--mode", "color", "--resolution", "25", "--feeder"}, 3, "120 90 rgb 8 jpeg"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options.join(' ').toStdString());
+        const QString plain = out + "/plain.pdf", compact = out + "/compact.pdf";
+        // The stored settings are others: gray, 100 dpi, a page size of its own.
+        const QString stored = "pages=3;width=120;height=90;dpi=100;mode=gray";
+        ASSERT_EQ(scan(c.options + QStringList{"pdf", "--out", plain}, stored).exitCode, 0);
+        const RunResult r =
+            scan(c.options + QStringList{"pdf", "--compact", "--out", compact}, stored);
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        const QStringList kinds = imageKinds(compact);
+        ASSERT_EQ(kinds.size(), c.pages) << kinds.join('\n').toStdString();
+        for (const QString& kind : kinds)
+            EXPECT_TRUE(kind.startsWith(c.kind)) << kind.toStdString();
+        EXPECT_TRUE(qpdfChecks(compact));
+        const double difference = meanDifference(renderGrey(plain, 40), renderGrey(compact, 40));
+        EXPECT_LT(difference, 3.0);
+    }
+}
+
+// Black-and-white pages with long runs are stored as CCITT Group 4, which renders the very
+// pixels of the page.
+TEST_F(CliScan, PlainBlackAndWhitePagesAreStoredAsGroup4) {
+    const QString plain = out + "/plain.pdf", compact = out + "/compact.pdf";
+    // A page at 300 dpi: text lines and blocks, where run lengths win over Flate.
+    const QString scanner = "pages=1;dpi=300;mode=bw";
+    ASSERT_EQ(scan({"--quiet", "pdf", "--quality", "100", "--out", plain}, scanner).exitCode, 0);
+    ASSERT_EQ(scan({"--quiet", "pdf", "--compact", "--out", compact}, scanner).exitCode, 0);
+    const QStringList kinds = imageKinds(compact);
+    ASSERT_EQ(kinds.size(), 1);
+    EXPECT_TRUE(kinds[0] == "2480 3508 gray 1 ccitt" || kinds[0] == "2480 3508 gray 1 image")
+        << kinds[0].toStdString();
+    EXPECT_TRUE(qpdfChecks(compact));
+    EXPECT_LT(meanDifference(renderGrey(plain, 50), renderGrey(compact, 50)), 3.0);
+    EXPECT_LT(QFileInfo(compact).size() * 10, QFileInfo(plain).size());
+}
+
+// A value the scanner cannot do ends the run before a page is scanned, naming the option and
+// what the scanner offers.
+TEST_F(CliScan, ARefusedOptionSaysWhatTheScannerOffers) {
+    const RunResult r = scan({"--resolution", "333", "pdf", "--out", out + "/a.pdf"}, SmallPages);
+    EXPECT_EQ(r.exitCode, 2) << r.err.toStdString();
+    EXPECT_TRUE(
+        r.err.contains("--resolution 333 is not offered by the scanner; it offers 25, 50, "
+                       "75, 100, 150, 200, 300, 400, 600, 1200"))
+        << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains("scanned")) << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains("no page was scanned")) << r.err.toStdString();
+    EXPECT_TRUE(outFiles().isEmpty());
+}
+
+// --page-size scan gives each page its scanned size; a4, the default, stretches onto A4.
+TEST_F(CliScan, PageSizeScanKeepsTheScannedSize) {
+    struct Case {
+        QString scanner;
+        QStringList options;
+        QString pageSize;
+        QSize rendered;  // at 50 dpi
+    } cases[] = {
+        {"pages=1;dpi=100;mode=gray", {"--paper", "Letter"}, "612 x 792 pts (letter)", {425, 550}},
+        // A landscape receipt-sized page of its own: 300 x 200 pixels at 50 dpi.
+        {"pages=1;width=300;height=200;dpi=50", {}, "432 x 288 pts", {300, 200}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pageSize.toStdString());
+        const QString scanned = out + "/scanned.pdf", a4 = out + "/a4.pdf";
+        ASSERT_EQ(
+            scan(c.options + QStringList{"pdf", "--page-size", "scan", "--out", scanned}, c.scanner)
+                .exitCode,
+            0);
+        ASSERT_EQ(scan(c.options + QStringList{"pdf", "--out", a4}, c.scanner).exitCode, 0);
+        EXPECT_TRUE(pdfInfo(scanned).contains("Page    1 size:  " + c.pageSize))
+            << pdfInfo(scanned).toStdString();
+        EXPECT_TRUE(pdfInfo(a4).contains("595 x 842 pts")) << pdfInfo(a4).toStdString();
+        QSize rendered;
+        const QByteArray pixels = renderGrey(scanned, 50, &rendered);
+        EXPECT_EQ(rendered, c.rendered);
+        EXPECT_TRUE(qpdfChecks(scanned));
+    }
+}
+
+// The progress lines say each page was scanned and name the file once it is written; a name
+// without an extension gets .pdf.
+TEST_F(CliScan, PdfProgressNamesTheFileOnceWritten) {
+    const RunResult r = scan({"pdf", "--out", out + "/batch"}, SmallPages);
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(outFiles(), QStringList{"batch.pdf"});
+    EXPECT_EQ(r.err,
+              "velorin-scan: page 1 scanned (200 x 283)\nvelorin-scan: page 2 scanned (200 x 283)\n"
+              "velorin-scan: page 3 scanned (200 x 283)\nvelorin-scan: 3 pages written to " +
+                  out + "/batch.pdf\n");
+}

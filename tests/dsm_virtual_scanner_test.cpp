@@ -372,7 +372,8 @@ TEST_F(CapabilityTest, OffersPixelTypesBitDepthUnitsAndTransferCount) {
     EXPECT_EQ(count.itemType, TWTY_INT16);
     EXPECT_EQ(count.items, std::vector<int>{-1});
 
-    EXPECT_EQ(Get(ICAP_XRESOLUTION, MSG_GET).rc, TWRC_FAILURE);
+    constexpr TW_UINT16 Brightness = 0x1101;  // no capability of this scanner
+    EXPECT_EQ(Get(Brightness, MSG_GET).rc, TWRC_FAILURE);
     EXPECT_EQ(SourceCondition(), TWCC_BADCAP);
     Close();
 }

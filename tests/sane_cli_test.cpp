@@ -156,3 +156,60 @@ TEST(SaneCli, PagesBeforeALostDriverAreWritten) {
 }
 
 }  // namespace
+
+// What pdfimages -list says of each image: "width height color bpc".
+QStringList imageKinds(const QString& pdf) {
+    QProcess images;
+    images.start("pdfimages", {"-list", pdf});
+    EXPECT_TRUE(images.waitForFinished(60000));
+    QStringList kinds;
+    const QStringList lines = QString::fromUtf8(images.readAllStandardOutput()).split('\n');
+    for (const QString& line : lines.mid(2)) {
+        const QStringList cols = line.simplified().split(' ');
+        if (cols.size() > 8) kinds << QStringList{cols[3], cols[4], cols[5], cols[7]}.join(' ');
+    }
+    return kinds;
+}
+
+// The scanner options reach a SANE device: a feeder batch from the command line alone, with
+// its mode, resolution and paper; what the device cannot do ends the run with what it offers.
+TEST(SaneCli, ScannerOptionsReachTheDevice) {
+    SaneTestApplication("sane_cli_test");
+    const QString out = QString::fromStdString((SaneTestScratch() / "options").string());
+    fs::create_directories(out.toStdString());
+    setReadStatus("Default");  // a test before may have left an error there
+    const QStringList device = {"--quiet", "--source", "Noname frontend-tester (test:0)"};
+
+    // The stored settings are the glass, colour, 300 dpi: the options replace them all.
+    const RunResult feeder =
+        runScan(device + QStringList{"--feeder", "--mode", "gray", "--resolution", "75", "--paper",
+                                     "A5", "pdf", "--out", out + "/feeder.pdf"});
+    ASSERT_TRUE(feeder.finished);
+    EXPECT_EQ(feeder.exitCode, 0) << feeder.err.toStdString();
+    const QStringList kinds = imageKinds(out + "/feeder.pdf");
+    // The test device's feeder holds ten sheets; A5 at 75 dpi is 437 x 620.
+    EXPECT_EQ(kinds, QStringList(10, "437 620 rgb 8")) << kinds.join('\n').toStdString();
+
+    const RunResult glass =
+        runScan(device + QStringList{"--flatbed", "--mode", "gray", "--resolution", "75", "--paper",
+                                     "A5", "pdf", "--compact", "--out", out + "/glass.pdf"});
+    EXPECT_EQ(glass.exitCode, 0) << glass.err.toStdString();
+    EXPECT_EQ(imageKinds(out + "/glass.pdf").size(), 1);
+
+    struct Refusal {
+        QStringList options;
+        const char* line;
+    } refusals[] = {
+        {{"--resolution", "50"},
+         "--resolution 50 is not offered by the scanner; it offers 75, 100, 150"},
+        {{"--paper", "Legal"}, "--paper Legal is not offered by the scanner; it offers A4, A5"},
+    };
+    for (const Refusal& r : refusals) {
+        SCOPED_TRACE(r.line);
+        const RunResult run = runScan(device + r.options + QStringList{"pdf", "--out", out + "/x"});
+        ASSERT_TRUE(run.finished);
+        EXPECT_EQ(run.exitCode, 2) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(r.line)) << run.err.toStdString();
+        EXPECT_FALSE(fs::exists((out + "/x.pdf").toStdString()));
+    }
+}

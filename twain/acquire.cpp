@@ -53,6 +53,8 @@ HGLOBAL TWAIN_AcquireImages(HWND window, uint32_t pixelTypeMask) {
             TWAIN_ReportLastError("Unable to open default Data Source.");
         } else if (!TWAIN_RestrictPixelTypes(pixelTypeMask)) {
             TWAIN_ReportLastError("Failed to negotiate Pixel Type.");
+        } else if (s.beforeEnable && !s.beforeEnable(s.beforeEnableContext)) {
+            // The hook has said why; nothing was enabled.
         } else if (!TWAIN_StartSource(window)) {
             TWAIN_ReportLastError("Failed to enable Data Source.");
         } else {

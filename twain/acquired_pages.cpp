@@ -1,5 +1,7 @@
 #include "twain/acquired_pages.h"
 
+#include <cmath>
+
 #include <QStringList>
 #include <algorithm>
 #include <exception>
@@ -18,6 +20,27 @@ int TAcquiredPage::Width() const {
 
 int TAcquiredPage::Height() const {
     return TWAIN_DibPixelHeight(dib_);
+}
+
+namespace {
+
+// Pixels per metre as whole dots per inch.
+int dpiOf(HGLOBAL dib, bool across) {
+    const auto* header = static_cast<const BITMAPINFOHEADER*>(GlobalLock(dib));
+    if (!header) return 0;
+    const int32_t perMetre = across ? header->biXPelsPerMeter : header->biYPelsPerMeter;
+    GlobalUnlock(dib);
+    return perMetre > 0 ? int(std::lround(perMetre * 0.0254)) : 0;
+}
+
+}  // namespace
+
+int TAcquiredPage::DpiX() const {
+    return dpiOf(dib_, true);
+}
+
+int TAcquiredPage::DpiY() const {
+    return dpiOf(dib_, false);
 }
 
 void TAcquiredPage::PaintInto(TBitmap& bitmap) const {

@@ -29,6 +29,10 @@ public:
     HGLOBAL Dib() const { return dib_; }
     int Width() const;
     int Height() const;
+    // The resolution the page was scanned at, in dots per inch, across and down, from its
+    // header; 0 where the header gives none.
+    int DpiX() const;
+    int DpiY() const;
     // Draws the page into bitmap as 24 bits. Raises EPageTooLarge when the bitmap cannot be
     // made that size; the routine counts the page as refused.
     void PaintInto(TBitmap& bitmap) const;

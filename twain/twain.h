@@ -35,6 +35,16 @@ void TWAIN_SetSourceProductName(const char* productName);
 // -1 when the manager could not be loaded or opened. Refused (-1) inside another operation.
 int TWAIN_EnumerateSources(void (*visit)(const char* productName, int isDefault, void* context),
                            void* context);
+// Beyond the drawn layer, for the command-line tool: called in state 4 of every acquisition,
+// after the pixel types and before the source is enabled, to put the tool's settings to the
+// source. A zero result ends the acquisition there without a box (the hook has said why).
+// Null takes the hook away.
+void TWAIN_SetBeforeEnable(int (*hook)(void* context), void* context);
+// The values an open source offers for a capability (MSG_GET): an enumeration's or an array's
+// items, a one-value's value, a range's every step up to capacity. Returns how many were
+// offered (at most capacity are written, as 32-bit integers; resolutions as TWTY_FIX32), or -1
+// when the source did not answer or the container cannot be read.
+int TWAIN_FetchCapOffer(uint16_t cap, uint32_t* values, int capacity);
 void TWAIN_DescribeApplication(int major, int minor, int language, int country,
                                const char* versionInfo, const char* manufacturer,
                                const char* family, const char* product);

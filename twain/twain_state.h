@@ -41,6 +41,9 @@ struct TTwainState {
     // second acquisition or selection started there would clear the list under the first.
     bool busy = false;
     std::string sourceProductName;
+    // The command-line tool's settings, put to the source in state 4 before it is enabled.
+    int (*beforeEnable)(void* context) = nullptr;
+    void* beforeEnableContext = nullptr;
 
     // Managers left loaded because their session would not close; binding the same library
     // again would find them still wedged, so a fresh copy is loaded instead.

@@ -60,6 +60,11 @@ std::string SourceTitle(const std::string& source) {
     return source;
 }
 
+bool PaperFits(const TPaperSize& paper, const TSaneOffer& offer) {
+    return paper.widthMm <= 0 || offer.maxWidthMm <= 0 ||
+           (paper.widthMm <= offer.maxWidthMm + 0.5 && paper.heightMm <= offer.maxHeightMm + 0.5);
+}
+
 TSaneScanSettings FitSettings(TSaneScanSettings settings, const TSaneOffer& offer) {
     if (offer.sources.empty())
         settings.source.clear();

@@ -30,6 +30,10 @@ bool IsFeederSource(const std::string& source);
 // The text the window shows for a source value.
 std::string SourceTitle(const std::string& source);
 
+// True when the paper lies within the device's scan area (the whole area always does, and so
+// does any paper of a device that gives no area).
+bool PaperFits(const TPaperSize& paper, const TSaneOffer& offer);
+
 // The settings moved onto what the device offers: an unknown source gives way to the first,
 // a pixel type to the nearest offered, the resolution to the nearest offered.
 TSaneScanSettings FitSettings(TSaneScanSettings settings, const TSaneOffer& offer);

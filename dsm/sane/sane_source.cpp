@@ -161,6 +161,32 @@ TW_UINT16 TSaneSource::Entry(TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, TW_MEMR
     return fail(TWCC_BADPROTOCOL);
 }
 
+namespace {
+
+// The paper sizes of ICAP_SUPPORTEDSIZES by the keys of the settings.
+TW_UINT16 supportedSizeOf(const std::string& paperKey) {
+    if (paperKey == "A4") return TWSS_A4;
+    if (paperKey == "A5") return TWSS_A5;
+    if (paperKey == "Letter") return TWSS_USLETTER;
+    if (paperKey == "Legal") return TWSS_USLEGAL;
+    return TWSS_MAXSIZE;
+}
+
+// The device's paper source for the feeder or the glass: a plain feeder before the duplex one
+// or the back side; empty when it has none.
+std::string paperSourceFor(const TSaneOffer& offer, bool feeder) {
+    std::string found;
+    for (const std::string& source : offer.sources) {
+        if (IsFeederSource(source) != feeder) continue;
+        const bool plain = SourceTitle(source) == "Автоподатчик" || !feeder;
+        if (plain) return source;
+        if (found.empty()) found = source;
+    }
+    return found;
+}
+
+}  // namespace
+
 TW_UINT16 TSaneSource::capability(TW_UINT16 msg, TW_CAPABILITY* cap) {
     const bool reading = msg == MSG_GET || msg == MSG_GETCURRENT || msg == MSG_GETDEFAULT;
     const bool writing = msg == MSG_SET || msg == MSG_RESET;
@@ -191,6 +217,21 @@ TW_UINT16 TSaneSource::capability(TW_UINT16 msg, TW_CAPABILITY* cap) {
             current = static_cast<TW_UINT32>(xferCount_);
             fallback = static_cast<TW_UINT32>(-1);
             items = {current};
+            break;
+        case CAP_FEEDERENABLED:
+            // A device without a choice of source has its glass only.
+            itemType = TWTY_BOOL;
+            if (offer_.sources.empty() || !paperSourceFor(offer_, false).empty())
+                items.push_back(0);
+            if (!paperSourceFor(offer_, true).empty()) items.push_back(1);
+            current = IsFeederSource(settings_.source) ? 1 : 0;
+            fallback = items.front();
+            break;
+        case ICAP_SUPPORTEDSIZES:
+            for (const TPaperSize& paper : PaperSizes())
+                if (PaperFits(paper, offer_)) items.push_back(supportedSizeOf(paper.key));
+            current = supportedSizeOf(settings_.paper);
+            fallback = TWSS_A4;
             break;
         case ICAP_XRESOLUTION:
         case ICAP_YRESOLUTION:
@@ -245,6 +286,19 @@ TW_UINT16 TSaneSource::capability(TW_UINT16 msg, TW_CAPABILITY* cap) {
                     return fail(TWCC_BADVALUE);
                 units_ = static_cast<TW_UINT16>(value);
                 return TWRC_SUCCESS;
+            case CAP_FEEDERENABLED: {
+                if (value > 1 || std::find(items.begin(), items.end(), value) == items.end())
+                    return fail(TWCC_BADVALUE);
+                if (!offer_.sources.empty()) settings_.source = paperSourceFor(offer_, value == 1);
+                return TWRC_SUCCESS;
+            }
+            case ICAP_SUPPORTEDSIZES:
+                for (const TPaperSize& paper : PaperSizes()) {
+                    if (supportedSizeOf(paper.key) != value || !PaperFits(paper, offer_)) continue;
+                    settings_.paper = paper.key;
+                    return TWRC_SUCCESS;
+                }
+                return fail(TWCC_BADVALUE);
             case CAP_XFERCOUNT: {
                 const auto count = static_cast<int16_t>(value);
                 if (count == 0 || count < -1) return fail(TWCC_BADVALUE);

@@ -110,10 +110,8 @@ TSaneSourceWindow::TSaneSourceWindow(QWidget* parent, const QString& title, cons
     form->addRow(QStringLiteral("Разрешение"), resolutionBox_);
     sizeBox_ = new QComboBox(this);
     for (const TPaperSize& size : PaperSizes()) {
-        const bool fits =
-            size.widthMm <= 0 || offer.maxWidthMm <= 0 ||
-            (size.widthMm <= offer.maxWidthMm + 0.5 && size.heightMm <= offer.maxHeightMm + 0.5);
-        if (fits) sizeBox_->addItem(QString::fromUtf8(size.title), QString::fromUtf8(size.key));
+        if (PaperFits(size, offer))
+            sizeBox_->addItem(QString::fromUtf8(size.title), QString::fromUtf8(size.key));
     }
     selectData(sizeBox_, QString::fromStdString(settings.paper));
     form->addRow(QStringLiteral("Размер"), sizeBox_);

@@ -34,8 +34,9 @@ void trapError(j_common_ptr cinfo) {
 void quiet(j_common_ptr, int) {}
 
 // Only plain data lives in this frame, so leaving it by longjmp skips no destructor.
-bool encode(ErrorTrap& trap, JSAMPROW* rows, int width, int height, int quality,
-            unsigned char** data, unsigned long* size) {
+// components: 3 for BGR rows, 1 for grey ones; dpi > 0 is written as the JFIF density.
+bool encode(ErrorTrap& trap, JSAMPROW* rows, int width, int height, int quality, int components,
+            int dpi, unsigned char** data, unsigned long* size) {
     jpeg_compress_struct cinfo;
     cinfo.err = jpeg_std_error(&trap.manager);
     trap.manager.error_exit = trapError;
@@ -48,10 +49,14 @@ bool encode(ErrorTrap& trap, JSAMPROW* rows, int width, int height, int quality,
     jpeg_mem_dest(&cinfo, data, size);
     cinfo.image_width = JDIMENSION(width);
     cinfo.image_height = JDIMENSION(height);
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_EXT_BGR;
+    cinfo.input_components = components;
+    cinfo.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_EXT_BGR;
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, quality, TRUE);
+    if (dpi > 0 && dpi <= 65535) {
+        cinfo.density_unit = 1;  // dots per inch
+        cinfo.X_density = cinfo.Y_density = UINT16(dpi);
+    }
     jpeg_start_compress(&cinfo, TRUE);
     while (cinfo.next_scanline < cinfo.image_height) {
         jpeg_write_scanlines(&cinfo, rows + cinfo.next_scanline,
@@ -64,7 +69,7 @@ bool encode(ErrorTrap& trap, JSAMPROW* rows, int width, int height, int quality,
 
 // The whole image in one call of the library.
 std::string encodeWhole(const uint8_t* firstRow, std::ptrdiff_t stride, int width, int height,
-                        int quality) {
+                        int quality, int components, int dpi) {
     // The library reads the bitmap's own rows; it never writes through these pointers.
     std::vector<JSAMPROW> rows(static_cast<std::size_t>(height));
     for (int y = 0; y < height; ++y) {
@@ -73,7 +78,8 @@ std::string encodeWhole(const uint8_t* firstRow, std::ptrdiff_t stride, int widt
     ErrorTrap trap{};
     unsigned char* data = nullptr;
     unsigned long size = 0;
-    const bool ok = encode(trap, rows.data(), width, height, quality, &data, &size);
+    const bool ok =
+        encode(trap, rows.data(), width, height, quality, components, dpi, &data, &size);
     std::string out;
     if (ok) {
         try {
@@ -98,7 +104,7 @@ constexpr int kMaxStrips = 8;
 // writes; false when that cannot be done here (small image, no threads), and the caller
 // encodes the whole image instead.
 bool encodeInStrips(const uint8_t* firstRow, std::ptrdiff_t stride, int width, int height,
-                    int quality, std::string& out) {
+                    int quality, int dpi, std::string& out) {
     const int hardware = int(std::thread::hardware_concurrency());
     const int strips = std::min({kMaxStrips, hardware, height / kMinStripRows});
     if (strips < 2) return false;
@@ -115,7 +121,7 @@ bool encodeInStrips(const uint8_t* firstRow, std::ptrdiff_t stride, int width, i
             const int top = starts[i];
             const int bottom = i + 1 < count ? starts[i + 1] : height;
             files[i] = encodeWhole(firstRow + std::ptrdiff_t(top) * stride, stride, width,
-                                   bottom - top, quality);
+                                   bottom - top, quality, 3, dpi);
             scanned[i] = ScanJpegStrip(files[i], scans[i]) ? 1 : 0;
         } catch (...) {
             errors[i] = std::current_exception();
@@ -141,14 +147,22 @@ bool encodeInStrips(const uint8_t* firstRow, std::ptrdiff_t stride, int width, i
 }  // namespace
 
 std::string EncodeJpegBgrToMemory(const uint8_t* firstRow, std::ptrdiff_t stride, int width,
-                                  int height, int quality) {
+                                  int height, int quality, int dpi) {
     if (width <= 0 || height <= 0 || !firstRow) {
         throw EInvalidGraphic("Cannot encode an empty image as JPEG");
     }
-    quality = quality < 1 ? 1 : quality > 100 ? 100 : quality;
+    quality = std::clamp(quality, 1, 100);
     std::string out;
-    if (encodeInStrips(firstRow, stride, width, height, quality, out)) return out;
-    return encodeWhole(firstRow, stride, width, height, quality);
+    if (encodeInStrips(firstRow, stride, width, height, quality, dpi, out)) return out;
+    return encodeWhole(firstRow, stride, width, height, quality, 3, dpi);
+}
+
+std::string EncodeJpegGrayToMemory(const uint8_t* firstRow, std::ptrdiff_t stride, int width,
+                                   int height, int quality) {
+    if (width <= 0 || height <= 0 || !firstRow) {
+        throw EInvalidGraphic("Cannot encode an empty image as JPEG");
+    }
+    return encodeWhole(firstRow, stride, width, height, std::clamp(quality, 1, 100), 1, 0);
 }
 
 void EncodeJpegBgr(const uint8_t* firstRow, std::ptrdiff_t stride, int width, int height,

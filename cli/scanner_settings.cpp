@@ -1,0 +1,180 @@
+#include "cli/scanner_settings.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include "twain/twain.h"
+#include "twain/twain_records.h"
+
+namespace {
+
+TScannerSettings* current = nullptr;
+
+int putHook(void* context) {
+    return static_cast<TScannerSettings*>(context)->PutToSource() ? 1 : 0;
+}
+
+uint16_t pixelTypeOf(TModeOption mode) {
+    switch (mode) {
+        case TModeOption::Gray:
+            return TWPT_GRAY;
+        case TModeOption::Bw:
+            return TWPT_BW;
+        case TModeOption::Color:
+            break;
+    }
+    return TWPT_RGB;
+}
+
+const char* modeWord(uint32_t pixelType) {
+    switch (pixelType) {
+        case TWPT_BW:
+            return "bw";
+        case TWPT_GRAY:
+            return "gray";
+        case TWPT_RGB:
+            return "color";
+        default:
+            return nullptr;
+    }
+}
+
+uint16_t supportedSizeOf(TPaperOption paper) {
+    switch (paper) {
+        case TPaperOption::A5:
+            return TWSS_A5;
+        case TPaperOption::Letter:
+            return TWSS_USLETTER;
+        case TPaperOption::Legal:
+            return TWSS_USLEGAL;
+        case TPaperOption::Max:
+            return TWSS_MAXSIZE;
+        case TPaperOption::A4:
+            break;
+    }
+    return TWSS_A4;
+}
+
+const char* paperWord(uint32_t size) {
+    switch (size) {
+        case TWSS_A4:
+            return "A4";
+        case TWSS_A5:
+            return "A5";
+        case TWSS_USLETTER:
+            return "Letter";
+        case TWSS_USLEGAL:
+            return "Legal";
+        case TWSS_MAXSIZE:
+            return "max";
+        default:
+            return nullptr;  // a paper the tool cannot ask for
+    }
+}
+
+// A whole number of dots per inch as TWTY_FIX32 (whole part, then a zero fraction).
+uint32_t fix32(int whole) {
+    const int16_t part = int16_t(whole);
+    uint32_t packed = 0;
+    std::memcpy(&packed, &part, 2);
+    return packed;
+}
+int fix32Whole(uint32_t packed) {
+    int16_t part;
+    std::memcpy(&part, &packed, 2);
+    uint16_t fraction;
+    std::memcpy(&fraction, reinterpret_cast<const char*>(&packed) + 2, 2);
+    return part + (fraction >= 0x8000 ? 1 : 0);
+}
+
+// The words of what the source offers for the capability, "a, b, c"; "" when it says nothing
+// the tool can ask for.
+std::string offered(uint16_t cap, const std::function<std::string(uint32_t)>& word) {
+    std::array<uint32_t, 64> values{};
+    const int count = TWAIN_FetchCapOffer(cap, values.data(), int(values.size()));
+    std::vector<std::string> words;
+    for (int i = 0; i < count && i < int(values.size()); ++i) {
+        const std::string w = word(values[std::size_t(i)]);
+        if (!w.empty() && std::find(words.begin(), words.end(), w) == words.end())
+            words.push_back(w);
+    }
+    std::string list;
+    for (const std::string& w : words) list += (list.empty() ? "" : ", ") + w;
+    return list;
+}
+
+}  // namespace
+
+TScannerSettings::TScannerSettings(const TScannerRequest& request) : request_(request) {
+    current = this;
+    TWAIN_SetBeforeEnable(putHook, this);
+}
+
+TScannerSettings::~TScannerSettings() {
+    TWAIN_SetBeforeEnable(nullptr, nullptr);
+    current = nullptr;
+}
+
+const std::string& ScannerSettingsRefusal() {
+    static const std::string none;
+    return current ? current->Refusal() : none;
+}
+
+bool TScannerSettings::PutToSource() {
+    refusal_.clear();
+    // Only a plain success counts: a source that took a value of its own instead (a nearer
+    // resolution) has not done what was asked.
+    auto put = [](uint16_t cap, uint16_t itemType, uint32_t value) {
+        return TWAIN_PutCapValue(cap, itemType, int32_t(value)) != 0;
+    };
+    auto refuse = [this](const std::string& option, const std::string& offer) {
+        refusal_ =
+            option + " is not offered by the scanner; " +
+            (offer.empty() ? std::string("it names nothing else it can do") : "it offers " + offer);
+        std::fprintf(stderr, "velorin-scan: %s\n", refusal_.c_str());
+        return false;
+    };
+
+    if (request_.mode) {
+        if (!put(ICAP_PIXELTYPE, TWTY_UINT16, pixelTypeOf(*request_.mode)))
+            return refuse(std::string("--mode ") + modeWord(pixelTypeOf(*request_.mode)),
+                          offered(ICAP_PIXELTYPE, [](uint32_t v) {
+                              const char* w = modeWord(v);
+                              return std::string(w ? w : "");
+                          }));
+    }
+    if (request_.resolution) {
+        const int dpi = *request_.resolution;
+        // Resolutions are given in the source's units: inches are asked for first.
+        const bool inches = TWAIN_PutUnits(TWUN_INCHES) != 0;
+        if (!inches || dpi > 32767 || !put(ICAP_XRESOLUTION, TWTY_FIX32, fix32(dpi)) ||
+            !put(ICAP_YRESOLUTION, TWTY_FIX32, fix32(dpi)))
+            return refuse("--resolution " + std::to_string(dpi),
+                          inches ? offered(ICAP_XRESOLUTION,
+                                           [](uint32_t v) { return std::to_string(fix32Whole(v)); })
+                                 : std::string());
+    }
+    if (request_.feeder) {
+        const bool feeder = *request_.feeder;
+        if (!put(CAP_FEEDERENABLED, TWTY_BOOL, feeder ? 1 : 0))
+            return refuse(feeder ? "--feeder" : "--flatbed",
+                          offered(CAP_FEEDERENABLED, [](uint32_t v) {
+                              return std::string(v ? "--feeder" : "--flatbed");
+                          }));
+    }
+    if (request_.paper) {
+        const uint16_t size = supportedSizeOf(*request_.paper);
+        if (!put(ICAP_SUPPORTEDSIZES, TWTY_UINT16, size))
+            return refuse(std::string("--paper ") + paperWord(size),
+                          offered(ICAP_SUPPORTEDSIZES, [](uint32_t v) {
+                              const char* w = paperWord(v);
+                              return std::string(w ? w : "");
+                          }));
+    }
+    return true;
+}
