@@ -494,7 +494,10 @@ void TForm1::SavePage() {
         path = chosen->toStdString();
     }
     try {
-        savePageAsJpeg(*PageBitmap, PageSaveOptionsFrom(ControlsState()), path);
+        PageSaveOptions options = PageSaveOptionsFrom(ControlsState());
+        options.scanDpiX = FPageDpiX;
+        options.scanDpiY = FPageDpiY;
+        savePageAsJpeg(*PageBitmap, options, path);
         FLastSavedFolder = ExtractFilePath(path);
         FSavedPages.push_back(path);
     } catch (const EInvalidPageSize& error) {
@@ -518,6 +521,8 @@ void TForm1::Button2Click(QObject*) {
     // operator about a page it cannot save.
     const TAcquisitionOutcome outcome = AcquirePages(Handle(), 0, [this](TAcquiredPage& page) {
         page.PaintInto(*PageBitmap);
+        FPageDpiX = page.DpiX();
+        FPageDpiY = page.DpiY();
         SavePage();
         return TPageVerdict::Kept;
     });

@@ -125,6 +125,7 @@ private:
     TForm1Files FFiles;
     std::unique_ptr<TWindowHandle> FHandle;
     std::unique_ptr<TBitmap> PageBitmap;
+    int FPageDpiX = 0, FPageDpiY = 0;  // the resolution PageBitmap was scanned at
     FileDialogRequest sd;
     std::unique_ptr<TOFDFRM> FFolderDialog;  // made on the first "..." click
     QSize FDesignClientSize;

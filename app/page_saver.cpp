@@ -1,5 +1,6 @@
 #include "app/page_saver.h"
 
+#include <cmath>
 #include <memory>
 
 #include "platform/gdi/bitmap.h"
@@ -25,6 +26,10 @@ ResizePlan savePageAsJpeg(TBitmap& page, const PageSaveOptions& options, const s
     }
     jpeg->Assign(*working);
     jpeg->SetCompressionQuality(options.quality);
+    if (options.scanDpiX > 0 && options.scanDpiY > 0 && page.Width() > 0 && page.Height() > 0)
+        jpeg->SetDensity(
+            {int(std::lround(double(options.scanDpiX) * plan.width / page.Width())),
+             int(std::lround(double(options.scanDpiY) * plan.height / page.Height()))});
     jpeg->Compress();
     jpeg->SaveToFile(path);
     return plan;

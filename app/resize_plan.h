@@ -11,6 +11,9 @@ struct PageSaveOptions {
     int width = 200;           // target width in pixels
     int height = 100;          // target height in pixels
     int quality = 85;          // JPEG quality, 5..100
+    // The resolution the page was scanned at (0: not known), written into the file's header
+    // in proportion to the size written, so the file keeps the paper's size.
+    int scanDpiX = 0, scanDpiY = 0;
 };
 
 struct ResizePlan {

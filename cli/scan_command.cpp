@@ -200,7 +200,10 @@ int RunFilesScan(const TScanOptions& options) {
         const std::string path = NextAutomaticFileName(options.dir, options.name);
         ResizePlan written;  // the size written, which the resize options may have changed
         try {
-            written = savePageAsJpeg(bitmap, save, path);
+            PageSaveOptions withDensity = save;
+            withDensity.scanDpiX = page.DpiX();
+            withDensity.scanDpiY = page.DpiY();
+            written = savePageAsJpeg(bitmap, withDensity, path);
         } catch (const EInvalidPageSize& error) {
             failure(error.what());
             return TPageVerdict::Skipped;

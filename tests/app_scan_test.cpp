@@ -136,6 +136,12 @@ TEST_F(ScanCommand, AutoSaveScanOfThreePagesWritesThreeNumberedFiles) {
     EXPECT_EQ(outFiles(), (std::vector<std::string>{"doc_1.jpg", "doc_2.jpg", "doc_3.jpg"}));
     for (const auto& file : outFiles()) {
         EXPECT_EQ(jpegSize(scratch_ / "out" / file), std::make_pair(240, 320)) << file;
+        // The JFIF header states the scan's 100 dpi: units 1 (per inch), 100 across and down.
+        std::ifstream jpeg(scratch_ / "out" / file, std::ios::binary);
+        std::string head(18, '\0');
+        jpeg.read(head.data(), 18);
+        EXPECT_EQ(head.substr(6, 5), std::string("JFIF\0", 5)) << file;
+        EXPECT_EQ(head.substr(13, 5), std::string("\x01\x00\x64\x00\x64", 5)) << file;
     }
     EXPECT_TRUE(seam_.boxes.empty());
     EXPECT_TRUE(form->isEnabled());  // the layer gives the window back

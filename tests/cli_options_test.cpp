@@ -34,6 +34,26 @@ TEST(CliOptions, CommandsAndValues) {
     EXPECT_EQ(parse({"sources"}).command, TScanCommand::Sources);
     EXPECT_EQ(parse({"files", "--help"}).command, TScanCommand::Help);
     EXPECT_EQ(parse({"--version", "files"}).command, TScanCommand::Version);
+    // The scanner's settings stay unset unless given.
+    const TScannerRequest none = pdf.scanner;
+    EXPECT_FALSE(none.mode || none.resolution || none.feeder || none.paper);
+    EXPECT_FALSE(pdf.compact);
+    EXPECT_EQ(pdf.pageSize, TPageSizeOption::A4);
+    const TScanOptions scanner =
+        parse({"--mode", "bw", "--resolution", "300", "--flatbed", "--paper", "Letter", "pdf",
+               "--out", "scans/batch", "--compact", "--page-size", "scan"});
+    EXPECT_EQ(scanner.scanner.mode, TModeOption::Bw);
+    EXPECT_EQ(scanner.scanner.resolution, 300);
+    EXPECT_EQ(scanner.scanner.feeder, false);
+    EXPECT_EQ(scanner.scanner.paper, TPaperOption::Letter);
+    EXPECT_TRUE(scanner.compact);
+    EXPECT_EQ(scanner.pageSize, TPageSizeOption::Scan);
+    // A name without an extension is given .pdf; one with any extension is kept.
+    EXPECT_EQ(scanner.out, "scans/batch.pdf");
+    EXPECT_EQ(parse({"pdf", "--out", "a.PDF"}).out, "a.PDF");
+    EXPECT_EQ(parse({"pdf", "--out", "v1.2/batch"}).out, "v1.2/batch.pdf");
+    EXPECT_EQ(parse({"--feeder", "files", "--dir", "d", "--name", "n"}).scanner.feeder, true);
+
     // Out-of-range numbers are kept here; the scan clamps them as the spin boxes do.
     EXPECT_EQ(parse({"files", "--percent", "150"}).percent, 150);
 }
@@ -56,6 +76,14 @@ TEST(CliOptions, UsageErrors) {
         {{"pdf", "--out", "a.pdf", "--dir", "/tmp"}, "go with files"},
         {{"files", "--out", "a.pdf"}, "--out goes with pdf"},
         {{"sources", "extra"}, "unexpected argument"},
+        {{"pdf", "--out", "a", "--mode", "grey"}, "--mode takes color|gray|bw, not \"grey\""},
+        {{"pdf", "--out", "a", "--paper", "a4"}, "--paper takes A4|A5|Letter|Legal|max"},
+        {{"pdf", "--out", "a", "--page-size", "letter"}, "--page-size takes a4|scan"},
+        {{"pdf", "--out", "a", "--resolution", "0"}, "above 0"},
+        {{"pdf", "--out", "a", "--feeder", "--flatbed"}, "exclude each other"},
+        {{"files", "--dir", "/tmp", "--name", "a", "--compact"}, "go with pdf"},
+        {{"files", "--dir", "/tmp", "--name", "a", "--page-size", "scan"}, "go with pdf"},
+        {{"sources", "--mode", "gray"}, "go with files or pdf"},
     };
     for (const Case& c : cases) {
         const TParseResult result = ParseScanArguments(c.args);

@@ -546,3 +546,40 @@ TEST_F(CliScan, PdfProgressNamesTheFileOnceWritten) {
               "velorin-scan: page 3 scanned (200 x 283)\nvelorin-scan: 3 pages written to " +
                   out + "/batch.pdf\n");
 }
+
+// The JFIF header of a JPEG file: units (1 dots per inch) and the densities across and down.
+struct Density {
+    int units = -1, x = 0, y = 0;
+    bool operator==(const Density&) const = default;
+};
+Density jfifDensity(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    const QByteArray head = file.read(18);
+    if (head.size() < 18 || head.mid(6, 5) != QByteArray("JFIF\0", 5)) return {};
+    const auto byte = [&](int i) { return int(uchar(head[i])); };
+    return {byte(13), byte(14) << 8 | byte(15), byte(16) << 8 | byte(17)};
+}
+
+// A JPEG file states the resolution the page was scanned at, in proportion to the size
+// written, so the file keeps the paper's size.
+TEST_F(CliScan, JpegFilesCarryTheScanResolution) {
+    struct Case {
+        QStringList resize;
+        Density density;
+    } cases[] = {
+        {{}, {1, 100, 100}},
+        {{"--percent", "50"}, {1, 50, 50}},
+        {{"--width", "100", "--height", "283"}, {1, 50, 100}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.resize.join(' ').toStdString());
+        const QString name = QString("d%1").arg(++n);
+        const RunResult r =
+            scan(QStringList{"--quiet", "files", "--dir", out, "--name", name} + c.resize,
+                 "pages=1;width=200;height=283;dpi=100");
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_EQ(jfifDensity(out + "/" + name + "_1.jpg"), c.density);
+    }
+}

@@ -36,7 +36,7 @@ void quiet(j_common_ptr, int) {}
 // Only plain data lives in this frame, so leaving it by longjmp skips no destructor.
 // components: 3 for BGR rows, 1 for grey ones; dpi > 0 is written as the JFIF density.
 bool encode(ErrorTrap& trap, JSAMPROW* rows, int width, int height, int quality, int components,
-            int dpi, unsigned char** data, unsigned long* size) {
+            TJpegDensity density, unsigned char** data, unsigned long* size) {
     jpeg_compress_struct cinfo;
     cinfo.err = jpeg_std_error(&trap.manager);
     trap.manager.error_exit = trapError;
@@ -53,9 +53,10 @@ bool encode(ErrorTrap& trap, JSAMPROW* rows, int width, int height, int quality,
     cinfo.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_EXT_BGR;
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, quality, TRUE);
-    if (dpi > 0 && dpi <= 65535) {
+    if (density.Given()) {
         cinfo.density_unit = 1;  // dots per inch
-        cinfo.X_density = cinfo.Y_density = UINT16(dpi);
+        cinfo.X_density = UINT16(density.x);
+        cinfo.Y_density = UINT16(density.y);
     }
     jpeg_start_compress(&cinfo, TRUE);
     while (cinfo.next_scanline < cinfo.image_height) {
@@ -69,7 +70,7 @@ bool encode(ErrorTrap& trap, JSAMPROW* rows, int width, int height, int quality,
 
 // The whole image in one call of the library.
 std::string encodeWhole(const uint8_t* firstRow, std::ptrdiff_t stride, int width, int height,
-                        int quality, int components, int dpi) {
+                        int quality, int components, TJpegDensity density) {
     // The library reads the bitmap's own rows; it never writes through these pointers.
     std::vector<JSAMPROW> rows(static_cast<std::size_t>(height));
     for (int y = 0; y < height; ++y) {
@@ -79,7 +80,7 @@ std::string encodeWhole(const uint8_t* firstRow, std::ptrdiff_t stride, int widt
     unsigned char* data = nullptr;
     unsigned long size = 0;
     const bool ok =
-        encode(trap, rows.data(), width, height, quality, components, dpi, &data, &size);
+        encode(trap, rows.data(), width, height, quality, components, density, &data, &size);
     std::string out;
     if (ok) {
         try {
@@ -104,7 +105,7 @@ constexpr int kMaxStrips = 8;
 // writes; false when that cannot be done here (small image, no threads), and the caller
 // encodes the whole image instead.
 bool encodeInStrips(const uint8_t* firstRow, std::ptrdiff_t stride, int width, int height,
-                    int quality, int dpi, std::string& out) {
+                    int quality, TJpegDensity density, std::string& out) {
     const int hardware = int(std::thread::hardware_concurrency());
     const int strips = std::min({kMaxStrips, hardware, height / kMinStripRows});
     if (strips < 2) return false;
@@ -121,7 +122,7 @@ bool encodeInStrips(const uint8_t* firstRow, std::ptrdiff_t stride, int width, i
             const int top = starts[i];
             const int bottom = i + 1 < count ? starts[i + 1] : height;
             files[i] = encodeWhole(firstRow + std::ptrdiff_t(top) * stride, stride, width,
-                                   bottom - top, quality, 3, dpi);
+                                   bottom - top, quality, 3, density);
             scanned[i] = ScanJpegStrip(files[i], scans[i]) ? 1 : 0;
         } catch (...) {
             errors[i] = std::current_exception();
@@ -147,14 +148,14 @@ bool encodeInStrips(const uint8_t* firstRow, std::ptrdiff_t stride, int width, i
 }  // namespace
 
 std::string EncodeJpegBgrToMemory(const uint8_t* firstRow, std::ptrdiff_t stride, int width,
-                                  int height, int quality, int dpi) {
+                                  int height, int quality, TJpegDensity density) {
     if (width <= 0 || height <= 0 || !firstRow) {
         throw EInvalidGraphic("Cannot encode an empty image as JPEG");
     }
     quality = std::clamp(quality, 1, 100);
     std::string out;
-    if (encodeInStrips(firstRow, stride, width, height, quality, dpi, out)) return out;
-    return encodeWhole(firstRow, stride, width, height, quality, 3, dpi);
+    if (encodeInStrips(firstRow, stride, width, height, quality, density, out)) return out;
+    return encodeWhole(firstRow, stride, width, height, quality, 3, density);
 }
 
 std::string EncodeJpegGrayToMemory(const uint8_t* firstRow, std::ptrdiff_t stride, int width,
@@ -162,7 +163,7 @@ std::string EncodeJpegGrayToMemory(const uint8_t* firstRow, std::ptrdiff_t strid
     if (width <= 0 || height <= 0 || !firstRow) {
         throw EInvalidGraphic("Cannot encode an empty image as JPEG");
     }
-    return encodeWhole(firstRow, stride, width, height, std::clamp(quality, 1, 100), 1, 0);
+    return encodeWhole(firstRow, stride, width, height, std::clamp(quality, 1, 100), 1, {});
 }
 
 void EncodeJpegBgr(const uint8_t* firstRow, std::ptrdiff_t stride, int width, int height,

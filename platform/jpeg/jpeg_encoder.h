@@ -5,10 +5,16 @@
 #include <cstdint>
 #include <string>
 
-// Raises EInvalidGraphic for an empty image or one the library refuses (too large). dpi > 0 is
-// stored as the file's JFIF density (dots per inch); 0 leaves the library's 1:1 aspect.
+// The resolution a JPEG file states in its JFIF header, dots per inch across and down; without
+// one the file states only its 1:1 aspect.
+struct TJpegDensity {
+    int x = 0, y = 0;
+    bool Given() const { return x > 0 && y > 0 && x <= 65535 && y <= 65535; }
+};
+
+// Raises EInvalidGraphic for an empty image or one the library refuses (too large).
 std::string EncodeJpegBgrToMemory(const uint8_t* firstRow, std::ptrdiff_t stride, int width,
-                                  int height, int quality, int dpi = 0);
+                                  int height, int quality, TJpegDensity density = {});
 // One component: rows of 8-bit grey values.
 std::string EncodeJpegGrayToMemory(const uint8_t* firstRow, std::ptrdiff_t stride, int width,
                                    int height, int quality);

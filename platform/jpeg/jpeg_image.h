@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/jpeg/jpeg_encoder.h"
+
 class TBitmap;
 class TStream;
 
@@ -27,6 +29,8 @@ public:
     void Assign(const TBitmap& bitmap);
     int CompressionQuality() const { return quality_; }
     void SetCompressionQuality(int quality) { quality_ = quality; }
+    // The resolution written into the file's header (none by default).
+    void SetDensity(TJpegDensity density) { density_ = density; }
     void Compress();
     int Width() const;
     int Height() const;
@@ -39,4 +43,5 @@ private:
     std::string encoded_;
     bool compressed_ = false;
     int quality_ = 90;
+    TJpegDensity density_;
 };
