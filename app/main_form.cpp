@@ -13,17 +13,21 @@
 #include "app/auto_save_checks.h"
 #include "app/file_naming.h"
 #include "app/page_saver.h"
+#include "app/saved_pages_note.h"
 #include "folderdlg/ac_combo_box.h"
 #include "folderdlg/folder_completion.h"
 #include "folderdlg/ofd_form.h"
+#include "pdfscan/bitmap_image.h"
 #include "pdfscan/page_recovery.h"
 #include "pdfscan/pdf_frm.h"
 #include "platform/gdi/bitmap.h"
 #include "platform/ini/ini_file.h"
 #include "platform/streams/files.h"
+#include "platform/streams/program_files.h"
 #include "platform/system/windows.h"
 #include "platform/ui/application.h"
 #include "platform/ui/group_box.h"
+#include "platform/ui/known_folders.h"
 #include "platform/ui/speed_button.h"
 #include "platform/ui/spin_edit.h"
 #include "platform/ui/window_placement.h"
@@ -32,6 +36,13 @@
 #include "twain/twain.h"
 
 namespace {
+
+// The page as the save dialog shows it: small, the dialog has room for 180 pixels.
+QImage PagePreviewImage(const TBitmap& page) {
+    const QImage image = ImageOfBitmap(page);
+    return image.isNull() ? image
+                          : image.scaled(360, 360, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
 
 // The client area that the design's outer size of 377 x 363 leaves inside a sizeable frame.
 constexpr int kClientWidth = 361;
@@ -75,8 +86,7 @@ void fitCaption(QWidget* widget) {
 }  // namespace
 
 TForm1Files TForm1Files::Default() {
-    return TForm1Files{ChangeFileExt(ExecutableFilePath(), ".ini"),
-                       ExecutableFolder() + "help.html"};
+    return TForm1Files{ProgramSettingsFile(), ProgramHelpFile()};
 }
 
 TForm1::TForm1(QWidget* parent, TForm1Files files)
@@ -185,7 +195,8 @@ void TForm1::createControls() {
     SpeedButton1->setText(qs("..."));
     SpeedButton1->setToolButtonStyle(Qt::ToolButtonTextOnly);
 
-    Label6 = place(new QLabel(qs("Velorin: сканирование документов"), this), 181, 310, 177, 13);
+    FCredit = qs("Velorin: сканирование документов");
+    Label6 = place(new QLabel(FCredit, this), 181, 310, 177, 13);
     {
         QFont font = Label6->font();
         font.setItalic(true);
@@ -232,11 +243,13 @@ void TForm1::nameControls() {
 
 void TForm1::connectHandlers() {
     auto on = [this](QAbstractButton* button, void (TForm1::*handler)(QObject*)) {
-        connect(button, &QAbstractButton::clicked, this,
-                [this, button, handler] { RunHandler([&] { (this->*handler)(button); }); });
+        connect(button, &QAbstractButton::clicked, this, [this, button, handler] {
+            clearSavedPagesNote();
+            RunHandler([&] { (this->*handler)(button); });
+        });
     };
     on(Button1, &TForm1::Button1Click);
-    on(PngSpeedButton1, &TForm1::Button2Click);
+    on(PngSpeedButton1, &TForm1::scanToFiles);
     on(PngSpeedButton2, &TForm1::PngSpeedButton2Click);
     on(PngSpeedButton3, &TForm1::PngSpeedButton3Click);
     on(SpeedButton1, &TForm1::SpeedButton1Click);
@@ -256,6 +269,11 @@ void TForm1::connectHandlers() {
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    // While the note is shown: a press of a key or a mouse button in this window ends it.
+    if ((event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress) &&
+        watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == this) {
+        clearSavedPagesNote();
+    }
     if (watched == Label5) {
         if (event->type() == QEvent::Enter) Label5MouseEnter(Label5);
         if (event->type() == QEvent::Leave) Label5MouseLeave(Label5);
@@ -342,14 +360,15 @@ void TForm1::FormDestroy() {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
-    // Closing the main window ends the program: its PDF windows close first (each deletes its
-    // cache files), or they alone would keep the program running with no main window. One
-    // whose operator keeps its unsaved pages keeps the program, and this window, open.
-    for (TPdfFrm* frm : findChildren<TPdfFrm*>(Qt::FindDirectChildrenOnly)) {
-        if (!frm->close()) {
-            event->ignore();
-            return;
-        }
+    // Closing the main window ends the program: its PDF windows go first (each asks before it
+    // deletes unsaved pages), or they alone would keep the program running with no main window.
+    // One the operator keeps open keeps the main window open too.
+    bool pdfWindowKept = false;
+    for (TPdfFrm* frm : findChildren<TPdfFrm*>(Qt::FindDirectChildrenOnly))
+        if (!frm->close()) pdfWindowKept = true;
+    if (pdfWindowKept) {
+        event->ignore();
+        return;
     }
     // Settings that cannot be stored are reported; the window closes all the same, since
     // keeping it open would not make the file writable.
@@ -426,6 +445,35 @@ bool TForm1::RunAutoSaveChecks() {
     return false;
 }
 
+void TForm1::scanToFiles(QObject* sender) {
+    FSavedPages.clear();
+    // However the scan ends, what it saved is told.
+    struct TNote {
+        TForm1* form;
+        ~TNote() { form->showSavedPagesNote(); }
+    } note{this};
+    Button2Click(sender);
+}
+
+void TForm1::showSavedPagesNote() {
+    const bool autoSave = cbAutoSave->isChecked();
+    const QString text = qs(SavedPagesNote(FSavedPages));
+    FSavedPages.clear();
+    if (!autoSave || text.isEmpty()) return;
+    Label6->setText(Label6->fontMetrics().elidedText(text, Qt::ElideMiddle, Label6->width()));
+    Label6->setToolTip(text);
+    Label6->setEnabled(true);
+    qApp->installEventFilter(this);
+}
+
+void TForm1::clearSavedPagesNote() {
+    if (Label6->toolTip().isEmpty()) return;
+    qApp->removeEventFilter(this);
+    Label6->setText(FCredit);
+    Label6->setToolTip(QString());
+    Label6->setEnabled(false);
+}
+
 void TForm1::SavePage() {
     std::string path;
     if (cbAutoSave->isChecked()) {
@@ -435,13 +483,20 @@ void TForm1::SavePage() {
         }
         path = NextAutomaticFileName(cb->Text().toStdString(), Edit2->text().toStdString());
     } else {
+        // In the folder of the last saved page, else the user's pictures: never wherever the
+        // program happened to be started. The page being saved is shown beside the files.
+        sd.folder = FLastSavedFolder.empty() ? PicturesFolderPath() : qs(FLastSavedFolder);
+        sd.preview = PagePreviewImage(*PageBitmap);
         const std::optional<QString> chosen = RunFileDialog(sd);
+        sd.preview = QImage();
         if (!chosen) return;
         sd.fileName = *chosen;
         path = chosen->toStdString();
     }
     try {
         savePageAsJpeg(*PageBitmap, PageSaveOptionsFrom(ControlsState()), path);
+        FLastSavedFolder = ExtractFilePath(path);
+        FSavedPages.push_back(path);
     } catch (const EInvalidPageSize& error) {
         // This page only: the scan goes on with the next one.
         ShowMessageBox(this, qs(error.what()), qs(InvalidPageSizeCaption));

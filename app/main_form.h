@@ -4,6 +4,7 @@
 #include <QWidget>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/settings.h"
 #include "platform/system/velorin_system.h"
@@ -22,10 +23,11 @@ class TWindowHandle;
 class TACComboBox;
 class TOFDFRM;
 
-// Where the window finds its settings file and its help page.
+// Where the window finds its settings file and its help page; Default() is the program's own
+// (platform/streams/program_files.h), tests give their own.
 struct TForm1Files {
-    std::string settings;  // <executable path>.ini
-    std::string help;      // help.html beside the executable
+    std::string settings;  // ProgramSettingsFile()
+    std::string help;      // ProgramHelpFile()
     static TForm1Files Default();
 };
 
@@ -114,6 +116,11 @@ private:
     bool RunAutoSaveChecks();
     // Runs one of the settings rules on the controls' current states and shows the outcome.
     void applyRule(void (TMainSettings::*rule)());
+    // The scan command with its note: the pages SavePage wrote go into the credit label after.
+    void scanToFiles(QObject* sender);
+    // The credit label says what the last scan saved until the operator's next action.
+    void showSavedPagesNote();
+    void clearSavedPagesNote();
 
     TForm1Files FFiles;
     std::unique_ptr<TWindowHandle> FHandle;
@@ -121,4 +128,7 @@ private:
     FileDialogRequest sd;
     std::unique_ptr<TOFDFRM> FFolderDialog;  // made on the first "..." click
     QSize FDesignClientSize;
+    std::string FLastSavedFolder;          // where the last page went; the save dialog opens there
+    std::vector<std::string> FSavedPages;  // the files the running scan has written
+    QString FCredit;                       // Label6's own text
 };

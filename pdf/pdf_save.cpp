@@ -9,6 +9,7 @@
 
 #include "pdf/pdf_document.h"
 #include "platform/streams/atomic_file.h"
+#include "platform/streams/error_text.h"
 #include "platform/streams/streams.h"
 
 namespace {
@@ -23,8 +24,7 @@ public:
         struct stat info {};
         if (fd_ < 0 || ::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) return;
         if (::flock(fd_, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
-            throw EFCreateError("Cannot create file \"" + path +
-                                "\". The file is being used by another process.");
+            throw EFCreateError(FileErrorText(TFileAction::Create, path, EWOULDBLOCK), EWOULDBLOCK);
         }
     }
     ~TReplacedFileLock() {

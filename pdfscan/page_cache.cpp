@@ -6,17 +6,18 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <vector>
 
 #include "platform/gdi/bitmap.h"
+#include "platform/streams/error_text.h"
 #include "platform/streams/files.h"
 #include "platform/streams/streams.h"
+#include "platform/system/program_folders.h"
 
 namespace {
 
 [[noreturn]] void raiseCreate(const std::string& path, int error) {
-    throw EFCreateError("Cannot create file \"" + path + "\". " + std::strerror(error));
+    throw EFCreateError(FileErrorText(TFileAction::Create, path, error), error);
 }
 
 // Writes the page through a descriptor of the file just created at created; errors name the
@@ -36,6 +37,13 @@ void writePage(const TBitmap& page, int fd, const std::string& created, const st
 }  // namespace
 
 std::string DefaultCacheFolder() {
+    // An installed program cannot write its own folder: its cache goes to the user's cache
+    // folder, made here (private) so that only the cache's own level is left to make; without
+    // a home the folder beside the executable is all there is.
+    if (InstalledDataFolder()) {
+        const std::string velorin = VelorinCacheDirectory();
+        if (MakePrivateFolders(velorin)) return velorin + PathDelim + "cash" + PathDelim;
+    }
     return ExecutableFolder() + "cash" + PathDelim;
 }
 
@@ -61,7 +69,7 @@ std::string StorePageInCache(const TBitmap& page, const std::string& folder, int
 
 void RewriteCacheFile(const TBitmap& page, const std::string& path) {
     if (struct stat info{}; ::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
-        throw EFOpenError("Cannot open file \"" + path + "\". The page is no longer in the cache.");
+        throw EFOpenError(FileErrorText(TFileAction::Open, path, ENOENT), ENOENT);
     std::vector<char> name(path.begin(), path.end());
     const char suffix[] = ".turn-XXXXXX";
     name.insert(name.end(), suffix, suffix + sizeof suffix);
@@ -73,7 +81,7 @@ void RewriteCacheFile(const TBitmap& page, const std::string& path) {
     if (std::rename(sideFile.c_str(), path.c_str()) != 0) {
         const int error = errno;
         DeleteFile(sideFile);
-        throw EWriteError("Cannot write file \"" + path + "\". " + std::strerror(error));
+        throw EWriteError(FileErrorText(TFileAction::Write, path, error), error);
     }
 }
 

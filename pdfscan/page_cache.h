@@ -8,7 +8,8 @@
 
 class TBitmap;
 
-// The window's cache: the folder "cash/" beside the executable.
+// The window's cache: the folder "cash/" beside the executable, or for an installed program
+// in the user's cache folder, $XDG_CACHE_HOME/velorin/cash/.
 std::string DefaultCacheFolder();
 
 // Creates the folder when missing (one level, 0700) and takes away the group's and others'

@@ -1,6 +1,6 @@
 #include "pdfscan/page_messages.h"
 
-#include "pdfscan/pdf_export.h"
+#include "platform/streams/error_text.h"
 
 namespace {
 
@@ -40,7 +40,7 @@ std::string UnstoredPagesMessage(const std::vector<int>& numbers, const std::str
 }
 
 std::string CacheFailureReason(int error, const std::string& detail) {
-    return error != 0 ? PdfSaveFailureReason(error, detail) : detail;
+    return error != 0 ? SystemErrorText(error) : detail;
 }
 
 std::string AbandonedPagesQuestion(int count) {

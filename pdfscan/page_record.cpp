@@ -13,6 +13,7 @@
 
 #include "pdfscan/page_cache.h"
 #include "platform/streams/atomic_file.h"
+#include "platform/streams/error_text.h"
 #include "platform/streams/files.h"
 #include "platform/streams/streams.h"
 
@@ -72,15 +73,26 @@ TRecordLock& TRecordLock::operator=(TRecordLock&& other) noexcept {
 
 TPageRecord::TPageRecord(const std::string& folder) {
     // The lock is made and held before the record exists, so no start sees the record free.
-    std::string name = folder + kRecordPrefix + "XXXXXX" + kLockExt;
-    const int fd = ::mkostemps(name.data(), int(std::strlen(kLockExt)), O_CLOEXEC);
-    if (fd < 0) {
-        throw EFCreateError("Cannot create file \"" + name + "\". " + std::strerror(errno));
+    // A fresh name is nobody's; should a start hold it all the same (a record of that name
+    // left without its lock), the name is given up for another.
+    for (;;) {
+        std::string name = folder + kRecordPrefix + "XXXXXX" + kLockExt;
+        const int fd = ::mkostemps(name.data(), int(std::strlen(kLockExt)), O_CLOEXEC);
+        if (fd < 0) {
+            const int error = errno;
+            throw EFCreateError(FileErrorText(TFileAction::Create, name, error), error);
+        }
+        TRecordLock lock(fd);
+        // Where the file system has no locks, no start can take one either: never offered.
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+            ::unlink(name.c_str());
+            continue;
+        }
+        lock_ = std::move(lock);
+        lockPath_ = name;
+        path_ = ChangeFileExt(name, kRecordExt);
+        return;
     }
-    lock_ = TRecordLock(fd);
-    lockPath_ = name;
-    path_ = ChangeFileExt(name, kRecordExt);
-    ::flock(fd, LOCK_EX | LOCK_NB);  // a fresh name: nobody else can hold it
 }
 
 TPageRecord::~TPageRecord() = default;

@@ -10,8 +10,8 @@
 #include <QTreeWidget>
 #include <QWindow>
 #include <algorithm>
-#include <cerrno>
 #include <exception>
+#include <new>
 
 #include "pdfscan/bitmap_image.h"
 #include "pdfscan/page_bitmaps.h"
@@ -26,6 +26,7 @@
 #include "pdfscan/thumbnail_list.h"
 #include "platform/gdi/bitmap.h"
 #include "platform/streams/files.h"
+#include "platform/streams/streams.h"
 #include "platform/ui/speed_button.h"
 #include "platform/ui/window_placement.h"
 #include "twain/acquired_pages.h"
@@ -72,7 +73,7 @@ void makePageButton(TPngSpeedButton* button, const QImage& glyph) {
     button->SetGlyph(glyph);
 }
 
-// The PDF windows that are open (not closed, though perhaps not yet shown).
+// The PDF windows that exist: open ones, and closed ones until they are deleted.
 std::vector<const TPdfFrm*> openPdfWindows(const TPdfFrm* except) {
     std::vector<const TPdfFrm*> windows;
     for (QWidget* widget : QApplication::topLevelWidgets()) {
@@ -323,12 +324,18 @@ void TPdfFrm::PngSpeedButton1Click() {
         // Closed meanwhile: there is nowhere left to list the pages.
         if (!self) return TPageVerdict::Stop;
         page.PaintInto(bitmap);
-        try {
-            AddPageBitmap(bitmap);
-        } catch (const std::exception& error) {
-            if (unstored.empty()) reason = CacheFailureReason(errno, error.what());
+        const auto noteUnstored = [&](const std::string& why) {
+            if (unstored.empty()) reason = why;
             unstored.push_back(page.Number());
             return TPageVerdict::Skipped;
+        };
+        try {
+            AddPageBitmap(bitmap);
+        } catch (const EStreamError& error) {
+            // The rest of the scan goes on; the page is named below.
+            return noteUnstored(CacheFailureReason(error.SystemError(), error.what()));
+        } catch (const std::exception& error) {
+            return noteUnstored(error.what());
         }
         return TPageVerdict::Kept;
     });

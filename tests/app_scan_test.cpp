@@ -3,11 +3,15 @@
 // setting reaching the scanner layer at start.
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <cstdlib>
 #include <filesystem>
@@ -229,6 +233,86 @@ TEST_F(ScanCommand, WithoutAutoSaveEveryPageIsNamedAndACancelSkipsOnlyThatPage) 
     EXPECT_TRUE(seam_.boxes.empty());
 }
 
+// The save dialog opens in the folder of the last saved page, else in the user's pictures,
+// never where the program was started; it shows the page it is asked to save.
+TEST_F(ScanCommand, TheSaveDialogOpensWhereTheLastPageWentAndShowsThePage) {
+    scanner("pages=1;width=64;height=48");
+    writeSettings("[Scanner]\nHideUI=1\n");
+    const fs::path pictures = scratch_ / "home" / "Картинки";
+    fs::create_directories(pictures);
+    fs::create_directories(scratch_ / "config");
+    std::ofstream(scratch_ / "config" / "user-dirs.dirs")
+        << "XDG_PICTURES_DIR=\"" << pictures.string() << "\"\n";
+    setenv("XDG_CONFIG_HOME", (scratch_ / "config").c_str(), 1);
+    auto form = start();
+    const QString other = QString::fromStdString((scratch_ / "other").string());
+    fs::create_directories(scratch_ / "other");
+    struct Step {
+        const char* what;
+        bool autoSave;
+        std::optional<QString> answer;
+        QString expectedFolder;  // of the dialog, when one is shown
+    };
+    const Step steps[] = {
+        {"first save: the pictures folder", false, other + "/one.jpg",
+         QString::fromStdString(pictures.string())},
+        {"then where that page went", false, std::nullopt, other + "/"},
+        {"an auto-saved page moves it too", true, std::nullopt, QString()},
+        {"to the auto-save folder", false, std::nullopt,
+         QString::fromStdString((scratch_ / "out").string()) + "/"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.autoSave) {
+            autoSaveInto(*form, scratch_ / "out", "doc");
+        } else if (form->cbAutoSave->isChecked()) {
+            form->cbAutoSave->click();
+        }
+        seam_.dialogs.clear();
+        seam_.answers = {step.answer};
+        form->PngSpeedButton1->click();
+        if (step.autoSave) {
+            EXPECT_TRUE(seam_.dialogs.empty());
+            continue;
+        }
+        ASSERT_EQ(seam_.dialogs.size(), 1u);
+        EXPECT_EQ(seam_.dialogs[0].folder, step.expectedFolder);
+        EXPECT_EQ(seam_.dialogs[0].preview.size(), QSize(360, 270));  // the 64 x 48 page
+    }
+    unsetenv("XDG_CONFIG_HOME");
+}
+
+// After a scan with auto-save the credit label tells what was saved, cut to its width with the
+// whole text as its hint, until the operator does something else.
+TEST_F(ScanCommand, AfterAnAutoSaveScanTheCreditLabelTellsWhatWasSaved) {
+    scanner("pages=3;width=64;height=48");
+    writeSettings("[Scanner]\nHideUI=1\n");
+    auto form = start();
+    const QString credit = form->Label6->text();
+    autoSaveInto(*form, scratch_ / "out", "doc");
+    form->PngSpeedButton1->click();
+    const std::string folder = (scratch_ / "out").string() + "/";
+    const QString note =
+        QString::fromStdString("Сохранено страниц: 3 — " + folder + "doc_1.jpg … doc_3.jpg");
+    EXPECT_EQ(form->Label6->toolTip(), note);
+    EXPECT_NE(form->Label6->text(), credit);
+    EXPECT_LE(form->Label6->fontMetrics().horizontalAdvance(form->Label6->text()),
+              form->Label6->width());
+    EXPECT_TRUE(form->Label6->text().endsWith(QString::fromUtf8("doc_3.jpg")))
+        << form->Label6->text().toStdString();
+    EXPECT_TRUE(seam_.boxes.empty()) << "no box to click away";
+
+    // The next action puts the credit back.
+    QTest::mouseClick(form->Edit2, Qt::LeftButton);
+    EXPECT_EQ(form->Label6->text(), credit);
+    EXPECT_TRUE(form->Label6->toolTip().isEmpty());
+
+    // A scan that saves nothing says nothing.
+    form->Edit2->clear();
+    form->PngSpeedButton1->click();
+    EXPECT_EQ(form->Label6->text(), credit);
+}
+
 TEST_F(ScanCommand, UnwritablePageIsReportedAndTheOtherPagesAreStillSaved) {
     scanner("pages=3;width=64;height=48");
     writeSettings("[Scanner]\nHideUI=1\n");
@@ -384,4 +468,27 @@ TEST_F(ScanCommand, ClosingTheMainWindowEndsTheProgramAndItsPdfWindowsDeleteThei
             delete pdf.data();
         }
     }
+}
+
+// A PDF window that the operator keeps when the main window closes ("Нет" to "Закрыть окно?")
+// keeps the main window and the program too, pages and all.
+TEST_F(ScanCommand, APdfWindowKeptOpenKeepsTheMainWindowOpen) {
+    scanner("pages=2;width=64;height=48");
+    writeSettings("[Scanner]\nHideUI=1\n");
+    auto form = start();
+    form->PngSpeedButton2->click();
+    QPointer<TPdfFrm> pdf = form->findChild<TPdfFrm*>();
+    ASSERT_TRUE(pdf);
+    pdf->PngSpeedButton1Click();
+    const std::vector<std::string> pages = pdf->PagePaths();
+    ASSERT_EQ(pages.size(), 2u);
+
+    seam_.questionAnswer = IDNO;
+    EXPECT_FALSE(form->close());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(pdf);
+    EXPECT_TRUE(pdf->isVisible());
+    EXPECT_TRUE(form->isVisible());
+    for (const std::string& page : pages) EXPECT_TRUE(fs::exists(page)) << page;
+    seam_.questionAnswer = IDYES;
 }

@@ -308,6 +308,7 @@ TEST_F(PdfSave, SaveToFileReportsFailureAndItsReason) {
     {
         TPdfDocument empty;
         const std::string path = (dir / "empty.pdf").string();
+        fs::remove(path);  // the scratch folder outlives a run
         EXPECT_FALSE(empty.SaveToFile(path));
         EXPECT_EQ(empty.LastSaveError(), "GetPage");
         EXPECT_EQ(empty.LastSaveErrno(), 0);

@@ -1,7 +1,6 @@
 #include "platform/system/page_spill.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/mman.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -17,6 +16,8 @@
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include "platform/system/program_folders.h"
 
 namespace page_spill {
 namespace {
@@ -71,39 +72,11 @@ std::atomic<size_t>& budgetValue() {
     return value;
 }
 
-std::string homeFolder() {
-    if (const char* home = std::getenv("HOME"); home && home[0] == '/') return home;
-    std::vector<char> buffer(16384);
-    passwd entry{};
-    passwd* found = nullptr;
-    if (getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
-        found->pw_dir && found->pw_dir[0] == '/')
-        return found->pw_dir;
-    return {};
-}
-
-// mkdir -p; the folders it makes are private, as the cache's own would be.
-bool makeFolders(const std::string& path) {
-    for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
-        const std::string prefix = path.substr(0, slash);
-        if (mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) return false;
-        if (slash == std::string::npos) return true;
-    }
-}
-
-// A relative XDG_CACHE_HOME is ignored, as the base directory rules ask.
-std::string cacheFolder() {
-    const char* xdg = std::getenv("XDG_CACHE_HOME");
-    if (xdg && xdg[0] == '/') return xdg;
-    const std::string home = homeFolder();
-    return home.empty() ? home : home + "/.cache";
-}
-
 // The pages folder below the cache, opened. "pages" itself is never followed through a link
 // and must be ours and closed to others, so nobody else can read the pages or plant the
 // folder to redirect them.
 int openFolder(const std::string& cache) {
-    if (cache.empty() || !makeFolders(cache)) return -1;
+    if (!MakePrivateFolders(cache)) return -1;
     int folder = open(cache.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     for (const char* name : {"velorin", "pages"}) {
         if (folder < 0) return -1;
@@ -328,7 +301,7 @@ std::shared_ptr<SpilledBlock> map(size_t length) {
     std::shared_ptr<SpilledBlock> block;
     std::string cache;
     try {
-        cache = cacheFolder();
+        cache = UserCacheHome();
         std::unique_lock lock(s.mutex);
         s.idle.wait(lock, [&] { return s.waitingBytes <= kMaxWaitingBytes || s.workers == 0; });
         if (length != s.readyLength || cache != s.readyCache) {
