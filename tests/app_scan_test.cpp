@@ -430,44 +430,33 @@ TEST_F(ScanCommand, EachPdfClickOpensOneMoreWindowOwnedByTheMainWindow) {
 TEST_F(ScanCommand, ClosingTheMainWindowEndsTheProgramAndItsPdfWindowsDeleteTheirPages) {
     scanner("pages=2;width=64;height=48");
     writeSettings("[Scanner]\nHideUI=1\n");
-    struct Case {
-        int reply;  // to the PDF window's question about its unsaved pages
-        bool ends;
-    };
-    for (const Case c : {Case{IDNO, false}, Case{IDYES, true}}) {
-        SCOPED_TRACE(c.reply == IDYES ? "yes" : "no");
-        auto form = start();
-        form->PngSpeedButton2->click();
-        QPointer<TPdfFrm> pdf = form->findChild<TPdfFrm*>();
-        ASSERT_TRUE(pdf);
-        pdf->PngSpeedButton1Click();
-        const std::vector<std::string> pages = pdf->PagePaths();
-        ASSERT_EQ(pages.size(), 2u);
-        seam_.questionAnswer = c.reply;
+    auto form = start();
+    form->PngSpeedButton2->click();
+    QPointer<TPdfFrm> pdf = form->findChild<TPdfFrm*>();
+    ASSERT_TRUE(pdf);
+    pdf->PngSpeedButton1Click();
+    const std::vector<std::string> pages = pdf->PagePaths();
+    ASSERT_EQ(pages.size(), 2u);
+    seam_.questionAnswer = IDYES;  // the PDF window's "Закрыть окно?"
 
-        // The program's own loop, as main runs it. A loop still running after a while has
-        // outlived its main window, unless the operator kept the PDF window's pages.
-        bool watchdogFired = false;
-        QTimer watchdog;
-        watchdog.setSingleShot(true);
-        QObject::connect(&watchdog, &QTimer::timeout, [&] {
-            watchdogFired = true;
-            QCoreApplication::exit(1);
-        });
-        watchdog.start(c.ends ? 10000 : 500);
-        QTimer::singleShot(0, form.get(), [&] { form->close(); });
-        QApplication::exec();
-        watchdog.stop();
-        EXPECT_EQ(watchdogFired, !c.ends);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        EXPECT_EQ(pdf.isNull(), c.ends);
-        EXPECT_EQ(form->isVisible(), !c.ends) << "the main window goes only with its PDF windows";
-        for (const std::string& page : pages) EXPECT_EQ(fs::exists(page), !c.ends) << page;
-        if (pdf) {
-            seam_.questionAnswer = IDYES;
-            delete pdf.data();
-        }
-    }
+    // The program's own loop, as main runs it; a loop still running after 10 s has outlived
+    // its main window.
+    bool watchdogFired = false;
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [&] {
+        watchdogFired = true;
+        QCoreApplication::exit(1);
+    });
+    watchdog.start(10000);
+    QTimer::singleShot(0, form.get(), [&] { form->close(); });
+    const int status = QApplication::exec();
+    watchdog.stop();
+    EXPECT_FALSE(watchdogFired) << "the program went on without its main window";
+    EXPECT_EQ(status, 0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(pdf.isNull());
+    for (const std::string& page : pages) EXPECT_FALSE(fs::exists(page)) << page;
 }
 
 // A PDF window that the operator keeps when the main window closes ("Нет" to "Закрыть окно?")
