@@ -230,7 +230,7 @@ TEST_F(AcquiredPages, PageTooLargeForMemoryIsNamedAndTheNextOneKept) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the sanitizer's shadow memory does not fit under an address space limit";
 #else
-    // A 1-bit page of 8192 x 8192 holds in 8 MB; drawn at 24 bits it needs 192 MB, more than
+    // A 1-bit page of 8192 x 8192 holds in 8 MB; painted at 24 bits it needs 192 MB, more than
     // the address space left to the process here.
     HGLOBAL big = ScriptedManager::MakeDib(8192, 8192, 1, 1);
     ASSERT_NE(big, nullptr);
