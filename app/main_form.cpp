@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 #include <utility>
 
 #include "app/auto_save_checks.h"
@@ -339,7 +340,9 @@ void TForm1::FormCreate() {
     PageBitmap->SetPixelFormat(pf24bit);
     TMainSettings state = ControlsState();
     if (auto message = UnusableSettingsFileMessage(FFiles.settings)) {
-        ShowMessageBox(this, qs(*message), QString());
+        // Shown once the loop runs, over the window it speaks of rather than before it.
+        QTimer::singleShot(0, this,
+                           [this, text = qs(*message)] { ShowMessageBox(this, text, QString()); });
     } else {
         LoadMainSettings(TIniFile(FFiles.settings), state);
     }
