@@ -1,14 +1,10 @@
 #include "cli/scan_command.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <exception>
-#include <filesystem>
-#include <optional>
+#include <memory>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "app/auto_save_checks.h"
@@ -16,9 +12,10 @@
 #include "app/page_saver.h"
 #include "app/resize_plan.h"
 #include "app/settings.h"
-#include "pdfscan/page_cache.h"
+#include "pdf/pdf_encoded_page.h"
 #include "pdfscan/pdf_export.h"
 #include "platform/gdi/bitmap.h"
+#include "platform/threads/work_pool.h"
 #include "twain/twain.h"
 #include "twain/twain_records.h"
 
@@ -110,28 +107,46 @@ PageSaveOptions pageSaveOptions(const TScanOptions& options) {
     return PageSaveOptionsFrom(settings);
 }
 
-// A private cache folder for the PDF's pages, removed with everything in it at the end.
-class TPrivateCache {
-public:
-    TPrivateCache() {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/velorin-scan-XXXXXX";
-        std::vector<char> buffer(pattern.begin(), pattern.end());
-        buffer.push_back('\0');
-        if (mkdtemp(buffer.data()) != nullptr) folder_ = std::string(buffer.data()) + "/";
+// A page handed over by the layer, freed when its last owner lets go of it (a job that never
+// ran included).
+struct TOwnedDib {
+    HGLOBAL dib = nullptr;
+    explicit TOwnedDib(HGLOBAL handle) : dib(handle) {}
+    ~TOwnedDib() { Free(); }
+    TOwnedDib(const TOwnedDib&) = delete;
+    TOwnedDib& operator=(const TOwnedDib&) = delete;
+    void Free() {
+        TWAIN_FreeDib(dib);
+        dib = nullptr;
     }
-    ~TPrivateCache() {
-        if (folder_.empty()) return;
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
-    }
-    TPrivateCache(const TPrivateCache&) = delete;
-    TPrivateCache& operator=(const TPrivateCache&) = delete;
-    const std::string& Folder() const { return folder_; }
-
-private:
-    std::string folder_;
 };
+
+// A delivered page as the PDF's image, freeing the DIB as soon as it has been read. A 24-bit
+// page is encoded straight from the DIB's bottom-up rows: the same bytes and fingerprint as the
+// page painted into a bitmap, without the copy. Runs on a worker.
+TEncodedJpegPage EncodeDibAsJpeg(TOwnedDib& owned, const TJpegPageSettings& settings) {
+    const HGLOBAL dib = owned.dib;
+    if (const auto* header = static_cast<const BITMAPINFOHEADER*>(GlobalLock(dib))) {
+        const bool plain = header->biBitCount == 24 && header->biCompression == BI_RGB &&
+                           header->biHeight > 0 && header->biWidth > 0 && TWAIN_DibIsDrawable(dib);
+        if (plain) {
+            const int width = int(header->biWidth);
+            const int height = int(header->biHeight);
+            const std::ptrdiff_t stride = (std::ptrdiff_t(width) * 24 + 31) / 32 * 4;
+            const uint8_t* bottom = TWAIN_DibPixelData(header);
+            TEncodedJpegPage page = EncodeJpegRows(bottom + std::ptrdiff_t(height - 1) * stride,
+                                                   -stride, width, height, settings);
+            GlobalUnlock(dib);
+            owned.Free();
+            return page;
+        }
+        GlobalUnlock(dib);
+    }
+    TBitmap bitmap;
+    paintPage(dib, bitmap);
+    owned.Free();
+    return EncodeJpegPage(bitmap, settings);
+}
 
 }  // namespace
 
@@ -202,77 +217,52 @@ int RunFilesScan(const TScanOptions& options) {
 
 int RunPdfScan(const TScanOptions& options) {
     const int quality = pageSaveOptions(options).quality;
-    TPrivateCache cache;
-    if (cache.Folder().empty()) {
-        failure("no private cache folder could be made");
-        return ExitWriteFailed;
-    }
-
-    TAcquiredPages pages;
-    if (!pages.Acquire()) return nothingScanned(options);
-
-    // Storing a page (painting it, writing its cache file) shares nothing with storing
-    // another, so the pages are stored on a few threads at once. Page i is always cache file
-    // i + 1 of the fresh private folder, and the outcome is read in page order afterwards:
-    // the files and the messages are those of storing one page after the other.
-    struct TStored {
-        int width = 0, height = 0;
-        std::optional<std::string> path;
-        std::string error;             // the cache file could not be written
-        std::exception_ptr takeError;  // the page could not be painted: raised as before
-    };
-    std::vector<TStored> stored(std::size_t(pages.Count()));
-    std::atomic<int> nextPage{0};
-    std::atomic<bool> failed{false};
-    auto storePages = [&] {
-        TBitmap page;
-        for (int i = nextPage++; i < pages.Count() && !failed; i = nextPage++) {
-            TStored& result = stored[std::size_t(i)];
+    // Each page goes from the scanner straight to a worker that encodes it and frees it; the
+    // document takes the pages in scanning order, so the file does not depend on which worker
+    // finished first, and no more pages wait in memory than there are workers.
+    struct TScan {
+        int quality = 0;
+        TPdfPageWriter writer{TWorkPool::Shared()};
+        int received = 0;
+        std::exception_ptr error;  // the document refused a page: the scan goes on unsaved
+    } scan;
+    scan.quality = quality;
+    scan.writer.Pipeline().SetPlacedPage([&options](int page, const TEncodedJpegPage& encoded) {
+        progress(options, page, encoded.width, encoded.height, options.out);
+    });
+    TWAIN_SetPageReceiver(
+        [](HGLOBAL dib, void* context) {
+            auto& scan = *static_cast<TScan*>(context);
+            ++scan.received;
+            std::shared_ptr<TOwnedDib> owned;
             try {
-                pages.TakePage(i, page);
+                owned = std::make_shared<TOwnedDib>(dib);
             } catch (...) {
-                result.takeError = std::current_exception();
-                failed = true;
-                break;
+                TWAIN_FreeDib(dib);
+                if (!scan.error) scan.error = std::current_exception();
+                return;
             }
-            result.width = page.Width();
-            result.height = page.Height();
+            if (scan.error) return;
             try {
-                result.path = StorePageInCache(page, cache.Folder(), i);
-            } catch (const std::exception& error) {
-                result.error = error.what();
-                failed = true;
+                scan.writer.Add(scan.quality,
+                                [owned](const TJpegPageSettings& settings, TEncodedJpegPage& page) {
+                                    page = EncodeDibAsJpeg(*owned, settings);
+                                    return true;
+                                });
+            } catch (...) {
+                scan.error = std::current_exception();
             }
-        }
-    };
-    const int helpers =
-        std::clamp(int(std::thread::hardware_concurrency()) - 1, 0, std::min(3, pages.Count() - 1));
-    std::vector<std::thread> threads;
-    for (int t = 0; t < helpers; ++t) {
-        try {
-            threads.emplace_back(storePages);
-        } catch (const std::system_error&) {
-            break;  // fewer helpers: the caller's thread stores what is left
-        }
-    }
-    storePages();
-    for (std::thread& thread : threads) thread.join();
-
-    std::vector<std::string> cachePaths;
-    for (int i = 0; i < pages.Count(); ++i) {
-        const TStored& result = stored[std::size_t(i)];
-        if (result.takeError) std::rethrow_exception(result.takeError);
-        if (!result.path) {
-            failure(result.error);
-            return ExitWriteFailed;
-        }
-        cachePaths.push_back(*result.path);
-        progress(options, i + 1, result.width, result.height, options.out);
-    }
+        },
+        &scan);
+    const HGLOBAL last = TWAIN_AcquireImages(nullptr, 0);
+    TWAIN_SetPageReceiver(nullptr, nullptr);
+    // A null result (cancelled, closed or failed last transfer) delivered nothing usable, as
+    // with the windows: the pages taken so far are dropped with the unsaved document.
+    if (last == nullptr || scan.received == 0) return nothingScanned(options);
 
     try {
-        const PdfExportResult result =
-            WritePagesAsPdf(cachePaths, options.out, [quality] { return quality; });
+        if (scan.error) std::rethrow_exception(scan.error);
+        const PdfExportResult result = scan.writer.Save(options.out);
         if (!result.saved) {
             failure(PdfSaveFailureMessage(result));
             return ExitWriteFailed;

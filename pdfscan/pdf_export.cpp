@@ -2,13 +2,13 @@
 
 #include <cerrno>
 #include <exception>
-#include <future>
 #include <memory>
-#include <system_error>
 
 #include "pdf/pdf_document.h"
+#include "pdf/pdf_page_pipeline.h"
 #include "platform/gdi/bitmap.h"
 #include "platform/streams/files.h"
+#include "platform/threads/work_pool.h"
 
 namespace {
 
@@ -24,16 +24,6 @@ std::unique_ptr<TBitmap> LoadCachedPage(const std::string& path) {
         return nullptr;
     }
     return page;
-}
-
-// Reads a cache file on a helper thread; where no thread can be had, on the caller's thread
-// when the page is asked for, so a busy system slows the save down instead of failing it.
-std::future<std::unique_ptr<TBitmap>> StartLoading(const std::string& path) {
-    try {
-        return std::async(std::launch::async, LoadCachedPage, path);
-    } catch (const std::system_error&) {
-        return std::async(std::launch::deferred, LoadCachedPage, path);
-    }
 }
 
 }  // namespace
@@ -71,46 +61,57 @@ std::string PdfSaveFailureReason(int error, const std::string& detail) {
 PdfExportResult WritePagesAsPdf(const std::vector<std::string>& cachePaths,
                                 const std::string& target,
                                 const std::function<int()>& jpegQuality) {
-    PdfExportResult result;
-    TPdfDocument document;
-    document.Info()->SetAuthor("Velorin.exe");
+    return WritePagesAsPdf(cachePaths, target, jpegQuality, TWorkPool::Shared());
+}
+
+TPdfPageWriter::TPdfPageWriter(TWorkPool& pool) : document_(std::make_unique<TPdfDocument>()) {
+    document_->Info()->SetAuthor("Velorin.exe");
     // Set again after the document's own stamp, so /CreationDate follows /Author.
-    document.Info()->SetCreationDate(LocalNow());
-    document.SetPageFormat(kPageFormatA4);
+    document_->Info()->SetCreationDate(LocalNow());
+    document_->SetPageFormat(kPageFormatA4);
+    pipeline_ = std::make_unique<TPdfPagePipeline>(*document_, pool);
+}
 
-    // The next page is read from its file while the document encodes the current one: the
-    // reading is a tenth of a page's time, and nothing else is shared between the two.
-    std::future<std::unique_ptr<TBitmap>> next;
-    if (!cachePaths.empty()) next = StartLoading(cachePaths[0]);
-    for (std::size_t i = 0; i < cachePaths.size(); ++i) {
-        std::unique_ptr<TBitmap> page = next.get();
-        // A page read ahead that did not load is tried once more at its own turn, so it is
-        // skipped only when a read at that moment fails too (a read ahead ran out of memory
-        // beside the page being encoded, say).
-        if (!page) page = LoadCachedPage(cachePaths[i]);
-        if (i + 1 < cachePaths.size()) next = StartLoading(cachePaths[i + 1]);
-        if (!page) continue;
-        document.AddPage();
-        document.JpegQuality = jpegQuality();
-        TPdfPage* pdfPage = document.Canvas()->GetPage();
-        const int width = pdfPage->PageWidth();
-        const int height = pdfPage->PageHeight();
-        const std::string name = document.AddBitmapImage(*page);
-        document.Canvas()->DrawXObject(0, 0, static_cast<float>(width), static_cast<float>(height),
-                                       name);
-        ++result.pagesWritten;
-    }
+TPdfPageWriter::~TPdfPageWriter() = default;
 
+void TPdfPageWriter::Add(int jpegQuality, TPdfPagePipeline::PageJob job) {
+    document_->JpegQuality = jpegQuality;
+    pipeline_->Add(std::move(job));
+}
+
+PdfExportResult TPdfPageWriter::Save(const std::string& target) {
+    PdfExportResult result;
+    pipeline_->Finish();
+    result.pagesWritten = pipeline_->PagesPlaced();
     // A document without pages cannot be saved; rather than leave an empty file under the
     // chosen name (over a file the operator may have had there), nothing is written.
     if (result.pagesWritten == 0) {
         result.error = "ни одна страница не найдена в кэше";
         return result;
     }
-    result.saved = document.SaveToFile(target);
+    result.saved = document_->SaveToFile(target);
     if (!result.saved)
-        result.error = PdfSaveFailureReason(document.LastSaveErrno(), document.LastSaveError());
+        result.error = PdfSaveFailureReason(document_->LastSaveErrno(), document_->LastSaveError());
     return result;
+}
+
+PdfExportResult WritePagesAsPdf(const std::vector<std::string>& cachePaths,
+                                const std::string& target, const std::function<int()>& jpegQuality,
+                                TWorkPool& pool) {
+    TPdfPageWriter writer(pool);
+    for (const std::string& path : cachePaths) {
+        writer.Add(jpegQuality(),
+                   [path](const TJpegPageSettings& settings, TEncodedJpegPage& page) {
+                       std::unique_ptr<TBitmap> bitmap = LoadCachedPage(path);
+                       // A read that failed (out of memory beside the pages being encoded, say) is
+                       // tried once more, so a page is skipped only when a second read fails too.
+                       if (!bitmap) bitmap = LoadCachedPage(path);
+                       if (!bitmap) return false;
+                       page = EncodeJpegPage(*bitmap, settings);
+                       return true;
+                   });
+    }
+    return writer.Save(target);
 }
 
 std::string PdfSaveFailureMessage(const PdfExportResult& result) {

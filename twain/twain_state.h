@@ -2,6 +2,7 @@
 // The layer's one process-wide state record, shared by the files of the layer only.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "twain/twain_records.h"
 
@@ -27,6 +28,11 @@ struct TTwainState {
     HGLOBAL lastDib = nullptr;
     HGLOBAL acquiredDibList[AcquiredDibSlots]{};
     int imageCount = 0;
+    // Set by TWAIN_SetPageReceiver: pages go to it instead of the list. The pages handed over in
+    // this acquisition are remembered so a handle handed over twice is not taken twice.
+    void (*pageReceiver)(HGLOBAL dib, void* context) = nullptr;
+    void* pageReceiverContext = nullptr;
+    std::vector<HGLOBAL> handedOver;
 
     int errorCode = 0;
     int errorReturnCode = 0;

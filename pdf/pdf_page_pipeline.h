@@ -1,0 +1,78 @@
+#pragma once
+// Pages of a document made and encoded on a pool of workers, one whole page per worker, and
+// placed into the document strictly in the order they were added: the file is byte for byte
+// the one a single thread writes, whichever page finishes first. A page's image is encoded
+// once; an identical earlier page's image is shared as AddBitmapImage shares it.
+//
+// Memory stays bounded whatever the page count: at most one page per worker and one more is
+// in flight (Add waits for the oldest one past that), and placed images past the memory budget
+// wait for the file in an unnamed file instead of memory.
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+#include "pdf/pdf_encoded_page.h"
+
+class TPdfDocument;
+class TUnnamedFile;
+class TWorkPool;
+
+class TPdfPagePipeline {
+public:
+    // Runs on a worker: makes the page and encodes it with the settings (EncodeJpegPage or
+    // EncodeJpegRows); false leaves the page out, as a cache file that does not load. What it
+    // raises is raised again by the Add or Finish that places the page.
+    using PageJob = std::function<bool(const TJpegPageSettings&, TEncodedJpegPage&)>;
+    // Called on the adding thread right after a page is placed, in page order.
+    using PlacedPage = std::function<void(int pageNumber, const TEncodedJpegPage&)>;
+
+    // Encoded image bytes kept in memory before the rest waits in an unnamed file.
+    static constexpr std::size_t DefaultMemoryBudget = std::size_t(64) << 20;
+
+    TPdfPagePipeline(TPdfDocument& document, TWorkPool& pool);
+    ~TPdfPagePipeline();  // waits for the pages in flight; those not placed are dropped
+    TPdfPagePipeline(const TPdfPagePipeline&) = delete;
+    TPdfPagePipeline& operator=(const TPdfPagePipeline&) = delete;
+
+    void SetPlacedPage(PlacedPage placed) { placed_ = std::move(placed); }
+    void SetMemoryBudget(std::size_t bytes) { memoryBudget_ = bytes; }
+
+    // One page, at the document's JpegQuality of this moment (not 0). Places the pages that
+    // are done in order; waits while the workers are all taken.
+    void Add(PageJob job);
+    // Places every page still in flight.
+    void Finish();
+    // Pages placed so far (those left out not counted).
+    int PagesPlaced() const { return placedCount_; }
+    // Bytes of image data moved to the unnamed file so far.
+    std::size_t BytesMoved() const { return bytesMoved_; }
+
+private:
+    struct Slot;
+    void placeOldest();
+    void place(Slot& slot);
+    void keepWithinBudget();
+
+    TPdfDocument& document_;
+    TWorkPool& pool_;
+    std::size_t limit_;
+    PlacedPage placed_;
+    std::size_t memoryBudget_ = DefaultMemoryBudget;
+
+    std::mutex mutex_;
+    std::condition_variable done_;
+    int running_ = 0;  // jobs posted and not finished
+    std::deque<std::shared_ptr<Slot>> inFlight_;
+
+    int addedCount_ = 0;
+    int placedCount_ = 0;
+    std::size_t bytesInMemory_ = 0;
+    std::size_t bytesMoved_ = 0;
+    std::deque<class TPdfImage*> inMemory_;  // placed images whose data is in memory, oldest first
+    std::shared_ptr<TUnnamedFile> file_;
+    bool fileFailed_ = false;
+};
