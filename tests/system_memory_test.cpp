@@ -248,6 +248,35 @@ TEST_F(PageSpill, BlocksPastTheBudgetAreFilesAndFreedRoomIsMemoryAgain) {
     EXPECT_TRUE(isEmptyFolder(pages_));
 }
 
+// Pages of every size spill, not only the big ones: a long batch of 150-dpi pages must not
+// fill the memory either. A block smaller than any page never counts.
+TEST_F(PageSpill, PagesOfEverySizeSpillPastTheBudget) {
+    VelorinSetPageMemoryBudget(1);
+    struct Case {
+        const char* name;
+        size_t bytes;
+        bool spills;
+    };
+    const Case cases[] = {{"capability container", 4096, false},
+                          {"bilevel page at 75 dpi", size_t(64) << 10, true},
+                          {"grey page at 100 dpi", size_t(827) * 1170 + 1064, true},
+                          {"colour page at 150 dpi", size_t(1240) * 3 * 1754 + 40, true},
+                          {"colour page at 300 dpi", size_t(2480) * 3 * 3508 + 40, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HGLOBAL h = WrittenBlock(GMEM_MOVEABLE, c.bytes, 7);
+        ASSERT_NE(h, nullptr);
+        auto* p = static_cast<unsigned char*>(GlobalLock(h));
+        const std::string mapping = mappingOf(p);
+        EXPECT_EQ(mapping.rfind(pages_ + "/", 0) == 0, c.spills) << mapping;
+        EXPECT_EQ(p[c.bytes - 1], 7);
+        GlobalUnlock(h);
+        EXPECT_EQ(GlobalFree(h), nullptr);
+    }
+    VelorinWaitForPageWrites();
+    EXPECT_EQ(usesOf(pages_), 0);
+}
+
 TEST_F(PageSpill, SpilledBlocksAreZeroedAndKeepTheirBytesWhenWrittenOut) {
     VelorinSetPageMemoryBudget(1);  // every page spills
     // The first spilled block gets a fresh file; the later ones the mappings made ready

@@ -29,8 +29,12 @@ struct Block {
 // costs a few hundred page faults and unmaps instead of thousands; the kernel gives zeroed
 // pages, so the zero-fill flag costs nothing more.
 constexpr size_t kHugePage = size_t(2) << 20;
-// Blocks from here on are pages: they count in the in-memory budget and spill past it.
+// Blocks from here on get their own mapping.
 constexpr size_t kBigBlock = 4 * kHugePage;
+// Blocks from here on are pages: they count in the in-memory budget and spill past it. A
+// bilevel page at 75 dpi is about this size; a 150-dpi colour page (6.5 MB) is well past it,
+// so a long batch of small pages cannot fill the memory either.
+constexpr size_t kPageBlock = size_t(64) << 10;
 // Under AddressSanitizer every block in memory stays with the allocator, which checks its
 // bounds; spilled blocks are mappings in every build.
 #if defined(__SANITIZE_ADDRESS__)
@@ -91,7 +95,7 @@ void* allocateInMemory(uint32_t flags, size_t bytes, size_t* mapped) {
 Block allocateBlock(uint32_t flags, size_t bytes) {
     Block block;
     block.size = bytes;
-    if (bytes >= kBigBlock) {
+    if (bytes >= kPageBlock) {
         const size_t length = pageRounded(bytes);
         if (!claimMemory(length)) {
             block.spilled = page_spill::map(length);
