@@ -244,11 +244,13 @@ int RunPdfScan(const TScanOptions& options) {
             }
             if (scan.error) return;
             try {
-                scan.writer.Add(scan.quality,
-                                [owned](const TJpegPageSettings& settings, TEncodedJpegPage& page) {
-                                    page = EncodeDibAsJpeg(*owned, settings);
-                                    return true;
-                                });
+                scan.writer.Add(
+                    scan.quality,
+                    [owned](const TJpegPageSettings& settings, TEncodedJpegPage& page) {
+                        page = EncodeDibAsJpeg(*owned, settings);
+                        return true;
+                    },
+                    GlobalSize(dib));
             } catch (...) {
                 scan.error = std::current_exception();
             }

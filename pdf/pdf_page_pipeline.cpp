@@ -22,8 +22,34 @@ TPdfPagePipeline::~TPdfPagePipeline() {
     done_.wait(lock, [this] { return running_ == 0; });
 }
 
-void TPdfPagePipeline::Add(PageJob job) {
-    while (inFlight_.size() >= limit_) placeOldest();
+bool TPdfPagePipeline::roomFor(std::size_t rawBytes) {
+    if (inFlight_.size() >= limit_) return false;
+    if (running_ < 2) return true;
+    return rawRunning_ + rawBytes <= rawBudget_;
+}
+
+void TPdfPagePipeline::placeFinished() {
+    for (;;) {
+        {
+            std::lock_guard lock(mutex_);
+            if (inFlight_.empty() || !inFlight_.front()->finished) return;
+        }
+        placeOldest();
+    }
+}
+
+void TPdfPagePipeline::Add(PageJob job, std::size_t rawBytes) {
+    // What is done already goes into the document first, so its memory is free for more.
+    for (;;) {
+        placeFinished();
+        std::unique_lock lock(mutex_);
+        if (roomFor(rawBytes)) break;
+        if (!inFlight_.front()->finished) {
+            // The oldest page holds the room, or another page will free some first.
+            const int before = running_;
+            done_.wait(lock, [&] { return running_ < before || inFlight_.front()->finished; });
+        }
+    }
     auto slot = std::make_shared<Slot>();
     slot->settings.quality = document_.JpegQuality;
     slot->settings.fingerprint = !document_.NoImageFingerprint;
@@ -32,9 +58,10 @@ void TPdfPagePipeline::Add(PageJob job) {
     {
         std::lock_guard lock(mutex_);
         ++running_;
+        rawRunning_ += rawBytes;
     }
     ++addedCount_;
-    pool_.Post([this, slot] {
+    pool_.Post([this, slot, rawBytes] {
         // A page alone leaves the other cores waiting: it may take them for strips.
         {
             std::lock_guard lock(mutex_);
@@ -49,16 +76,10 @@ void TPdfPagePipeline::Add(PageJob job) {
         std::lock_guard lock(mutex_);
         slot->finished = true;
         --running_;
+        rawRunning_ -= rawBytes;
         done_.notify_all();
     });
-    // What is done already goes into the document now, so its memory is free for more.
-    for (;;) {
-        {
-            std::lock_guard lock(mutex_);
-            if (inFlight_.empty() || !inFlight_.front()->finished) break;
-        }
-        placeOldest();
-    }
+    placeFinished();
 }
 
 void TPdfPagePipeline::Finish() {

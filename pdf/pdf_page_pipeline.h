@@ -5,8 +5,9 @@
 // once; an identical earlier page's image is shared as AddBitmapImage shares it.
 //
 // Memory stays bounded whatever the page count: at most one page per worker and one more is
-// in flight (Add waits for the oldest one past that), and placed images past the memory budget
-// wait for the file in an unnamed file instead of memory.
+// in flight, and no more raw page bytes than the raw budget (Add waits for pages to finish
+// past either), and placed images past the memory budget wait for the file in an unnamed file
+// instead of memory.
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -30,8 +31,12 @@ public:
     // Called on the adding thread right after a page is placed, in page order.
     using PlacedPage = std::function<void(int pageNumber, const TEncodedJpegPage&)>;
 
-    // Encoded image bytes kept in memory before the rest waits in an unnamed file.
-    static constexpr std::size_t DefaultMemoryBudget = std::size_t(64) << 20;
+    // Encoded image bytes kept in memory before the rest waits in an unnamed file: a few
+    // pages' worth, for the file is written only when the last page is in.
+    static constexpr std::size_t DefaultMemoryBudget = std::size_t(16) << 20;
+    // Raw page bytes the jobs in flight may hold together; two pages are always let in. Three
+    // A4 300-dpi colour pages: their encoding keeps up with a scanner of 80 pages a second.
+    static constexpr std::size_t DefaultRawBudget = std::size_t(80) << 20;
 
     TPdfPagePipeline(TPdfDocument& document, TWorkPool& pool);
     ~TPdfPagePipeline();  // waits for the pages in flight; those not placed are dropped
@@ -40,10 +45,12 @@ public:
 
     void SetPlacedPage(PlacedPage placed) { placed_ = std::move(placed); }
     void SetMemoryBudget(std::size_t bytes) { memoryBudget_ = bytes; }
+    void SetRawBudget(std::size_t bytes) { rawBudget_ = bytes; }
 
-    // One page, at the document's JpegQuality of this moment (not 0). Places the pages that
-    // are done in order; waits while the workers are all taken.
-    void Add(PageJob job);
+    // One page, at the document's JpegQuality of this moment (not 0); rawBytes: what the job
+    // holds until it is done (the page's pixels), 0 when unknown. Places the pages that are
+    // done in order; waits while the workers or the raw budget are all taken.
+    void Add(PageJob job, std::size_t rawBytes = 0);
     // Places every page still in flight.
     void Finish();
     // Pages placed so far (those left out not counted).
@@ -54,6 +61,8 @@ public:
 private:
     struct Slot;
     void placeOldest();
+    void placeFinished();
+    bool roomFor(std::size_t rawBytes);  // under the mutex
     void place(Slot& slot);
     void keepWithinBudget();
 
@@ -62,10 +71,12 @@ private:
     std::size_t limit_;
     PlacedPage placed_;
     std::size_t memoryBudget_ = DefaultMemoryBudget;
+    std::size_t rawBudget_ = DefaultRawBudget;
 
     std::mutex mutex_;
     std::condition_variable done_;
-    int running_ = 0;  // jobs posted and not finished
+    int running_ = 0;             // jobs posted and not finished
+    std::size_t rawRunning_ = 0;  // their raw bytes
     std::deque<std::shared_ptr<Slot>> inFlight_;
 
     int addedCount_ = 0;

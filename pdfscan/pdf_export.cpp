@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <exception>
+#include <filesystem>
 #include <memory>
 
 #include "pdf/pdf_document.h"
@@ -24,6 +25,13 @@ std::unique_ptr<TBitmap> LoadCachedPage(const std::string& path) {
         return nullptr;
     }
     return page;
+}
+
+// What reading the page will hold: about the size of its file; 0 when it has none.
+std::size_t cacheFileSize(const std::string& path) {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    return error ? 0 : std::size_t(size);
 }
 
 }  // namespace
@@ -74,9 +82,9 @@ TPdfPageWriter::TPdfPageWriter(TWorkPool& pool) : document_(std::make_unique<TPd
 
 TPdfPageWriter::~TPdfPageWriter() = default;
 
-void TPdfPageWriter::Add(int jpegQuality, TPdfPagePipeline::PageJob job) {
+void TPdfPageWriter::Add(int jpegQuality, TPdfPagePipeline::PageJob job, std::size_t rawBytes) {
     document_->JpegQuality = jpegQuality;
-    pipeline_->Add(std::move(job));
+    pipeline_->Add(std::move(job), rawBytes);
 }
 
 PdfExportResult TPdfPageWriter::Save(const std::string& target) {
@@ -100,16 +108,18 @@ PdfExportResult WritePagesAsPdf(const std::vector<std::string>& cachePaths,
                                 TWorkPool& pool) {
     TPdfPageWriter writer(pool);
     for (const std::string& path : cachePaths) {
-        writer.Add(jpegQuality(),
-                   [path](const TJpegPageSettings& settings, TEncodedJpegPage& page) {
-                       std::unique_ptr<TBitmap> bitmap = LoadCachedPage(path);
-                       // A read that failed (out of memory beside the pages being encoded, say) is
-                       // tried once more, so a page is skipped only when a second read fails too.
-                       if (!bitmap) bitmap = LoadCachedPage(path);
-                       if (!bitmap) return false;
-                       page = EncodeJpegPage(*bitmap, settings);
-                       return true;
-                   });
+        writer.Add(
+            jpegQuality(),
+            [path](const TJpegPageSettings& settings, TEncodedJpegPage& page) {
+                std::unique_ptr<TBitmap> bitmap = LoadCachedPage(path);
+                // A read that failed (out of memory beside the pages being encoded, say) is
+                // tried once more, so a page is skipped only when a second read fails too.
+                if (!bitmap) bitmap = LoadCachedPage(path);
+                if (!bitmap) return false;
+                page = EncodeJpegPage(*bitmap, settings);
+                return true;
+            },
+            cacheFileSize(path));
     }
     return writer.Save(target);
 }

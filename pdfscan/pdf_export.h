@@ -33,10 +33,10 @@ public:
     TPdfPageWriter(const TPdfPageWriter&) = delete;
     TPdfPageWriter& operator=(const TPdfPageWriter&) = delete;
 
-    // One page at this quality (5 to 100); the job runs on a worker. What a job or the document
-    // raises for a page (EPdfInvalidValue, EPdfInvalidOperation) passes to the Add or Save that
-    // places it.
-    void Add(int jpegQuality, TPdfPagePipeline::PageJob job);
+    // One page at this quality (5 to 100); the job runs on a worker and holds about rawBytes
+    // until it is done. What a job or the document raises for a page (EPdfInvalidValue,
+    // EPdfInvalidOperation) passes to the Add or Save that places it.
+    void Add(int jpegQuality, TPdfPagePipeline::PageJob job, std::size_t rawBytes = 0);
     TPdfPagePipeline& Pipeline() { return *pipeline_; }
     // Places the pages still in flight and writes the file (replaced when it exists); when no
     // page was kept, nothing is written and the result says so.
