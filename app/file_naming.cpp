@@ -1,5 +1,6 @@
 #include "app/file_naming.h"
 
+#include "platform/codepage/shown_text.h"
 #include "platform/streams/files.h"
 
 bool IsValidFileName(std::string_view baseName) {
@@ -7,7 +8,8 @@ bool IsValidFileName(std::string_view baseName) {
     for (const char forbidden : ForbiddenFileNameChars) {
         if (baseName.find(forbidden) != std::string_view::npos) return false;
     }
-    return true;
+    // A line break or an escape in a file name breaks every listing and script that shows it.
+    return !HasControlCharacters(baseName);
 }
 
 std::string AutomaticFileName(const std::string& folder, const std::string& baseName,

@@ -8,7 +8,7 @@
 // The 20 characters, in the order the operator's message lists them.
 inline constexpr std::string_view ForbiddenFileNameChars = "\\/:<>,|\"*&^%$#@[]{}'";
 
-// True when the base name holds none of the forbidden characters.
+// True when the base name holds none of the forbidden characters and no control character.
 bool IsValidFileName(std::string_view baseName);
 
 // folder (a delimiter is added when missing) + base + "_" + k + ".jpg".

@@ -4,12 +4,10 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <utility>
 
 #include "app/auto_save_checks.h"
@@ -27,6 +25,7 @@
 #include "platform/ui/group_box.h"
 #include "platform/ui/speed_button.h"
 #include "platform/ui/spin_edit.h"
+#include "platform/ui/window_placement.h"
 #include "platform/ui/wrapped_check_box.h"
 #include "twain/twain.h"
 
@@ -85,10 +84,7 @@ TForm1::TForm1(QWidget* parent, TForm1Files files)
     designFont.setPixelSize(kFontPixels);
     setFont(designFont);
     resize(FDesignClientSize);
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        move(area.center() - rect().center());
-    }
+    CentreWhenShown(this);  // centred on the screen by its frame
     FHandle = std::make_unique<TWindowHandle>(this);
 
     sd.owner = this;
@@ -249,6 +245,10 @@ void TForm1::connectHandlers() {
     on(CheckBox3, &TForm1::CheckBox3Click);
     on(CheckBox4, &TForm1::CheckBox4Click);
     on(cbAutoSave, &TForm1::cbAutoSaveClick);
+    BindShortcut(PngSpeedButton1, QKeySequence(Qt::CTRL | Qt::Key_Return));
+    BindShortcut(PngSpeedButton1, QKeySequence(Qt::CTRL | Qt::Key_Enter));
+    BindShortcut(PngSpeedButton2, QKeySequence(Qt::CTRL | Qt::Key_P));
+    BindShortcut(PngSpeedButton3, QKeySequence(Qt::Key_F1));
     Label5->installEventFilter(this);
     cb->OnKeyPress = [this](TACComboBox*, QChar& key) { RunHandler([&] { cbKeyPress(key); }); };
 }
@@ -283,6 +283,8 @@ TMainSettings TForm1::ControlsState() const {
     state.height = SpinEdit4->Value();
     state.hideSourceUI = CheckBox4->isChecked();
     state.autoSave = cbAutoSave->isChecked();
+    state.fileName = Edit2->text().toStdString();
+    state.folder = cb->Text().toStdString();
     return state;
 }
 
@@ -302,6 +304,8 @@ void TForm1::ShowState(const TMainSettings& state) {
     showValue(SpinEdit4, state.height);
     CheckBox4->setChecked(state.hideSourceUI);
     cbAutoSave->setChecked(state.autoSave);
+    if (Edit2->text().toStdString() != state.fileName) Edit2->setText(qs(state.fileName));
+    if (cb->Text().toStdString() != state.folder) cb->SetText(qs(state.folder));
 }
 
 void TForm1::applyRule(void (TMainSettings::*rule)()) {
@@ -314,7 +318,11 @@ void TForm1::FormCreate() {
     PageBitmap = std::make_unique<TBitmap>();
     PageBitmap->SetPixelFormat(pf24bit);
     TMainSettings state = ControlsState();
-    LoadMainSettings(TIniFile(FFiles.settings), state);
+    if (auto message = UnusableSettingsFileMessage(FFiles.settings)) {
+        ShowMessageBox(this, qs(*message), QString());
+    } else {
+        LoadMainSettings(TIniFile(FFiles.settings), state);
+    }
     ShowState(state);
     CheckBox4Click(CheckBox4);
     ApplyAutoSaveState();

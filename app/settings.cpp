@@ -1,7 +1,10 @@
 #include "app/settings.h"
 
+#include <sys/stat.h>
+
 #include <array>
 
+#include "platform/codepage/shown_text.h"
 #include "platform/ini/ini_file.h"
 #include "platform/ui/spin_range.h"
 
@@ -42,6 +45,17 @@ const std::array<SettingRow, 11> kRows{{
      [](TMainSettings& s, int v) { s.SetHideSourceUI(v != 0); }},
     {"Scanner", "AutoSave", true, [](const TMainSettings& s) { return int(s.autoSave); },
      [](TMainSettings& s, int v) { s.SetAutoSave(v != 0); }},
+}};
+
+// After the eleven: the auto-save fields as text.
+struct TextRow {
+    const char* section;
+    const char* key;
+    std::string TMainSettings::*field;
+};
+const std::array<TextRow, 2> kTextRows{{
+    {"Scanner", "AutoSaveName", &TMainSettings::fileName},
+    {"Scanner", "AutoSaveFolder", &TMainSettings::folder},
 }};
 
 }  // namespace
@@ -140,6 +154,8 @@ void LoadMainSettings(const TIniFile& ini, TMainSettings& settings) {
                                       : ini.ReadInteger(row.section, row.key, current);
         row.set(settings, value);
     }
+    for (const TextRow& row : kTextRows)
+        settings.*row.field = ini.ReadString(row.section, row.key, settings.*row.field);
 }
 
 void StoreMainSettings(TIniFile& ini, const TMainSettings& settings) {
@@ -150,4 +166,12 @@ void StoreMainSettings(TIniFile& ini, const TMainSettings& settings) {
             ini.WriteInteger(row.section, row.key, row.get(settings));
         }
     }
+    for (const TextRow& row : kTextRows) ini.WriteString(row.section, row.key, settings.*row.field);
+}
+
+std::optional<std::string> UnusableSettingsFileMessage(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode)) return std::nullopt;
+    return "Файл настроек \"" + EscapeControlCharacters(path) +
+           "\" не является обычным файлом и пропущен: действуют настройки по умолчанию.";
 }

@@ -2,6 +2,7 @@
 // The main window's settings as plain values, with the rules that tie the resize controls
 // together. Each Set... behaves like the operator changing that control: a change runs the
 // control's rule at once, which may change other controls and run their rules in turn.
+#include <optional>
 #include <string>
 
 #include "app/resize_plan.h"
@@ -26,6 +27,10 @@ struct TMainSettings {
     int height = 100;             // SpinEdit4
     bool hideSourceUI = false;    // CheckBox4
     bool autoSave = false;        // cbAutoSave
+    // The auto-save fields, remembered in two keys after the eleven; files written before
+    // them lack them, and the fields then keep their empty design state.
+    std::string fileName;  // Edit2
+    std::string folder;    // cb
 
     void SetQuality(int value);  // clamped to 5..100
     void SetPercent(int value);  // clamped to 10..100
@@ -58,9 +63,15 @@ struct TMainSettings {
 PageSaveOptions PageSaveOptionsFrom(const TMainSettings& settings);
 
 // Reads the eleven keys of JPEGCompress and Scanner key by key in their fixed order, each one
-// applied at once through its Set... so the rules run as they would for the operator. A missing
-// key or a value that is no number keeps the current state.
+// applied at once through its Set... so the rules run as they would for the operator, then the
+// auto-save name and folder (Scanner, AutoSaveName and AutoSaveFolder). A missing key or a
+// value that is no number keeps the current state.
 void LoadMainSettings(const TIniFile& ini, TMainSettings& settings);
-// Writes the eleven keys in the same order; raises EIniFileException at the first key that
-// cannot be written, leaving the later ones unwritten.
+// Writes the eleven keys in the same order, then the two auto-save fields; raises
+// EIniFileException at the first key that cannot be written, leaving the later ones unwritten.
 void StoreMainSettings(TIniFile& ini, const TMainSettings& settings);
+
+// The operator's message for a settings file that exists but is no regular file (a FIFO, a
+// folder, a device): reading it would block the start or fail, so it is passed over and the
+// design states stay. Nothing for a regular file or a missing one.
+std::optional<std::string> UnusableSettingsFileMessage(const std::string& path);

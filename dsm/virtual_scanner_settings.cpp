@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "dsm/config_paths.h"
+#include "platform/codepage/shown_text.h"
 #include "platform/ini/ini_file.h"
 
 namespace {
@@ -59,12 +60,14 @@ int A4Pixels(double millimetres, int dpi) {
 }
 
 void Report(const std::vector<std::string>& problems) {
-    // The library may be loaded again for every scan: each complaint is written once.
+    // The library may be loaded again for every scan: each complaint is written once. The
+    // values come from a file and the environment: their control characters are shown escaped.
     static std::mutex mutex;
     static std::set<std::string> reported;
     std::lock_guard lock(mutex);
     for (const std::string& problem : problems)
-        if (reported.insert(problem).second) std::fprintf(stderr, "%s\n", problem.c_str());
+        if (reported.insert(problem).second)
+            std::fprintf(stderr, "%s\n", EscapeControlCharacters(problem).c_str());
 }
 
 }  // namespace

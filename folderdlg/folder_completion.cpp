@@ -1,5 +1,7 @@
 #include "folderdlg/folder_completion.h"
 
+#include <algorithm>
+
 #include "folderdlg/ac_combo_box.h"
 #include "platform/streams/files.h"
 
@@ -8,14 +10,21 @@ namespace {
 constexpr QChar kDelim = QLatin1Char(PathDelim);
 constexpr QChar kEnter = QChar(13);
 
-// Names of the entries of folder that begin with fragment, letter case ignored.
+// Names of the entries of folder that begin with fragment, letter case ignored, in name order
+// with letter case ignored: the order an operator can read, and not the order in which this
+// file system happens to keep them.
 QStringList EntriesStartingWith(const QString& folder, const QString& fragment,
                                 const QString& prefix) {
     QStringList names;
     for (const TDirEntry& entry :
          FindEntries(folder.toStdString(), (fragment + "*").toStdString())) {
-        names << prefix + QString::fromStdString(entry.name);
+        names << QString::fromStdString(entry.name);
     }
+    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+        const int folded = QString::compare(a, b, Qt::CaseInsensitive);
+        return folded != 0 ? folded < 0 : a < b;
+    });
+    for (QString& name : names) name.prepend(prefix);
     return names;
 }
 

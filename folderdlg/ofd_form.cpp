@@ -1,5 +1,6 @@
 #include "folderdlg/ofd_form.h"
 
+#include <QAbstractItemView>
 #include <QCursor>
 #include <QEvent>
 #include <QLabel>
@@ -18,6 +19,7 @@
 #include "platform/ui/shell_folder.h"
 #include "platform/ui/shell_list_view.h"
 #include "platform/ui/speed_button.h"
+#include "platform/ui/window_placement.h"
 
 namespace {
 
@@ -121,9 +123,14 @@ void TOFDFRM::CreateControls() {
     }
     N3->setChecked(true);
 
+    // acb, cb, the list, Button1: the list is whichever of its views shows the folder.
+    QWidget* previous = cb;
     setTabOrder(acb, cb);
-    setTabOrder(cb, LV);
-    setTabOrder(LV, Button1);
+    for (QWidget* view : LV->Views()) {
+        setTabOrder(previous, view);
+        previous = view;
+    }
+    setTabOrder(previous, Button1);
 
     connect(PngSpeedButton1, &QAbstractButton::clicked, this, [this] { PngSpeedButton1Click(); });
     connect(PngSpeedButton2, &QAbstractButton::clicked, this, [this] { PngSpeedButton2Click(); });

@@ -19,7 +19,7 @@ bool TPdfDocument::SaveToFile(const std::string& fileName) {
         file.Flush();
         return true;
     } catch (const EStreamError& error) {
-        lastSaveErrno_ = errno;
+        lastSaveErrno_ = error.SystemError() != 0 ? error.SystemError() : errno;
         lastSaveError_ = error.what();
     } catch (const std::exception& error) {
         lastSaveError_ = error.what();

@@ -1,6 +1,5 @@
 #include "pdfscan/pdf_export.h"
 
-#include <cerrno>
 #include <exception>
 #include <filesystem>
 #include <memory>
@@ -8,6 +7,7 @@
 #include "pdf/pdf_document.h"
 #include "pdf/pdf_page_pipeline.h"
 #include "platform/gdi/bitmap.h"
+#include "platform/streams/error_text.h"
 #include "platform/streams/files.h"
 #include "platform/threads/work_pool.h"
 
@@ -37,33 +37,9 @@ std::size_t cacheFileSize(const std::string& path) {
 }  // namespace
 
 std::string PdfSaveFailureReason(int error, const std::string& detail) {
-    switch (error) {
-        case ENOSPC:
-            return "нет места на диске";
-        case EDQUOT:
-            return "превышена дисковая квота";
-        case EACCES:
-        case EPERM:
-            return "нет доступа к файлу";
-        case EROFS:
-            return "диск доступен только для чтения";
-        case ENOENT:
-        case ENOTDIR:
-            return "папка для файла не найдена";
-        case EISDIR:
-            return "под этим именем уже есть папка";
-        case ENAMETOOLONG:
-            return "слишком длинное имя файла";
-        case EFBIG:
-            return "файл слишком велик";
-        case EIO:
-            return "ошибка ввода-вывода";
-        case 0:
-            return detail.empty() ? "ошибка при записи документа"
-                                  : "ошибка при записи документа (" + detail + ")";
-        default:
-            return "системная ошибка " + std::to_string(error);
-    }
+    if (error != 0) return SystemErrorText(error);
+    return detail.empty() ? "ошибка при записи документа"
+                          : "ошибка при записи документа (" + detail + ")";
 }
 
 PdfExportResult WritePagesAsPdf(const std::vector<std::string>& cachePaths,

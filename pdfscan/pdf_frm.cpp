@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QTreeWidget>
 #include <QWindow>
+#include <algorithm>
 #include <exception>
 
 #include "pdfscan/bitmap_image.h"
@@ -18,10 +19,12 @@
 #include "pdfscan/paint_box.h"
 #include "pdfscan/pdf_export.h"
 #include "pdfscan/pdf_glyphs.h"
+#include "pdfscan/thumbnail_delegate.h"
 #include "pdfscan/thumbnail_list.h"
 #include "platform/gdi/bitmap.h"
 #include "platform/streams/files.h"
 #include "platform/ui/speed_button.h"
+#include "platform/ui/window_placement.h"
 #include "twain/twain.h"
 
 namespace {
@@ -31,6 +34,10 @@ constexpr int kDesignWidth = 662;
 constexpr int kDesignHeight = 556;
 constexpr int kThumbnailSize = 150;
 const QColor kPanelColour(213, 213, 219);  // 14407125
+
+// A further PDF window opens this far down and to the right of one already open there: its
+// title bar stays in sight.
+constexpr int kCascadeStep = 28;
 
 constexpr int kImageIndexRole = Qt::UserRole + 1;
 constexpr int kPathColumn = 1;
@@ -61,7 +68,32 @@ void makePageButton(TPngSpeedButton* button, const QImage& glyph) {
     button->SetGlyph(glyph);
 }
 
+// The PDF windows that are open (not closed, though perhaps not yet shown).
+std::vector<const TPdfFrm*> openPdfWindows(const TPdfFrm* except) {
+    std::vector<const TPdfFrm*> windows;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        const auto* window = qobject_cast<const TPdfFrm*>(widget);
+        if (window && window != except) windows.push_back(window);
+    }
+    return windows;
+}
+
 }  // namespace
+
+int FirstFreeWindowNumber(const std::vector<int>& used) {
+    int number = 1;
+    while (std::find(used.begin(), used.end(), number) != used.end()) ++number;
+    return number;
+}
+
+QString CloseQuestion(int pageCount) {
+    return QStringLiteral("Закрыть окно? Несохранённые страницы (%1) будут удалены.").arg(pageCount);
+}
+
+QString PdfWindowCaption(int number) {
+    const QString caption = QStringLiteral("Сканирование в PDF");
+    return number <= 1 ? caption : caption + QStringLiteral(" (%1)").arg(number);
+}
 
 TPdfFrm::TPdfFrm(QWidget* owner, std::function<int()> jpegQuality, std::string cacheFolder)
     : QWidget(owner, Qt::Window | Qt::WindowStaysOnTopHint),
@@ -71,7 +103,11 @@ TPdfFrm::TPdfFrm(QWidget* owner, std::function<int()> jpegQuality, std::string c
       cacheFolder_(cacheFolder.empty() ? DefaultCacheFolder()
                                        : IncludeTrailingPathDelimiter(cacheFolder)) {
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("Сканирование в PDF"));
+    std::vector<int> used;
+    for (const TPdfFrm* other : openPdfWindows(this))
+        if (!other->closed_) used.push_back(other->number_);
+    number_ = FirstFreeWindowNumber(used);
+    setWindowTitle(PdfWindowCaption(number_));
     QFont tahoma(QStringLiteral("Tahoma"));
     tahoma.setPixelSize(13);
     setFont(tahoma);
@@ -121,6 +157,8 @@ void TPdfFrm::createControls() {
     lv->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lv->setSelectionMode(QAbstractItemView::SingleSelection);
     lv->setIconSize(QSize(kThumbnailSize, kThumbnailSize));
+    lv->setItemDelegateForColumn(
+        0, new TThumbnailDelegate(QSize(kThumbnailSize, kThumbnailSize), lv));
     // The thumbnail column fits beside the vertical scroll bar; nothing to scroll sideways.
     lv->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     connect(lv->selectionModel(), &QItemSelectionModel::selectionChanged, this,
@@ -158,6 +196,13 @@ void TPdfFrm::createControls() {
     connect(downbtn, &QToolButton::clicked, this, [this] { downbtnClick(); });
     connect(rotatebtn, &QToolButton::clicked, this, [this] { rotatebtnClick(); });
     connect(PngSpeedButton2, &QToolButton::clicked, this, [this] { PngSpeedButton2Click(); });
+
+    BindShortcut(PngSpeedButton1, QKeySequence(Qt::Key_Insert));
+    BindShortcut(delbtn, QKeySequence(Qt::Key_Delete));
+    BindShortcut(upbtn, QKeySequence(Qt::CTRL | Qt::Key_Up));
+    BindShortcut(downbtn, QKeySequence(Qt::CTRL | Qt::Key_Down));
+    BindShortcut(rotatebtn, QKeySequence(Qt::CTRL | Qt::Key_R));
+    BindShortcut(PngSpeedButton2, QKeySequence(Qt::CTRL | Qt::Key_S));
 }
 
 void TPdfFrm::layoutControls() {
@@ -181,7 +226,16 @@ void TPdfFrm::showEvent(QShowEvent* event) {
     if (QWindow* window = windowHandle()) window->setTransientParent(nullptr);
     if (centred_) return;
     centred_ = true;
+    placeOnFirstShow();
+}
+
+void TPdfFrm::placeOnFirstShow() {
     CentreOverOwner(this);
+    std::vector<QPoint> taken;
+    for (const TPdfFrm* other : openPdfWindows(this))
+        if (other->isVisible()) taken.push_back(other->pos());
+    const QRect outer(pos(), size().grownBy(EstimatedFrameMargins(this)));
+    move(CascadedPosition(outer, taken, AvailableAreaOf(this), kCascadeStep));
 }
 
 void TPdfFrm::FormCreate() {
@@ -193,7 +247,14 @@ void TPdfFrm::closeEvent(QCloseEvent* event) {
 }
 
 void TPdfFrm::FormClose(QCloseEvent* event) {
+    // Closing deletes the pages' cache files: pages that were not saved are lost unless the
+    // operator says so.
+    if (!saved_ && PageCount() > 0 && !AskYesNo(this, CloseQuestion(PageCount()), windowTitle())) {
+        event->ignore();
+        return;
+    }
     // The close action is "free": WA_DeleteOnClose destroys the window once it has closed.
+    closed_ = true;
     event->accept();
 }
 
@@ -396,7 +457,11 @@ void TPdfFrm::pbPaint() {
 }
 
 void TPdfFrm::PngSpeedButton2Click() {
-    if (PageCount() == 0) return;
+    if (PageCount() == 0) {
+        ShowMessageBox(this, QStringLiteral("Нет страниц для сохранения: сначала отсканируйте их."),
+                       windowTitle(), TMsgIcon::Information);
+        return;
+    }
     const std::optional<QString> target = RunFileDialog(sd);
     if (!target) return;
     PdfExportResult result;
@@ -413,5 +478,6 @@ void TPdfFrm::PngSpeedButton2Click() {
                        TMsgIcon::Error);
         return;
     }
+    saved_ = true;  // the pages are in the file: closing asks nothing
     close();
 }

@@ -19,6 +19,14 @@ class TPaintBox;
 class TPngSpeedButton;
 class TThumbnailList;
 
+// The lowest number from 1 up that is not used.
+int FirstFreeWindowNumber(const std::vector<int>& used);
+// "Сканирование в PDF" for the first window, "Сканирование в PDF (2)" and so on for the others.
+QString PdfWindowCaption(int number);
+// Asked before a window that holds pages is closed: "Закрыть окно? Несохранённые страницы (3)
+// будут удалены."
+QString CloseQuestion(int pageCount);
+
 class TPdfFrm : public QWidget {
     Q_OBJECT
 public:
@@ -28,6 +36,9 @@ public:
     ~TPdfFrm() override;
 
     HWND Handle() const { return handle_.Handle(); }
+    // 1 for the first open PDF window, else the lowest number no other open one carries; the
+    // title shows it from 2 on: "Сканирование в PDF (2)".
+    int WindowNumber() const { return number_; }
     const std::string& CacheFolder() const { return cacheFolder_; }
     const TBitmap& Preview() const { return *PreviewBitmap; }
     // The cache file of every listed page, in page order.
@@ -70,6 +81,7 @@ protected:
 
 private:
     void FormCreate();
+    void placeOnFirstShow();
     void FormClose(QCloseEvent* event);
     void FormDestroy();
     void createControls();
@@ -87,6 +99,9 @@ private:
     std::unique_ptr<TBitmap> previewBuffer_;
     int previewGeneration_ = 0;
     int bufferGeneration_ = -1;
+    int number_ = 1;
     bool centred_ = false;
+    bool closed_ = false;
+    bool saved_ = false;
     bool deleting_ = false;
 };

@@ -1,12 +1,13 @@
 # Tests of the main window, page saving and the form library stand-ins.
+find_package(Qt6 REQUIRED COMPONENTS Test)
 velorin_add_test(NAME app_page_saver_test SOURCES app_page_saver_test.cpp
                  LIBS velorin_app_core JPEG::JPEG)
 velorin_add_test(NAME app_file_naming_test SOURCES app_file_naming_test.cpp
                  LIBS velorin_app_core)
 velorin_add_test(NAME app_settings_test SOURCES app_settings_test.cpp LIBS velorin_app_core)
-velorin_add_test(NAME ui_spin_edit_test SOURCES ui_spin_edit_test.cpp LIBS velorin_platform_ui)
+velorin_add_test(NAME ui_spin_edit_test SOURCES ui_spin_edit_test.cpp LIBS velorin_platform_ui Qt6::Test)
 velorin_add_test(NAME ui_dialogs_test SOURCES ui_dialogs_test.cpp LIBS velorin_platform_ui)
-velorin_add_test(NAME app_main_form_test SOURCES app_main_form_test.cpp LIBS velorin_app
+velorin_add_test(NAME app_main_form_test SOURCES app_main_form_test.cpp LIBS velorin_app Qt6::Test
                  ENV "VELORIN_SCREENSHOT_DIR=${CMAKE_BINARY_DIR}/screenshots")
 # The scanner commands against the virtual scanner of our data source manager.
 velorin_add_test(NAME app_scan_test SOURCES app_scan_test.cpp LIBS velorin_app)
@@ -16,3 +17,6 @@ velorin_add_test(NAME app_scan_overlap_test SOURCES app_scan_overlap_test.cpp
                  LIBS velorin_app ${CMAKE_DL_LIBS}
                  ENV "VELORIN_TEST_WINDOWS=${CMAKE_BINARY_DIR}/test-windows")
 add_dependencies(app_scan_overlap_test twain_scripted_dsm)
+# Window placement on a small screen of the offscreen platform.
+velorin_add_test(NAME app_window_placement_test SOURCES app_window_placement_test.cpp
+                 LIBS velorin_app Qt6::Test)

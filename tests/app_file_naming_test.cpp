@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string_view>
 
 #include "app/auto_save_checks.h"
 #include "app/file_naming.h"
@@ -66,7 +67,15 @@ TEST(IsValidFileName, RefusesEachForbiddenCharacterAloneAndInsideAName) {
         EXPECT_FALSE(IsValidFileName(std::string(1, c)));
         EXPECT_FALSE(IsValidFileName("Договор" + std::string(1, c) + "2024"));
     }
-    for (const char* good : {"doc", "Договор №5", "a b", "scan.2024-01_x", " "}) {
+    // Control characters are refused like the forbidden ones; a Cyrillic letter whose UTF-8
+    // bytes fall in the C1 range after its lead byte is not one.
+    for (const char* control : {"a\nb", "doc\r", "\tdoc", "\x1B[31mred", "a\x7F",
+                                "a\xC2\x9B"
+                                "b"}) {
+        EXPECT_FALSE(IsValidFileName(control)) << control;
+    }
+    EXPECT_FALSE(IsValidFileName(std::string_view("a\0b", 3)));
+    for (const char* good : {"doc", "Договор №5", "a b", "scan.2024-01_x", " ", "Счёт Д"}) {
         EXPECT_TRUE(IsValidFileName(good)) << good;
     }
 }

@@ -1,7 +1,11 @@
 // The main window offscreen: its controls at start with and without a settings file, the rules
 // on clicks, storing on close, the help button, and SavePage through the dialog seam.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -12,11 +16,14 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <QTimer>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <thread>
 
 #include "app/main_form.h"
 #include "folderdlg/ac_combo_box.h"
@@ -241,8 +248,32 @@ TEST_F(MainForm, StoresTheElevenKeysInOrderWhenClosed) {
     EXPECT_EQ(readSettings(),
               "[JPEGCompress]\nQuality=70\nReSize=100\nReSizeByProc=0\nReSizeTo=1\n"
               "ReSizeToProp=1\nReSizeToWidth=1\nReSizeToHeight=0\nReSizeToWidthVal=200\n"
-              "ReSizeToHeightVal=-20\n[Scanner]\nHideUI=0\nAutoSave=1\n");
+              "ReSizeToHeightVal=-20\n[Scanner]\nHideUI=0\nAutoSave=1\nAutoSaveName=\n"
+              "AutoSaveFolder=\n");
     EXPECT_TRUE(seam_.boxes.empty());
+}
+
+// The auto-save name and folder survive a restart; an older file without them leaves both
+// fields empty and loads everything else as before.
+TEST_F(MainForm, TheAutoSaveNameAndFolderSurviveARestart) {
+    {
+        auto form = start();
+        form->show();
+        form->cbAutoSave->click();
+        form->Edit2->setText(qs("Договор"));
+        form->cb->SetText(qs("/home/anna/Сканы/"));
+        form->close();
+    }
+    auto again = start();
+    EXPECT_TRUE(again->cbAutoSave->isChecked());
+    EXPECT_EQ(again->Edit2->text(), qs("Договор"));
+    EXPECT_EQ(again->cb->Text(), qs("/home/anna/Сканы/"));
+
+    writeSettings("[Scanner]\nHideUI=0\nAutoSave=1\n");
+    auto older = start();
+    EXPECT_TRUE(older->cbAutoSave->isChecked());
+    EXPECT_EQ(older->Edit2->text(), QString());
+    EXPECT_EQ(older->cb->Text(), QString());
 }
 
 TEST_F(MainForm, SettingsThatCannotBeStoredAreReportedAndTheWindowCloses) {
@@ -252,7 +283,44 @@ TEST_F(MainForm, SettingsThatCannotBeStoredAreReportedAndTheWindowCloses) {
     EXPECT_TRUE(form->close());
     ASSERT_EQ(seam_.boxes.size(), 1u);
     EXPECT_EQ(seam_.boxes[0].icon, TMsgIcon::Error);
+    EXPECT_EQ(seam_.boxes[0].text, qs("Не удалось сохранить настройки в файл «") +
+                                       QString::fromStdString(files_.settings) +
+                                       qs("»: папка для файла не найдена."));
     EXPECT_FALSE(form->isVisible());
+}
+
+TEST_F(MainForm, ASettingsFileThatIsNoFileIsPassedOverWithAMessage) {
+    for (const char* kind : {"fifo", "folder"}) {
+        SCOPED_TRACE(kind);
+        seam_.boxes.clear();
+        fs::remove_all(files_.settings);
+        if (kind == std::string("fifo")) {
+            ASSERT_EQ(::mkfifo(files_.settings.c_str(), 0600), 0);
+        } else {
+            fs::create_directory(files_.settings);
+        }
+        // Should the start wait on the FIFO after all, a writer that comes and goes releases it,
+        // and the test fails instead of hanging.
+        std::jthread release([path = files_.settings](std::stop_token stop) {
+            for (int i = 0; i < 100 && !stop.stop_requested(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            while (!stop.stop_requested()) {
+                if (const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK); fd >= 0)
+                    ::close(fd);
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        });
+        const auto started = std::chrono::steady_clock::now();
+        auto form = start();
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+        expectStates(*form, {true, false, true, true, false, false, false, 100, 85, 200, 100});
+        ASSERT_EQ(seam_.boxes.size(), 1u);
+        EXPECT_EQ(seam_.boxes[0].text,
+                  qs("Файл настроек \"") + QString::fromStdString(files_.settings) +
+                      qs("\" не является обычным файлом и пропущен: действуют настройки по "
+                         "умолчанию."));
+        EXPECT_EQ(seam_.boxes[0].owner, form.get());
+    }
 }
 
 TEST_F(MainForm, ClicksRunTheResizeRules) {
@@ -349,15 +417,21 @@ TEST_F(MainForm, SavePageShowsTheFailedCheckAndSkipsThePage) {
     TForm1& f = *form;
     f.cbAutoSave->click();
     f.cb->SetText(QString::fromStdString(folder_.string()));
-    f.Edit2->setText("a|b");
     loadPage(f);
-    TForm1Probe::SavePage(f);
-    ASSERT_EQ(seam_.boxes.size(), 1u);
-    EXPECT_EQ(seam_.boxes[0].caption, qs("Внимание"));
-    EXPECT_EQ(seam_.boxes[0].text,
-              qs("В имени файла не должно быть символов: \\/:<>,|\"*&^%$#@[]{}'"));
-    EXPECT_EQ(seam_.boxes[0].owner, form.get());
-    EXPECT_TRUE(fs::is_empty(folder_));
+    // A pasted terminal reset is refused like a forbidden character.
+    for (const char* name : {"a|b",
+                             "a\x1B"
+                             "cb"}) {
+        seam_.boxes.clear();
+        f.Edit2->setText(qs(name));
+        TForm1Probe::SavePage(f);
+        ASSERT_EQ(seam_.boxes.size(), 1u) << name;
+        EXPECT_EQ(seam_.boxes[0].caption, qs("Внимание"));
+        EXPECT_EQ(seam_.boxes[0].text,
+                  qs("В имени файла не должно быть символов: \\/:<>,|\"*&^%$#@[]{}'"));
+        EXPECT_EQ(seam_.boxes[0].owner, form.get());
+        EXPECT_TRUE(fs::is_empty(folder_));
+    }
 }
 
 TEST_F(MainForm, TargetBelowOnePixelIsReportedAndTheNextPageIsSaved) {
@@ -406,7 +480,8 @@ TEST_F(MainForm, SavePageWithoutAutoSaveAsksForEveryNameAndReportsAnUnwritableOn
     ASSERT_EQ(seam_.boxes.size(), 1u);
     EXPECT_EQ(seam_.boxes[0].icon, TMsgIcon::Error);
     EXPECT_EQ(seam_.boxes[0].caption, QStringLiteral("Velorin"));
-    EXPECT_TRUE(seam_.boxes[0].text.contains("two.jpg")) << seam_.boxes[0].text.toStdString();
+    EXPECT_EQ(seam_.boxes[0].text,
+              qs("Не удалось создать файл «") + bad + qs("»: папка для файла не найдена."));
     EXPECT_TRUE(fs::exists(first.toStdString()));
 }
 
@@ -440,4 +515,50 @@ TEST_F(MainForm, SavesAScreenshotOfTheMainWindow) {
     const QPixmap shot = form->grab();
     EXPECT_EQ(shot.size(), QSize(361, 324));
     EXPECT_TRUE(shot.save(QString::fromLocal8Bit(dir) + "/main-window.png"));
+}
+
+// The window's keys, wherever the focus stands (the folder field included).
+TEST_F(MainForm, KeysWorkTheButtons) {
+    writeSettings("[Scanner]\nAutoSave=1\n");
+    auto form = start();
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    auto pdfWindows = [] {
+        int count = 0;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            count += window->inherits("TPdfFrm") && window->isVisible() ? 1 : 0;
+        return count;
+    };
+    struct Case {
+        const char* keys;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        QString box;   // the box the press leads to, "" for none
+        int pdfWindows;
+    };
+    const Case cases[] = {
+        // Scanning with auto-save checks the fields first: without a folder it says so.
+        {"Ctrl+Enter", Qt::Key_Return, Qt::ControlModifier, qs("Введите каталог!"), 0},
+        {"Ctrl+Enter on the keypad", Qt::Key_Enter, Qt::ControlModifier | Qt::KeypadModifier,
+         qs("Введите каталог!"), 0},
+        {"F1", Qt::Key_F1, Qt::NoModifier, qs("Файл справки не найден."), 0},
+        {"Ctrl+P", Qt::Key_P, Qt::ControlModifier, QString(), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        seam_.boxes.clear();
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        form->cb->setFocus();
+        QTest::keyClick(form->cb, c.key, c.modifiers);
+        if (c.box.isEmpty()) {
+            EXPECT_TRUE(seam_.boxes.empty());
+        } else {
+            ASSERT_EQ(seam_.boxes.size(), 1u);
+            EXPECT_EQ(seam_.boxes[0].text, c.box);
+        }
+        EXPECT_EQ(pdfWindows(), c.pdfWindows);
+    }
+    EXPECT_EQ(form->PngSpeedButton3->accessibleName(), qs("Справка"));
 }

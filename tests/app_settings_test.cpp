@@ -125,6 +125,8 @@ TEST_F(SettingsFile, StoreWritesTheElevenKeysInOrderAndLoadsBack) {
     s.height = -3;
     s.hideSourceUI = true;
     s.autoSave = true;
+    s.fileName = "Договор";
+    s.folder = "/home/anna/Сканы/";
     TIniFile ini(path_);
     StoreMainSettings(ini, s);
 
@@ -146,7 +148,9 @@ TEST_F(SettingsFile, StoreWritesTheElevenKeysInOrderAndLoadsBack) {
                                                "ReSizeToHeightVal=-3",
                                                "[Scanner]",
                                                "HideUI=1",
-                                               "AutoSave=1"};
+                                               "AutoSave=1",
+                                               "AutoSaveName=Договор",
+                                               "AutoSaveFolder=/home/anna/Сканы/"};
     std::vector<std::string> meaningful;
     for (const auto& line : keys) {
         if (!line.empty()) meaningful.push_back(line);
@@ -156,6 +160,17 @@ TEST_F(SettingsFile, StoreWritesTheElevenKeysInOrderAndLoadsBack) {
     TMainSettings back;
     LoadMainSettings(TIniFile(path_), back);
     EXPECT_EQ(back, s);
+}
+
+// A file written before the auto-save fields were remembered loads as it did, the fields empty.
+TEST_F(SettingsFile, AnOlderFileWithoutTheAutoSaveFieldsLeavesThemEmpty) {
+    std::ofstream(path_) << "[JPEGCompress]\nQuality=40\n[Scanner]\nAutoSave=1\n";
+    TMainSettings loaded;
+    LoadMainSettings(TIniFile(path_), loaded);
+    TMainSettings expected;
+    expected.quality = 40;
+    expected.autoSave = true;
+    EXPECT_EQ(loaded, expected);
 }
 
 TEST_F(SettingsFile, StoreRaisesWhenTheFileCannotBeWritten) {

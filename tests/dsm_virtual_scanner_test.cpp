@@ -241,6 +241,7 @@ TEST_F(ScannerTest, BadSettingsAreReportedOnceAndIgnored) {
         {"same=2", "bad value \"2\" for same"},
         {"cancel=1,,2", "bad value \"1,,2\" for cancel"},
         {"fail=x", "bad value \"x\" for fail"},
+        {"mode=\x1B" "c", "bad value \"\\x1Bc\" for mode"},  // a terminal reset, shown escaped
         {"colour=1", "unknown key \"colour\""},
         {"pages", "\"pages\" is not key=value"},
     };

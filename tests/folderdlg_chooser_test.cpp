@@ -440,11 +440,12 @@ TEST_F(Chooser, DesktopFolderFromTheEnvironment) {
 
 TEST_F(Chooser, EveryOpeningIsCentredOverTheOwnerAndAboveAStayOnTopWindow) {
     QWidget owner;
-    owner.setGeometry(120, 90, 900, 700);
+    // Within the offscreen screen of 800 x 600, so that centring needs no move inside it.
+    owner.setGeometry(40, 30, 700, 500);
     owner.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
     TOFDFRM form(&owner);
-    for (const QPoint& ownerAt : {QPoint(120, 90), QPoint(300, 160)}) {
+    for (const QPoint& ownerAt : {QPoint(40, 30), QPoint(60, 50)}) {
         owner.move(ownerAt);
         form.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
@@ -487,4 +488,48 @@ TEST_F(Chooser, NewAndRenamedFoldersTakeTheirPlaceInTheSortedList) {
     const QModelIndex archive = view->model()->index(0, 0, view->rootIndex());
     ASSERT_TRUE(view->model()->setData(archive, "Ящик", Qt::EditRole));
     waitForOrder({"Новая папка", "Счета", "Ящик"});
+}
+
+// Tab goes from the name field to the folder box, into the list's shown view, to "Выбрать" and
+// round again, in each view style.
+TEST_F(Chooser, TabOrderIsNameFolderListButton) {
+    auto form = Open();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    for (QAction* style : {form->N3, form->N2, form->N1}) {
+        SCOPED_TRACE(style->text().toStdString());
+        form->ItemViewStyleClick(style);
+        form->acb->setFocus();
+        ASSERT_TRUE(QApplication::focusWidget() == form->acb ||
+                    form->acb->isAncestorOf(QApplication::focusWidget()));
+        const std::vector<QWidget*> expected = {form->cb, form->LV->CurrentView(), form->Button1};
+        for (QWidget* next : expected) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget* focused = QApplication::focusWidget();
+            EXPECT_TRUE(focused == next || focused->focusProxy() == next ||
+                        next->isAncestorOf(focused))
+                << focused->metaObject()->className();
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_TRUE(form->acb->isAncestorOf(QApplication::focusWidget()) ||
+                    QApplication::focusWidget() == form->acb);
+    }
+}
+
+// The date column speaks the program's language, whatever the system's locale.
+TEST_F(Chooser, DatesFollowTheRussianLocale) {
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    auto form = Open();
+    WaitForRows(*form, 2);
+    const QAbstractItemModel* model = form->LV->CurrentView()->model();
+    const QModelIndex root = form->LV->CurrentView()->rootIndex();
+    const QModelIndex date = model->index(0, 3, root);
+    const QString shown = date.data(Qt::DisplayRole).toString();
+    const QDateTime modified = QFileInfo(desktop + "/" + model->index(0, 0, root).data().toString())
+                                   .lastModified();
+    EXPECT_EQ(shown, QLocale(QLocale::Russian, QLocale::Russia)
+                         .toString(modified, QLocale::ShortFormat));
+    EXPECT_TRUE(shown.contains('.')) << shown.toStdString();  // 22.12.2026 10:58
+    QLocale::setDefault(before);
 }

@@ -110,7 +110,7 @@ TEST_F(CompleteFolderPathTest, EnterStepsOfTheFolderField) {
         SCOPED_TRACE(c.what);
         const TFolderCompletion result = CompleteFolderPath(c.text, c.haveSuggestions);
         EXPECT_EQ(result.step, c.step);
-        EXPECT_EQ(Sorted(result.items), Sorted(c.items));
+        EXPECT_EQ(result.items, c.items);  // in name order, letter case ignored
     }
 }
 
@@ -158,7 +158,7 @@ TEST_F(FolderTree, CompleteFolderNameListsNamesOfTheCurrentFolder) {
         SCOPED_TRACE(c.what);
         const TFolderCompletion result = CompleteFolderName(c.folder, c.text, c.haveSuggestions);
         EXPECT_EQ(result.step, c.step);
-        EXPECT_EQ(Sorted(result.items), Sorted(c.items));
+        EXPECT_EQ(result.items, c.items);  // in name order, letter case ignored
     }
 }
 

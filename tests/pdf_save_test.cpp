@@ -317,7 +317,7 @@ TEST_F(PdfSave, SaveToFileReportsFailureAndItsReason) {
     const std::string missing = (dir / "no such folder" / "x.pdf").string();
     EXPECT_FALSE(doc.SaveToFile(missing));
     EXPECT_EQ(doc.LastSaveErrno(), ENOENT);
-    EXPECT_NE(doc.LastSaveError().find("Cannot create file"), std::string::npos);
+    EXPECT_NE(doc.LastSaveError().find("Не удалось создать файл"), std::string::npos);
 
     const std::string locked = (dir / "locked.pdf").string();
     {
@@ -361,7 +361,7 @@ TEST_F(PdfSave, SaveToFileReportsAFileThatCannotGrow) {
 
     EXPECT_FALSE(saved);
     EXPECT_EQ(doc.LastSaveErrno(), EFBIG);
-    EXPECT_NE(doc.LastSaveError().find("Cannot write file \"" + path + "\""), std::string::npos)
+    EXPECT_NE(doc.LastSaveError().find("Не удалось записать файл «" + path + "»"), std::string::npos)
         << doc.LastSaveError();
     const std::string kept = readFile(path);
     EXPECT_EQ(kept.size(), kLimit) << "what was written stays";

@@ -1,4 +1,5 @@
 # The PDF scanning window: its plain code, the PDF assembly and the window itself.
+find_package(Qt6 REQUIRED COMPONENTS Test)
 velorin_add_test(NAME pdfscan_geometry_test SOURCES pdfscan_geometry_test.cpp
                  LIBS velorin_pdfscan_core)
 velorin_add_test(NAME pdfscan_bitmaps_test SOURCES pdfscan_bitmaps_test.cpp
@@ -8,7 +9,7 @@ velorin_add_test(NAME pdfscan_cache_test SOURCES pdfscan_cache_test.cpp
 velorin_add_test(NAME pdfscan_export_test SOURCES pdfscan_export_test.cpp
                  LIBS velorin_pdfscan_core velorin_platform_jpeg)
 velorin_add_test(NAME pdfscan_window_test SOURCES pdfscan_window_test.cpp
-                 LIBS velorin_pdfscan velorin_platform_jpeg
+                 LIBS velorin_pdfscan velorin_platform_jpeg Qt6::Test
                  ENV "XDG_CONFIG_HOME=${VELORIN_TEST_TMP_ROOT}/pdfscan_window_test/config"
                      "VELORIN_SCREENSHOT_DIR=${CMAKE_BINARY_DIR}/screenshots")
 # The scan button against the scripted manager, while another window's scan is under way.

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QMessageBox>
 #include <QPointer>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 #include <cmath>
@@ -22,6 +23,7 @@
 #include "pdfscan/page_bitmaps.h"
 #include "pdfscan/paint_box.h"
 #include "pdfscan/pdf_frm.h"
+#include "pdfscan/thumbnail_delegate.h"
 #include "pdfscan/thumbnail_list.h"
 #include "pdfscan_test_support.h"
 #include "platform/gdi/bitmap.h"
@@ -111,7 +113,7 @@ protected:
         owner->show();
         seam.messageBox = [this](const MessageBoxRequest& request) {
             messages.push_back(request);
-            return IDOK;
+            return request.buttons == TMsgButtons::YesNo ? closeAnswer : IDOK;
         };
         seam.fileDialog = [this](const FileDialogRequest& request) -> std::optional<QString> {
             dialogs.push_back(request);
@@ -163,6 +165,7 @@ protected:
     std::vector<FileDialogRequest> dialogs;
     std::optional<QString> answer;
     int quality = 85;
+    int closeAnswer = IDYES;  // to "Закрыть окно?"
 };
 
 QApplication* PdfScanWindow::app = nullptr;
@@ -580,10 +583,15 @@ TEST_F(PdfScanWindow, SaveWithQualityReadAtTheMomentOfSaving) {
               std::filesystem::file_size(scratch + "high.pdf"));
 }
 
-TEST_F(PdfScanWindow, EmptyListOrCancelledDialogDoNothing) {
+TEST_F(PdfScanWindow, EmptyListSaysSoAndCancelledDialogDoesNothing) {
     QPointer<TPdfFrm> window = OpenWindow();
     window->PngSpeedButton2Click();
-    EXPECT_TRUE(dialogs.empty());  // no dialog for an empty list
+    EXPECT_TRUE(dialogs.empty());  // no dialog for an empty list, but a word why
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text,
+              QStringLiteral("Нет страниц для сохранения: сначала отсканируйте их."));
+    EXPECT_EQ(messages[0].owner, window.data());
+    messages.clear();
     window->PngSpeedButton1Click();
     answer.reset();
     window->PngSpeedButton2Click();
@@ -662,4 +670,125 @@ TEST_F(PdfScanWindow, BoxOfTheOwnerHoldsUpTheOwnerAloneAndComesAboveThisWindow) 
     EXPECT_TRUE(box->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_EQ(watcher.blocked, std::set<QObject*>{owner.get()});
     box->hide();
+}
+
+// Each key does what its button does, wherever the focus is in the window.
+TEST_F(PdfScanWindow, KeysWorkTheButtons) {
+    SetScanner("pages=3;width=120;height=170;dpi=72");
+    QPointer<TPdfFrm> window = OpenWindow();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.data()));
+    window->lv->setFocus();
+    QTest::keyClick(window.data(), Qt::Key_Insert);  // scans
+    ASSERT_EQ(window->PageCount(), 3);
+    const std::vector<std::string> scanned = window->PagePaths();
+
+    struct Case {
+        const char* key;
+        Qt::Key code;
+        Qt::KeyboardModifiers modifiers;
+        int selectedAfter;
+        std::vector<std::string> pagesAfter;
+    };
+    const Case cases[] = {
+        {"Ctrl+Up", Qt::Key_Up, Qt::ControlModifier, 0, {scanned[1], scanned[0], scanned[2]}},
+        {"Ctrl+Down", Qt::Key_Down, Qt::ControlModifier, 1, scanned},
+        {"Delete", Qt::Key_Delete, Qt::NoModifier, -1, {scanned[0], scanned[2]}},
+    };
+    Select(*window, 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        QTest::keyClick(window->lv, c.code, c.modifiers);
+        EXPECT_EQ(window->PagePaths(), c.pagesAfter);
+        EXPECT_EQ(SelectedIndex(*window), c.selectedAfter);
+    }
+
+    Select(*window, 0);
+    const std::string before = ReadFileBytes(scanned[0]);
+    QTest::keyClick(window->lv, Qt::Key_R, Qt::ControlModifier);  // turns
+    EXPECT_NE(ReadFileBytes(scanned[0]), before);
+
+    answer = QString::fromStdString(scratch + "keys.pdf");
+    QTest::keyClick(window->lv, Qt::Key_S, Qt::ControlModifier);  // saves and closes
+    ProcessDeletes();
+    EXPECT_TRUE(window.isNull());
+    EXPECT_TRUE(std::filesystem::exists(scratch + "keys.pdf"));
+    EXPECT_TRUE(messages.empty()) << "a saved window closes without asking";
+}
+
+// Closing a window with pages deletes them: the operator is asked first. An empty window and
+// one whose pages were just saved close without a word.
+TEST_F(PdfScanWindow, ClosingAWindowWithPagesAsksFirst) {
+    QPointer<TPdfFrm> window = OpenWindow();
+    window->PngSpeedButton1Click();
+    const std::vector<std::string> paths = window->PagePaths();
+
+    closeAnswer = IDNO;
+    EXPECT_FALSE(window->close());
+    ProcessDeletes();
+    ASSERT_FALSE(window.isNull());
+    EXPECT_TRUE(window->isVisible());
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text,
+              QStringLiteral("Закрыть окно? Несохранённые страницы (3) будут удалены."));
+    EXPECT_EQ(messages[0].buttons, TMsgButtons::YesNo);
+    EXPECT_EQ(messages[0].owner, window.data());
+    for (const std::string& path : paths) EXPECT_TRUE(std::filesystem::exists(path));
+
+    closeAnswer = IDYES;
+    EXPECT_TRUE(window->close());
+    ProcessDeletes();
+    EXPECT_TRUE(window.isNull());
+    for (const std::string& path : paths) EXPECT_FALSE(std::filesystem::exists(path));
+
+    messages.clear();
+    QPointer<TPdfFrm> empty = OpenWindow();
+    EXPECT_TRUE(empty->close());
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(PdfScanWindow, ButtonsWithoutCaptionAreNamedByTheirHints) {
+    QPointer<TPdfFrm> window = OpenWindow();
+    const std::pair<QWidget*, const char*> buttons[] = {
+        {window->PngSpeedButton1, "Сканировать новую страницу"},
+        {window->delbtn, "Удалить страницу"},
+        {window->upbtn, "Переместить выше"},
+        {window->downbtn, "Переместить ниже"},
+        {window->rotatebtn, "Вращать 180"},
+    };
+    for (const auto& [button, name] : buttons)
+        EXPECT_EQ(button->accessibleName(), QString::fromUtf8(name));
+    window->close();
+}
+
+// A thumbnail is drawn as the page looks, in a thin frame; the selected one keeps its picture
+// and is marked by a coloured frame instead.
+TEST_F(PdfScanWindow, ThumbnailsAreFramedAndTheSelectedOneKeepsItsPicture) {
+    QPointer<TPdfFrm> window = OpenWindow();
+    for (const int blue : {40, 90, 200}) {
+        TBitmap page;
+        pdfscan_test::FillSolid(page, 200, 200, blue, 120, 30);
+        window->AddPageBitmap(page);
+    }
+    Select(*window, 1);
+    QCoreApplication::processEvents();
+    const QImage shot = window->lv->viewport()->grab().toImage();
+    const QColor frame = TThumbnailDelegate::FrameColour();
+    const QColor selected = TThumbnailDelegate::SelectedColour(window->lv->palette());
+    struct Row {
+        int index;
+        QColor page;
+        QColor frame;
+    };
+    const Row rows[] = {{0, QColor(30, 120, 40), frame}, {1, QColor(30, 120, 90), selected}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.index);
+        const QRect cell = window->lv->visualItemRect(window->lv->topLevelItem(row.index));
+        EXPECT_GE(cell.height(), 152);
+        QRect picture(QPoint(), QSize(150, 150));
+        picture.moveCenter(cell.center());
+        EXPECT_EQ(shot.pixelColor(picture.center()), row.page);
+        EXPECT_EQ(shot.pixelColor(picture.left() - 1, picture.center().y()), row.frame);
+    }
+    window->close();
 }

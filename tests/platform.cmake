@@ -8,3 +8,4 @@ velorin_add_test(NAME platform_jpeg_test SOURCES platform_jpeg_test.cpp
 velorin_add_test(NAME platform_ini_test SOURCES platform_ini_test.cpp LIBS velorin_platform_ini)
 velorin_add_test(NAME platform_stretch_test SOURCES platform_stretch_test.cpp
                  LIBS velorin_platform_gdi)
+velorin_add_test(NAME shown_text_test SOURCES shown_text_test.cpp LIBS velorin_platform_codepage)

@@ -1,9 +1,13 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <optional>
 #include <string>
 
@@ -131,7 +135,9 @@ TEST_F(IniTest, FailedWritesRaiseAndKeepTheFile) {
         missingFolder.WriteInteger("S", "K", 1);
         FAIL();
     } catch (const EIniFileException& e) {
-        EXPECT_EQ(std::string(e.what()), "Unable to write to " + missingFolder.FileName());
+        EXPECT_EQ(std::string(e.what()), "Не удалось сохранить настройки в файл «" +
+                                             missingFolder.FileName() +
+                                             "»: папка для файла не найдена.");
     }
     EXPECT_FALSE(WritePrivateProfileString("S", "K", "1", dir_.string()));  // a folder
 
@@ -142,6 +148,31 @@ TEST_F(IniTest, FailedWritesRaiseAndKeepTheFile) {
     EXPECT_FALSE(WritePrivateProfileString("S", "a=b", "x", file_));
     EXPECT_EQ(text(), "[S]\nK=1\n");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+}
+
+TEST_F(IniTest, AFifoIsPassedOverWithoutBlocking) {
+    ASSERT_EQ(::mkfifo(file_.c_str(), 0600), 0);
+    auto done = std::async(std::launch::async, [this] {
+        TIniFile ini(file_);
+        const int value = ini.ReadInteger("JPEGCompress", "Quality", 85);
+        bool written = true;
+        try {
+            ini.WriteInteger("JPEGCompress", "Quality", 90);
+        } catch (const EIniFileException&) {
+            written = false;
+        }
+        return std::pair(value, written);
+    });
+    if (done.wait_for(std::chrono::seconds(10)) == std::future_status::timeout) {
+        ADD_FAILURE() << "reading a FIFO blocked";
+        // A writer that comes and goes lets the blocked open return.
+        while (done.wait_for(std::chrono::milliseconds(50)) == std::future_status::timeout) {
+            if (const int fd = ::open(file_.c_str(), O_WRONLY | O_NONBLOCK); fd >= 0) ::close(fd);
+        }
+        return;
+    }
+    EXPECT_EQ(done.get(), std::pair(85, false));
+    EXPECT_TRUE(fs::is_fifo(file_));  // not replaced by a file of ours either
 }
 
 }  // namespace

@@ -187,7 +187,7 @@ TEST(JpegTest, SaveToFileReplacesAndReportsFailures) {
         FAIL();
     } catch (const EFCreateError& e) {
         EXPECT_NE(std::string(e.what()).find(bad), std::string::npos) << e.what();
-        EXPECT_NE(std::string(e.what()).find("No such file or directory"), std::string::npos);
+        EXPECT_NE(std::string(e.what()).find("папка для файла не найдена"), std::string::npos);
     }
     EXPECT_FALSE(std::filesystem::exists(bad));
 
@@ -244,8 +244,8 @@ TEST_F(FullDiskTest, SaveToFileRaisesNamingTheFileAndKeepsTheOldOne) {
         jpeg.SaveToFile(path);
         FAIL() << "a noise page at quality 100 does not fit in 64 KiB";
     } catch (const EWriteError& e) {
-        EXPECT_NE(std::string(e.what()).find("\"" + path + "\""), std::string::npos) << e.what();
-        EXPECT_NE(std::string(e.what()).find("No space left on device"), std::string::npos);
+        EXPECT_NE(std::string(e.what()).find("«" + path + "»"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("нет места на диске"), std::string::npos);
     }
     EXPECT_EQ(slurp(path), "previous page");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_),

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <string>
 
@@ -55,21 +57,51 @@ TEST_F(StreamsTest, CreateTruncatesAndReadsBack) {
     EXPECT_THROW(in.ReadBuffer(buffer, 5), EReadError);
 }
 
-TEST_F(StreamsTest, OpenAndCreateErrorsNameTheFileAndReason) {
+// The operator reads these: in Russian, naming the file and the system's reason.
+TEST_F(StreamsTest, FileErrorsNameTheFileAndTheReasonInRussian) {
     const std::string missing = path("none/x.bin");
-    try {
-        TFileStream s(missing, fmCreate);
-        FAIL();
-    } catch (const EFCreateError& e) {
-        EXPECT_EQ(std::string(e.what()),
-                  "Cannot create file \"" + missing + "\". No such file or directory");
+    const std::string locked = path("held.bin");
+    TFileStream holder(locked, fmCreate | fmShareExclusive);
+    const std::string folder = path("folder");
+    fs::create_directory(folder);
+    struct Case {
+        const char* what;
+        std::function<void()> fail;
+        std::string message;
+        int error;
+    };
+    const Case cases[] = {
+        {"create in a missing folder", [&] { TFileStream s(missing, fmCreate); },
+         "Не удалось создать файл «" + missing + "»: папка для файла не найдена.", ENOENT},
+        {"open a missing file", [&] { TFileStream s(missing, fmOpenRead); },
+         "Не удалось открыть файл «" + missing + "»: папка для файла не найдена.", ENOENT},
+        {"write to a full disk",
+         [&] {
+             TFileStream full("/dev/full", fmOpenWrite);
+             full.WriteBuffer("page", 4);
+         },
+         "Не удалось записать файл «/dev/full»: нет места на диске.", ENOSPC},
+        {"create a file another holds", [&] { TFileStream s(locked, fmCreate | fmShareExclusive); },
+         "Не удалось создать файл «" + locked + "»: файл занят другой программой.", EWOULDBLOCK},
+        {"replace a folder", [&] { TAtomicFileWriter w(folder); },
+         "Не удалось создать файл «" + folder + "»: под этим именем уже есть папка.", EISDIR},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            c.fail();
+            ADD_FAILURE() << "no error";
+        } catch (const EStreamError& e) {
+            EXPECT_EQ(std::string(e.what()), c.message);
+            EXPECT_EQ(e.SystemError(), c.error);
+        }
     }
+    // A name from a settings file or the environment is shown with its line breaks escaped.
     try {
-        TFileStream s(missing, fmOpenRead);
+        TFileStream s(path("two\nlines"), fmOpenRead);
         FAIL();
     } catch (const EFOpenError& e) {
-        EXPECT_NE(std::string(e.what()).find("Cannot open file \"" + missing + "\"."),
-                  std::string::npos);
+        EXPECT_NE(std::string(e.what()).find("two\\nlines»"), std::string::npos) << e.what();
     }
 }
 
@@ -80,17 +112,6 @@ TEST_F(StreamsTest, ExclusiveCreateRefusesASecondOpenerAndKeepsItsContent) {
     EXPECT_THROW(TFileStream(file, fmCreate | fmShareExclusive), EFCreateError);
     EXPECT_THROW(TFileStream(file, fmOpenRead | fmShareDenyWrite), EFOpenError);
     EXPECT_EQ(slurp(file), "keep");
-}
-
-TEST_F(StreamsTest, FullDiskRaisesOnWrite) {
-    if (!fs::exists("/dev/full")) GTEST_SKIP();
-    TFileStream full("/dev/full", fmOpenWrite);
-    try {
-        full.Write("x", 1);
-        FAIL();
-    } catch (const EWriteError& e) {
-        EXPECT_NE(std::string(e.what()).find("No space left on device"), std::string::npos);
-    }
 }
 
 TEST(MemoryStreamTest, WritesSeeksAndGrows) {

@@ -16,6 +16,7 @@
 
 #include "platform/ui/application.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/window_placement.h"
 #include "platform/ui/file_filter.h"
 #include "platform/ui/picture_preview.h"
 #include "platform/ui/speed_button.h"

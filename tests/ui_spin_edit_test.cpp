@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLineEdit>
+#include <QTest>
 #include <climits>
 #include <memory>
 
@@ -65,4 +67,42 @@ TEST(TSpinEdit, StepsByItsIncrementWithinItsRange) {
     edit.SetValue(85);
     edit.stepBy(-2);
     EXPECT_EQ(edit.Value(), 75);
+}
+
+// What the operator types is kept while typing and clamped when the box is left (by Tab or a
+// click elsewhere) or confirmed with Enter: no keystroke of an out-of-range number is refused.
+TEST(TSpinEdit, TypedNumbersAreClampedWhenTheBoxIsLeft) {
+    struct Case {
+        int min, max;
+        const char* typed;
+        int expected;
+    };
+    const Case cases[] = {
+        {10, 100, "150", 100}, {5, 100, "3", 5},     {10, 100, "55", 55},
+        {0, 0, "12345", 12345}, {0, 0, "-20", -20}, {10, 100, "99999999999", 100},
+    };
+    for (const bool byEnter : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.typed) + (byEnter ? " + Enter" : " + focus out"));
+            QWidget window;
+            auto* edit = new TSpinEdit(&window);
+            edit->SetRange(c.min, c.max);
+            edit->SetValue(c.min == 0 ? 7 : c.min);
+            auto* other = new QLineEdit(&window);
+            other->move(0, 40);
+            window.show();
+            window.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+            edit->setFocus();
+            edit->selectAll();
+            QTest::keyClicks(edit, QString::fromUtf8(c.typed));
+            EXPECT_EQ(edit->Text(), QString::fromUtf8(c.typed));  // nothing refused
+            if (byEnter)
+                QTest::keyClick(edit, Qt::Key_Return);
+            else
+                other->setFocus();
+            EXPECT_EQ(edit->Value(), c.expected);
+            EXPECT_EQ(edit->Text(), QString::number(c.expected));
+        }
+    }
 }

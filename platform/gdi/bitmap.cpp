@@ -149,11 +149,11 @@ TPixelFormat storedFormat(TPixelFormat format) {
 // Every size check in one place: a negative size or one whose bytes do not fit in memory's
 // address range is refused before anything is allocated.
 std::size_t checkedStride(int width, int height, TPixelFormat format) {
-    if (width < 0 || height < 0) throw EInvalidGraphic("Invalid bitmap size");
+    if (width < 0 || height < 0) throw EInvalidGraphic("Неверный размер рисунка");
     const std::size_t stride = BytesPerRow(width, StorageBits(format));
     constexpr std::size_t limit = std::size_t(std::numeric_limits<std::ptrdiff_t>::max()) / 2;
     if (height != 0 && stride > limit / std::size_t(height)) {
-        throw EInvalidGraphic("Bitmap too large");
+        throw EInvalidGraphic("Рисунок слишком велик");
     }
     return stride;
 }
@@ -162,9 +162,9 @@ std::shared_ptr<TPixelBuffer> allocatePixels(std::size_t bytes) {
     try {
         return std::make_shared<TPixelBuffer>(bytes);
     } catch (const std::bad_alloc&) {
-        throw EInvalidGraphic("Out of memory for bitmap");
+        throw EInvalidGraphic("Недостаточно памяти для рисунка");
     } catch (const std::length_error&) {
-        throw EInvalidGraphic("Bitmap too large");
+        throw EInvalidGraphic("Рисунок слишком велик");
     }
 }
 
@@ -268,19 +268,19 @@ void TBitmap::detach() {
         try {
             pixels_ = std::make_shared<TPixelBuffer>(*pixels_);
         } catch (const std::bad_alloc&) {
-            throw EInvalidGraphic("Out of memory for bitmap");
+            throw EInvalidGraphic("Недостаточно памяти для рисунка");
         }
     }
 }
 
 uint8_t* TBitmap::ScanLine(int y) {
-    if (y < 0 || y >= height_) throw EInvalidGraphic("Scan line index out of range");
+    if (y < 0 || y >= height_) throw EInvalidGraphic("Номер строки рисунка вне его размеров");
     detach();
     return pixels_->data() + std::size_t(y) * stride_;
 }
 
 const uint8_t* TBitmap::ScanLine(int y) const {
-    if (y < 0 || y >= height_) throw EInvalidGraphic("Scan line index out of range");
+    if (y < 0 || y >= height_) throw EInvalidGraphic("Номер строки рисунка вне его размеров");
     return pixels_->data() + std::size_t(y) * stride_;
 }
 

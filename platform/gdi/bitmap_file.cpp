@@ -7,6 +7,7 @@
 #include "platform/gdi/bitmap.h"
 #include "platform/gdi/pixel_codec.h"
 #include "platform/streams/atomic_file.h"
+#include "platform/streams/error_text.h"
 #include "platform/streams/streams.h"
 
 static_assert(std::endian::native == std::endian::little, "BMP records are stored as in memory");
@@ -20,7 +21,7 @@ constexpr uint32_t kMask565[3] = {0xF800, 0x07E0, 0x001F};
 constexpr uint32_t kMask888[3] = {0xFF0000, 0x00FF00, 0x0000FF};
 
 [[noreturn]] void invalid(const char* why) {
-    throw EInvalidGraphic(std::string("Invalid bitmap: ") + why);
+    throw EInvalidGraphic(std::string("Неверный рисунок BMP: ") + why);
 }
 
 bool masksEqual(const uint32_t* a, const uint32_t* b) {
@@ -29,25 +30,25 @@ bool masksEqual(const uint32_t* a, const uint32_t* b) {
 
 TPixelFormat formatOf(const BITMAPINFOHEADER& info, const uint32_t* masks) {
     const bool fields = info.biCompression == kBitFields;
-    if (info.biCompression != BI_RGB && !fields) invalid("unsupported compression");
+    if (info.biCompression != BI_RGB && !fields) invalid("неподдерживаемое сжатие");
     switch (info.biBitCount) {
         case 1:
         case 4:
         case 8:
-            if (fields) invalid("unsupported compression");
+            if (fields) invalid("неподдерживаемое сжатие");
             return info.biBitCount == 1 ? pf1bit : info.biBitCount == 4 ? pf4bit : pf8bit;
         case 16:
             if (!fields || masksEqual(masks, kMask555)) return pf15bit;
             if (masksEqual(masks, kMask565)) return pf16bit;
-            invalid("unsupported colour masks");
+            invalid("неподдерживаемые цветовые маски");
         case 24:
-            if (fields) invalid("unsupported compression");
+            if (fields) invalid("неподдерживаемое сжатие");
             return pf24bit;
         case 32:
-            if (fields && !masksEqual(masks, kMask888)) invalid("unsupported colour masks");
+            if (fields && !masksEqual(masks, kMask888)) invalid("неподдерживаемые цветовые маски");
             return pf32bit;
         default:
-            invalid("unsupported bit count");
+            invalid("неподдерживаемое число бит на точку");
     }
 }
 
@@ -55,7 +56,13 @@ TPixelFormat formatOf(const BITMAPINFOHEADER& info, const uint32_t* masks) {
 
 void TBitmap::LoadFromFile(const std::string& path) {
     TFileStream file(path, fmOpenRead | fmShareDenyWrite);
-    LoadFromStream(file);
+    try {
+        LoadFromStream(file);
+    } catch (const EInvalidGraphic& error) {
+        // The stream does not know the file; the operator needs to.
+        throw EInvalidGraphic("Не удалось прочитать рисунок из файла " + ShownFileName(path) +
+                              ". " + error.what() + ".");
+    }
 }
 
 void TBitmap::SaveToFile(const std::string& path) const {
@@ -67,22 +74,22 @@ void TBitmap::SaveToFile(const std::string& path) const {
 void TBitmap::LoadFromStream(TStream& stream) {
     const int64_t start = stream.Position();
     const int64_t streamSize = stream.Size();
-    if (start < 0 || streamSize < start) invalid("unreadable stream");
+    if (start < 0 || streamSize < start) invalid("данные не читаются");
     const uint64_t available = uint64_t(streamSize - start);
 
     BITMAPFILEHEADER file{};
     BITMAPINFOHEADER info{};
-    if (available < sizeof file + sizeof info) invalid("file too short");
+    if (available < sizeof file + sizeof info) invalid("файл обрезан");
     stream.ReadBuffer(&file, sizeof file);
-    if (file.bfType != kBmpSignature) invalid("not a bitmap file");
+    if (file.bfType != kBmpSignature) invalid("это не файл BMP");
     stream.ReadBuffer(&info, sizeof info);
 
     const uint32_t headerSize = info.biSize;
     if (headerSize != 40 && headerSize != 52 && headerSize != 56 && headerSize != 108 &&
         headerSize != 124) {
-        invalid("unsupported header");
+        invalid("неподдерживаемый заголовок");
     }
-    if (sizeof file + uint64_t(headerSize) > available) invalid("file too short");
+    if (sizeof file + uint64_t(headerSize) > available) invalid("файл обрезан");
     uint32_t masks[3] = {0, 0, 0};
     uint64_t tableOffset = sizeof file + headerSize;
     if (headerSize > 40) {
@@ -91,23 +98,26 @@ void TBitmap::LoadFromStream(TStream& stream) {
         stream.ReadBuffer(rest, headerSize - 40);
         if (headerSize >= 52) std::memcpy(masks, rest, sizeof masks);
     } else if (info.biCompression == kBitFields) {
-        if (tableOffset + sizeof masks > available) invalid("file too short");
+        if (tableOffset + sizeof masks > available) invalid("файл обрезан");
         stream.ReadBuffer(masks, sizeof masks);
         tableOffset += sizeof masks;
     }
 
-    if (info.biWidth < 0 || info.biHeight == INT32_MIN) invalid("bad dimensions");
+    if (info.biWidth < 0 || info.biHeight == INT32_MIN) invalid("неверные размеры");
     const int width = info.biWidth;
     const bool topDown = info.biHeight < 0;
     const int height = topDown ? -info.biHeight : info.biHeight;
+    // Rows without a column, or columns without a row, take no bytes, so the size check below
+    // cannot catch them; every caller would then loop over a billion empty rows.
+    if ((width == 0) != (height == 0)) invalid("bad dimensions");
     const TPixelFormat format = formatOf(info, masks);
 
     std::vector<PALETTEENTRY> palette;
     if (info.biBitCount <= 8) {
         const uint32_t maxColours = 1u << info.biBitCount;
         const uint32_t colours = info.biClrUsed == 0 ? maxColours : info.biClrUsed;
-        if (colours > maxColours) invalid("bad colour count");
-        if (tableOffset + 4ull * colours > available) invalid("file too short");
+        if (colours > maxColours) invalid("неверное число цветов");
+        if (tableOffset + 4ull * colours > available) invalid("файл обрезан");
         std::vector<RGBQUAD> table(colours);
         stream.SetPosition(start + int64_t(tableOffset));
         stream.ReadBuffer(table.data(), int64_t(4 * colours));
@@ -117,11 +127,11 @@ void TBitmap::LoadFromStream(TStream& stream) {
 
     const uint64_t pixelOffset = file.bfOffBits;
     if (pixelOffset < sizeof file + headerSize || pixelOffset > available) {
-        invalid("bad pixel offset");
+        invalid("неверное смещение точек");
     }
     const uint64_t stride = BytesPerRow(width, info.biBitCount);
     if (height != 0 && stride > (available - pixelOffset) / uint64_t(height)) {
-        invalid("pixel data truncated");
+        invalid("данные точек обрезаны");
     }
 
     // Everything is known to fit in the stream: now the buffer, filled by one read.
@@ -133,7 +143,7 @@ void TBitmap::LoadFromStream(TStream& stream) {
     try {
         loaded.pixels_ = std::make_shared<TPixelBuffer>(std::size_t(stride) * height);
     } catch (const std::bad_alloc&) {
-        throw EInvalidGraphic("Out of memory for bitmap");
+        throw EInvalidGraphic("Недостаточно памяти для рисунка");
     }
     stream.SetPosition(start + int64_t(pixelOffset));
     uint8_t* pixels = loaded.pixels_->data();
@@ -170,7 +180,7 @@ void TBitmap::SaveToStream(TStream& stream) const {
     const std::size_t colours = bits <= 8 ? palette_.size() : 0;
     const std::size_t imageBytes = stride_ * std::size_t(height_);
     // The file header counts bytes in 32 bits.
-    if (imageBytes > UINT32_MAX - 2048) throw EInvalidGraphic("Bitmap too large for a BMP file");
+    if (imageBytes > UINT32_MAX - 2048) throw EInvalidGraphic("Рисунок слишком велик для файла BMP");
 
     BITMAPINFOHEADER info{};
     info.biSize = sizeof info;

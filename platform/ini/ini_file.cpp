@@ -1,6 +1,8 @@
+#include <cerrno>
 #include <string>
 
 #include "platform/ini/ini_file.h"
+#include "platform/streams/error_text.h"
 
 namespace {
 constexpr std::size_t kNumberBuffer = 2048;
@@ -33,6 +35,9 @@ void TIniFile::WriteBool(const std::string& section, const std::string& key, boo
 void TIniFile::WriteString(const std::string& section, const std::string& key,
                            const std::string& value) {
     if (!WritePrivateProfileString(section, key, value, fileName_)) {
-        throw EIniFileException("Unable to write to " + fileName_);
+        const int error = errno;
+        std::string text = "Не удалось сохранить настройки в файл " + ShownFileName(fileName_);
+        if (error != 0) text += ": " + SystemErrorText(error);
+        throw EIniFileException(text + ".");
     }
 }

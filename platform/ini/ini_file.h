@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-// A write that failed: "Unable to write to <file>".
+// A write that failed: "Не удалось сохранить настройки в файл «<file>»: <reason>."
 class EIniFileException : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -18,7 +18,8 @@ public:
 // the whole rest must be digits and fit in 32 bits; anything else is no number.
 std::optional<int32_t> ParseProfileInteger(std::string_view text);
 
-// Windows-style private-profile calls. The read copies at most size - 1 characters.
+// Windows-style private-profile calls. The read copies at most size - 1 characters; a write
+// that fails returns false with the reason in errno (0 when there is no system reason).
 std::string GetPrivateProfileString(const std::string& section, const std::string& key,
                                     const std::string& defaultValue, std::size_t size,
                                     const std::string& fileName);

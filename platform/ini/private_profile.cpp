@@ -1,6 +1,7 @@
 // Settings files with the private-profile rules: "[Section]" lines, "key=value" lines, names
 // matched ignoring case, values trimmed of blanks and of one pair of enclosing quotes. A write
 // changes only its own line and keeps every other line as it was.
+#include <cerrno>
 #include <exception>
 #include <string>
 #include <vector>
@@ -35,7 +36,11 @@ bool readLines(const std::string& fileName, Lines& out) {
         TFileStream in(fileName, fmOpenRead);
         text.resize(static_cast<std::size_t>(in.Size()));
         text.resize(static_cast<std::size_t>(in.Read(text.data(), int64_t(text.size()))));
+    } catch (const EStreamError& error) {
+        errno = error.SystemError();
+        return false;
     } catch (const std::exception&) {
+        errno = 0;
         return false;
     }
     if (text.rfind("\xEF\xBB\xBF", 0) == 0) {
@@ -143,6 +148,7 @@ bool WritePrivateProfileString(const std::string& section, const std::string& ke
     if (hasLineBreak(section) || hasLineBreak(key) || hasLineBreak(value) ||
         section.find(']') != std::string::npos || key.find('=') != std::string::npos ||
         trim(key).empty()) {
+        errno = EINVAL;
         return false;
     }
     Lines file;
@@ -169,7 +175,11 @@ bool WritePrivateProfileString(const std::string& section, const std::string& ke
         // No flush to disk: the rename alone keeps a crash from leaving half a file, and a
         // flush per key would make closing the main window take a noticeable moment.
         writer.Commit();
+    } catch (const EStreamError& error) {
+        errno = error.SystemError();  // the reason, as the system's own call leaves it
+        return false;
     } catch (const std::exception&) {
+        errno = 0;
         return false;
     }
     return true;

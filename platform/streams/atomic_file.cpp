@@ -6,22 +6,22 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 
+#include "platform/streams/error_text.h"
 #include "platform/streams/streams.h"
 
 namespace {
 
 [[noreturn]] void raiseCreate(const std::string& path, int error) {
-    throw EFCreateError("Cannot create file \"" + path + "\". " + std::strerror(error));
+    throw EFCreateError(FileErrorText(TFileAction::Create, path, error), error);
 }
 
-std::string renamed(std::string message, const std::string& from, const std::string& to) {
-    if (from.empty()) return message;
-    if (const auto at = message.find(from); at != std::string::npos)
-        message.replace(at, from.size(), to);
-    return message;
+// A write error of the temporary file, told of the file the operator asked for.
+EWriteError renamed(const EWriteError& error, const std::string& from, const std::string& to) {
+    if (from.empty()) return error;
+    return EWriteError(FileErrorText(TFileAction::Write, to, error.SystemError()),
+                       error.SystemError());
 }
 
 mode_t currentUmask() {
@@ -84,7 +84,7 @@ int64_t TAtomicFileWriter::NamedStream::Write(const void* buffer, int64_t count)
     try {
         return owner_.stream_->Write(buffer, count);
     } catch (const EWriteError& e) {
-        throw EWriteError(renamed(e.what(), owner_.tempPath_, owner_.shownPath_));
+        throw renamed(e, owner_.tempPath_, owner_.shownPath_);
     }
 }
 
@@ -97,14 +97,15 @@ void TAtomicFileWriter::Commit(bool durable) {
         try {
             stream_->Flush();
         } catch (const EWriteError& e) {
-            throw EWriteError(renamed(e.what(), tempPath_, shownPath_));
+            throw renamed(e, tempPath_, shownPath_);
         }
     }
     stream_.reset();
     committed_ = tempPath_.empty();
     if (committed_) return;
     if (::rename(tempPath_.c_str(), path_.c_str()) != 0) {
-        throw EWriteError("Cannot write file \"" + shownPath_ + "\". " + std::strerror(errno));
+        const int error = errno;
+        throw EWriteError(FileErrorText(TFileAction::Write, shownPath_, error), error);
     }
     committed_ = true;
 }

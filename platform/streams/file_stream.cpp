@@ -4,20 +4,18 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
-
+#include "platform/streams/error_text.h"
 #include "platform/streams/streams.h"
 
 namespace {
 
-std::string reasonOf(int error) {
-    return std::strerror(error);
+[[noreturn]] void raiseOpenFailure(bool creating, const std::string& path, int error) {
+    if (creating) throw EFCreateError(FileErrorText(TFileAction::Create, path, error), error);
+    throw EFOpenError(FileErrorText(TFileAction::Open, path, error), error);
 }
 
-[[noreturn]] void raiseOpenFailure(bool creating, const std::string& path,
-                                   const std::string& reason) {
-    if (creating) throw EFCreateError("Cannot create file \"" + path + "\". " + reason);
-    throw EFOpenError("Cannot open file \"" + path + "\". " + reason);
+[[noreturn]] void raiseWriteFailure(const std::string& path, int error) {
+    throw EWriteError(FileErrorText(TFileAction::Write, path, error), error);
 }
 
 // Sharing modes are advisory here: flock keeps our own processes from writing a file another
@@ -53,31 +51,34 @@ TFileStream::TFileStream(const std::string& path, uint32_t mode) : path_(path) {
                 break;
         }
     }
+    // Opened without waiting: a FIFO would otherwise hold the open until some writer comes.
     do {
-        fd_ = ::open(path.c_str(), flags, 0666);
+        fd_ = ::open(path.c_str(), flags | O_NONBLOCK, 0666);
     } while (fd_ < 0 && errno == EINTR);
-    if (fd_ < 0) raiseOpenFailure(creating, path, reasonOf(errno));
-    // A folder opens for reading on this system, but it is no file to stream.
-    if (struct stat info{}; ::fstat(fd_, &info) == 0 && S_ISDIR(info.st_mode)) {
+    if (fd_ < 0) raiseOpenFailure(creating, path, errno);
+    // A folder opens for reading on this system but is no file to stream, and a FIFO would
+    // block the first read or write until another process comes.
+    if (struct stat info{};
+        ::fstat(fd_, &info) == 0 && (S_ISDIR(info.st_mode) || S_ISFIFO(info.st_mode))) {
+        const int error = S_ISDIR(info.st_mode) ? EISDIR : kNotRegularFileError;
         ::close(fd_);
         fd_ = -1;
-        raiseOpenFailure(creating, path, reasonOf(EISDIR));
+        raiseOpenFailure(creating, path, error);
     }
+    ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
 
     if (const int lock = lockFor(mode); lock != 0 && ::flock(fd_, lock) != 0) {
         const int error = errno;
         ::close(fd_);
         fd_ = -1;
-        raiseOpenFailure(
-            creating, path,
-            error == EWOULDBLOCK ? "The file is being used by another process." : reasonOf(error));
+        raiseOpenFailure(creating, path, error);  // EWOULDBLOCK: another process holds it
     }
     // Truncate only once the lock is held, so a file another process holds is not emptied.
     if (creating && ::ftruncate(fd_, 0) != 0) {
         const int error = errno;
         ::close(fd_);
         fd_ = -1;
-        raiseOpenFailure(creating, path, reasonOf(error));
+        raiseOpenFailure(creating, path, error);
     }
 }
 
@@ -92,7 +93,8 @@ int64_t TFileStream::Read(void* buffer, int64_t count) {
         const ssize_t got = ::read(fd_, out + done, static_cast<size_t>(count - done));
         if (got < 0) {
             if (errno == EINTR) continue;
-            throw EReadError("Cannot read file \"" + path_ + "\". " + reasonOf(errno));
+            const int error = errno;
+            throw EReadError(FileErrorText(TFileAction::Read, path_, error), error);
         }
         if (got == 0) break;
         done += got;
@@ -109,10 +111,10 @@ int64_t TFileStream::Write(const void* buffer, int64_t count) {
         const ssize_t put = ::write(fd_, in + done, static_cast<size_t>(count - done));
         if (put < 0) {
             if (errno == EINTR) continue;
-            throw EWriteError("Cannot write file \"" + path_ + "\". " + reasonOf(errno));
+            raiseWriteFailure(path_, errno);
         }
         if (put == 0) {
-            throw EWriteError("Cannot write file \"" + path_ + "\". " + reasonOf(ENOSPC));
+            raiseWriteFailure(path_, ENOSPC);
         }
         done += put;
     }
@@ -128,6 +130,6 @@ int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin) {
 
 void TFileStream::Flush() {
     if (::fdatasync(fd_) != 0 && errno != EINVAL && errno != EROFS) {
-        throw EWriteError("Cannot write file \"" + path_ + "\". " + reasonOf(errno));
+        raiseWriteFailure(path_, errno);
     }
 }

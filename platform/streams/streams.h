@@ -7,16 +7,23 @@
 
 enum class TSeekOrigin { soBeginning, soCurrent, soEnd };
 
+// The message is the operator's, in Russian (platform/streams/error_text.h); the system's error
+// number, when there was one, is kept beside it.
 class EStreamError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit EStreamError(const std::string& message, int systemError = 0)
+        : std::runtime_error(message), systemError_(systemError) {}
+    int SystemError() const { return systemError_; }
+
+private:
+    int systemError_;
 };
-// "Cannot create file "%s". <reason>"
+// "Не удалось создать файл «<path>»: <reason>."
 class EFCreateError : public EStreamError {
 public:
     using EStreamError::EStreamError;
 };
-// "Cannot open file "%s". <reason>"
+// "Не удалось открыть файл «<path>»: <reason>."
 class EFOpenError : public EStreamError {
 public:
     using EStreamError::EStreamError;

@@ -2,6 +2,7 @@
 // The application object: an exception that escapes an event handler is shown in the standard
 // error box (ShowException) and the program goes on.
 #include <QApplication>
+#include <QLocale>
 #include <memory>
 
 class QTranslator;
@@ -23,6 +24,11 @@ private:
 };
 
 #include <functional>
+
+// The program's language for what it formats itself (dates in lists), whatever the system's.
+inline QLocale ProgramLocale() {
+    return QLocale(QLocale::Russian, QLocale::Russia);
+}
 
 // Runs one event handler; an exception that leaves it is shown in the standard error box and
 // goes no further, so it never unwinds through the toolkit's own frames.

@@ -7,7 +7,6 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
-#include <QScreen>
 #include <QUrl>
 #include <QWindow>
 #include <algorithm>
@@ -103,31 +102,21 @@ TStayOnTopWindowsLowered::~TStayOnTopWindowsLowered() {
     }
 }
 
-void CentreOverOwner(QWidget* window) {
-    QWidget* owner = window->parentWidget() ? window->parentWidget()->window() : nullptr;
-    QRect area;
-    if (owner && owner->isVisible())
-        area = owner->frameGeometry();
-    else if (QScreen* screen = window->screen())
-        area = screen->availableGeometry();
-    if (!area.isValid()) return;
-    // Until the window manager has framed the window once, its frame is taken to be its
-    // owner's: the two are decorated alike.
-    QMargins frame = window->windowHandle() ? window->windowHandle()->frameMargins() : QMargins();
-    if (frame.isNull() && owner && owner->windowHandle())
-        frame = owner->windowHandle()->frameMargins();
-    QRect outer(QPoint(), window->size().grownBy(frame));
-    outer.moveCenter(area.center());
-    window->move(outer.topLeft());  // a window's position is that of its frame
-}
-
 std::unique_ptr<QMessageBox> CreateMessageBox(QWidget* owner, const QString& text,
-                                              const QString& caption, TMsgIcon icon) {
+                                              const QString& caption, TMsgIcon icon,
+                                              TMsgButtons buttons) {
     // The window system puts the program's name into an empty title; one blank shows empty.
     const QString title = caption.isEmpty() ? QStringLiteral(" ") : caption;
     auto box =
         std::make_unique<QMessageBox>(qtIcon(icon), title, text, QMessageBox::NoButton, owner);
-    box->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    if (buttons == TMsgButtons::YesNo) {
+        QPushButton* yes = box->addButton(QStringLiteral("Да"), QMessageBox::YesRole);
+        QPushButton* no = box->addButton(QStringLiteral("Нет"), QMessageBox::NoRole);
+        box->setDefaultButton(yes);
+        box->setEscapeButton(no);
+    } else {
+        box->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    }
     // Owned by the window that raises it: that window waits, the others stay usable.
     box->setWindowModality(owner ? Qt::WindowModal : Qt::ApplicationModal);
     KeepAboveStayOnTopWindows(box.get());
@@ -191,6 +180,24 @@ int ShowMessageBox(QWidget* owner, const QString& text, const QString& caption, 
     box->exec();
     if (!alive) box.release();  // its owner went while it was open and took it along
     return IDOK;
+}
+
+bool AskYesNo(QWidget* owner, const QString& text, const QString& caption) {
+    if (const DialogSeam* seam = installedSeam(); seam && seam->messageBox) {
+        MessageBoxRequest request{owner, text, caption, TMsgIcon::Question};
+        request.buttons = TMsgButtons::YesNo;
+        return seam->messageBox(request) == IDYES;
+    }
+    std::unique_ptr<QMessageBox> box =
+        CreateMessageBox(owner, text, caption, TMsgIcon::Question, TMsgButtons::YesNo);
+    const QPointer<QMessageBox> alive(box.get());
+    const TStayOnTopWindowsLowered lowered(box.get());
+    box->exec();
+    if (!alive) {
+        box.release();  // its owner went while it was open and took it along
+        return false;
+    }
+    return box->buttonRole(box->clickedButton()) == QMessageBox::YesRole;
 }
 
 std::optional<QString> RunFileDialog(const FileDialogRequest& request) {

@@ -17,14 +17,19 @@ class QWindow;
 
 enum class TMsgIcon { None, Information, Warning, Error, Question };
 
+enum class TMsgButtons { Ok, YesNo };
+
 constexpr int IDOK = 1;
 constexpr int IDCANCEL = 2;
+constexpr int IDYES = 6;
+constexpr int IDNO = 7;
 
 struct MessageBoxRequest {
     QWidget* owner = nullptr;  // null: no owner window
     QString text;
     QString caption;
     TMsgIcon icon = TMsgIcon::None;
+    TMsgButtons buttons = TMsgButtons::Ok;
 };
 
 enum class TFileDialogKind { Save, SavePicture, Open };
@@ -58,6 +63,8 @@ void SetDialogSeam(const DialogSeam* seam);
 // One OK button; returns IDOK.
 int ShowMessageBox(QWidget* owner, const QString& text, const QString& caption,
                    TMsgIcon icon = TMsgIcon::None);
+// A question with the buttons "Да" and "Нет"; true for "Да". Closing the box answers "Нет".
+bool AskYesNo(QWidget* owner, const QString& text, const QString& caption);
 // The chosen file name, or nothing when the user cancelled.
 std::optional<QString> RunFileDialog(const FileDialogRequest& request);
 // The real dialog RunFileDialog shows when no seam answers: filter, default suffix, overwrite
@@ -66,7 +73,8 @@ std::unique_ptr<QFileDialog> CreateFileDialog(const FileDialogRequest& request);
 // The real box ShowMessageBox shows when no seam answers: modal to its owner window (to the
 // whole program without one), captioned exactly as asked.
 std::unique_ptr<QMessageBox> CreateMessageBox(QWidget* owner, const QString& text,
-                                              const QString& caption, TMsgIcon icon);
+                                              const QString& caption, TMsgIcon icon,
+                                              TMsgButtons buttons = TMsgButtons::Ok);
 // Call before a modal window is shown: while a stay-on-top window of the program is open, the
 // modal window and the boxes it raises in turn come above it, so nothing that blocks the
 // program is hidden behind one.
@@ -85,9 +93,6 @@ public:
 private:
     std::vector<QPointer<QWindow>> lowered_;
 };
-// Moves a top-level window so that its outer frame is centred over its owner's (over the
-// screen without an owner), frame included even before the window manager has drawn it.
-void CentreOverOwner(QWidget* window);
 // Hands the file to the desktop's default application; false when that failed.
 bool ShellOpenDocument(QWidget* owner, const QString& path);
 

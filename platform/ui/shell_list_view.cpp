@@ -11,12 +11,14 @@
 #include <QTimer>
 #include <QTreeView>
 
+#include "platform/ui/application.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/shell_folder.h"
 
 namespace {
 
 constexpr int kPathRole = Qt::UserRole + 1;
+constexpr int kDateColumn = 3;
 
 // The file system's folders with the column titles in the program's language.
 class TFolderModel : public QFileSystemModel {
@@ -38,6 +40,14 @@ public:
             }
         }
         return QFileSystemModel::headerData(section, orientation, role);
+    }
+
+    // Dates in the program's language; the model itself would follow the system's locale.
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (role == Qt::DisplayRole && index.column() == kDateColumn) {
+            return ProgramLocale().toString(lastModified(index), QLocale::ShortFormat);
+        }
+        return QFileSystemModel::data(index, role);
     }
 
     // A rename that cannot work is refused with our own message, before the model would try it.
@@ -188,6 +198,10 @@ QAbstractItemView* TShellListView::CurrentView() const {
     return style_ == vsReport ? static_cast<QAbstractItemView*>(folderTable_) : folderIcons_;
 }
 
+std::vector<QAbstractItemView*> TShellListView::Views() const {
+    return {folderTable_, folderIcons_, computerTable_, computerIcons_};
+}
+
 void TShellListView::GoToPath(const QString& path) {
     const QString parsed = ParseShellPath(path);
     if (parsed == path_) return;
@@ -327,4 +341,5 @@ void TShellListView::ApplyViewStyle() {
         }
     }
     stack_->setCurrentWidget(CurrentView());
+    setFocusProxy(CurrentView());
 }

@@ -3,6 +3,7 @@
 // sorted, renamable in place, as large icons, small icons, a list or a table.
 #include <QString>
 #include <QWidget>
+#include <vector>
 
 #include "platform/ui/known_folders.h"
 
@@ -43,8 +44,12 @@ public:
 
     TViewStyle ViewStyle() const { return style_; }
     void SetViewStyle(TViewStyle style);
-    // The view that shows the folder now.
+    // The view that shows the folder now; it takes the focus given to the list.
     QAbstractItemView* CurrentView() const;
+    // All four views, table and icons of folders and of the computer's volumes, in a fixed
+    // order: a window puts them one after the other into its tab order, and Tab reaches the
+    // one shown.
+    std::vector<QAbstractItemView*> Views() const;
 
 signals:
     // The list has moved to another folder.

@@ -3,10 +3,28 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QShortcut>
+#include <QEvent>
 
 TPngSpeedButton::TPngSpeedButton(QWidget* parent) : QToolButton(parent) {
     setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     setFocusPolicy(Qt::NoFocus);
+}
+
+bool TPngSpeedButton::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTipChange) {
+        // With a caption the caption names the button; a glyph alone says nothing.
+        setAccessibleName(text().trimmed().isEmpty() ? toolTip() : QString());
+    }
+    return QToolButton::event(event);
+}
+
+void BindShortcut(QAbstractButton* button, const QKeySequence& keys) {
+    auto* shortcut = new QShortcut(keys, button->window());
+    shortcut->setContext(Qt::WindowShortcut);
+    QObject::connect(shortcut, &QShortcut::activated, button, [button] {
+        if (button->isEnabled() && button->isVisible()) button->click();
+    });
 }
 
 void TPngSpeedButton::SetGlyph(const QImage& png) {

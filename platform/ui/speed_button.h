@@ -1,6 +1,8 @@
 #pragma once
 // TPngSpeedButton: a speed button with a PNG glyph above or beside its caption, flat or not.
+// A button without a caption is named by its hint for screen readers.
 #include <QImage>
+#include <QKeySequence>
 #include <QToolButton>
 
 enum class TButtonLayout { GlyphTop, GlyphLeft };
@@ -13,7 +15,14 @@ public:
     void SetLayout(TButtonLayout layout);
     void SetFlat(bool flat);
     void SetSpacing(int spacing);
+
+protected:
+    bool event(QEvent* event) override;
 };
+
+// Keys that press the button wherever the focus is in its window (the button itself takes no
+// focus). The handler runs at once, as for a click.
+void BindShortcut(QAbstractButton* button, const QKeySequence& keys);
 
 // Our own glyph pictures, drawn in code.
 QImage FlatbedScannerGlyph(int size = 32);

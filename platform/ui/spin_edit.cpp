@@ -1,6 +1,7 @@
 #include "platform/ui/spin_edit.h"
 
 #include <QLineEdit>
+#include <algorithm>
 #include <climits>
 
 TSpinEdit::TSpinEdit(QWidget* parent) : QSpinBox(parent) {
@@ -24,11 +25,16 @@ void TSpinEdit::SetIncrement(int step) {
     setSingleStep(step);
 }
 
-int TSpinEdit::Value() const {
+std::optional<int> TSpinEdit::typedValue(const QString& text) const {
     bool ok = false;
-    const int typed = lineEdit()->text().trimmed().toInt(&ok);
-    if (!ok) return min_;
-    return ClampSpinValue(typed, min_, max_);
+    const qlonglong typed = text.trimmed().toLongLong(&ok);
+    if (!ok) return std::nullopt;
+    const int inInt = static_cast<int>(std::clamp<qlonglong>(typed, INT_MIN, INT_MAX));
+    return ClampSpinValue(inInt, min_, max_);
+}
+
+int TSpinEdit::Value() const {
+    return typedValue(lineEdit()->text()).value_or(min_);
 }
 
 void TSpinEdit::SetValue(int value) {
@@ -50,7 +56,23 @@ QString TSpinEdit::textFromValue(int value) const {
 }
 
 int TSpinEdit::valueFromText(const QString& text) const {
-    bool ok = false;
-    const int value = text.trimmed().toInt(&ok);
-    return ok ? value : min_;
+    return typedValue(text).value_or(min_);
+}
+
+QValidator::State TSpinEdit::validate(QString& input, int&) const {
+    const QString text = input.trimmed();
+    if (text.isEmpty() || text == QLatin1String("-") || text == QLatin1String("+"))
+        return QValidator::Intermediate;
+    return typedValue(text) ? QValidator::Acceptable : QValidator::Invalid;
+}
+
+void TSpinEdit::fixup(QString& input) const {
+    input = textFromValue(Value());
+}
+
+void TSpinEdit::focusOutEvent(QFocusEvent* event) {
+    // The box shows what it will report: the typed number clamped into the range.
+    const int value = Value();
+    QSpinBox::focusOutEvent(event);
+    SetValue(value);
 }

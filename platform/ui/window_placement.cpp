@@ -1,0 +1,104 @@
+#include "platform/ui/window_placement.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+#include <QWindow>
+#include <algorithm>
+#include <cstdlib>
+
+QPoint MovedInside(const QRect& outer, const QRect& area) {
+    QPoint corner = outer.topLeft();
+    corner.setX(std::min(corner.x(), area.right() + 1 - outer.width()));
+    corner.setY(std::min(corner.y(), area.bottom() + 1 - outer.height()));
+    corner.setX(std::max(corner.x(), area.left()));
+    corner.setY(std::max(corner.y(), area.top()));
+    return corner;
+}
+
+QPoint CascadedPosition(const QRect& outer, const std::vector<QPoint>& taken, const QRect& area,
+                        int step) {
+    auto free = [&](const QPoint& corner) {
+        return std::none_of(taken.begin(), taken.end(), [&](const QPoint& other) {
+            return std::abs(other.x() - corner.x()) < step &&
+                   std::abs(other.y() - corner.y()) < step;
+        });
+    };
+    const QPoint start = MovedInside(outer, area);
+    if (free(start)) return start;
+    for (int k = 1; k <= 64; ++k) {
+        for (const int direction : {1, -1}) {
+            const int shift = direction * k * step;
+            const QPoint corner = MovedInside(outer.translated(shift, shift), area);
+            if (free(corner)) return corner;
+        }
+    }
+    return start;  // the screen is full of them: on the first place after all
+}
+
+QMargins EstimatedFrameMargins(const QWidget* window) {
+    QMargins frame = window->windowHandle() ? window->windowHandle()->frameMargins() : QMargins();
+    const QWidget* owner = window->parentWidget() ? window->parentWidget()->window() : nullptr;
+    if (frame.isNull() && owner && owner->windowHandle())
+        frame = owner->windowHandle()->frameMargins();
+    return frame;
+}
+
+QRect AvailableAreaOf(const QWidget* window) {
+    const QWidget* owner = window->parentWidget() ? window->parentWidget()->window() : nullptr;
+    const QPoint at = owner && owner->isVisible() ? owner->frameGeometry().center()
+                                                  : window->frameGeometry().center();
+    QScreen* screen = QGuiApplication::screenAt(at);
+    if (!screen) screen = window->screen();
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+void CentreOverOwner(QWidget* window) {
+    QWidget* owner = window->parentWidget() ? window->parentWidget()->window() : nullptr;
+    const QRect available = AvailableAreaOf(window);
+    const QRect area = owner && owner->isVisible() ? owner->frameGeometry() : available;
+    if (!area.isValid()) return;
+    QRect outer(QPoint(), window->size().grownBy(EstimatedFrameMargins(window)));
+    outer.moveCenter(area.center());
+    // A window's position is that of its frame.
+    window->move(available.isValid() ? MovedInside(outer, available) : outer.topLeft());
+}
+
+namespace {
+
+class TCentreWhenShown : public QObject {
+public:
+    explicit TCentreWhenShown(QWidget* window) : QObject(window), window_(window) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != window_) return false;
+        if (event->type() == QEvent::Show && !shown_) {
+            shown_ = true;
+            CentreOverOwner(window_);
+            framed_ = hasFrame();
+        } else if (event->type() == QEvent::Move && shown_ && !framed_ && hasFrame()) {
+            // Once only, so a window the operator moves stays where he puts it.
+            framed_ = true;
+            CentreOverOwner(window_);
+        }
+        return false;
+    }
+
+private:
+    bool hasFrame() const {
+        return window_->windowHandle() && !window_->windowHandle()->frameMargins().isNull();
+    }
+
+    QWidget* window_;
+    bool shown_ = false;
+    bool framed_ = false;
+};
+
+}  // namespace
+
+void CentreWhenShown(QWidget* window) {
+    window->installEventFilter(new TCentreWhenShown(window));
+}

@@ -1,0 +1,36 @@
+#pragma once
+// Where top-level windows open: centred over their owner, kept inside the screen's available
+// area (no button may open off the screen), and a further window of a kind set off from the
+// ones already open rather than exactly on top of them.
+#include <QMargins>
+#include <QPoint>
+#include <QRect>
+#include <vector>
+
+class QWidget;
+
+// The top-left corner that brings the outer rectangle inside area. A rectangle larger than the
+// area keeps its top-left corner in it: the title bar and the first controls stay reachable.
+QPoint MovedInside(const QRect& outer, const QRect& area);
+
+// The top-left corner for a window of the outer rectangle when others stand with their corners
+// at taken: set off by step down and to the right (up and to the left where the area ends)
+// until no corner is within step of another; kept inside area.
+QPoint CascadedPosition(const QRect& outer, const std::vector<QPoint>& taken, const QRect& area,
+                        int step);
+
+// The window's frame as the window manager draws it; until it has framed the window once, its
+// owner's frame, as the two are decorated alike (none without an owner).
+QMargins EstimatedFrameMargins(const QWidget* window);
+
+// The available area of the screen the window is on (or will be, at its position).
+QRect AvailableAreaOf(const QWidget* window);
+
+// Moves a top-level window so that its outer frame is centred over its owner's (over the
+// screen without an owner), frame included, then inside the screen's available area.
+void CentreOverOwner(QWidget* window);
+
+// Centres a window without an owner on the screen when it is first shown, and once more when
+// the window manager has framed it: the frame is known only after the window is mapped, and a
+// window centred by its client area alone sits low by half a title bar.
+void CentreWhenShown(QWidget* window);

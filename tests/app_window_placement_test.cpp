@@ -1,0 +1,152 @@
+// Where the windows open on a small screen: the main window centred by its frame, a PDF window
+// centred over it and kept inside the screen's available area, a further PDF window set off
+// from the first and numbered in its title.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QPointer>
+#include <QScreen>
+#include <QTest>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+#include "app/main_form.h"
+#include "pdfscan/pdf_frm.h"
+#include "platform/ui/application.h"
+#include "platform/ui/window_placement.h"
+#include "tests/support/recording_dialogs.h"
+#include "tests/support/test_application.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A screen of 1024 x 640, about a netbook's: the offscreen platform reads it from a file named
+// in its platform argument, which must be set before the application is made.
+const fs::path kScratch = [] {
+    const char* root = std::getenv("VELORIN_TEST_TMP");
+    const fs::path folder = fs::path(root ? root : "/tmp/velorin-placement-test");
+    fs::create_directories(folder);
+    const fs::path config = folder / "screen.json";
+    QFile file(QString::fromStdString(config.string()));
+    if (file.open(QIODevice::WriteOnly))
+        file.write(R"({"screens": [{"name": "small", "x": 0, "y": 0, "width": 1024,)"
+                   R"( "height": 640, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+    file.close();
+    qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + config.string().c_str());
+    return folder;
+}();
+
+auto& application = AddTestApplication("app_window_placement_test");
+
+class WindowPlacement : public ::testing::Test {
+protected:
+    void SetUp() override {
+        files_.settings = (kScratch / "velorin.ini").string();
+        files_.help = (kScratch / "help.html").string();
+        cache_ = (kScratch / "cash/").string();
+    }
+    void TearDown() override { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+    static QRect Available() { return QGuiApplication::primaryScreen()->availableGeometry(); }
+    QPointer<TPdfFrm> OpenPdfWindow(QWidget* owner) {
+        auto* window = new TPdfFrm(owner, [] { return 85; }, cache_);
+        window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+        return window;
+    }
+
+    TRecordingDialogs dialogs_;
+    TForm1Files files_;
+    std::string cache_;
+};
+
+}  // namespace
+
+TEST_F(WindowPlacement, TheScreenIsTheSmallOne) {
+    EXPECT_EQ(Available().size(), QSize(1024, 640));
+}
+
+TEST_F(WindowPlacement, MainWindowIsCentredByItsFrame) {
+    TForm1 form(nullptr, files_);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    const QPoint off = form.frameGeometry().center() - Available().center();
+    EXPECT_LE(off.manhattanLength(), 1) << off.x() << ", " << off.y();
+}
+
+// Wherever the operator has put the main window, the PDF window opens whole on the screen:
+// centred over the main window where that fits, else moved just inside the edge it crossed.
+TEST_F(WindowPlacement, PdfWindowOpensOverItsOwnerAndInsideTheScreen) {
+    struct Case {
+        const char* where;
+        QPoint ownerAt;
+        bool centred;  // centred over the owner, or moved inside the screen
+    };
+    const Case cases[] = {
+        {"screen centre", {323, 138}, true},
+        {"top left", {0, 0}, false},
+        {"bottom right", {1024 - 377, 640 - 363}, false},
+        {"partly off the right edge", {900, 100}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        QWidget owner;
+        owner.resize(361, 324);
+        owner.move(c.ownerAt);
+        owner.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+        QPointer<TPdfFrm> window = OpenPdfWindow(&owner);
+        const QRect frame = window->frameGeometry();
+        EXPECT_TRUE(Available().contains(frame))
+            << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+        if (c.centred) {
+            EXPECT_EQ(frame.center(), owner.frameGeometry().center());
+        }
+        window->close();
+    }
+}
+
+TEST_F(WindowPlacement, FurtherPdfWindowsAreSetOffAndNumbered) {
+    QWidget owner;
+    owner.resize(361, 324);
+    owner.move(323, 138);
+    owner.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+    QPointer<TPdfFrm> first = OpenPdfWindow(&owner);
+    QPointer<TPdfFrm> second = OpenPdfWindow(&owner);
+    QPointer<TPdfFrm> third = OpenPdfWindow(&owner);
+    EXPECT_EQ(first->windowTitle(), QStringLiteral("Сканирование в PDF"));
+    EXPECT_EQ(second->windowTitle(), QStringLiteral("Сканирование в PDF (2)"));
+    EXPECT_EQ(third->windowTitle(), QStringLiteral("Сканирование в PDF (3)"));
+    const QPoint step = second->pos() - first->pos();
+    EXPECT_GE(std::min(std::abs(step.x()), std::abs(step.y())), 20) << step.x() << "," << step.y();
+    EXPECT_NE(third->pos(), first->pos());
+    EXPECT_NE(third->pos(), second->pos());
+    for (const TPdfFrm* window : {first.data(), second.data(), third.data()})
+        EXPECT_TRUE(Available().contains(window->frameGeometry()));
+
+    // A number comes free when its window closes, and the next window takes it.
+    second->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QPointer<TPdfFrm> again = OpenPdfWindow(&owner);
+    EXPECT_EQ(again->windowTitle(), QStringLiteral("Сканирование в PDF (2)"));
+    for (TPdfFrm* window : {first.data(), third.data(), again.data()}) window->close();
+}
+
+TEST(MovedInside, KeepsTheTopLeftCornerOfAWindowLargerThanTheArea) {
+    const QRect area(0, 0, 800, 600);
+    struct Case {
+        QRect outer;
+        QPoint expected;
+    };
+    const Case cases[] = {
+        {{100, 100, 300, 200}, {100, 100}},   // inside: unchanged
+        {{700, 500, 300, 200}, {500, 400}},   // past the bottom right
+        {{-50, -20, 300, 200}, {0, 0}},       // past the top left
+        {{200, 100, 900, 700}, {0, 0}},       // larger than the area
+        {{200, 100, 300, 700}, {200, 0}},     // taller than the area
+    };
+    for (const Case& c : cases) EXPECT_EQ(MovedInside(c.outer, area), c.expected);
+}
