@@ -21,6 +21,7 @@
 #include "platform/ini/ini_file.h"
 #include "platform/streams/files.h"
 #include "platform/system/windows.h"
+#include "platform/threads/work_pool.h"
 #include "platform/ui/application.h"
 #include "platform/ui/group_box.h"
 #include "platform/ui/speed_button.h"
@@ -416,13 +417,17 @@ bool TForm1::RunAutoSaveChecks() {
 }
 
 void TForm1::SavePage() {
+    if (FSaveQueue) FSaveQueue->RaiseEarlierFailure(!cbAutoSave->isChecked());
     std::string path;
     if (cbAutoSave->isChecked()) {
         if (!RunAutoSaveChecks()) return;
         if (!cb->Text().endsWith(QLatin1Char(PathDelim))) {
             cb->SetText(cb->Text() + QLatin1Char(PathDelim));
         }
-        path = NextAutomaticFileName(cb->Text().toStdString(), Edit2->text().toStdString());
+        const std::string folder = cb->Text().toStdString();
+        const std::string base = Edit2->text().toStdString();
+        path = FSaveQueue ? FSaveQueue->NextAutomaticFileName(folder, base)
+                          : NextAutomaticFileName(folder, base);
     } else {
         const std::optional<QString> chosen = RunFileDialog(sd);
         if (!chosen) return;
@@ -430,7 +435,11 @@ void TForm1::SavePage() {
         path = chosen->toStdString();
     }
     try {
-        savePageAsJpeg(*PageBitmap, PageSaveOptionsFrom(ControlsState()), path);
+        if (FSaveQueue) {
+            FSaveQueue->Save(*PageBitmap, PageSaveOptionsFrom(ControlsState()), path);
+        } else {
+            savePageAsJpeg(*PageBitmap, PageSaveOptionsFrom(ControlsState()), path);
+        }
     } catch (const EInvalidPageSize& error) {
         // This page only: the scan goes on with the next one.
         ShowMessageBox(this, qs(error.what()), qs(InvalidPageSizeCaption));
@@ -466,9 +475,21 @@ void TForm1::Button2Click(QObject*) {
             if (HGLOBAL dib = TWAIN_ImageAt(firstUnreleased)) TWAIN_FreeDib(dib);
         }
     };
+    // The pages are encoded and written on the pool while the next ones are painted; names,
+    // dialogs and messages still come page by page, in order. A failed write is raised once
+    // every other page has been written.
+    TPageSaveQueue queue(TWorkPool::Shared());
+    FSaveQueue = &queue;
+    struct TQueueDone {
+        TPageSaveQueue*& queue;
+        ~TQueueDone() { queue = nullptr; }
+    } queueDone{FSaveQueue};
     try {
         for (int i = 0; i < count; ++i) {
             HGLOBAL dib = TWAIN_ImageAt(i);
+            // A fresh bitmap for each page: the previous one is still being saved.
+            PageBitmap = std::make_unique<TBitmap>();
+            PageBitmap->SetPixelFormat(pf24bit);
             PageBitmap->SetWidth(TWAIN_DibPixelWidth(dib));
             PageBitmap->SetHeight(TWAIN_DibPixelHeight(dib));
             TWAIN_PaintDib(PageBitmap->Canvas().Handle(), 0, 0, PageBitmap->Width(),
@@ -477,6 +498,7 @@ void TForm1::Button2Click(QObject*) {
             firstUnreleased = i + 1;
             SavePage();
         }
+        queue.Finish();
     } catch (...) {
         releaseRest();
         throw;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "app/page_save_queue.h"
 #include "app/settings.h"
 #include "platform/system/velorin_system.h"
 #include "platform/ui/dialogs.h"
@@ -114,6 +115,8 @@ private:
     TForm1Files FFiles;
     std::unique_ptr<TWindowHandle> FHandle;
     std::unique_ptr<TBitmap> PageBitmap;
+    // While a scan's pages are saved: they are encoded and written on the pool of workers.
+    TPageSaveQueue* FSaveQueue = nullptr;
     FileDialogRequest sd;
     std::unique_ptr<TOFDFRM> FFolderDialog;  // made on the first "..." click
     QSize FDesignClientSize;

@@ -92,10 +92,10 @@ TChildRun parallelPipeline(const std::string& work, const std::string& list, int
                            int parallel, const std::string& cpus = {}) {
     std::string files;
     for (int i = 0; i < pages; ++i) files += " " + work + "/jpg/" + std::to_string(i) + ".jpg";
-    const std::string script =
-        "mkdir -p " + work + "/jpg && xargs -P " + std::to_string(parallel) +
-        " -L 1 sh -c 'cjpeg -quality " + std::to_string(Quality) + " -baseline \"$0\" > \"" +
-        work + "/jpg/$1.jpg\"' < " + list + " && img2pdf -o " + work + "/ref.pdf" + files;
+    const std::string script = "mkdir -p " + work + "/jpg && xargs -P " + std::to_string(parallel) +
+                               " -L 1 sh -c 'cjpeg -quality " + std::to_string(Quality) +
+                               " -baseline \"$0\" > \"" + work + "/jpg/$1.jpg\"' < " + list +
+                               " && img2pdf -o " + work + "/ref.pdf" + files;
     return RunChild(pinned(cpus, {"sh", "-c", script}));
 }
 
@@ -145,18 +145,18 @@ int main(int argc, char** argv) {
         std::printf("  PDF %.1f MiB, img2pdf's %.1f MiB\n",
                     std::filesystem::file_size(work + "/scan.pdf") / 1048576.0,
                     std::filesystem::file_size(work + "/ref.pdf") / 1048576.0);
-        allMet &= BenchGoal("wall time / the parallel pipeline's", tool.seconds / parallel.seconds,
-                            1.5);
-        allMet &= BenchGoal("CPU time / cjpeg one at a time", tool.cpuSeconds / serial.cpuSeconds,
-                            1.2);
+        allMet &=
+            BenchGoal("wall time / the parallel pipeline's", tool.seconds / parallel.seconds, 1.5);
+        allMet &=
+            BenchGoal("CPU time / cjpeg one at a time", tool.cpuSeconds / serial.cpuSeconds, 1.2);
         if (round == 1) allMet &= BenchGoal("peak memory, MiB", tool.peakKiB / 1024.0, 300);
         std::filesystem::remove_all(work + "/jpg");
     }
     std::printf("\n");
-    allMet &= BenchGoal(std::to_string(large) + " pages' time / " + std::to_string(small) +
-                            " pages' (linear: " + std::to_string(large / double(small)).substr(0, 4) +
-                            ")",
-                        scanSeconds[1] / scanSeconds[0], 4.3 / 4.0 * large / small);
+    allMet &= BenchGoal(
+        std::to_string(large) + " pages' time / " + std::to_string(small) +
+            " pages' (linear: " + std::to_string(large / double(small)).substr(0, 4) + ")",
+        scanSeconds[1] / scanSeconds[0], 4.3 / 4.0 * large / small);
 
     // Two cores: velorin-scan sees two usable cores through its affinity and starts two workers.
     {

@@ -227,6 +227,10 @@ int RunPdfScan(const TScanOptions& options) {
         std::exception_ptr error;  // the document refused a page: the scan goes on unsaved
     } scan;
     scan.quality = quality;
+    // A scanner may deliver faster than the pages are encoded: no more than three A4 300-dpi
+    // colour pages wait for a worker or are being encoded, so a long batch fits in 300 MB.
+    // Their encoding keeps up with a source of about 80 pages a second.
+    scan.writer.Pipeline().SetRawBudget(std::size_t(80) << 20);
     scan.writer.Pipeline().SetPlacedPage([&options](int page, const TEncodedJpegPage& encoded) {
         progress(options, page, encoded.width, encoded.height, options.out);
     });

@@ -25,7 +25,7 @@ TPdfPagePipeline::~TPdfPagePipeline() {
 bool TPdfPagePipeline::roomFor(std::size_t rawBytes) {
     if (inFlight_.size() >= limit_) return false;
     if (running_ < 2) return true;
-    return rawRunning_ + rawBytes <= rawBudget_;
+    return rawBudget_ == UnlimitedRaw || rawRunning_ + rawBytes <= rawBudget_;
 }
 
 void TPdfPagePipeline::placeFinished() {

@@ -34,9 +34,9 @@ public:
     // Encoded image bytes kept in memory before the rest waits in an unnamed file: a few
     // pages' worth, for the file is written only when the last page is in.
     static constexpr std::size_t DefaultMemoryBudget = std::size_t(16) << 20;
-    // Raw page bytes the jobs in flight may hold together; two pages are always let in. Three
-    // A4 300-dpi colour pages: their encoding keeps up with a scanner of 80 pages a second.
-    static constexpr std::size_t DefaultRawBudget = std::size_t(80) << 20;
+    // Raw page bytes the jobs in flight may hold together (two pages are always let in); by
+    // default only the workers bound them.
+    static constexpr std::size_t UnlimitedRaw = ~std::size_t(0);
 
     TPdfPagePipeline(TPdfDocument& document, TWorkPool& pool);
     ~TPdfPagePipeline();  // waits for the pages in flight; those not placed are dropped
@@ -71,7 +71,7 @@ private:
     std::size_t limit_;
     PlacedPage placed_;
     std::size_t memoryBudget_ = DefaultMemoryBudget;
-    std::size_t rawBudget_ = DefaultRawBudget;
+    std::size_t rawBudget_ = UnlimitedRaw;
 
     std::mutex mutex_;
     std::condition_variable done_;
