@@ -15,6 +15,7 @@
 #include <jpeglib.h>
 
 #include "app/page_saver.h"
+#include "bench/bench_report.h"
 #include "platform/gdi/bitmap.h"
 #include "platform/gdi/gdi.h"
 
@@ -97,6 +98,8 @@ struct Timing {
 }  // namespace
 
 int main() {
+    PrintYardstick(MeasureYardstick());
+    const TBenchTimes start = BenchNow();
     const auto page = makePage();
     const std::string path =
         (std::filesystem::temp_directory_path() / "velorin_app_save_bench.jpg").string();
@@ -132,17 +135,14 @@ int main() {
     const double base = libjpeg.median(), baseBest = libjpeg.best();
     std::printf("libjpeg-turbo alone (to memory): %6.1f / %6.1f ms  %zu bytes\n", base, baseBest,
                 encodedBytes);
-    std::printf(
-        "savePageAsJpeg 100 %% (to file): %6.1f / %6.1f ms  %zu bytes  ratio %.3f / %.3f"
-        "  (goal <= 1.10)\n",
-        fullSave.median(), fullSave.best(), fullBytes, fullSave.median() / base,
-        fullSave.best() / baseBest);
-    std::printf(
-        "savePageAsJpeg  50 %% (to file): %6.1f / %6.1f ms  %zu bytes  ratio %.3f / %.3f"
-        "  (goal < 1.00)\n",
-        halfSave.median(), halfSave.best(), halfBytes, halfSave.median() / base,
-        halfSave.best() / baseBest);
+    std::printf("savePageAsJpeg 100 %% (to file): %6.1f / %6.1f ms  %zu bytes\n", fullSave.median(),
+                fullSave.best(), fullBytes);
+    std::printf("savePageAsJpeg  50 %% (to file): %6.1f / %6.1f ms  %zu bytes\n", halfSave.median(),
+                halfSave.best(), halfBytes);
+    BenchGoal("100 % save / libjpeg-turbo alone (medians)", fullSave.median() / base, 1.10);
+    BenchGoal("50 % save / libjpeg-turbo alone at 100 % (medians)", halfSave.median() / base, 1.00);
     std::printf("of which the halftone stretch to 50 %%: %6.1f / %6.1f ms\n", stretch.median(),
                 stretch.best());
+    PrintBenchLine("the whole run", BenchSince(start), BenchPeakMiB());
     return 0;
 }

@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 
+#include "bench/bench_report.h"
 #include "dsm/sane/sane_source.h"
 
 namespace fs = std::filesystem;
@@ -108,6 +109,8 @@ bool acquireWithOurSource() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    PrintYardstick(MeasureYardstick());
+    const TBenchTimes runStart = BenchNow();
     const fs::path root = fs::temp_directory_path() / "velorin-sane-bench";
     fs::remove_all(root);
     writeConfig(root);
@@ -147,6 +150,8 @@ int main(int argc, char** argv) {
     print("scanimage --batch | img2pdf (JPEG)", yardstick);
     print("our source, pages into DIBs", ours);
     print("scanimage --batch, raw PNM files", raw);
+    std::printf("  (no goal set: the figures are for comparison)\n");
+    PrintBenchLine("the whole run, children included", BenchSince(runStart), BenchPeakMiB());
     fs::remove_all(root);
     return velorin.best < 0 || yardstick.best < 0 || ours.best < 0 || raw.best < 0;
 }
