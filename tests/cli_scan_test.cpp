@@ -208,7 +208,7 @@ TEST_F(CliScan, PdfOfThreePages) {
     EXPECT_TRUE(text.contains(QRegularExpression("Pages:\\s+3\\n"))) << text.toStdString();
     EXPECT_TRUE(text.contains("595 x 842 pts")) << text.toStdString();
     EXPECT_TRUE(text.contains(QRegularExpression("Author:\\s+Velorin.exe"))) << text.toStdString();
-    // The private cache is removed afterwards.
+    // No cache folder of pages is made, nor left behind.
     EXPECT_TRUE(QDir(scratch + "/tmp").entryList({"velorin-scan-*"}, QDir::AllEntries).isEmpty());
 }
 
