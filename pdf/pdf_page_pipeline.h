@@ -33,7 +33,7 @@ public:
 
     // Encoded image bytes kept in memory before the rest waits in an unnamed file: a few
     // pages' worth, for the file is written only when the last page is in.
-    static constexpr std::size_t DefaultMemoryBudget = std::size_t(16) << 20;
+    static constexpr std::size_t DefaultMemoryBudget = std::size_t(8) << 20;
     // Raw page bytes the jobs in flight may hold together (two pages are always let in); by
     // default only the workers bound them.
     static constexpr std::size_t UnlimitedRaw = ~std::size_t(0);

@@ -103,6 +103,31 @@ TEST(MessageQueueWithoutEventLoop, QuitComesAfterTheMessagesAlreadyQueued) {
     EXPECT_EQ(msg.wParam, 5u);
 }
 
+// A freed page's memory may serve the next page of its size: asked for zeroed, it is zeroed.
+TEST(GlobalMemory, AReusedPageIsZeroedWhenAskedFor) {
+    const size_t bytes = size_t(2480) * 3 * 3508 + 40;
+    const size_t before = VelorinSetPageMemoryBudget(0);
+    for (const uint32_t flags :
+         {uint32_t(GMEM_MOVEABLE), uint32_t(GMEM_MOVEABLE | GMEM_ZEROINIT)}) {
+        HGLOBAL first = GlobalAlloc(GMEM_MOVEABLE, bytes);
+        ASSERT_NE(first, nullptr);
+        std::memset(GlobalLock(first), 0xAB, bytes);
+        GlobalUnlock(first);
+        GlobalFree(first);
+        HGLOBAL next = GlobalAlloc(flags, bytes);
+        ASSERT_NE(next, nullptr);
+        auto* p = static_cast<unsigned char*>(GlobalLock(next));
+        EXPECT_EQ(GlobalSize(next), bytes);
+        if (flags & GMEM_ZEROINIT) {
+            EXPECT_EQ(std::count(p, p + bytes, 0), std::ptrdiff_t(bytes));
+        }
+        p[bytes - 1] = 1;  // every byte is the block's own
+        GlobalUnlock(next);
+        GlobalFree(next);
+    }
+    VelorinSetPageMemoryBudget(before);
+}
+
 TEST(WindowsDirectory, EnvironmentFirstThenBesideTheLibrary) {
     setenv("WINDIR", "/tmp/some/windows//", 1);
     EXPECT_EQ(GetWindowsDirectory(), "/tmp/some/windows");

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -85,8 +86,50 @@ void* mapBlock(size_t bytes, size_t* mapped) {
     return data;
 }
 
+// The last freed page mapping, kept for the next page of its size: where pages are freed as
+// they are taken (velorin-scan hands each one to a worker and frees it once encoded), the next
+// page is written into memory already faulted in instead of paying the kernel's zero-fill
+// again, which costs a fifth of encoding the page.
+struct KeptMapping {
+    std::mutex mutex;
+    void* data = nullptr;
+    size_t length = 0;
+};
+
+KeptMapping& keptMapping() {
+    // Never destroyed: blocks may be freed from static destructors at exit.
+    static KeptMapping* kept = new KeptMapping;
+    return *kept;
+}
+
+void* takeKeptMapping(size_t length) {
+    KeptMapping& kept = keptMapping();
+    std::lock_guard lock(kept.mutex);
+    if (!kept.data || kept.length != length) return nullptr;
+    void* data = kept.data;
+    kept.data = nullptr;
+    return data;
+}
+
+void keepOrUnmap(void* data, size_t length) {
+    KeptMapping& kept = keptMapping();
+    {
+        std::lock_guard lock(kept.mutex);
+        std::swap(data, kept.data);
+        std::swap(length, kept.length);
+    }
+    if (data) munmap(data, length);
+}
+
 void* allocateInMemory(uint32_t flags, size_t bytes, size_t* mapped) {
-    if (kOwnMappings && bytes >= kBigBlock) return mapBlock(bytes, mapped);
+    if (kOwnMappings && bytes >= kBigBlock) {
+        if (void* data = takeKeptMapping(pageRounded(bytes))) {
+            *mapped = pageRounded(bytes);
+            if (flags & GMEM_ZEROINIT) std::memset(data, 0, bytes);
+            return data;
+        }
+        return mapBlock(bytes, mapped);
+    }
     return (flags & GMEM_ZEROINIT) ? std::calloc(1, bytes) : std::malloc(bytes);
 }
 
@@ -119,7 +162,7 @@ void releaseBlock(Block& block) {
         block.spilled.reset();
         page_spill::release();
     } else if (block.mapped) {
-        munmap(block.data, block.mapped);
+        keepOrUnmap(block.data, block.mapped);
     } else {
         std::free(block.data);
     }
