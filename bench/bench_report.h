@@ -58,6 +58,34 @@ struct TYardstick {
     double cpuMsPerPage = 0;       // CPU per page
 };
 
+// libjpeg-turbo alone: baseline, quality q, straight from top-down BGR rows `stride` bytes
+// apart, into memory. Returns the bytes of the file.
+inline std::size_t EncodeWithLibjpegTurbo(const unsigned char* firstRow, std::ptrdiff_t stride,
+                                          int width, int height, int quality) {
+    jpeg_compress_struct info{};
+    jpeg_error_mgr error{};
+    info.err = jpeg_std_error(&error);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = JDIMENSION(width);
+    info.image_height = JDIMENSION(height);
+    info.input_components = 3;
+    info.in_color_space = JCS_EXT_BGR;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, quality, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(firstRow + std::ptrdiff_t(info.next_scanline) * stride);
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    std::free(buffer);
+    return size;
+}
+
 namespace bench_detail {
 
 inline std::vector<unsigned char> yardstickPage(int width, int height) {
@@ -78,31 +106,6 @@ inline std::vector<unsigned char> yardstickPage(int width, int height) {
     return page;
 }
 
-inline void encodeYardstickPage(const std::vector<unsigned char>& page, int width, int height) {
-    jpeg_compress_struct info{};
-    jpeg_error_mgr error{};
-    info.err = jpeg_std_error(&error);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = JDIMENSION(width);
-    info.image_height = JDIMENSION(height);
-    info.input_components = 3;
-    info.in_color_space = JCS_EXT_BGR;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 85, TRUE);
-    jpeg_start_compress(&info, TRUE);
-    while (info.next_scanline < info.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(page.data() + std::size_t(info.next_scanline) *
-                                                              std::size_t(width) * 3);
-        jpeg_write_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    std::free(buffer);
-}
-
 }  // namespace bench_detail
 
 // A few pages on one thread, then a few per core on one thread per core.
@@ -112,7 +115,8 @@ inline TYardstick MeasureYardstick(int pagesPerThread = 4) {
     TYardstick y;
     y.cores = UsableCores();
     TBenchTimes start = BenchNow();
-    for (int i = 0; i < pagesPerThread; ++i) bench_detail::encodeYardstickPage(page, width, height);
+    for (int i = 0; i < pagesPerThread; ++i)
+        EncodeWithLibjpegTurbo(page.data(), width * 3, width, height, 85);
     TBenchTimes one = BenchSince(start);
     y.oneCoreMsPerPage = 1000 * one.wall / pagesPerThread;
     start = BenchNow();
@@ -120,7 +124,7 @@ inline TYardstick MeasureYardstick(int pagesPerThread = 4) {
     for (int t = 0; t < y.cores; ++t)
         threads.emplace_back([&] {
             for (int i = 0; i < pagesPerThread; ++i)
-                bench_detail::encodeYardstickPage(page, width, height);
+                EncodeWithLibjpegTurbo(page.data(), width * 3, width, height, 85);
         });
     for (std::thread& thread : threads) thread.join();
     const TBenchTimes all = BenchSince(start);

@@ -83,29 +83,9 @@ void MakePage(TBitmap& page, unsigned seed) {
 }
 
 // libjpeg-turbo alone: the same page, the same quality, baseline, straight from BGR rows.
-size_t EncodeWithLibjpeg(const TBitmap& page) {
-    jpeg_compress_struct info{};
-    jpeg_error_mgr error{};
-    info.err = jpeg_std_error(&error);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = static_cast<JDIMENSION>(page.Width());
-    info.image_height = static_cast<JDIMENSION>(page.Height());
-    info.input_components = 3;
-    info.in_color_space = JCS_EXT_BGR;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, kQuality, TRUE);
-    jpeg_start_compress(&info, TRUE);
-    while (info.next_scanline < info.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(page.ScanLine(static_cast<int>(info.next_scanline)));
-        jpeg_write_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    std::free(buffer);
-    return size;
+std::size_t EncodeWithLibjpeg(const TBitmap& page) {
+    return EncodeWithLibjpegTurbo(page.ScanLine(0), std::ptrdiff_t(page.BytesPerScanLine()),
+                                  page.Width(), page.Height(), kQuality);
 }
 
 }  // namespace
