@@ -1,5 +1,7 @@
 #include "app/page_save_queue.h"
 
+#include <functional>
+
 #include "app/file_naming.h"
 #include "app/page_saver.h"
 #include "platform/gdi/bitmap.h"
@@ -46,13 +48,7 @@ void TPageSaveQueue::Save(const TBitmap& page, const PageSaveOptions& options,
     job->page->Assign(page);
     job->options = options;
     job->path = path;
-    {
-        std::lock_guard lock(mutex_);
-        jobs_.push_back(job);
-        pending_.insert(path);
-        ++running_;
-    }
-    pool_.Post([this, job] {
+    std::function<void()> work = [this, job] {
         int threads = 1;
         {
             // A page alone leaves the other cores waiting: it may take them for strips.
@@ -70,7 +66,20 @@ void TPageSaveQueue::Save(const TBitmap& page, const PageSaveOptions& options,
         pending_.erase(job->path);
         --running_;
         done_.notify_all();
-    });
+    };
+    {
+        std::lock_guard lock(mutex_);
+        jobs_.push_back(job);
+        try {
+            pending_.insert(path);
+        } catch (...) {
+            jobs_.pop_back();
+            throw;
+        }
+        ++running_;
+    }
+    // Nothing below throws: a page counted as running always finishes.
+    pool_.Post(std::move(work));
 }
 
 void TPageSaveQueue::RaiseEarlierFailure(bool waitForAll) {

@@ -54,14 +54,7 @@ void TPdfPagePipeline::Add(PageJob job, std::size_t rawBytes) {
     slot->settings.quality = document_.JpegQuality;
     slot->settings.fingerprint = !document_.NoImageFingerprint;
     slot->job = std::move(job);
-    inFlight_.push_back(slot);
-    {
-        std::lock_guard lock(mutex_);
-        ++running_;
-        rawRunning_ += rawBytes;
-    }
-    ++addedCount_;
-    pool_.Post([this, slot, rawBytes] {
+    std::function<void()> work = [this, slot, rawBytes] {
         // A page alone leaves the other cores waiting: it may take them for strips.
         {
             std::lock_guard lock(mutex_);
@@ -78,7 +71,16 @@ void TPdfPagePipeline::Add(PageJob job, std::size_t rawBytes) {
         --running_;
         rawRunning_ -= rawBytes;
         done_.notify_all();
-    });
+    };
+    inFlight_.push_back(slot);
+    // Nothing below throws: a page counted as running always finishes.
+    {
+        std::lock_guard lock(mutex_);
+        ++running_;
+        rawRunning_ += rawBytes;
+    }
+    ++addedCount_;
+    pool_.Post(std::move(work));
     placeFinished();
 }
 

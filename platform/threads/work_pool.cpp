@@ -24,16 +24,20 @@ TWorkPool::~TWorkPool() {
     for (std::thread& thread : threads_) thread.join();
 }
 
-void TWorkPool::Post(std::function<void()> job) {
-    if (threads_.empty()) {
-        job();
-        return;
+void TWorkPool::Post(std::function<void()> job) noexcept {
+    if (!threads_.empty()) {
+        try {
+            {
+                std::lock_guard lock(mutex_);
+                jobs_.push_back(std::move(job));
+            }
+            wake_.notify_one();
+            return;
+        } catch (...) {
+            // No room to queue it: it runs here instead, so it runs all the same.
+        }
     }
-    {
-        std::lock_guard lock(mutex_);
-        jobs_.push_back(std::move(job));
-    }
-    wake_.notify_one();
+    job();
 }
 
 void TWorkPool::run() {

@@ -19,8 +19,9 @@ public:
 
     // At least 1: the jobs that can run at once.
     int Workers() const { return threads_.empty() ? 1 : int(threads_.size()); }
-    // The job must not throw; it reports its own errors.
-    void Post(std::function<void()> job);
+    // The job must not throw; it reports its own errors. A job that cannot be queued runs on
+    // the caller's thread, so every job posted runs.
+    void Post(std::function<void()> job) noexcept;
 
     // The process's pool, sized by the usable cores when first asked for; never destroyed, so
     // a job may still be running while the process exits.
