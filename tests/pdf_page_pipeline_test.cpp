@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <future>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -163,7 +164,11 @@ TEST_F(PdfPagePipeline, APageThatFailsIsRaisedAtItsTurnAndLaterPagesAreWaitedFor
             };
         };
         pipeline.Add(encode(pages[0]));
-        pipeline.Add([](const TJpegPageSettings&, TEncodedJpegPage&) -> bool {
+        // Page two fails only once every page is handed over, so the failure comes at Finish.
+        std::promise<void> allAdded;
+        std::shared_future<void> gate = allAdded.get_future().share();
+        pipeline.Add([gate](const TJpegPageSettings&, TEncodedJpegPage&) -> bool {
+            gate.wait();
             throw std::runtime_error("page two failed");
         });
         pipeline.Add([](const TJpegPageSettings&, TEncodedJpegPage&) { return false; });
@@ -172,6 +177,7 @@ TEST_F(PdfPagePipeline, APageThatFailsIsRaisedAtItsTurnAndLaterPagesAreWaitedFor
             laterPageRan = true;
             return false;
         });
+        allAdded.set_value();
         EXPECT_THROW(pipeline.Finish(), std::runtime_error);
         EXPECT_EQ(pipeline.PagesPlaced(), 1);
     }
