@@ -1,17 +1,23 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and starts Velorin.
+# Installs what is missing, builds what running needs (not the tests), and starts Velorin.
 #   ./run.sh             the program
 #   ./run.sh scan ...    the command-line tool velorin-scan with the given arguments
 #   ./run.sh --sane-test [scan ...]
 #                        either of them with SANE's test backend as the only real scanner
 set -euo pipefail
 cd "$(dirname "$0")"
-scripts/install-deps.sh
-scripts/build.sh >&2
-bin=${BUILD_DIR:-build}/bin
+build_dir=${BUILD_DIR:-build}
+scripts/install-deps.sh run
+# A build folder of its own configures without the tests, whose packages may be missing;
+# one that ./test.sh set up keeps them.
+if [ ! -f "$build_dir/CMakeCache.txt" ]; then
+  export CMAKE_ARGS="-DBUILD_TESTING=OFF ${CMAKE_ARGS:-}"
+fi
+scripts/build.sh --target velorin_programs >&2
+bin=$build_dir/bin
 if [ "${1:-}" = --sane-test ]; then
   shift
-  SANE_CONFIG_DIR=$(scripts/sane-test-config.sh "${BUILD_DIR:-build}/sane-test")
+  SANE_CONFIG_DIR=$(scripts/sane-test-config.sh "$build_dir/sane-test")
   export SANE_CONFIG_DIR
 fi
 if [ "${1:-}" = scan ]; then

@@ -8,29 +8,44 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "app/auto_save_checks.h"
 #include "app/file_naming.h"
 #include "app/page_saver.h"
+#include "app/saved_pages_note.h"
 #include "folderdlg/ac_combo_box.h"
 #include "folderdlg/folder_completion.h"
 #include "folderdlg/ofd_form.h"
+#include "pdfscan/bitmap_image.h"
+#include "pdfscan/page_recovery.h"
 #include "pdfscan/pdf_frm.h"
 #include "platform/gdi/bitmap.h"
 #include "platform/ini/ini_file.h"
 #include "platform/streams/files.h"
+#include "platform/streams/program_files.h"
 #include "platform/system/windows.h"
 #include "platform/threads/work_pool.h"
 #include "platform/ui/application.h"
 #include "platform/ui/group_box.h"
+#include "platform/ui/known_folders.h"
 #include "platform/ui/speed_button.h"
 #include "platform/ui/spin_edit.h"
 #include "platform/ui/window_placement.h"
 #include "platform/ui/wrapped_check_box.h"
+#include "twain/acquired_pages.h"
 #include "twain/twain.h"
 
 namespace {
+
+// The page as the save dialog shows it: small, the dialog has room for 180 pixels.
+QImage PagePreviewImage(const TBitmap& page) {
+    const QImage image = ImageOfBitmap(page);
+    return image.isNull() ? image
+                          : image.scaled(360, 360, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
 
 // The client area that the design's outer size of 377 x 363 leaves inside a sizeable frame.
 constexpr int kClientWidth = 361;
@@ -74,8 +89,7 @@ void fitCaption(QWidget* widget) {
 }  // namespace
 
 TForm1Files TForm1Files::Default() {
-    return TForm1Files{ChangeFileExt(ExecutableFilePath(), ".ini"),
-                       ExecutableFolder() + "help.html"};
+    return TForm1Files{ProgramSettingsFile(), ProgramHelpFile()};
 }
 
 TForm1::TForm1(QWidget* parent, TForm1Files files)
@@ -184,7 +198,8 @@ void TForm1::createControls() {
     SpeedButton1->setText(qs("..."));
     SpeedButton1->setToolButtonStyle(Qt::ToolButtonTextOnly);
 
-    Label6 = place(new QLabel(qs("Velorin: сканирование документов"), this), 181, 310, 177, 13);
+    FCredit = qs("Velorin: сканирование документов");
+    Label6 = place(new QLabel(FCredit, this), 181, 310, 177, 13);
     {
         QFont font = Label6->font();
         font.setItalic(true);
@@ -231,11 +246,13 @@ void TForm1::nameControls() {
 
 void TForm1::connectHandlers() {
     auto on = [this](QAbstractButton* button, void (TForm1::*handler)(QObject*)) {
-        connect(button, &QAbstractButton::clicked, this,
-                [this, button, handler] { RunHandler([&] { (this->*handler)(button); }); });
+        connect(button, &QAbstractButton::clicked, this, [this, button, handler] {
+            clearSavedPagesNote();
+            RunHandler([&] { (this->*handler)(button); });
+        });
     };
     on(Button1, &TForm1::Button1Click);
-    on(PngSpeedButton1, &TForm1::Button2Click);
+    on(PngSpeedButton1, &TForm1::scanToFiles);
     on(PngSpeedButton2, &TForm1::PngSpeedButton2Click);
     on(PngSpeedButton3, &TForm1::PngSpeedButton3Click);
     on(SpeedButton1, &TForm1::SpeedButton1Click);
@@ -255,6 +272,11 @@ void TForm1::connectHandlers() {
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    // While the note is shown: a press of a key or a mouse button in this window ends it.
+    if ((event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress) &&
+        watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == this) {
+        clearSavedPagesNote();
+    }
     if (watched == Label5) {
         if (event->type() == QEvent::Enter) Label5MouseEnter(Label5);
         if (event->type() == QEvent::Leave) Label5MouseLeave(Label5);
@@ -341,6 +363,16 @@ void TForm1::FormDestroy() {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
+    // Closing the main window ends the program: its PDF windows go first (each asks before it
+    // deletes unsaved pages), or they alone would keep the program running with no main window.
+    // One the operator keeps open keeps the main window open too.
+    bool pdfWindowKept = false;
+    for (TPdfFrm* frm : findChildren<TPdfFrm*>(Qt::FindDirectChildrenOnly))
+        if (!frm->close()) pdfWindowKept = true;
+    if (pdfWindowKept) {
+        event->ignore();
+        return;
+    }
     // Settings that cannot be stored are reported; the window closes all the same, since
     // keeping it open would not make the file writable.
     RunHandler([this] { FormClose(); });
@@ -416,8 +448,36 @@ bool TForm1::RunAutoSaveChecks() {
     return false;
 }
 
+void TForm1::scanToFiles(QObject* sender) {
+    FSavedPages.clear();
+    // However the scan ends, what it saved is told.
+    struct TNote {
+        TForm1* form;
+        ~TNote() { form->showSavedPagesNote(); }
+    } note{this};
+    Button2Click(sender);
+}
+
+void TForm1::showSavedPagesNote() {
+    const bool autoSave = cbAutoSave->isChecked();
+    const QString text = qs(SavedPagesNote(FSavedPages));
+    FSavedPages.clear();
+    if (!autoSave || text.isEmpty()) return;
+    Label6->setText(Label6->fontMetrics().elidedText(text, Qt::ElideMiddle, Label6->width()));
+    Label6->setToolTip(text);
+    Label6->setEnabled(true);
+    qApp->installEventFilter(this);
+}
+
+void TForm1::clearSavedPagesNote() {
+    if (Label6->toolTip().isEmpty()) return;
+    qApp->removeEventFilter(this);
+    Label6->setText(FCredit);
+    Label6->setToolTip(QString());
+    Label6->setEnabled(false);
+}
+
 void TForm1::SavePage() {
-    if (FSaveQueue) FSaveQueue->RaiseEarlierFailure(!cbAutoSave->isChecked());
     std::string path;
     if (cbAutoSave->isChecked()) {
         if (!RunAutoSaveChecks()) return;
@@ -429,17 +489,24 @@ void TForm1::SavePage() {
         path = FSaveQueue ? FSaveQueue->NextAutomaticFileName(folder, base)
                           : NextAutomaticFileName(folder, base);
     } else {
+        // In the folder of the last saved page, else the user's pictures: never wherever the
+        // program happened to be started. The page being saved is shown beside the files.
+        sd.folder = FLastSavedFolder.empty() ? PicturesFolderPath() : qs(FLastSavedFolder);
+        sd.preview = PagePreviewImage(*PageBitmap);
         const std::optional<QString> chosen = RunFileDialog(sd);
+        sd.preview = QImage();
         if (!chosen) return;
         sd.fileName = *chosen;
         path = chosen->toStdString();
     }
     try {
-        if (FSaveQueue) {
-            FSaveQueue->Save(*PageBitmap, PageSaveOptionsFrom(ControlsState()), path);
+        if (FSaveQueue && cbAutoSave->isChecked()) {
+            FSaveQueue->Save(*PageBitmap, PageSaveOptionsFrom(ControlsState()), path, FPageNumber);
         } else {
             savePageAsJpeg(*PageBitmap, PageSaveOptionsFrom(ControlsState()), path);
         }
+        FLastSavedFolder = ExtractFilePath(path);
+        FSavedPages.push_back(path);
     } catch (const EInvalidPageSize& error) {
         // This page only: the scan goes on with the next one.
         ShowMessageBox(this, qs(error.what()), qs(InvalidPageSizeCaption));
@@ -457,58 +524,55 @@ void TForm1::CheckBox4Click(QObject* sender) {
 
 void TForm1::Button2Click(QObject*) {
     if (cbAutoSave->isChecked() && !RunAutoSaveChecks()) return;
-    HGLOBAL last = nullptr;
-    try {
-        last = TWAIN_AcquireImages(Handle(), 0);
-    } catch (...) {
-        return;
-    }
-    // The layer releases the pages of a scan that ends without a result itself. A null also
-    // answers a scan refused because another window's scan is running: the list is that
-    // scan's then, and its pages are not ours to release.
-    if (!last) return;
-    const int count = TWAIN_ImageCount();
-    // Pages that are not saved are released all the same: nobody else holds their DIBs.
-    int firstUnreleased = 0;
-    auto releaseRest = [&] {
-        for (; firstUnreleased < count; ++firstUnreleased) {
-            if (HGLOBAL dib = TWAIN_ImageAt(firstUnreleased)) TWAIN_FreeDib(dib);
-        }
-    };
-    // The pages are encoded and written on the pool while the next ones are painted; names,
-    // dialogs and messages still come page by page, in order. A failed write is raised once
-    // every other page has been written.
-    TPageSaveQueue queue(TWorkPool::Shared());
-    FSaveQueue = &queue;
+    // Every page the scanner delivered is saved, however the scan ended; SavePage tells the
+    // operator about a page it cannot save.
+    // With automatic names the pages are encoded and written on the pool while the next ones
+    // are painted; names and messages still come page by page, in order, and a page that could
+    // not be written is reported as if it had failed at its turn.
+    std::optional<TPageSaveQueue> queue;
+    if (cbAutoSave->isChecked()) queue.emplace(TWorkPool::Shared());
+    FSaveQueue = queue ? &*queue : nullptr;
     struct TQueueDone {
         TPageSaveQueue*& queue;
         ~TQueueDone() { queue = nullptr; }
     } queueDone{FSaveQueue};
-    try {
-        for (int i = 0; i < count; ++i) {
-            HGLOBAL dib = TWAIN_ImageAt(i);
-            // A fresh bitmap for each page: the previous one is still being saved.
-            PageBitmap = std::make_unique<TBitmap>();
-            PageBitmap->SetPixelFormat(pf24bit);
-            PageBitmap->SetWidth(TWAIN_DibPixelWidth(dib));
-            PageBitmap->SetHeight(TWAIN_DibPixelHeight(dib));
-            TWAIN_PaintDib(PageBitmap->Canvas().Handle(), 0, 0, PageBitmap->Width(),
-                           PageBitmap->Height(), dib, 0, 0);
-            TWAIN_FreeDib(dib);
-            firstUnreleased = i + 1;
-            SavePage();
-        }
-        queue.Finish();
-    } catch (...) {
-        releaseRest();
-        throw;
+    TAcquisitionOutcome outcome = AcquirePages(Handle(), 0, [this](TAcquiredPage& page) {
+        // A fresh bitmap for each page while the previous one may still be being saved.
+        if (FSaveQueue) PageBitmap = std::make_unique<TBitmap>();
+        FPageNumber = page.Number();
+        page.PaintInto(*PageBitmap);
+        SavePage();
+        return TPageVerdict::Kept;
+    });
+    if (queue) reportFailedSaves(queue->Finish(), outcome);
+    ShowAcquisitionProblems(this, outcome);
+}
+
+void TForm1::reportFailedSaves(const std::vector<TFailedPageSave>& failures,
+                               TAcquisitionOutcome& outcome) {
+    if (failures.empty()) return;
+    // As a page whose saving raised: the first failure's text in the report box, every failed
+    // page in the summary, and only the files written in the note.
+    TWAIN_ReportException(failures.front().message.c_str());
+    for (const TFailedPageSave& failure : failures) {
+        --outcome.kept;
+        outcome.problems.push_back({failure.pageNumber, TPageTrouble::Error, {}});
+        FSavedPages.erase(std::remove(FSavedPages.begin(), FSavedPages.end(), failure.path),
+                          FSavedPages.end());
     }
+    std::stable_sort(
+        outcome.problems.begin(), outcome.problems.end(),
+        [](const TPageProblem& a, const TPageProblem& b) { return a.number < b.number; });
 }
 
 void TForm1::PngSpeedButton2Click(QObject*) {
     // Owned by this window; it deletes itself when closed.
     auto* frm = new TPdfFrm(this, [this] { return SpinEdit2->Value(); });
     frm->show();
+}
+
+void TForm1::OfferUnsavedPages() {
+    OfferAbandonedPages(this, [this] { return SpinEdit2->Value(); });
 }
 
 void TForm1::SpeedButton1Click(QObject*) {

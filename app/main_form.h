@@ -4,11 +4,14 @@
 #include <QWidget>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/page_save_queue.h"
 #include "app/settings.h"
 #include "platform/system/velorin_system.h"
 #include "platform/ui/dialogs.h"
+
+struct TAcquisitionOutcome;
 
 class QCheckBox;
 class QGroupBox;
@@ -23,10 +26,11 @@ class TWindowHandle;
 class TACComboBox;
 class TOFDFRM;
 
-// Where the window finds its settings file and its help page.
+// Where the window finds its settings file and its help page; Default() is the program's own
+// (platform/streams/program_files.h), tests give their own.
 struct TForm1Files {
-    std::string settings;  // <executable path>.ini
-    std::string help;      // help.html beside the executable
+    std::string settings;  // ProgramSettingsFile()
+    std::string help;      // ProgramHelpFile()
     static TForm1Files Default();
 };
 
@@ -68,6 +72,10 @@ public:
     TACComboBox* cb;
     TPngSpeedButton* SpeedButton1;
     QLabel* Label6;
+
+    // Offers the pages that PDF windows of an ended session left in the cache (the program
+    // calls it once the window is shown at start).
+    void OfferUnsavedPages();
 
     // The controls' states as plain settings, and back (no rule runs when they are shown).
     TMainSettings ControlsState() const;
@@ -111,13 +119,26 @@ private:
     bool RunAutoSaveChecks();
     // Runs one of the settings rules on the controls' current states and shows the outcome.
     void applyRule(void (TMainSettings::*rule)());
+    // The scan command with its note: the pages SavePage wrote go into the credit label after.
+    void scanToFiles(QObject* sender);
+    // The credit label says what the last scan saved until the operator's next action.
+    void showSavedPagesNote();
+    void clearSavedPagesNote();
+    // Pages the save queue could not write go into the scan's report.
+    void reportFailedSaves(const std::vector<TFailedPageSave>& failures,
+                           TAcquisitionOutcome& outcome);
 
     TForm1Files FFiles;
     std::unique_ptr<TWindowHandle> FHandle;
     std::unique_ptr<TBitmap> PageBitmap;
-    // While a scan's pages are saved: they are encoded and written on the pool of workers.
+    // While a scan's pages are saved automatically: they are encoded and written on the pool of
+    // workers; the number of the page being saved names it in the report of a failed write.
     TPageSaveQueue* FSaveQueue = nullptr;
+    int FPageNumber = 0;
     FileDialogRequest sd;
     std::unique_ptr<TOFDFRM> FFolderDialog;  // made on the first "..." click
     QSize FDesignClientSize;
+    std::string FLastSavedFolder;          // where the last page went; the save dialog opens there
+    std::vector<std::string> FSavedPages;  // the files the running scan has written
+    QString FCredit;                       // Label6's own text
 };

@@ -12,8 +12,10 @@ struct TPageSaveQueue::Job {
     std::unique_ptr<TBitmap> page = std::make_unique<TBitmap>();
     PageSaveOptions options;
     std::string path;
+    int pageNumber = 0;
     bool finished = false;  // under the queue's mutex
-    std::exception_ptr error;
+    bool failed = false;
+    std::string message;
 };
 
 TPageSaveQueue::TPageSaveQueue(TWorkPool& pool)
@@ -40,7 +42,7 @@ void TPageSaveQueue::waitForRoom() {
 }
 
 void TPageSaveQueue::Save(const TBitmap& page, const PageSaveOptions& options,
-                          const std::string& path) {
+                          const std::string& path, int pageNumber) {
     const ResizePlan plan = PlanResize(page.Width(), page.Height(), options);
     if (!plan.Valid()) throw EInvalidPageSize(plan.width, plan.height);
     waitForRoom();
@@ -48,6 +50,7 @@ void TPageSaveQueue::Save(const TBitmap& page, const PageSaveOptions& options,
     job->page->Assign(page);
     job->options = options;
     job->path = path;
+    job->pageNumber = pageNumber;
     std::function<void()> work = [this, job] {
         int threads = 1;
         {
@@ -57,8 +60,11 @@ void TPageSaveQueue::Save(const TBitmap& page, const PageSaveOptions& options,
         }
         try {
             savePageAsJpeg(*job->page, job->options, job->path, threads);
+        } catch (const std::exception& error) {
+            job->failed = true;
+            job->message = error.what();
         } catch (...) {
-            job->error = std::current_exception();
+            job->failed = true;
         }
         job->page.reset();  // its pixels go now
         std::lock_guard lock(mutex_);
@@ -82,23 +88,12 @@ void TPageSaveQueue::Save(const TBitmap& page, const PageSaveOptions& options,
     pool_.Post(std::move(work));
 }
 
-void TPageSaveQueue::RaiseEarlierFailure(bool waitForAll) {
-    {
-        std::unique_lock lock(mutex_);
-        if (waitForAll) done_.wait(lock, [this] { return running_ == 0; });
-        bool failed = false;
-        for (const auto& job : jobs_) failed = failed || (job->finished && job->error);
-        if (!failed) return;
-    }
-    Finish();
-}
-
-void TPageSaveQueue::Finish() {
+std::vector<TFailedPageSave> TPageSaveQueue::Finish() {
     std::unique_lock lock(mutex_);
     done_.wait(lock, [this] { return running_ == 0; });
-    std::exception_ptr first;
+    std::vector<TFailedPageSave> failures;
     for (const auto& job : jobs_)
-        if (job->error && !first) first = job->error;
+        if (job->failed) failures.push_back({job->pageNumber, job->path, job->message});
     jobs_.clear();
-    if (first) std::rethrow_exception(first);
+    return failures;
 }

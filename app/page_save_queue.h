@@ -7,16 +7,23 @@
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
-#include <exception>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "app/resize_plan.h"
 
 class TBitmap;
 class TWorkPool;
+
+// A page that could not be written.
+struct TFailedPageSave {
+    int pageNumber = 0;
+    std::string path;
+    std::string message;  // what the writing raised
+};
 
 class TPageSaveQueue {
 public:
@@ -29,16 +36,12 @@ public:
     std::string NextAutomaticFileName(const std::string& folder, const std::string& baseName);
     // Raises EInvalidPageSize at once, before anything is written, when the target is below 1
     // pixel; otherwise the page (its pixels shared, not copied) is saved on a worker. Waits while
-    // every worker has a page.
-    void Save(const TBitmap& page, const PageSaveOptions& options, const std::string& path);
-    // Waits for every page; raises the first failure in page order (EFCreateError,
-    // EWriteError), once every other page has been written.
-    void Finish();
-    // Before the next page: a page that could not be written ends the scan, as when pages were
-    // saved one after the other, so once one has failed this waits for the others and raises
-    // its failure. waitForAll waits for every page first (before a save dialog, so a failure
-    // still ends the scan before the next dialog is shown).
-    void RaiseEarlierFailure(bool waitForAll);
+    // every worker has a page. pageNumber: how the operator's report names the page.
+    void Save(const TBitmap& page, const PageSaveOptions& options, const std::string& path,
+              int pageNumber);
+    // Waits for every page; the pages that could not be written (EFCreateError, EWriteError,
+    // ...), in page order.
+    std::vector<TFailedPageSave> Finish();
 
 private:
     struct Job;

@@ -8,6 +8,7 @@
 #include "app/settings.h"
 #include "cli/scan_command.h"
 #include "platform/jpeg/gdiplus.h"
+#include "platform/ui/application.h"
 #include "platform/ui/dialogs.h"
 #include "twain/twain.h"
 #include "twain/twain_records.h"
@@ -72,6 +73,7 @@ int RunCliSession(int argc, char** argv, const TScanOptions& options) {
     qInstallMessageHandler(quietQtMessages);
 
     QApplication application(argc, argv);
+    SetProgramIcon();  // on the scanner's window, with --show-ui
     const DialogSeam seam = consoleSeam(options.source);
     SetDialogSeam(&seam);
     GdiplusStartupLayer();
@@ -94,6 +96,7 @@ int RunCliSession(int argc, char** argv, const TScanOptions& options) {
             status = RunPdfScan(options);
             break;
         case TScanCommand::Help:
+        case TScanCommand::Version:
             break;
     }
 

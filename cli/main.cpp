@@ -7,6 +7,7 @@
 #include "cli/cli_session.h"
 #include "cli/options.h"
 #include "cli/scan_command.h"
+#include "velorin_version.h"
 
 int main(int argc, char** argv) {
     const TParseResult parsed = ParseScanArguments(std::vector<std::string>(argv + 1, argv + argc));
@@ -17,6 +18,10 @@ int main(int argc, char** argv) {
     const TScanOptions& options = *parsed.options;
     if (options.command == TScanCommand::Help) {
         std::fputs(ScanUsageText(), stdout);
+        return ExitSaved;
+    }
+    if (options.command == TScanCommand::Version) {
+        std::printf("velorin-scan %s\n", kVelorinVersion);
         return ExitSaved;
     }
     return RunCliSession(argc, argv, options);

@@ -23,6 +23,7 @@ TParseResult fail(std::string message) {
 const char* ScanUsageText() {
     return "Usage:\n"
            "  velorin-scan sources\n"
+           "  velorin-scan --version\n"
            "  velorin-scan [--source NAME] [--show-ui] [--quiet] files --dir DIR --name BASE\n"
            "               [--quality Q] [--percent P | --width W | --height H |\n"
            "                --width W --height H] [--keep width|height]\n"
@@ -67,6 +68,9 @@ TParseResult ParseScanArguments(const std::vector<std::string>& args) {
 
         if (arg == "--help" || arg == "-h") {
             options.command = TScanCommand::Help;
+            return {options, {}};
+        } else if (arg == "--version") {
+            options.command = TScanCommand::Version;
             return {options, {}};
         } else if (arg == "--source") {
             if (!value(options.source)) return fail("--source needs a scanner name");

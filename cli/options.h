@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-enum class TScanCommand { Help, Sources, Files, Pdf };
+enum class TScanCommand { Help, Version, Sources, Files, Pdf };
 enum class TKeepSide { None, Width, Height };
 
 struct TScanOptions {

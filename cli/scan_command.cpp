@@ -1,9 +1,14 @@
 #include "cli/scan_command.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -16,6 +21,7 @@
 #include "pdfscan/pdf_export.h"
 #include "platform/gdi/bitmap.h"
 #include "platform/threads/work_pool.h"
+#include "twain/acquired_pages.h"
 #include "twain/twain.h"
 #include "twain/twain_records.h"
 
@@ -40,50 +46,26 @@ int nothingScanned(const TScanOptions& options) {
     return ExitNothingScanned;
 }
 
-// Paints a delivered page into the bitmap (24 bits).
-void paintPage(HGLOBAL dib, TBitmap& bitmap) {
-    bitmap.SetPixelFormat(pf24bit);
-    bitmap.SetSize(TWAIN_DibPixelWidth(dib), TWAIN_DibPixelHeight(dib));
-    TWAIN_PaintDib(bitmap.Canvas().Handle(), 0, 0, bitmap.Width(), bitmap.Height(), dib, 0, 0);
+// Each page that did not arrive whole, or was cancelled, is one line; the status says whether
+// anything was lost.
+void reportProblems(const TAcquisitionOutcome& outcome) {
+    for (const std::string& line : PageProblemLines(outcome, true)) failure(line);
 }
 
-// The pages one acquisition delivered, freed as they are taken or when the scan ends early.
-// Distinct pages may be taken on distinct threads; the list itself is only read meanwhile.
-class TAcquiredPages {
-public:
-    // False when the acquisition delivered nothing usable: a null result (cancelled, closed or
-    // failed last transfer) or no page at all.
-    bool Acquire() {
-        const HGLOBAL last = TWAIN_AcquireImages(nullptr, 0);
-        count_ = TWAIN_ImageCount();
-        taken_.assign(std::size_t(std::max(count_, 0)), 0);
-        if (last == nullptr) {
-            FreeRest();
-            return false;
-        }
-        return count_ > 0;
-    }
-    int Count() const { return count_; }
-    // Paints page i into the bitmap (24 bits) and frees its DIB.
-    void TakePage(int i, TBitmap& bitmap) {
-        const HGLOBAL dib = TWAIN_ImageAt(i);
-        taken_[std::size_t(i)] = 1;
-        paintPage(dib, bitmap);
-        TWAIN_FreeDib(dib);
-    }
-    void FreeRest() {
-        for (int i = 0; i < count_; ++i) {
-            if (taken_[std::size_t(i)]) continue;
-            taken_[std::size_t(i)] = 1;
-            TWAIN_FreeDib(TWAIN_ImageAt(i));
-        }
-    }
-    ~TAcquiredPages() { FreeRest(); }
+// The status of a scan whose writing did not fail: nothing kept is status 1 (2 when the pages
+// were all refused by a check of the options, which has said so), a page lost is status 4.
+int scanStatus(const TScanOptions& options, const TAcquisitionOutcome& outcome) {
+    if (outcome.kept == 0) return outcome.skipped > 0 ? ExitUsage : nothingScanned(options);
+    return outcome.LostPages() ? ExitPagesLost : ExitSaved;
+}
 
-private:
-    int count_ = 0;
-    std::vector<char> taken_;  // one byte per page, each written by the thread taking it
-};
+// The folder that was there when the scan began has gone: the system's reason.
+std::string folderGoneReason(const std::string& folder) {
+    struct stat info {};
+    const int failed = stat(folder.c_str(), &info);
+    const std::string reason = failed != 0 ? std::strerror(errno) : "not a folder";
+    return "the folder " + folder + " cannot be written to any more: " + reason;
+}
 
 // The options set as the operator would set the main window's controls, through the same
 // rules (the spin boxes' ranges, the proportion rules), so the tool saves as the window does.
@@ -107,11 +89,12 @@ PageSaveOptions pageSaveOptions(const TScanOptions& options) {
     return PageSaveOptionsFrom(settings);
 }
 
-// A page handed over by the layer, freed when its last owner lets go of it (a job that never
-// ran included).
+// A page taken from the layer, freed when its last owner lets go of it (a job that never ran
+// included).
 struct TOwnedDib {
+    int number = 0;
     HGLOBAL dib = nullptr;
-    explicit TOwnedDib(HGLOBAL handle) : dib(handle) {}
+    TOwnedDib(int pageNumber, HGLOBAL handle) : number(pageNumber), dib(handle) {}
     ~TOwnedDib() { Free(); }
     TOwnedDib(const TOwnedDib&) = delete;
     TOwnedDib& operator=(const TOwnedDib&) = delete;
@@ -121,9 +104,10 @@ struct TOwnedDib {
     }
 };
 
-// A delivered page as the PDF's image, freeing the DIB as soon as it has been read. A 24-bit
-// page is encoded straight from the DIB's bottom-up rows: the same bytes and fingerprint as the
-// page painted into a bitmap, without the copy. Runs on a worker.
+// A page as the PDF's image, freeing the DIB as soon as it has been read. A 24-bit page is
+// encoded straight from the DIB's bottom-up rows: the same bytes and fingerprint as the page
+// painted into a bitmap, without the copy. Runs on a worker; raises EPageTooLarge as painting
+// does.
 TEncodedJpegPage EncodeDibAsJpeg(TOwnedDib& owned, const TJpegPageSettings& settings) {
     const HGLOBAL dib = owned.dib;
     if (const auto* header = static_cast<const BITMAPINFOHEADER*>(GlobalLock(dib))) {
@@ -143,7 +127,7 @@ TEncodedJpegPage EncodeDibAsJpeg(TOwnedDib& owned, const TJpegPageSettings& sett
         GlobalUnlock(dib);
     }
     TBitmap bitmap;
-    paintPage(dib, bitmap);
+    TAcquiredPage(owned.number, dib).PaintInto(bitmap);
     owned.Free();
     return EncodeJpegPage(bitmap, settings);
 }
@@ -186,96 +170,109 @@ int RunFilesScan(const TScanOptions& options) {
     }
     const PageSaveOptions save = pageSaveOptions(options);
 
-    TAcquiredPages pages;
-    if (!pages.Acquire()) return nothingScanned(options);
-
-    TBitmap page;
-    int saved = 0;
-    for (int i = 0; i < pages.Count(); ++i) {
-        pages.TakePage(i, page);
-        // The window checks again before every page; so does the tool, with the same texts.
-        if (auto message = CheckAutoSaveFields(options.dir, options.name)) {
-            failure(message->text);
-            continue;
+    TBitmap bitmap;
+    int status = ExitSaved;
+    const TAcquisitionOutcome outcome = AcquirePages(nullptr, 0, [&](TAcquiredPage& page) {
+        page.PaintInto(bitmap);
+        // The window checks again before every page; so does the tool. The fields were right
+        // when the scan began, so a failure now is the folder gone: no later page can be saved.
+        if (CheckAutoSaveFields(options.dir, options.name)) {
+            failure(folderGoneReason(options.dir));
+            status = ExitWriteFailed;
+            return TPageVerdict::Stop;
         }
         const std::string path = NextAutomaticFileName(options.dir, options.name);
         ResizePlan written;  // the size written, which the resize options may have changed
         try {
-            written = savePageAsJpeg(page, save, path);
+            written = savePageAsJpeg(bitmap, save, path);
         } catch (const EInvalidPageSize& error) {
             failure(error.what());
-            continue;
+            return TPageVerdict::Skipped;
         } catch (const std::exception& error) {
             failure(error.what());
-            return ExitWriteFailed;
+            status = ExitWriteFailed;
+            return TPageVerdict::Stop;
         }
-        ++saved;
-        progress(options, i + 1, written.width, written.height, path);
-    }
-    return saved > 0 ? ExitSaved : ExitUsage;
+        progress(options, page.Number(), written.width, written.height, path);
+        return TPageVerdict::Kept;
+    });
+    reportProblems(outcome);
+    return status != ExitSaved ? status : scanStatus(options, outcome);
 }
 
 int RunPdfScan(const TScanOptions& options) {
     const int quality = pageSaveOptions(options).quality;
     // Each page goes from the scanner straight to a worker that encodes it and frees it; the
     // document takes the pages in scanning order, so the file does not depend on which worker
-    // finished first, and no more pages wait in memory than there are workers.
-    struct TScan {
-        int quality = 0;
-        TPdfPageWriter writer{TWorkPool::Shared()};
-        int received = 0;
-        std::exception_ptr error;  // the document refused a page: the scan goes on unsaved
-    } scan;
-    scan.quality = quality;
-    // A scanner may deliver faster than the pages are encoded: no more than three A4 300-dpi
-    // colour pages wait for a worker or are being encoded, so a long batch fits in 300 MB.
-    // Their encoding keeps up with a source of about 80 pages a second.
-    scan.writer.Pipeline().SetRawBudget(std::size_t(80) << 20);
-    scan.writer.Pipeline().SetPlacedPage([&options](int page, const TEncodedJpegPage& encoded) {
-        progress(options, page, encoded.width, encoded.height, options.out);
+    // finished first. A scanner may deliver faster than the pages are encoded: no more than
+    // three A4 300-dpi colour pages wait for a worker or are being encoded, so a long batch fits
+    // in 300 MB; their encoding keeps up with a source of about 80 pages a second.
+    TPdfPageWriter writer(TWorkPool::Shared());
+    writer.Pipeline().SetRawBudget(std::size_t(80) << 20);
+    std::vector<int> numbers;  // the scanner's number of each page handed to the writer
+    writer.Pipeline().SetPlacedPage([&](int index, const TEncodedJpegPage& encoded) {
+        progress(options, numbers[std::size_t(index)], encoded.width, encoded.height, options.out);
     });
-    TWAIN_SetPageReceiver(
-        [](HGLOBAL dib, void* context) {
-            auto& scan = *static_cast<TScan*>(context);
-            ++scan.received;
-            std::shared_ptr<TOwnedDib> owned;
-            try {
-                owned = std::make_shared<TOwnedDib>(dib);
-            } catch (...) {
-                TWAIN_FreeDib(dib);
-                if (!scan.error) scan.error = std::current_exception();
-                return;
-            }
-            if (scan.error) return;
-            try {
-                scan.writer.Add(
-                    scan.quality,
-                    [owned](const TJpegPageSettings& settings, TEncodedJpegPage& page) {
-                        page = EncodeDibAsJpeg(*owned, settings);
+    std::mutex tooLargeMutex;
+    std::vector<int> tooLarge;      // pages a worker could not hold in memory
+    std::exception_ptr writeError;  // the document refused a page: nothing more is kept
+    TAcquisitionOutcome outcome = AcquirePagesAsTheyArrive(nullptr, 0, [&](TAcquiredPage& page) {
+        if (writeError) return TPageVerdict::Stop;
+        auto owned = std::make_shared<TOwnedDib>(page.Number(), nullptr);
+        owned->dib = page.Take();
+        numbers.push_back(page.Number());
+        try {
+            writer.Add(
+                quality,
+                [owned, &tooLargeMutex, &tooLarge](const TJpegPageSettings& settings,
+                                                   TEncodedJpegPage& encoded) {
+                    try {
+                        encoded = EncodeDibAsJpeg(*owned, settings);
                         return true;
-                    },
-                    GlobalSize(dib));
-            } catch (...) {
-                scan.error = std::current_exception();
-            }
-        },
-        &scan);
-    const HGLOBAL last = TWAIN_AcquireImages(nullptr, 0);
-    TWAIN_SetPageReceiver(nullptr, nullptr);
-    // A null result (cancelled, closed or failed last transfer) delivered nothing usable, as
-    // with the windows: the pages taken so far are dropped with the unsaved document.
-    if (last == nullptr || scan.received == 0) return nothingScanned(options);
-
-    try {
-        if (scan.error) std::rethrow_exception(scan.error);
-        const PdfExportResult result = scan.writer.Save(options.out);
-        if (!result.saved) {
-            failure(PdfSaveFailureMessage(result));
-            return ExitWriteFailed;
+                    } catch (const EPageTooLarge&) {
+                    } catch (const std::bad_alloc&) {
+                    }
+                    owned->Free();
+                    std::lock_guard lock(tooLargeMutex);
+                    tooLarge.push_back(owned->number);
+                    return false;
+                },
+                GlobalSize(owned->dib));
+        } catch (...) {
+            writeError = std::current_exception();
+            return TPageVerdict::Stop;
         }
-    } catch (const std::exception& error) {
-        failure(error.what());
+        return TPageVerdict::Kept;
+    });
+
+    PdfExportResult result;
+    try {
+        if (!writeError) result = writer.Save(options.out);
+    } catch (...) {
+        writeError = std::current_exception();
+    }
+    for (const int number : tooLarge) {
+        --outcome.kept;
+        outcome.problems.push_back({number, TPageTrouble::TooLarge, {}});
+    }
+    std::stable_sort(
+        outcome.problems.begin(), outcome.problems.end(),
+        [](const TPageProblem& a, const TPageProblem& b) { return a.number < b.number; });
+    reportProblems(outcome);
+    if (writeError) {
+        try {
+            std::rethrow_exception(writeError);
+        } catch (const std::exception& error) {
+            failure(error.what());
+        } catch (...) {
+            failure("the PDF could not be written");
+        }
         return ExitWriteFailed;
     }
-    return ExitSaved;
+    if (result.pagesWritten == 0) return scanStatus(options, outcome);
+    if (!result.saved) {
+        failure(PdfSaveFailureMessage(result));
+        return ExitWriteFailed;
+    }
+    return scanStatus(options, outcome);
 }

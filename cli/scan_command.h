@@ -9,6 +9,7 @@ enum : int {
     ExitNothingScanned = 1,
     ExitUsage = 2,  // also a failed check of the target
     ExitWriteFailed = 3,
+    ExitPagesLost = 4,  // pages were saved, but at least one was refused or failed to arrive
 };
 
 // The manager's answer when the named scanner is not there: the open step failed with "no data

@@ -1,8 +1,10 @@
 #pragma once
-// Where the manager and its sources keep their settings: $XDG_CONFIG_HOME/velorin, else
-// ~/.config/velorin.
+// Where the manager and its sources keep their settings: VelorinConfigDirectory(),
+// $XDG_CONFIG_HOME/velorin, else ~/.config/velorin.
 #include <string>
 
-std::string VelorinConfigDirectory();
-// The directory exists afterwards (created when missing); false when it could not be made.
+#include "platform/system/program_folders.h"
+
+// The directory exists afterwards (created when missing, private); false when it could not be
+// made.
 bool MakeConfigDirectory();

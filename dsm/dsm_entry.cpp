@@ -16,9 +16,10 @@ TSourceManager& Manager() {
     return manager;
 }
 
+bool pinned = false;
+
 // VELORIN_DSM_NO_PIN=1 lets tests prove the clean-up by really unloading the library.
 void PinLibrary() {
-    static bool pinned = false;
     if (pinned) return;
     const char* noPin = std::getenv("VELORIN_DSM_NO_PIN");
     if (noPin && noPin[0] == '1') return;
@@ -28,6 +29,10 @@ void PinLibrary() {
 }
 
 }  // namespace
+
+bool ManagerLibraryPinned() {
+    return pinned;
+}
 
 extern "C" __attribute__((visibility("default"))) TW_UINT16 DSM_Entry(TW_IDENTITY* origin,
                                                                       TW_IDENTITY* destination,

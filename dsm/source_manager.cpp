@@ -3,11 +3,15 @@
 #include <QApplication>
 #include <QWidget>
 #include <algorithm>
+#include <chrono>
+#include <future>
 #include <map>
+#include <system_error>
 
 #include "dsm/default_source.h"
 #include "dsm/source_selection_dialog.h"
 #include "platform/system/windows.h"
+#include "platform/ui/dialogs.h"
 
 namespace {
 
@@ -30,6 +34,10 @@ std::string Utf8Prefix(const std::string& text, std::size_t size) {
 }
 
 constexpr std::size_t kProductNameLength = sizeof(TW_STR32) - 1;
+
+QString Text(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
 
 }  // namespace
 
@@ -54,6 +62,18 @@ void MakeProductNamesDistinct(std::vector<TW_IDENTITY>& identities) {
 
 TSourceManager::TSourceManager() = default;
 TSourceManager::~TSourceManager() = default;
+
+std::vector<TSourceManager::TSearch>& TSourceManager::LeftSearches() {
+    static std::vector<TSearch> running;
+    return running;
+}
+
+void TSourceManager::KeepSearchUntilItEnds(TSearch search) {
+    std::erase_if(LeftSearches(), [](TSearch& s) {
+        return s.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    });
+    LeftSearches().push_back(std::move(search));
+}
 
 TW_UINT16 TSourceManager::Fail(TW_UINT16 conditionCode) {
     conditionCode_ = conditionCode;
@@ -85,13 +105,18 @@ TW_UINT16 TSourceManager::Parent(TW_IDENTITY* origin, TW_UINT16 msg, TW_MEMREF d
         if (origin) origin->Id = kApplicationId;
         nextId_ = kApplicationId + 1;
         for (const TRegisteredProvider& registered : RegisteredSourceProviders())
-            if (auto provider = registered.factory()) providers_.push_back(std::move(provider));
+            if (std::shared_ptr<TSourceProvider> provider = registered.factory())
+                providers_.push_back(std::move(provider));
         ListFastSources();
         open_ = true;
         return TWRC_SUCCESS;
     }
     if (msg == MSG_CLOSEDSM) {
         if (!open_ || source_) return Fail(TWCC_SEQERROR);
+        // A library that is really unloaded next must not wait for a search in its static
+        // destructors: the loader's lock is held there, and a search may need it (drivers are
+        // loaded as they are found). It waits here instead.
+        if (!ManagerLibraryPinned()) LeftSearches().clear();
         sources_.clear();
         providers_.clear();
         slowListed_ = false;
@@ -155,9 +180,10 @@ const TSourceManager::TListedSource* TSourceManager::FindListed(const TW_IDENTIT
     return nullptr;
 }
 
-std::vector<TSourceManager::TListedSource> TSourceManager::ListProviders(bool slow) const {
+std::vector<TSourceManager::TListedSource> TSourceManager::ListProviders(
+    const TProviders& providers, bool slow) {
     std::vector<TListedSource> found;
-    for (const auto& provider : providers_)
+    for (const auto& provider : providers)
         if (provider->ListsSlowly() == slow)
             for (const TW_IDENTITY& identity : provider->ListSources())
                 found.push_back({identity, provider.get()});
@@ -171,18 +197,21 @@ std::vector<TSourceManager::TListedSource> TSourceManager::ListProviders(bool sl
 }
 
 void TSourceManager::ListFastSources() {
-    for (const TListedSource& source : ListProviders(false))
+    for (const TListedSource& source : ListProviders(providers_, false))
         AddListed(source.identity, source.provider);
 }
 
-std::vector<TSourceManager::TListedSource> TSourceManager::SearchSlowProviders() const {
-    return ListProviders(true);
+TSourceManager::TProviders TSourceManager::SlowProviders() const {
+    TProviders slow;
+    for (const auto& provider : providers_)
+        if (provider->ListsSlowly()) slow.push_back(provider);
+    return slow;
 }
 
 void TSourceManager::ListSlowSources() {
     if (slowListed_) return;
     slowListed_ = true;
-    AddSearched(SearchSlowProviders());
+    AddSearched(ListProviders(SlowProviders(), true));
 }
 
 void TSourceManager::AddSearched(const std::vector<TListedSource>& searched) {
@@ -238,6 +267,26 @@ TW_UINT16 TSourceManager::SelectSource(TW_IDENTITY* identity) {
     // chosen before the search has found it again.
     const TW_IDENTITY empty{};
     const std::optional<TListedSource> current = Resolve(empty);
+    // The search runs on a thread of its own with the providers it needs, so that the dialog
+    // can answer at once while it still runs; this side maps what it found onto the list.
+    std::vector<TListedSource> searched, found;  // everything the search found; the new ones
+    bool searchTaken = false;
+    TSearch searching;
+    if (!slowListed_) {
+        TProviders slow = SlowProviders();
+        if (!slow.empty()) {
+            try {
+                // The providers go with the search's end, not with the result: a SANE
+                // session the manager closed meanwhile ends then, on that thread.
+                searching = std::async(std::launch::async, [held = std::move(slow)]() mutable {
+                    const TProviders providers = std::move(held);
+                    return ListProviders(providers, true);
+                });
+            } catch (const std::system_error&) {
+                ListSlowSources();  // no thread to be had: searched before the dialog shows
+            }
+        }
+    }
     TSelectionRequest request;
     const std::size_t known = sources_.size();
     for (std::size_t i = 0; i < known; ++i) {
@@ -245,15 +294,14 @@ TW_UINT16 TSourceManager::SelectSource(TW_IDENTITY* identity) {
         if (current && sources_[i].identity.Id == current->identity.Id) request.preselected = i;
     }
 
-    std::vector<TListedSource> searched, found;  // everything the search found; the new ones
-    const bool search =
-        !slowListed_ && std::any_of(providers_.begin(), providers_.end(),
-                                    [](const auto& provider) { return provider->ListsSlowly(); });
-    if (search) {
-        // Runs on a worker thread while the dialog waits; this side only reads the list then.
-        request.searchMore = [this, &searched, &found] {
+    if (searching.valid()) {
+        request.searchDone = [&] {
+            return searching.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+        };
+        request.searchResult = [&] {
             TSearchResult result;
-            searched = SearchSlowProviders();
+            searched = searching.get();
+            searchTaken = true;
             for (const TListedSource& source : searched) {
                 if (const TListedSource* listed = FindListed(source.identity)) {
                     // The stored default shown by an older name takes the one it has now.
@@ -270,20 +318,30 @@ TW_UINT16 TSourceManager::SelectSource(TW_IDENTITY* identity) {
     }
 
     QWidget* owner = WidgetFromHandle(parent_);
+    QWidget* dialogOwner = owner ? owner->window() : nullptr;
     const std::optional<std::size_t> chosen =
-        RunSourceSelectionDialog(owner ? owner->window() : nullptr, std::move(request));
+        RunSourceSelectionDialog(dialogOwner, std::move(request));
     std::optional<TW_IDENTITY> choice;
     if (chosen)
         choice = *chosen < known ? sources_[*chosen].identity : found[*chosen - known].identity;
-    if (search) {
+    if (searchTaken) {
         slowListed_ = true;
         AddSearched(searched);
+    } else if (searching.valid()) {
+        KeepSearchUntilItEnds(std::move(searching));
     }
     if (!choice) return TWRC_CANCEL;
     // As listed now: an Id of its own, and the name the search found it under.
     choice = FindListed(*choice)->identity;
-    // The application relies on the choice being the default from now on.
-    if (!WriteDefaultSource(*choice)) return Fail(TWCC_OPERATIONERROR);
+    // The application relies on the choice being the default from now on: the operator is told
+    // when it cannot be.
+    if (!WriteDefaultSource(*choice)) {
+        ShowMessageBox(dialogOwner,
+                       Text("Выбранный источник не сохранён: не удалось записать файл %1.")
+                           .arg(QString::fromStdString(TwainIniPath())),
+                       Text("Выбор источника"), TMsgIcon::Warning);
+        return Fail(TWCC_OPERATIONERROR);
+    }
     *identity = *choice;
     return TWRC_SUCCESS;
 }

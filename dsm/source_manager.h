@@ -1,6 +1,7 @@
 #pragma once
 // The data source manager: one connection of the application (MSG_OPENDSM to MSG_CLOSEDSM),
 // the sources of every registered provider, the default source and the one open source.
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,6 +14,9 @@
 // device part. A unique name is kept as it is.
 std::string DistinctProductName(const std::string& productName, const std::string& deviceName);
 void MakeProductNamesDistinct(std::vector<TW_IDENTITY>& identities);
+
+// Whether this library keeps itself loaded for the rest of the process (dsm_entry.cpp).
+bool ManagerLibraryPinned();
 
 class TSourceManager {
 public:
@@ -42,12 +46,15 @@ private:
                        TW_UINT16 msg, TW_MEMREF data);
     TW_UINT16 Fail(TW_UINT16 conditionCode);
 
-    // The sources listed so far; slow providers are listed only when a full list is needed.
-    std::vector<TListedSource> ListProviders(bool slow) const;
+    using TProviders = std::vector<std::shared_ptr<TSourceProvider>>;
+    // The sources of the given providers that list quickly or slowly; slow providers are listed
+    // only when a full list is needed. Touches nothing of the manager, so a search may run on
+    // after the dialog that waited for it is gone.
+    static std::vector<TListedSource> ListProviders(const TProviders& providers, bool slow);
     void ListFastSources();
     void ListSlowSources();
     void AddSearched(const std::vector<TListedSource>& searched);
-    std::vector<TListedSource> SearchSlowProviders() const;
+    TProviders SlowProviders() const;
     void AddListed(const TW_IDENTITY& identity, TSourceProvider* provider,
                    bool unconfirmed = false);
     const TListedSource* FindListed(const TW_IDENTITY& wanted) const;
@@ -55,11 +62,18 @@ private:
     std::optional<TListedSource> Resolve(const TW_IDENTITY& wanted);
     TW_IDENTITY DefaultIdentity();
 
+    // Searches the operator did not wait for (the selection dialog closed first) run on by
+    // themselves, holding their providers; a pinned library waits for them only at exit.
+    using TSearch = std::future<std::vector<TListedSource>>;
+    static std::vector<TSearch>& LeftSearches();
+    static void KeepSearchUntilItEnds(TSearch search);
+
     bool open_ = false;
     HWND parent_ = nullptr;
     TW_UINT32 nextId_ = 1;
     TW_UINT16 conditionCode_ = TWCC_SUCCESS;
-    std::vector<std::unique_ptr<TSourceProvider>> providers_;
+    // Shared with a search the operator did not wait for, which holds them until it ends.
+    TProviders providers_;
     std::vector<TListedSource> sources_;
     bool slowListed_ = false;
     std::size_t cursor_ = 0;  // for MSG_GETNEXT

@@ -7,8 +7,6 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <chrono>
-#include <future>
 
 namespace {
 
@@ -49,21 +47,18 @@ std::optional<std::size_t> RunSourceSelectionDialog(QWidget* parent, TSelectionR
     });
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
 
-    // The slow search runs on a worker thread; a timer of the dialog collects its result. The
-    // future waits for the worker when it goes out of scope, so nothing outlives this call.
-    std::future<TSearchResult> search;
+    // A timer of the dialog looks for the end of the search; nothing here waits for it.
     QTimer poll(&dialog);
-    if (request.searchMore) {
+    if (request.searchDone && request.searchResult) {
         searching = new QListWidgetItem(Text("Поиск сканеров…"), list);
         searching->setFlags(Qt::NoItemFlags);
-        search = std::async(std::launch::async, request.searchMore);
         poll.setInterval(100);
         QObject::connect(&poll, &QTimer::timeout, &dialog, [&] {
-            if (search.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
+            if (!request.searchDone()) return;
             poll.stop();
             delete searching;
             searching = nullptr;
-            const TSearchResult result = search.get();
+            const TSearchResult result = request.searchResult();
             for (const auto& [row, name] : result.renamed)
                 if (QListWidgetItem* item = list->item(int(row)); item && int(row) < known)
                     item->setText(QString::fromStdString(name));

@@ -19,9 +19,11 @@ struct TSearchResult {
 struct TSelectionRequest {
     std::vector<std::string> names;  // listed at once
     std::size_t preselected = 0;
-    // Run on a worker thread while the dialog shows "Поиск сканеров…"; its names are appended.
-    // May be empty.
-    std::function<TSearchResult()> searchMore;
+    // A search for more sources runs elsewhere while the dialog shows "Поиск сканеров…"; the
+    // dialog asks whether it is over, then takes its names. Both empty when nothing is searched.
+    // The dialog never waits for the search: "Отмена" and "Выбрать" answer at once.
+    std::function<bool()> searchDone;
+    std::function<TSearchResult()> searchResult;
 };
 
 // The index of the chosen name (among names and then the found ones), or nothing when the

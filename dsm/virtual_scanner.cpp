@@ -1,11 +1,14 @@
 #include "dsm/virtual_scanner.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QWindow>
 #include <algorithm>
+#include <chrono>
 #include <system_error>
 
 #include "dsm/page_generator.h"
+#include "platform/gdi/gdi_types.h"
 
 namespace {
 
@@ -124,12 +127,33 @@ TW_UINT16 TVirtualScanner::StartBatch() {
     if (transferCount_ > 0) pages = std::min<int>(pages, transferCount_);
     DropPagesAhead();
     batchPages_ = pages;
+    if (dialog_) dialog_->SetBatchRunning(true);
     return TW_UINT16(pages);
+}
+
+TW_UINT16 TVirtualScanner::PendingAfterPage(TW_UINT16 pendingBefore) {
+    // "Отмена" or closing the window ends the batch here, with the pages before kept.
+    if (dialog_ && dialog_->StopRequested()) return 0;
+    return TScannerSource::PendingAfterPage(pendingBefore);
 }
 
 void TVirtualScanner::BatchEnded() {
     DropPagesAhead();
     batchPages_ = 0;
+    if (dialog_) dialog_->SetBatchRunning(false);
+}
+
+bool TVirtualScanner::WaitForPageWithWindow(int pageInBatch) {
+    MakePagesAhead(pageInBatch);
+    const auto page = std::find_if(ahead_.begin(), ahead_.end(), [&](const TPageAhead& p) {
+        return p.pageInBatch == pageInBatch;
+    });
+    do {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (!dialog_ || dialog_->CancelRequested()) return false;
+    } while (page != ahead_.end() &&
+             page->dib.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready);
+    return true;
 }
 
 void TVirtualScanner::MakePagesAhead(int fromPage) {
@@ -186,10 +210,21 @@ TPageTransfer TVirtualScanner::TransferPage(int pageInBatch) {
         transfer.conditionCode = TWCC_OPERATIONERROR;
         return transfer;
     }
+    if (dialog_ && !WaitForPageWithWindow(pageInBatch)) {
+        transfer.returnCode = TWRC_CANCEL;  // the page being made is dropped
+        return transfer;
+    }
     transfer.dib = TakePageAhead(pageInBatch, settings_.Format(), settings_.same ? 1 : pageInBatch);
     if (!transfer.dib) {
         transfer.conditionCode = TWCC_LOWMEMORY;
         return transfer;
+    }
+    if (settings_.damaged.count(pageInBatch)) {
+        // A scanner that lost part of its page: the header promises rows the block lacks.
+        if (auto* header = static_cast<BITMAPINFOHEADER*>(GlobalLock(transfer.dib))) {
+            header->biHeight = header->biHeight < 0 ? header->biHeight - 1 : header->biHeight + 1;
+            GlobalUnlock(transfer.dib);
+        }
     }
     transfer.returnCode = TWRC_XFERDONE;
     return transfer;

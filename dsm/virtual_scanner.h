@@ -29,6 +29,7 @@ protected:
     bool IsSourceWindow(HWND window) const override;
     TW_UINT16 StartBatch() override;
     TPageTransfer TransferPage(int pageInBatch) override;
+    TW_UINT16 PendingAfterPage(TW_UINT16 pendingBefore) override;
     void BatchEnded() override;
     std::optional<TCapabilityState> Capability(TW_UINT16 cap) const override;
     TW_UINT16 SetCapability(TW_UINT16 cap, const TCapabilityRequest& request) override;
@@ -47,6 +48,9 @@ private:
     void MakePagesAhead(int fromPage);
     void DropPagesAhead();
     HGLOBAL TakePageAhead(int pageInBatch, const TPageFormat& format, int pageNumber);
+    // With the window shown, the window stays live while the page is made; false when the
+    // operator's "Отмена" came meanwhile.
+    bool WaitForPageWithWindow(int pageInBatch);
 
     TVirtualScannerSettings settings_;
     TScanMode defaultMode_;

@@ -64,12 +64,18 @@ TVirtualScannerDialog::TVirtualScannerDialog(
     form->addRow(Text("Страниц:"), pages_);
 
     auto* buttons = new QDialogButtonBox(this);
-    QPushButton* scan = buttons->addButton(Text("Сканировать"), QDialogButtonBox::AcceptRole);
+    scan_ = buttons->addButton(Text("Сканировать"), QDialogButtonBox::AcceptRole);
+    cancel_ = buttons->addButton(Text("Отмена"), QDialogButtonBox::ActionRole);
+    cancel_->setEnabled(false);  // only while a batch runs
     QPushButton* close = buttons->addButton(Text("Закрыть"), QDialogButtonBox::RejectRole);
-    scan->setDefault(true);
-    connect(scan, &QPushButton::clicked, this, [this] {
+    scan_->setDefault(true);
+    connect(scan_, &QPushButton::clicked, this, [this] {
+        if (batchRunning_) return;
         onScan_(Choice());
         TScannerSource::PostTransferReady(Handle());
+    });
+    connect(cancel_, &QPushButton::clicked, this, [this] {
+        if (batchRunning_) cancelRequested_ = true;
     });
     connect(close, &QPushButton::clicked, this, [this] { reject(); });
 
@@ -88,11 +94,23 @@ TVirtualScannerChoice TVirtualScannerDialog::Choice() const {
     return choice;
 }
 
-void TVirtualScannerDialog::closeEvent(QCloseEvent* event) {
-    event->ignore();
+void TVirtualScannerDialog::SetBatchRunning(bool running) {
+    batchRunning_ = running;
+    cancelRequested_ = closeRequested_ = false;
+    scan_->setEnabled(!running);
+    cancel_->setEnabled(running);
+}
+
+void TVirtualScannerDialog::requestClose() {
+    if (batchRunning_) closeRequested_ = true;
     TScannerSource::PostCloseRequest(Handle());
 }
 
+void TVirtualScannerDialog::closeEvent(QCloseEvent* event) {
+    event->ignore();
+    requestClose();
+}
+
 void TVirtualScannerDialog::reject() {
-    TScannerSource::PostCloseRequest(Handle());
+    requestClose();
 }

@@ -10,6 +10,7 @@
 #include "platform/system/windows.h"
 
 class QComboBox;
+class QPushButton;
 class QSpinBox;
 
 struct TVirtualScannerChoice {
@@ -28,6 +29,12 @@ public:
 
     HWND Handle() const { return handle_.Handle(); }
 
+    // While a batch runs, "Сканировать" is off and "Отмена" is on: it stops the batch at
+    // once; closing the window stops it after the page under way.
+    void SetBatchRunning(bool running);
+    bool CancelRequested() const { return cancelRequested_; }
+    bool StopRequested() const { return cancelRequested_ || closeRequested_; }
+
 protected:
     // Closing the window (its title bar, Escape, "Закрыть") asks the application to close the
     // source; the window goes when the source is disabled.
@@ -37,7 +44,14 @@ protected:
 private:
     TVirtualScannerChoice Choice() const;
 
+    void requestClose();
+
     TWindowHandle handle_;
+    QPushButton* scan_;
+    QPushButton* cancel_;
+    bool batchRunning_ = false;
+    bool cancelRequested_ = false;
+    bool closeRequested_ = false;
     QComboBox* resolution_;
     QComboBox* mode_;
     QSpinBox* pages_;

@@ -123,6 +123,8 @@ TSettingResult ApplyVirtualScannerSetting(std::string_view key, std::string_view
         ok = ParsePageList(value, settings.cancel);
     } else if (name == "fail") {
         ok = ParsePageList(value, settings.fail);
+    } else if (name == "damaged") {
+        ok = ParsePageList(value, settings.damaged);
     } else {
         return TSettingResult::UnknownKey;
     }

@@ -14,9 +14,10 @@ struct TVirtualScannerSettings {
     int height = 0;  // pixels; 0: A4 at the resolution
     int dpi = 150;
     TScanMode mode = TScanMode::Rgb;
-    bool same = false;     // every page identical (all are page 1)
-    std::set<int> cancel;  // pages of a batch whose transfer is cancelled
-    std::set<int> fail;    // pages of a batch whose transfer fails
+    bool same = false;      // every page identical (all are page 1)
+    std::set<int> cancel;   // pages of a batch whose transfer is cancelled
+    std::set<int> fail;     // pages of a batch whose transfer fails
+    std::set<int> damaged;  // pages of a batch delivered with more rows promised than they hold
 
     int PageWidth() const;
     int PageHeight() const;

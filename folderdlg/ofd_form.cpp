@@ -14,6 +14,7 @@
 #include "folderdlg/new_folder.h"
 #include "platform/ini/ini_file.h"
 #include "platform/streams/files.h"
+#include "platform/streams/program_files.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/shell_combo_box.h"
 #include "platform/ui/shell_folder.h"
@@ -28,10 +29,6 @@ constexpr QSize kClientSize(685, 374);
 constexpr QRect kListRect(103, 32, 574, 309);
 const char kSection[] = "OpenFolderDialog";
 const char kLastPathKey[] = "LastPath";
-
-std::string SettingsFileName() {
-    return ChangeFileExt(ExecutableFilePath(), ".ini");
-}
 
 // An error escaping a handler is shown by the standard error display, and the window goes on.
 template <typename Handler>
@@ -145,7 +142,7 @@ void TOFDFRM::CreateControls() {
 
 void TOFDFRM::FormCreate() {
     connect(LV, &TShellListView::FolderChanged, this, [this] { lvDirChange(); });
-    const TIniFile ini(SettingsFileName());
+    const TIniFile ini(ProgramSettingsFile());
     const QString current = cb->Path();
     const QString lastPath =
         QString::fromStdString(ini.ReadString(kSection, kLastPathKey, current.toStdString()));
@@ -159,7 +156,7 @@ void TOFDFRM::FormCreate() {
 
 void TOFDFRM::FormDestroy() {
     Guarded([&] {
-        TIniFile ini(SettingsFileName());
+        TIniFile ini(ProgramSettingsFile());
         ini.WriteString(kSection, kLastPathKey, cb->Path().toStdString());
     });
 }

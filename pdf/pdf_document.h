@@ -95,8 +95,9 @@ public:
     TPdfXObject* FindXObject(std::string_view name) const;
     TPdfArray& XObjectList() { return *xobjectList_; }
 
-    // True when the whole file was written. Any error gives false and leaves in the file
-    // what was written; LastSaveError then tells why.
+    // True when the whole file was written. It is written beside the name and renamed over it
+    // once on disk, so any error gives false, leaves an earlier file of that name as it was
+    // and no other file behind; LastSaveError then tells why. A link at the name is replaced.
     bool SaveToFile(const std::string& fileName);
     // The message of the error that ended the last failed SaveToFile ("" after a success).
     const std::string& LastSaveError() const { return lastSaveError_; }

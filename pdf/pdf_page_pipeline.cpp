@@ -2,10 +2,11 @@
 
 #include "pdf/pdf_document.h"
 #include "pdf/pdf_image.h"
-#include "platform/streams/unnamed_file.h"
+#include "platform/system/unnamed_file.h"
 #include "platform/threads/work_pool.h"
 
 struct TPdfPagePipeline::Slot {
+    int index = 0;
     TJpegPageSettings settings;
     PageJob job;
     bool finished = false;  // under the pipeline's mutex
@@ -51,6 +52,7 @@ void TPdfPagePipeline::Add(PageJob job, std::size_t rawBytes) {
         }
     }
     auto slot = std::make_shared<Slot>();
+    slot->index = addedCount_;
     slot->settings.quality = document_.JpegQuality;
     slot->settings.fingerprint = !document_.NoImageFingerprint;
     slot->job = std::move(job);
@@ -117,7 +119,7 @@ void TPdfPagePipeline::place(Slot& slot) {
             keepWithinBudget();
         }
     }
-    if (placed_) placed_(placedCount_, slot.page);
+    if (placed_) placed_(slot.index, slot.page);
     // The encoded bytes are in the document now.
     slot.page.jpeg = std::string();
 }

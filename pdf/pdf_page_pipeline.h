@@ -28,8 +28,9 @@ public:
     // EncodeJpegRows); false leaves the page out, as a cache file that does not load. What it
     // raises is raised again by the Add or Finish that places the page.
     using PageJob = std::function<bool(const TJpegPageSettings&, TEncodedJpegPage&)>;
-    // Called on the adding thread right after a page is placed, in page order.
-    using PlacedPage = std::function<void(int pageNumber, const TEncodedJpegPage&)>;
+    // Called on the adding thread right after a page is placed, in page order; index: the
+    // page's place among those added, from 0 (pages left out have one too).
+    using PlacedPage = std::function<void(int index, const TEncodedJpegPage&)>;
 
     // Encoded image bytes kept in memory before the rest waits in an unnamed file: a few
     // pages' worth, for the file is written only when the last page is in.

@@ -8,7 +8,7 @@
 #include "pdf/pdf_errors.h"
 #include "pdf/pdf_write.h"
 #include "platform/streams/streams.h"
-#include "platform/streams/unnamed_file.h"
+#include "platform/system/unnamed_file.h"
 
 TPdfStream::TPdfStream(TPdfDocument* document)
     : dictionary_(std::make_unique<TPdfDictionary>(document ? &document->Xref() : nullptr)),

@@ -1,25 +1,32 @@
 #pragma once
 // The page cache: one 24-bit BMP file per listed page, named by a decimal number, in a folder
-// shared by every open PDF window. Folders here end with the path delimiter.
+// shared by every open PDF window and every program started from the same place. Each name is
+// taken exclusively, so a page belongs to the one window that stored it. Scanned documents are
+// private: the folder is made 0700 and each page 0600. Folders here end with the delimiter.
 #include <string>
 #include <vector>
 
 class TBitmap;
 
-// The window's cache: the folder "cash/" beside the executable.
+// The window's cache: the folder "cash/" beside the executable, or for an installed program
+// in the user's cache folder, $XDG_CACHE_HOME/velorin/cash/.
 std::string DefaultCacheFolder();
 
-// The first free file name from pageCount + 1 upward: a new page never overwrites a file,
-// whether it is this window's, another window's or left from an earlier run.
-std::string NextCacheFilePath(const std::string& folder, int pageCount);
+// Creates the folder when missing (one level, 0700) and takes away the group's and others'
+// rights from an existing folder of ours. Failures show when a file is made in it.
+void PrepareCacheFolder(const std::string& folder);
 
-// Creates the folder when missing (one level), picks the next free name and writes the page
-// there as BMP; the path written. Raises the bitmap's or the stream's exception when the page
-// cannot be written; a partly written file is removed again.
+// Prepares the folder, takes the first free number from pageCount + 1 upward by creating its
+// file exclusively (a name another window or program took meanwhile is passed over, never
+// replaced; a link there is never followed) and writes the page there as BMP; the path
+// written. Raises the bitmap's or the stream's exception when the page cannot be written; the
+// partly written file is removed again.
 std::string StorePageInCache(const TBitmap& page, const std::string& folder, int pageCount);
 
-// Writes the page over its cache file through a side file that then replaces it, so a failed
-// write (a full disk) leaves the former page whole. Raises as StorePageInCache does.
+// Writes the page into a new side file beside its cache file (created exclusively, never
+// through a link) that then replaces the page, so a failed write (a full disk) leaves the
+// former page whole. Raises as StorePageInCache does, and when the page's name no longer
+// holds a regular file: a page deleted meanwhile is not brought back.
 void RewriteCacheFile(const TBitmap& page, const std::string& path);
 
 // Deletes each file, ignoring failures; nothing else in the folder is touched.

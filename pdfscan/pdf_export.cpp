@@ -1,11 +1,14 @@
 #include "pdfscan/pdf_export.h"
 
+#include <algorithm>
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 
 #include "pdf/pdf_document.h"
 #include "pdf/pdf_page_pipeline.h"
+#include "pdfscan/page_messages.h"
 #include "platform/gdi/bitmap.h"
 #include "platform/streams/error_text.h"
 #include "platform/streams/files.h"
@@ -42,12 +45,6 @@ std::string PdfSaveFailureReason(int error, const std::string& detail) {
                           : "ошибка при записи документа (" + detail + ")";
 }
 
-PdfExportResult WritePagesAsPdf(const std::vector<std::string>& cachePaths,
-                                const std::string& target,
-                                const std::function<int()>& jpegQuality) {
-    return WritePagesAsPdf(cachePaths, target, jpegQuality, TWorkPool::Shared());
-}
-
 TPdfPageWriter::TPdfPageWriter(TWorkPool& pool) : document_(std::make_unique<TPdfDocument>()) {
     document_->Info()->SetAuthor("Velorin.exe");
     // Set again after the document's own stamp, so /CreationDate follows /Author.
@@ -63,10 +60,14 @@ void TPdfPageWriter::Add(int jpegQuality, TPdfPagePipeline::PageJob job, std::si
     pipeline_->Add(std::move(job), rawBytes);
 }
 
+int TPdfPageWriter::Finish() {
+    pipeline_->Finish();
+    return pipeline_->PagesPlaced();
+}
+
 PdfExportResult TPdfPageWriter::Save(const std::string& target) {
     PdfExportResult result;
-    pipeline_->Finish();
-    result.pagesWritten = pipeline_->PagesPlaced();
+    result.pagesWritten = Finish();
     // A document without pages cannot be saved; rather than leave an empty file under the
     // chosen name (over a file the operator may have had there), nothing is written.
     if (result.pagesWritten == 0) {
@@ -81,23 +82,59 @@ PdfExportResult TPdfPageWriter::Save(const std::string& target) {
 
 PdfExportResult WritePagesAsPdf(const std::vector<std::string>& cachePaths,
                                 const std::string& target, const std::function<int()>& jpegQuality,
-                                TWorkPool& pool) {
+                                const SaveWithoutPages& withoutPages) {
+    return WritePagesAsPdf(cachePaths, target, jpegQuality, withoutPages, TWorkPool::Shared());
+}
+
+PdfExportResult WritePagesAsPdf(const std::vector<std::string>& cachePaths,
+                                const std::string& target, const std::function<int()>& jpegQuality,
+                                const SaveWithoutPages& withoutPages, TWorkPool& pool) {
+    // Before the writer: its end waits for jobs that may still note a page here.
+    std::mutex unreadableMutex;
+    std::vector<int> unreadable;
     TPdfPageWriter writer(pool);
-    for (const std::string& path : cachePaths) {
+    for (std::size_t i = 0; i < cachePaths.size(); ++i) {
+        const std::string& path = cachePaths[i];
+        const int number = int(i) + 1;
         writer.Add(
             jpegQuality(),
-            [path](const TJpegPageSettings& settings, TEncodedJpegPage& page) {
+            [&, path, number](const TJpegPageSettings& settings, TEncodedJpegPage& page) {
                 std::unique_ptr<TBitmap> bitmap = LoadCachedPage(path);
                 // A read that failed (out of memory beside the pages being encoded, say) is
-                // tried once more, so a page is skipped only when a second read fails too.
+                // tried once more, so a page is left out only when a second read fails too.
                 if (!bitmap) bitmap = LoadCachedPage(path);
-                if (!bitmap) return false;
+                if (!bitmap) {
+                    std::lock_guard lock(unreadableMutex);
+                    unreadable.push_back(number);
+                    return false;
+                }
                 page = EncodeJpegPage(*bitmap, settings);
                 return true;
             },
             cacheFileSize(path));
     }
-    return writer.Save(target);
+    PdfExportResult result;
+    result.pagesWritten = writer.Finish();
+    std::sort(unreadable.begin(), unreadable.end());
+    result.unreadablePages = unreadable;
+    if (result.pagesWritten == 0) {
+        result.error = "ни одна страница не найдена в кэше";
+        return result;
+    }
+    // The file is not touched before the operator agreed to leave the unreadable pages out.
+    if (!result.unreadablePages.empty()) {
+        if (!withoutPages) {
+            result.error = UnreadablePagesReason(result.unreadablePages);
+            return result;
+        }
+        if (!withoutPages(result.unreadablePages)) {
+            result.declined = true;
+            return result;
+        }
+    }
+    PdfExportResult saved = writer.Save(target);
+    saved.unreadablePages = std::move(result.unreadablePages);
+    return saved;
 }
 
 std::string PdfSaveFailureMessage(const PdfExportResult& result) {

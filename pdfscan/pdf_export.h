@@ -20,8 +20,15 @@ struct PdfExportResult {
     // Why it was not, in Russian, as the operator reads it after "Не удалось сохранить файл
     // PDF: " (for example "нет места на диске"); empty when saved.
     std::string error;
-    int pagesWritten = 0;  // pages put into the document (missing or unreadable files skipped)
+    int pagesWritten = 0;  // pages put into the document
+    // List numbers (from 1) of the pages whose cache file could not be read.
+    std::vector<int> unreadablePages;
+    bool declined = false;  // the caller chose not to save without the unreadable pages
 };
+
+// Asked with the unreadable pages' list numbers before anything is written: true saves the
+// PDF without them.
+using SaveWithoutPages = std::function<bool(const std::vector<int>& pageNumbers)>;
 
 // The document both write, built page by page: every page is made and encoded on a worker of
 // the pool, one page per worker, and put into the document in the order added, so the file is
@@ -35,11 +42,13 @@ public:
 
     // One page at this quality (5 to 100); the job runs on a worker and holds about rawBytes
     // until it is done. What a job or the document raises for a page (EPdfInvalidValue,
-    // EPdfInvalidOperation) passes to the Add or Save that places it.
+    // EPdfInvalidOperation) passes to the Add, Finish or Save that places it.
     void Add(int jpegQuality, TPdfPagePipeline::PageJob job, std::size_t rawBytes = 0);
     TPdfPagePipeline& Pipeline() { return *pipeline_; }
-    // Places the pages still in flight and writes the file (replaced when it exists); when no
-    // page was kept, nothing is written and the result says so.
+    // Places the pages still in flight; the pages in the document.
+    int Finish();
+    // Finish, then writes the file (replaced when it exists); when no page was kept, nothing
+    // is written and the result says so.
     PdfExportResult Save(const std::string& target);
 
 private:
@@ -47,19 +56,22 @@ private:
     std::unique_ptr<TPdfPagePipeline> pipeline_;
 };
 
-// cachePaths: the pages' BMP files in page order; a missing or unreadable file is skipped.
+// cachePaths: the pages' BMP files in page order, each read and encoded on a worker of the
+// process's pool.
 // target: the PDF file to write (replaced when it exists).
 // jpegQuality: read again for every listed page, in order, as the page is handed to a worker
 // (5 to 100 from the caller).
+// withoutPages: asked when some files are missing or cannot be read; without it such a save
+// fails and says which pages. No page is ever left out unasked.
 // When no page loads, nothing is written and the result says so. An exception of the document
 // while a page is built (EPdfInvalidValue, EPdfInvalidOperation) passes to the caller.
-// The pages are read and encoded on the process's pool of workers.
 PdfExportResult WritePagesAsPdf(const std::vector<std::string>& cachePaths,
-                                const std::string& target, const std::function<int()>& jpegQuality);
+                                const std::string& target, const std::function<int()>& jpegQuality,
+                                const SaveWithoutPages& withoutPages = {});
 // The same on the given pool: the file is byte for byte the same whatever its size.
 PdfExportResult WritePagesAsPdf(const std::vector<std::string>& cachePaths,
                                 const std::string& target, const std::function<int()>& jpegQuality,
-                                TWorkPool& pool);
+                                const SaveWithoutPages& withoutPages, TWorkPool& pool);
 
 // The operator's message for a failed save: "Не удалось сохранить файл PDF: <error>."
 std::string PdfSaveFailureMessage(const PdfExportResult& result);

@@ -11,11 +11,14 @@
 #include <QWindow>
 #include <algorithm>
 #include <exception>
+#include <new>
 
 #include "pdfscan/bitmap_image.h"
 #include "pdfscan/page_bitmaps.h"
 #include "pdfscan/page_cache.h"
 #include "pdfscan/page_geometry.h"
+#include "pdfscan/page_messages.h"
+#include "pdfscan/page_record.h"
 #include "pdfscan/paint_box.h"
 #include "pdfscan/pdf_export.h"
 #include "pdfscan/pdf_glyphs.h"
@@ -23,8 +26,10 @@
 #include "pdfscan/thumbnail_list.h"
 #include "platform/gdi/bitmap.h"
 #include "platform/streams/files.h"
+#include "platform/streams/streams.h"
 #include "platform/ui/speed_button.h"
 #include "platform/ui/window_placement.h"
+#include "twain/acquired_pages.h"
 #include "twain/twain.h"
 
 namespace {
@@ -68,7 +73,7 @@ void makePageButton(TPngSpeedButton* button, const QImage& glyph) {
     button->SetGlyph(glyph);
 }
 
-// The PDF windows that are open (not closed, though perhaps not yet shown).
+// The PDF windows that exist: open ones, and closed ones until they are deleted.
 std::vector<const TPdfFrm*> openPdfWindows(const TPdfFrm* except) {
     std::vector<const TPdfFrm*> windows;
     for (QWidget* widget : QApplication::topLevelWidgets()) {
@@ -87,7 +92,8 @@ int FirstFreeWindowNumber(const std::vector<int>& used) {
 }
 
 QString CloseQuestion(int pageCount) {
-    return QStringLiteral("Закрыть окно? Несохранённые страницы (%1) будут удалены.").arg(pageCount);
+    return QStringLiteral("Закрыть окно? Несохранённые страницы (%1) будут удалены.")
+        .arg(pageCount);
 }
 
 QString PdfWindowCaption(int number) {
@@ -157,8 +163,8 @@ void TPdfFrm::createControls() {
     lv->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lv->setSelectionMode(QAbstractItemView::SingleSelection);
     lv->setIconSize(QSize(kThumbnailSize, kThumbnailSize));
-    lv->setItemDelegateForColumn(
-        0, new TThumbnailDelegate(QSize(kThumbnailSize, kThumbnailSize), lv));
+    lv->setItemDelegateForColumn(0,
+                                 new TThumbnailDelegate(QSize(kThumbnailSize, kThumbnailSize), lv));
     // The thumbnail column fits beside the vertical scroll bar; nothing to scroll sideways.
     lv->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     connect(lv->selectionModel(), &QItemSelectionModel::selectionChanged, this,
@@ -260,7 +266,17 @@ void TPdfFrm::FormClose(QCloseEvent* event) {
 
 void TPdfFrm::FormDestroy() {
     DeleteCacheFiles(PagePaths());
+    if (record_) record_->Remove();
     PreviewBitmap.reset();
+}
+
+void TPdfFrm::recordPages() {
+    try {
+        if (!record_) record_ = std::make_unique<TPageRecord>(cacheFolder_);
+        record_->Write(PagePaths());
+    } catch (const std::exception&) {
+        // The pages stay usable; only an end without closing would not offer them again.
+    }
 }
 
 int TPdfFrm::PageCount() const {
@@ -298,63 +314,60 @@ void TPdfFrm::previewChanged() {
 }
 
 void TPdfFrm::PngSpeedButton1Click() {
-    HGLOBAL last = nullptr;
     // The acquisition runs its own message loop, in which this window may be destroyed.
     const QPointer<TPdfFrm> self(this);
-    try {
-        last = TWAIN_AcquireImages(Handle(), 0);
-    } catch (...) {
-        return;
-    }
-    // Without a result the list is not ours: the layer has freed the pages of a failed scan,
-    // and a scan it refused because another window is scanning leaves that window's pages there.
-    if (!last) return;
-    const int count = TWAIN_ImageCount();
-    if (!self) {
-        // The pages of a finished scan are ours to free, even with nowhere left to put them.
-        for (int i = 0; i < count; ++i) TWAIN_FreeDib(TWAIN_ImageAt(i));
-        return;
-    }
-    TBitmap page;
-    page.SetPixelFormat(pf24bit);
-    for (int i = 0; i < count; ++i) {
-        HGLOBAL dib = TWAIN_ImageAt(i);
-        bool painted = false;
+    TBitmap bitmap;
+    // Pages that could not be stored are named once the scan is through, with the first reason.
+    std::vector<int> unstored;
+    std::string reason;
+    const TAcquisitionOutcome outcome = AcquirePages(Handle(), 0, [&](TAcquiredPage& page) {
+        // Closed meanwhile: there is nowhere left to list the pages.
+        if (!self) return TPageVerdict::Stop;
+        page.PaintInto(bitmap);
+        const auto noteUnstored = [&](const std::string& why) {
+            if (unstored.empty()) reason = why;
+            unstored.push_back(page.Number());
+            return TPageVerdict::Skipped;
+        };
         try {
-            const int width = TWAIN_DibPixelWidth(dib);
-            const int height = TWAIN_DibPixelHeight(dib);
-            if (width > 0 && height > 0) {
-                page.SetWidth(width);
-                page.SetHeight(height);
-                TWAIN_PaintDib(page.Canvas().Handle(), 0, 0, page.Width(), page.Height(), dib, 0,
-                               0);
-                painted = true;
-            }
-        } catch (const std::exception&) {
-            // A page too large to hold is dropped like one that cannot be stored.
+            AddPageBitmap(bitmap);
+        } catch (const EStreamError& error) {
+            // The rest of the scan goes on; the page is named below.
+            return noteUnstored(CacheFailureReason(error.SystemError(), error.what()));
+        } catch (const std::exception& error) {
+            return noteUnstored(error.what());
         }
-        TWAIN_FreeDib(dib);
-        if (!painted) continue;
-        try {
-            AddPageBitmap(page);
-        } catch (const std::exception&) {
-            // A page that cannot be stored is dropped; the rest of the scan goes on.
-        }
-    }
+        return TPageVerdict::Kept;
+    });
+    if (!self) return;
+    std::vector<std::string> more;
+    if (!unstored.empty()) more.push_back(UnstoredPagesMessage(unstored, reason));
+    ShowAcquisitionProblems(this, outcome, more);
 }
 
 void TPdfFrm::AddPageBitmap(TBitmap& bitmap) {
     const std::string path = StorePageInCache(bitmap, cacheFolder_, PageCount());
     try {
-        MakeThumbnail(bitmap, -1);
+        appendPage(bitmap, path);
     } catch (...) {
         // Without an item nobody would ever delete the file.
         DeleteFile(path);
         throw;
     }
+}
+
+void TPdfFrm::AddCachedPage(const std::string& path) {
+    TBitmap page;
+    page.LoadFromFile(path);
+    appendPage(page, path);
+}
+
+void TPdfFrm::appendPage(TBitmap& bitmap, const std::string& path) {
+    MakeThumbnail(bitmap, -1);
     auto* item = new QTreeWidgetItem(lv);
     setItemImage(item, il->Count() - 1);
     item->setText(kPathColumn, QString::fromStdString(path));
+    recordPages();
 }
 
 void TPdfFrm::MakeThumbnail(TBitmap& bitmap, int index) {
@@ -390,6 +403,7 @@ void TPdfFrm::delbtnClick() {
     delete item;
     lv->selectionModel()->clearSelection();
     deleting_ = false;
+    recordPages();
 }
 
 void TPdfFrm::moveSelectedTo(int neighbourIndex) {
@@ -401,6 +415,7 @@ void TPdfFrm::moveSelectedTo(int neighbourIndex) {
     moved->setText(kPathColumn, neighbour->text(kPathColumn));
     setItemImage(neighbour, movedImage);
     neighbour->setText(kPathColumn, movedPath);
+    recordPages();
     lv->setCurrentItem(neighbour);
 }
 
@@ -429,6 +444,7 @@ void TPdfFrm::rotatebtnClick() {
         page.LoadFromFile(path);
         Rotate180(page);
         RewriteCacheFile(page, path);
+        recordPages();
         PreviewBitmap->Assign(page);
         const int imageIndex = ImageIndexOf(item);
         MakeThumbnail(page, imageIndex);
@@ -456,6 +472,15 @@ void TPdfFrm::pbPaint() {
         painter->drawImage(0, 0, ImageOfBitmap(*previewBuffer_));
 }
 
+bool TPdfFrm::askSaveWithout(const std::vector<int>& unreadable) {
+    // The question waits for the operator, not the save: the plain cursor meanwhile.
+    QApplication::setOverrideCursor(Qt::ArrowCursor);
+    const bool yes =
+        AskYesNo(this, QString::fromStdString(UnreadablePagesQuestion(unreadable)), QString());
+    QApplication::restoreOverrideCursor();
+    return yes;
+}
+
 void TPdfFrm::PngSpeedButton2Click() {
     if (PageCount() == 0) {
         ShowMessageBox(this, QStringLiteral("Нет страниц для сохранения: сначала отсканируйте их."),
@@ -467,11 +492,14 @@ void TPdfFrm::PngSpeedButton2Click() {
     PdfExportResult result;
     try {
         const TWaitCursor wait;
-        result = WritePagesAsPdf(PagePaths(), target->toStdString(), jpegQuality_);
+        result = WritePagesAsPdf(
+            PagePaths(), target->toStdString(), jpegQuality_,
+            [this](const std::vector<int>& unreadable) { return askSaveWithout(unreadable); });
     } catch (const std::exception& error) {
         ShowException(error);
         return;
     }
+    if (result.declined) return;  // the window keeps every page for another try
     if (!result.saved) {
         // A failed save keeps the window, its pages and their cache files for another try.
         ShowMessageBox(this, QString::fromStdString(PdfSaveFailureMessage(result)), QString(),

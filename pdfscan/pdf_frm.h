@@ -15,6 +15,7 @@ class QFrame;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TBitmap;
+class TPageRecord;
 class TPaintBox;
 class TPngSpeedButton;
 class TThumbnailList;
@@ -64,6 +65,9 @@ public:
     void PngSpeedButton1Click();
     // Stores one page as a new cache file and appends its item; raises when it cannot be stored.
     void AddPageBitmap(TBitmap& bitmap);
+    // Appends a page already in the cache (one an ended session left), which the window owns
+    // from then on; raises when its file cannot be read.
+    void AddCachedPage(const std::string& path);
     // index < 0 appends the thumbnail to il, otherwise inserts it at index.
     void MakeThumbnail(TBitmap& bitmap, int index);
     void lvSelectItem(QTreeWidgetItem* item, bool selected);
@@ -90,11 +94,17 @@ private:
     QTreeWidgetItem* selectedItem() const;
     void setItemImage(QTreeWidgetItem* item, int imageIndex);
     void previewChanged();
+    void appendPage(TBitmap& bitmap, const std::string& path);
+    void recordPages();
+    bool askSaveWithout(const std::vector<int>& unreadable);
 
     TWindowHandle handle_;
     std::function<int()> jpegQuality_;
     std::string cacheFolder_;
     std::unique_ptr<TBitmap> PreviewBitmap;
+    // The list of pages kept beside the cache files while the window lives, made with the
+    // first page: what the next start offers when this window ends without closing.
+    std::unique_ptr<TPageRecord> record_;
     // The preview stretched to its drawn size, made again only when the page or size changes.
     std::unique_ptr<TBitmap> previewBuffer_;
     int previewGeneration_ = 0;

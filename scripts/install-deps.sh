@@ -1,17 +1,36 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing Velorin need.
+# Installs the Debian packages Velorin needs, by what is to be done:
+#   scripts/install-deps.sh run       building and running the programs (./run.sh)
+#   scripts/install-deps.sh test      that, plus the tests and benchmarks (./test.sh; the default)
+#   scripts/install-deps.sh package   that, plus building and checking the Debian package
+#                                     (scripts/build-deb.sh) and the installed files
 # Only what `dpkg -s` does not find is installed; as root it installs, otherwise it prints
 # the command to run with sudo and fails.
 set -euo pipefail
 
-packages=(
+run_packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-translations-l10n libgl-dev
-  libjpeg62-turbo-dev zlib1g-dev libdeflate-dev libsane-dev
+  libjpeg62-turbo-dev zlib1g-dev libdeflate-dev libsane-dev libsane1
+  fonts-wine xdg-utils
+)
+test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qpdf poppler-utils mupdf-tools libjpeg-turbo-progs sane-utils img2pdf
-  fonts-wine
 )
+package_packages=(
+  build-essential dpkg-dev debhelper fakeroot lintian desktop-file-utils appstream
+)
+
+case "${1:-test}" in
+  run) packages=("${run_packages[@]}") ;;
+  test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+  package) packages=("${run_packages[@]}" "${test_packages[@]}" "${package_packages[@]}") ;;
+  *)
+    echo "usage: $0 [run|test|package]" >&2
+    exit 2
+    ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

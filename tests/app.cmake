@@ -12,7 +12,7 @@ velorin_add_test(NAME ui_dialogs_test SOURCES ui_dialogs_test.cpp LIBS velorin_p
 velorin_add_test(NAME app_main_form_test SOURCES app_main_form_test.cpp LIBS velorin_app Qt6::Test
                  ENV "VELORIN_SCREENSHOT_DIR=${CMAKE_BINARY_DIR}/screenshots")
 # The scanner commands against the virtual scanner of our data source manager.
-velorin_add_test(NAME app_scan_test SOURCES app_scan_test.cpp LIBS velorin_app)
+velorin_add_test(NAME app_scan_test SOURCES app_scan_test.cpp LIBS velorin_app Qt6::Test)
 add_dependencies(app_scan_test velorin_dsm)
 # The scan command against the scripted manager, while another window's scan is under way.
 velorin_add_test(NAME app_scan_overlap_test SOURCES app_scan_overlap_test.cpp

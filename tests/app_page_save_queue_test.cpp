@@ -1,6 +1,6 @@
 // Pages saved on the pool of workers: names are given in page order and stay those of saving
 // one page after the other when later pages finish first; the size check comes at once; a
-// page that cannot be written is raised once the others are written.
+// page that cannot be written is named once every page is done, the others written.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -60,35 +60,38 @@ TEST_F(PageSaveQueue, NamesFollowThePagesWhenLaterPagesFinishFirst) {
     const std::vector<std::pair<int, int>> sizes = {{1600, 2200}, {16, 8}, {24, 8}, {32, 8}};
     {
         TPageSaveQueue queue(pool);
+        int number = 0;
         for (const auto& [width, height] : sizes) {
             TBitmap page;
             queue.Save(filled(page, width, height), options,
-                       queue.NextAutomaticFileName(folder, "scan"));
+                       queue.NextAutomaticFileName(folder, "scan"), ++number);
         }
-        queue.Finish();
+        EXPECT_TRUE(queue.Finish().empty());
     }
     const std::vector<std::string> names = {"scan_1.jpg", "scan_3.jpg", "scan_4.jpg", "scan_5.jpg"};
     for (std::size_t i = 0; i < names.size(); ++i)
         EXPECT_EQ(jpegSize(folder + names[i]), sizes[i]) << names[i];
 }
 
-TEST_F(PageSaveQueue, TooSmallATargetIsRaisedAtOnceAndAFailedWriteAfterTheOthers) {
+TEST_F(PageSaveQueue, TooSmallATargetIsRaisedAtOnceAndAFailedWriteIsNamedAfterTheOthers) {
     TPageSaveQueue queue(pool);
     TBitmap page;
     filled(page, 40, 30);
     options.byPercent = true;
     options.percent = 1;
-    EXPECT_THROW(queue.Save(page, options, folder + "tiny.jpg"), EInvalidPageSize);
+    EXPECT_THROW(queue.Save(page, options, folder + "tiny.jpg", 1), EInvalidPageSize);
     options.percent = 100;
-    queue.Save(page, options, folder + "one.jpg");
-    queue.Save(page, options, folder + "missing/two.jpg");
-    queue.Save(page, options, folder + "three.jpg");
-    EXPECT_THROW(queue.Finish(), EStreamError);
+    queue.Save(page, options, folder + "one.jpg", 2);
+    queue.Save(page, options, folder + "missing/two.jpg", 3);
+    queue.Save(page, options, folder + "three.jpg", 4);
+    const std::vector<TFailedPageSave> failures = queue.Finish();
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].pageNumber, 3);
+    EXPECT_EQ(failures[0].path, folder + "missing/two.jpg");
+    EXPECT_NE(failures[0].message.find("two.jpg"), std::string::npos) << failures[0].message;
     EXPECT_TRUE(std::filesystem::exists(folder + "one.jpg"));
     EXPECT_TRUE(std::filesystem::exists(folder + "three.jpg"));
     EXPECT_FALSE(std::filesystem::exists(folder + "tiny.jpg"));
-    // Known now: the next page is not handed over.
-    EXPECT_NO_THROW(queue.RaiseEarlierFailure(false)) << "the failure was raised already";
 }
 
 }  // namespace

@@ -60,6 +60,9 @@ TEST_F(ScanDuringAnotherScan, MainWindowScanPressedMidBatchLeavesThatBatchsPages
     ASSERT_EQ(TWAIN_ImageCount(), 3);
     for (int i = 0; i < 3; ++i) EXPECT_GT(GlobalSize(TWAIN_ImageAt(i)), 0u) << "page " << i + 1;
     EXPECT_TRUE(dialogs.empty()) << "the refused scan saved a page";
-    EXPECT_TRUE(boxes.empty());
+    // The operator learns why the click did nothing.
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, QString::fromUtf8("Сканер занят: идёт другое сканирование."));
+    EXPECT_EQ(boxes[0].owner, &form);
     EXPECT_TRUE(form.isEnabled());
 }

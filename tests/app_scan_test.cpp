@@ -3,11 +3,15 @@
 // setting reaching the scanner layer at start.
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +21,7 @@
 
 #include "app/main_form.h"
 #include "folderdlg/ac_combo_box.h"
+#include "pdfscan/pdf_frm.h"
 #include "platform/system/windows.h"
 #include "platform/ui/application.h"
 #include "platform/ui/speed_button.h"
@@ -228,7 +233,87 @@ TEST_F(ScanCommand, WithoutAutoSaveEveryPageIsNamedAndACancelSkipsOnlyThatPage) 
     EXPECT_TRUE(seam_.boxes.empty());
 }
 
-TEST_F(ScanCommand, UnwritablePageEndsTheScanThroughTheErrorDisplayAndKeepsEarlierFiles) {
+// The save dialog opens in the folder of the last saved page, else in the user's pictures,
+// never where the program was started; it shows the page it is asked to save.
+TEST_F(ScanCommand, TheSaveDialogOpensWhereTheLastPageWentAndShowsThePage) {
+    scanner("pages=1;width=64;height=48");
+    writeSettings("[Scanner]\nHideUI=1\n");
+    const fs::path pictures = scratch_ / "home" / "Картинки";
+    fs::create_directories(pictures);
+    fs::create_directories(scratch_ / "config");
+    std::ofstream(scratch_ / "config" / "user-dirs.dirs")
+        << "XDG_PICTURES_DIR=\"" << pictures.string() << "\"\n";
+    setenv("XDG_CONFIG_HOME", (scratch_ / "config").c_str(), 1);
+    auto form = start();
+    const QString other = QString::fromStdString((scratch_ / "other").string());
+    fs::create_directories(scratch_ / "other");
+    struct Step {
+        const char* what;
+        bool autoSave;
+        std::optional<QString> answer;
+        QString expectedFolder;  // of the dialog, when one is shown
+    };
+    const Step steps[] = {
+        {"first save: the pictures folder", false, other + "/one.jpg",
+         QString::fromStdString(pictures.string())},
+        {"then where that page went", false, std::nullopt, other + "/"},
+        {"an auto-saved page moves it too", true, std::nullopt, QString()},
+        {"to the auto-save folder", false, std::nullopt,
+         QString::fromStdString((scratch_ / "out").string()) + "/"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.autoSave) {
+            autoSaveInto(*form, scratch_ / "out", "doc");
+        } else if (form->cbAutoSave->isChecked()) {
+            form->cbAutoSave->click();
+        }
+        seam_.dialogs.clear();
+        seam_.answers = {step.answer};
+        form->PngSpeedButton1->click();
+        if (step.autoSave) {
+            EXPECT_TRUE(seam_.dialogs.empty());
+            continue;
+        }
+        ASSERT_EQ(seam_.dialogs.size(), 1u);
+        EXPECT_EQ(seam_.dialogs[0].folder, step.expectedFolder);
+        EXPECT_EQ(seam_.dialogs[0].preview.size(), QSize(360, 270));  // the 64 x 48 page
+    }
+    unsetenv("XDG_CONFIG_HOME");
+}
+
+// After a scan with auto-save the credit label tells what was saved, cut to its width with the
+// whole text as its hint, until the operator does something else.
+TEST_F(ScanCommand, AfterAnAutoSaveScanTheCreditLabelTellsWhatWasSaved) {
+    scanner("pages=3;width=64;height=48");
+    writeSettings("[Scanner]\nHideUI=1\n");
+    auto form = start();
+    const QString credit = form->Label6->text();
+    autoSaveInto(*form, scratch_ / "out", "doc");
+    form->PngSpeedButton1->click();
+    const std::string folder = (scratch_ / "out").string() + "/";
+    const QString note =
+        QString::fromStdString("Сохранено страниц: 3 — " + folder + "doc_1.jpg … doc_3.jpg");
+    EXPECT_EQ(form->Label6->toolTip(), note);
+    EXPECT_NE(form->Label6->text(), credit);
+    EXPECT_LE(form->Label6->fontMetrics().horizontalAdvance(form->Label6->text()),
+              form->Label6->width());
+    EXPECT_TRUE(form->Label6->text().endsWith(QString::fromUtf8("doc_3.jpg")))
+        << form->Label6->text().toStdString();
+    EXPECT_TRUE(seam_.boxes.empty()) << "no box to click away";
+
+    // The next action puts the credit back.
+    QTest::mouseClick(form->Edit2, Qt::LeftButton);
+    EXPECT_EQ(form->Label6->text(), credit);
+    EXPECT_TRUE(form->Label6->toolTip().isEmpty());
+
+    // A scan that saves nothing says nothing.
+    form->Edit2->clear();
+    form->PngSpeedButton1->click();
+    EXPECT_EQ(form->Label6->text(), credit);
+}
+
+TEST_F(ScanCommand, UnwritablePageIsReportedAndTheOtherPagesAreStillSaved) {
     scanner("pages=3;width=64;height=48");
     writeSettings("[Scanner]\nHideUI=1\n");
     auto form = start();
@@ -236,29 +321,61 @@ TEST_F(ScanCommand, UnwritablePageEndsTheScanThroughTheErrorDisplayAndKeepsEarli
                      QString::fromStdString((scratch_ / "nowhere" / "two.jpg").string()),
                      QString::fromStdString((scratch_ / "out" / "three.jpg").string())};
     form->PngSpeedButton1->click();
-    EXPECT_EQ(seam_.dialogs.size(), 2u);  // the third page is not saved
-    EXPECT_EQ(outFiles(), std::vector<std::string>{"one.jpg"});
-    ASSERT_EQ(seam_.boxes.size(), 1u);
-    EXPECT_EQ(seam_.boxes[0].icon, TMsgIcon::Error);
+    EXPECT_EQ(seam_.dialogs.size(), 3u);
+    EXPECT_EQ(outFiles(), (std::vector<std::string>{"one.jpg", "three.jpg"}));
+    ASSERT_EQ(seam_.boxes.size(), 2u);
+    EXPECT_EQ(seam_.boxes[0].caption, "TWAIN Error");
     EXPECT_TRUE(seam_.boxes[0].text.contains("two.jpg")) << seam_.boxes[0].text.toStdString();
+    EXPECT_EQ(seam_.boxes[1].owner, form.get());
+    EXPECT_EQ(seam_.boxes[1].text, QString::fromUtf8("Страница 2 не сохранена из-за ошибки."));
     EXPECT_TRUE(form->isEnabled());
-    // The page left unsaved is released all the same.
     ASSERT_EQ(TWAIN_ImageCount(), 3);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(GlobalSize(TWAIN_ImageAt(i)), 0u) << i;
 }
 
-TEST_F(ScanCommand, ScanWhoseLastTransferFailsSavesNothingAndReleasesItsPages) {
-    scanner("pages=3;width=64;height=48;fail=3");
+TEST_F(ScanCommand, HiddenScanWhoseLastPageIsLostSavesTheOthersAndNamesIt) {
+    struct Case {
+        const char* scanner;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"pages=3;width=64;height=48;damaged=3",
+         "Страница 3 получена от сканера повреждённой и не сохранена."},
+        {"pages=3;width=64;height=48;fail=3",
+         "Страница 3 не получена: сканер сообщил об ошибке передачи."},
+        {"pages=3;width=64;height=48;damaged=1,3",
+         "Страница 1 получена от сканера повреждённой и не сохранена.\n"
+         "Страница 3 получена от сканера повреждённой и не сохранена."},
+    };
     writeSettings("[Scanner]\nHideUI=1\n");
-    auto form = start();
-    autoSaveInto(*form, scratch_ / "out", "doc");
-    form->PngSpeedButton1->click();
-    EXPECT_TRUE(outFiles().empty());
-    for (int i = 0; i < TWAIN_ImageCount(); ++i) {
-        EXPECT_EQ(GlobalSize(TWAIN_ImageAt(i)), 0u) << i;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scanner);
+        scanner(c.scanner);
+        fs::remove_all(scratch_ / "out");
+        fs::create_directories(scratch_ / "out");
+        seam_.boxes.clear();
+        auto form = start();
+        autoSaveInto(*form, scratch_ / "out", "doc");
+        // A hidden source never asks to be closed: a scan still running after 10 s has hung.
+        bool watchdogFired = false;
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        QObject::connect(&watchdog, &QTimer::timeout, [&] {
+            watchdogFired = true;
+            PostQuitMessage(0);
+        });
+        watchdog.start(10000);
+        form->PngSpeedButton1->click();
+        watchdog.stop();
+        EXPECT_FALSE(watchdogFired) << "the batch did not end";
+        EXPECT_TRUE(form->isEnabled());
+        const int saved = int(outFiles().size());
+        EXPECT_EQ(saved, std::string(c.scanner).find("1,3") != std::string::npos ? 1 : 2);
+        ASSERT_EQ(seam_.boxes.size(), 1u);
+        EXPECT_EQ(seam_.boxes[0].owner, form.get());
+        EXPECT_EQ(seam_.boxes[0].text, QString::fromUtf8(c.message));
+        for (int i = 0; i < TWAIN_ImageCount(); ++i) EXPECT_EQ(GlobalSize(TWAIN_ImageAt(i)), 0u);
     }
-    // The layer reports its own failure; the window adds nothing of its own.
-    for (const MessageBoxRequest& box : seam_.boxes) EXPECT_NE(box.owner, form.get());
 }
 
 TEST_F(ScanCommand, ChoosingTheScannerShowsTheManagersDialogOverTheMainWindow) {
@@ -308,4 +425,36 @@ TEST_F(ScanCommand, EachPdfClickOpensOneMoreWindowOwnedByTheMainWindow) {
     EXPECT_EQ(opened.size(), 2u);
     form.reset();
     for (const auto& window : opened) EXPECT_TRUE(window.isNull());
+}
+
+TEST_F(ScanCommand, ClosingTheMainWindowEndsTheProgramAndItsPdfWindowsDeleteTheirPages) {
+    scanner("pages=2;width=64;height=48");
+    writeSettings("[Scanner]\nHideUI=1\n");
+    auto form = start();
+    form->PngSpeedButton2->click();
+    QPointer<TPdfFrm> pdf = form->findChild<TPdfFrm*>();
+    ASSERT_TRUE(pdf);
+    pdf->PngSpeedButton1Click();
+    const std::vector<std::string> pages = pdf->PagePaths();
+    ASSERT_EQ(pages.size(), 2u);
+    for (const std::string& page : pages) ASSERT_TRUE(fs::exists(page));
+
+    // The program's own loop, as main runs it; a loop still running after 10 s has outlived
+    // its main window.
+    bool watchdogFired = false;
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [&] {
+        watchdogFired = true;
+        QCoreApplication::exit(1);
+    });
+    watchdog.start(10000);
+    QTimer::singleShot(0, form.get(), [&] { form->close(); });
+    const int status = QApplication::exec();
+    watchdog.stop();
+    EXPECT_FALSE(watchdogFired) << "the program went on without its main window";
+    EXPECT_EQ(status, 0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(pdf.isNull());
+    for (const std::string& page : pages) EXPECT_FALSE(fs::exists(page)) << page;
 }

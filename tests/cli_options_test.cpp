@@ -33,6 +33,7 @@ TEST(CliOptions, CommandsAndValues) {
 
     EXPECT_EQ(parse({"sources"}).command, TScanCommand::Sources);
     EXPECT_EQ(parse({"files", "--help"}).command, TScanCommand::Help);
+    EXPECT_EQ(parse({"--version", "files"}).command, TScanCommand::Version);
     // Out-of-range numbers are kept here; the scan clamps them as the spin boxes do.
     EXPECT_EQ(parse({"files", "--percent", "150"}).percent, 150);
 }

@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
@@ -11,6 +12,8 @@
 #include <QStringList>
 #include <cstdlib>
 #include <utility>
+
+#include "tests/support/small_mount.h"
 
 namespace {
 
@@ -84,6 +87,11 @@ protected:
                    const QStringList& extraEnv = {}) {
         return runTool(binDir() + "/velorin-scan", args, scanner, scratch, extraEnv);
     }
+    // Under timeout(1): a tool that never ends gives status 124 instead of holding the test.
+    RunResult scanWithin60s(const QStringList& args, const QString& scanner) {
+        return runTool("timeout", QStringList{"-k", "5", "60", binDir() + "/velorin-scan"} + args,
+                       scanner, scratch);
+    }
     QStringList outFiles() const {
         return QDir(out).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
     }
@@ -145,8 +153,10 @@ TEST_F(CliScan, CancelledSecondPageSavesTheOthers) {
     const RunResult r = scan({"files", "--dir", out, "--name", "doc"}, SmallPages + ";cancel=2");
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(outFiles(), (QStringList{"doc_1.jpg", "doc_2.jpg"}));
+    // Pages are named by their place in the scanner's batch, the cancelled one too.
     EXPECT_TRUE(r.err.contains("page 1 ")) << r.err.toStdString();
-    EXPECT_TRUE(r.err.contains("page 2 ")) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("page 3 ")) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QString::fromUtf8("Страница 2 отменена на сканере.")));
 }
 
 TEST_F(CliScan, ChecksFailBeforeScanning) {
@@ -185,10 +195,91 @@ TEST_F(CliScan, UnwritableTargetsExitThree) {
     EXPECT_TRUE(QDir(scratch + "/tmp").entryList({"velorin-scan-*"}, QDir::AllEntries).isEmpty());
 }
 
+// A PDF that does not fit leaves the earlier file of that name whole and nothing else behind.
+TEST_F(CliScan, PdfOnANearlyFullDiskKeepsTheEarlierFile) {
+    const QString disk = scratch + "/disk";
+    const TSmallMount mount(disk.toStdString(), 16);
+    if (!mount.Mounted()) GTEST_SKIP() << "no small file system can be mounted: " << mount.WhyNot();
+    QFile earlier(disk + "/doc.pdf");
+    ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+    earlier.write("earlier document");
+    earlier.close();
+
+    const RunResult r = scan({"pdf", "--out", disk + "/doc.pdf"}, SmallPages);
+    EXPECT_EQ(r.exitCode, 3) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("нет места на диске")) << r.err.toStdString();
+    ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
+    EXPECT_EQ(earlier.readAll(), QByteArray("earlier document"));
+    EXPECT_EQ(QDir(disk).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{"doc.pdf"});
+}
+
+// A link planted at the name is replaced by the PDF; the file it named stays as it was.
+TEST_F(CliScan, PdfReplacesALinkAtTheNameNeverWritesThroughIt) {
+    QFile victim(scratch + "/victim.txt");
+    ASSERT_TRUE(victim.open(QIODevice::WriteOnly));
+    victim.write("keep me");
+    victim.close();
+    ASSERT_TRUE(QFile::link(scratch + "/victim.txt", out + "/planted.pdf"));
+    ASSERT_TRUE(QFile::link(scratch + "/nowhere.txt", out + "/dangling.pdf"));
+    for (const char* name : {"planted.pdf", "dangling.pdf"}) {
+        SCOPED_TRACE(name);
+        const RunResult r = scan({"pdf", "--out", out + "/" + name}, SmallPages);
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_FALSE(QFileInfo(out + "/" + name).isSymLink());
+    }
+    ASSERT_TRUE(victim.open(QIODevice::ReadOnly));
+    EXPECT_EQ(victim.readAll(), QByteArray("keep me"));
+    EXPECT_FALSE(QFile::exists(scratch + "/nowhere.txt"));
+}
+
 TEST_F(CliScan, NothingScannedExitsOne) {
     const RunResult r = scan({"files", "--dir", out, "--name", "doc"}, "pages=1;cancel=1");
     EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
     EXPECT_TRUE(outFiles().isEmpty());
+}
+
+TEST_F(CliScan, EveryDeliveredPageIsWrittenAndTheStatusSaysWhetherOneWasLost) {
+    struct Case {
+        const char* scanner;
+        QStringList command;  // the target is added
+        int status;
+        int written;        // files, or the pages of the PDF
+        QStringList lines;  // said on standard error
+    };
+    const QString damaged3 = QString::fromUtf8("Страница 3 получена от сканера повреждённой");
+    const Case cases[] = {
+        {"damaged=3", {"files"}, 4, 2, {damaged3}},
+        {"damaged=2", {"pdf"}, 4, 2, {QString::fromUtf8("Страница 2 получена от сканера")}},
+        {"fail=2", {"files"}, 4, 1, {QString::fromUtf8("Страница 2 не получена")}},
+        {"fail=3", {"pdf"}, 4, 2, {QString::fromUtf8("Страница 3 не получена")}},
+        {"cancel=3", {"files"}, 0, 2, {QString::fromUtf8("Страница 3 отменена на сканере.")}},
+        {"damaged=1,2,3", {"files"}, 1, 0, {"no page was scanned"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scanner);
+        QDir(out).removeRecursively();
+        QDir().mkpath(out);
+        QStringList args = c.command;
+        if (c.command.front() == "files")
+            args << "--dir" << out << "--name"
+                 << "doc";
+        else
+            args << "--out" << out + "/scan.pdf";
+        const RunResult r = scanWithin60s(args, SmallPages + ";" + c.scanner);
+        EXPECT_EQ(r.exitCode, c.status) << r.err.toStdString();
+        for (const QString& line : c.lines)
+            EXPECT_TRUE(r.err.contains(line)) << r.err.toStdString();
+        if (c.command.front() == "files") {
+            EXPECT_EQ(outFiles().size(), c.written);
+        } else {
+            QProcess info;
+            info.start("pdfinfo", {out + "/scan.pdf"});
+            ASSERT_TRUE(info.waitForFinished(60000));
+            EXPECT_TRUE(QString::fromUtf8(info.readAllStandardOutput())
+                            .contains(QString("Pages:           %1").arg(c.written)));
+        }
+    }
 }
 
 TEST_F(CliScan, PdfOfThreePages) {

@@ -44,32 +44,107 @@ TEST_F(CliScripted, CancelledSecondOfThreeSavesPagesOneAndThree) {
     EXPECT_EQ(files(), (Files{"doc_1.jpg", "doc_2.jpg"}));
 }
 
-TEST_F(CliScripted, SourceErrorsScanNothing) {
+TEST_F(CliScripted, PagesDeliveredAreWrittenAndTheStatusSaysWhatWasLost) {
+    const TW_UINT16 D = TWRC_XFERDONE, C = TWRC_CANCEL, F = TWRC_FAILURE;
+    auto damaged = [] {
+        ScriptedPage page;
+        page.makeDib = [] { return GlobalAlloc(GMEM_MOVEABLE, 10); };  // less than a header
+        return page;
+    };
     struct Case {
         const char* what;
         std::function<void(ScriptedManager&)> script;
+        int status;
+        Files files;
     };
     const Case cases[] = {
-        {"enable fails", [](ScriptedManager& m) { m.enableRc = TWRC_FAILURE; }},
-        {"open fails", [](ScriptedManager& m) { m.openDsRc = TWRC_FAILURE; }},
-        {"transfer fails", [](ScriptedManager& m) { m.batches = {Pages({TWRC_FAILURE})}; }},
+        {"enable fails",
+         [](ScriptedManager& m) { m.enableRc = TWRC_FAILURE; },
+         ExitNothingScanned,
+         {}},
+        {"open fails",
+         [](ScriptedManager& m) { m.openDsRc = TWRC_FAILURE; },
+         ExitNothingScanned,
+         {}},
+        {"only transfer fails",
+         [&](ScriptedManager& m) { m.batches = {Pages({F})}; },
+         ExitNothingScanned,
+         {}},
+        {"window closed", [](ScriptedManager& m) { m.batches.clear(); }, ExitNothingScanned, {}},
+        // A cancel is the operator's choice: said, but no error.
         {"last page cancelled",
-         [](ScriptedManager& m) {
-             m.batches = {Pages({TWRC_XFERDONE, TWRC_CANCEL})};
-         }},
-        {"window closed", [](ScriptedManager& m) { m.batches.clear(); }},
+         [&](ScriptedManager& m) {
+             m.batches = {Pages({D, C})};
+         },
+         ExitSaved,
+         {"doc_1.jpg"}},
+        {"failed transfer mid-batch",
+         [&](ScriptedManager& m) {
+             m.batches = {Pages({D, F, D})};
+         },
+         ExitPagesLost,
+         {"doc_1.jpg"}},
+        {"bad last page",
+         [&](ScriptedManager& m) {
+             m.batches = {{ScriptedPage{}, ScriptedPage{}, damaged()}};
+         },
+         ExitPagesLost, Files{"doc_1.jpg", "doc_2.jpg"}},
+        {"bad middle page",
+         [&](ScriptedManager& m) {
+             m.batches = {{ScriptedPage{}, damaged(), ScriptedPage{}}};
+         },
+         ExitPagesLost, Files{"doc_1.jpg", "doc_2.jpg"}},
+        {"manager raises on the second page",
+         [&](ScriptedManager& m) {
+             m.batches = {Pages({D, D, D})};
+             m.hook = [n = 0](const ScriptedCall& call,
+                              TW_MEMREF) mutable -> std::optional<TW_UINT16> {
+                 if (call.name == "NATIVEXFER" && ++n == 2)
+                     throw std::runtime_error("driver fault");
+                 return std::nullopt;
+             };
+         },
+         ExitPagesLost,
+         {"doc_1.jpg"}},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(out);
+        std::filesystem::create_directories(out);
         *dsm = ScriptedManager{};
         c.script(*dsm);
-        EXPECT_EQ(RunFilesScan(options), ExitNothingScanned) << c.what;
-        EXPECT_TRUE(files().empty()) << c.what;
-        // Pages the list still held were freed by the tool.
-        for (HGLOBAL dib : dsm->delivered) EXPECT_EQ(GlobalSize(dib), 0u) << c.what;
+        EXPECT_EQ(RunFilesScan(options), c.status);
+        EXPECT_EQ(files(), c.files);
+        EXPECT_EQ(TWAIN_CurrentState(), 1);
+        // Every page the source handed over has been freed by the tool.
+        for (HGLOBAL dib : dsm->delivered) EXPECT_EQ(GlobalSize(dib), 0u);
         dsm->delivered.clear();
+        dsm->hook = nullptr;
     }
-    // The layer's own message about the failed start reached the seam, as the tool prints it.
-    EXPECT_FALSE(boxes.empty());
+    // The same process scans again as if nothing had happened.
+    *dsm = ScriptedManager{};
+    dsm->batches = {Pages({D})};
+    std::filesystem::remove_all(out);
+    std::filesystem::create_directories(out);
+    EXPECT_EQ(RunFilesScan(options), ExitSaved);
+    EXPECT_EQ(files(), Files{"doc_1.jpg"});
+}
+
+TEST_F(CliScripted, FolderThatGoesMidRunEndsWithStatusThreeAndTheReason) {
+    dsm->batches = {Pages({TWRC_XFERDONE, TWRC_XFERDONE, TWRC_XFERDONE})};
+    dsm->hook = [this](const ScriptedCall& call, TW_MEMREF) -> std::optional<TW_UINT16> {
+        if (call.name == "NATIVEXFER") std::filesystem::remove_all(out);
+        return std::nullopt;
+    };
+    ::testing::internal::CaptureStderr();
+    const int status = RunFilesScan(options);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    dsm->hook = nullptr;
+    EXPECT_EQ(status, ExitWriteFailed);
+    EXPECT_NE(said.find("No such file or directory"), std::string::npos) << said;
+    EXPECT_EQ(said.find("Введите каталог!"), std::string::npos) << said;
+    for (HGLOBAL dib : dsm->delivered) EXPECT_EQ(GlobalSize(dib), 0u);
+    std::filesystem::create_directories(out);
 }
 
 TEST_F(CliScripted, PdfOfScriptedPages) {

@@ -3,7 +3,7 @@ set(VELORIN_DSM_TEST_LIBS velorin-system Qt6::Widgets ${CMAKE_DL_LIBS})
 
 # Unpinned: each dlclose unmaps the library, so anything it left behind in Qt shows.
 velorin_add_test(NAME dsm_manager_test SOURCES dsm_manager_test.cpp
-                 LIBS ${VELORIN_DSM_TEST_LIBS} ENV "VELORIN_DSM_NO_PIN=1")
+                 LIBS ${VELORIN_DSM_TEST_LIBS} velorin_platform_ui ENV "VELORIN_DSM_NO_PIN=1")
 add_dependencies(dsm_manager_test velorin_dsm)
 
 velorin_add_test(NAME dsm_virtual_scanner_test SOURCES dsm_virtual_scanner_test.cpp

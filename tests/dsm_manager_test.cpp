@@ -1,12 +1,23 @@
 // The manager's own calls: connection, source list, default source, selection dialog, and its
 // clean unloading between operations. This program runs with the library unpinned, so every
 // dlclose really unmaps it and any Qt object left pointing into it shows at once.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <QDialog>
 #include <QListWidget>
 #include <QTimer>
-#include <fstream>
-#include <sstream>
 
+#include <atomic>
+#include <condition_variable>
+#include <fstream>
+#include <mutex>
+#include <random>
+#include <sstream>
+#include <thread>
+
+#include "platform/ui/dialogs.h"
 #include "tests/dsm_fixture.h"
 
 namespace {
@@ -207,6 +218,120 @@ TEST_F(DsmManagerTest, SelectionDialogSitsAboveTheCallersWindow) {
     EXPECT_EQ(Manager(DG_CONTROL, DAT_IDENTITY, MSG_USERSELECT, &chosen), TWRC_CANCEL);
     EXPECT_TRUE(checked);
     EXPECT_EQ(Manager(DG_CONTROL, DAT_PARENT, MSG_CLOSEDSM, &parent_), TWRC_SUCCESS);
+}
+
+// The choice cannot be stored (the configuration folder is a file): the operator is told,
+// and the application gets a failure instead of a default that is not there.
+TEST_F(DsmManagerTest, AChoiceThatCannotBeStoredIsReported) {
+    std::filesystem::create_directories(scratch_ / "config");
+    std::ofstream(scratch_ / "config/velorin") << "not a folder";
+    QStringList messages;
+    DialogSeam seam;
+    seam.messageBox = [&](const MessageBoxRequest& request) {
+        messages << request.caption + ": " + request.text;
+        return IDOK;
+    };
+    SetDialogSeam(&seam);
+    OpenManager();
+    AnswerSelection("Выбрать");
+    TW_IDENTITY chosen{};
+    EXPECT_EQ(Manager(DG_CONTROL, DAT_IDENTITY, MSG_USERSELECT, &chosen), TWRC_FAILURE);
+    EXPECT_EQ(ManagerCondition(), TWCC_OPERATIONERROR);
+    SetDialogSeam(nullptr);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(
+        messages[0].startsWith(QString::fromUtf8("Выбор источника: Выбранный источник "
+                                                 "не сохранён")))
+        << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].contains("config/velorin/twain.ini")) << messages[0].toStdString();
+    EXPECT_EQ(Manager(DG_CONTROL, DAT_PARENT, MSG_CLOSEDSM, &parent_), TWRC_SUCCESS);
+}
+
+// A network scanner server that takes the connection and never answers, so that SANE's device
+// search hangs for as long as the test wants. It listens on a loopback address of its own, so
+// that runs side by side do not meet. Released by the test, or by itself after a while so that
+// a program that waits for the search fails the test instead of hanging it.
+class SilentScannerServer {
+public:
+    SilentScannerServer() {
+        std::random_device random;
+        for (int attempt = 0; attempt < 20 && socket_ < 0; ++attempt) {
+            address_ = "127." + std::to_string(1 + random() % 250) + "." +
+                       std::to_string(random() % 256) + "." + std::to_string(1 + random() % 250);
+            const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in where{};
+            where.sin_family = AF_INET;
+            where.sin_port = htons(6566);  // the port SANE's network backend calls
+            inet_pton(AF_INET, address_.c_str(), &where.sin_addr);
+            if (::bind(s, reinterpret_cast<sockaddr*>(&where), sizeof where) == 0 &&
+                ::listen(s, 4) == 0)
+                socket_ = s;
+            else
+                ::close(s);
+        }
+        timer_ = std::thread([this] {
+            std::unique_lock lock(mutex_);
+            if (!wake_.wait_for(lock, std::chrono::seconds(30), [this] { return released_; }))
+                releasedByTimeout = true;
+            ::close(socket_);
+        });
+    }
+    ~SilentScannerServer() { Release(); }
+    bool Listening() const { return socket_ >= 0; }
+    const std::string& Address() const { return address_; }
+    // Closes the socket: the search gets its answer (no devices) and ends.
+    void Release() {
+        {
+            std::lock_guard lock(mutex_);
+            released_ = true;
+        }
+        wake_.notify_all();
+        if (timer_.joinable()) timer_.join();
+    }
+    std::atomic<bool> releasedByTimeout{false};
+
+private:
+    int socket_ = -1;
+    std::string address_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool released_ = false;
+    std::thread timer_;
+};
+
+// "Отмена" while the device search still runs answers at once. A library that keeps itself
+// loaded lets the search end by itself; this one, unloaded for real, waits for it when the
+// connection closes, never in its unloading (a search may need the loader then).
+TEST_F(DsmManagerTest, CancelDuringTheSearchAnswersAtOnce) {
+    SilentScannerServer server;
+    ASSERT_TRUE(server.Listening());
+    std::ofstream(scratch_.parent_path() / "sane.d/net.conf") << "connect_timeout = 30\n"
+                                                              << server.Address() << "\n";
+    UseSaneBackends("net\n");
+    OpenManager();
+    bool searching = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = FindWindow<QDialog>(QString::fromUtf8("Выбор источника"));
+        ASSERT_NE(dialog, nullptr);
+        auto* list = dialog->findChild<QListWidget*>();
+        searching =
+            !list->findItems(QString::fromUtf8("Поиск сканеров…"), Qt::MatchExactly).isEmpty();
+        FindButton(dialog, QString::fromUtf8("Отмена"))->click();
+    });
+    TW_IDENTITY chosen{};
+    EXPECT_EQ(Manager(DG_CONTROL, DAT_IDENTITY, MSG_USERSELECT, &chosen), TWRC_CANCEL);
+    EXPECT_TRUE(searching);
+    EXPECT_FALSE(server.releasedByTimeout) << "the dialog waited for the search";
+    server.Release();
+    EXPECT_EQ(Manager(DG_CONTROL, DAT_PARENT, MSG_CLOSEDSM, &parent_), TWRC_SUCCESS);
+    Unload();
+    Load();
+    // The next connection works as ever: the virtual scanner opens as the default.
+    OpenManager();
+    OpenSource("");
+    EXPECT_STREQ(source_.ProductName, "Velorin Virtual Scanner");
+    Close();
+    std::filesystem::remove(scratch_.parent_path() / "sane.d/net.conf");
 }
 
 // A provider that lists slowly (SANE, here with its own test backend) is searched while the

@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QSpinBox>
+#include <QTimer>
 #include <QWindow>
 #include <fstream>
 #include <set>
@@ -241,7 +242,9 @@ TEST_F(ScannerTest, BadSettingsAreReportedOnceAndIgnored) {
         {"same=2", "bad value \"2\" for same"},
         {"cancel=1,,2", "bad value \"1,,2\" for cancel"},
         {"fail=x", "bad value \"x\" for fail"},
-        {"mode=\x1B" "c", "bad value \"\\x1Bc\" for mode"},  // a terminal reset, shown escaped
+        {"mode=\x1B"
+         "c",
+         "bad value \"\\x1Bc\" for mode"},  // a terminal reset, shown escaped
         {"colour=1", "unknown key \"colour\""},
         {"pages", "\"pages\" is not key=value"},
     };
@@ -551,6 +554,39 @@ TEST_F(ScannerWindowTest, WindowStoresOnlyWhatTheOperatorChangedFromTheEnvironme
     EXPECT_NE(text.find("Pages=4"), std::string::npos) << text;
     EXPECT_NE(text.find("Dpi=100"), std::string::npos) << text;
     EXPECT_NE(text.find("Mode=bw"), std::string::npos) << text;
+}
+
+// While a batch runs with the window shown, "Отмена" drops the page under way and ends the
+// batch, the pages before kept; closing the window lets the page under way arrive and ends
+// the batch after it, and the source then asks to be closed.
+TEST_F(ScannerWindowTest, CancelOrCloseDuringTheBatchEndsIt) {
+    struct Case {
+        const char* press;
+        TW_UINT16 secondPage;
+        TW_UINT16 afterBatch;
+    } cases[] = {{"Отмена", TWRC_CANCEL, 0xFFFF}, {"Закрыть", TWRC_XFERDONE, MSG_CLOSEDSREQ}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.press);
+        OpenScanner("pages=5;width=40;height=30");
+        Enable(true);
+        Press("Сканировать");
+        ASSERT_EQ(NextSourceEvent(), MSG_XFERREADY);
+        HGLOBAL dib = nullptr;
+        ASSERT_EQ(Transfer(dib), TWRC_XFERDONE);
+        GlobalFree(dib);
+        ASSERT_EQ(EndTransfer(), 4);
+        // Pressed while the second page is made.
+        QTimer::singleShot(0, [&] { Press(c.press); });
+        EXPECT_EQ(Transfer(dib), c.secondPage);
+        if (dib) GlobalFree(dib);
+        ASSERT_EQ(EndTransfer(), 0);
+        EXPECT_EQ(NextSourceEvent(), c.afterBatch);
+        // The window is ready for another batch.
+        QPushButton* scan = FindButton(ScannerWindow(), QString::fromUtf8("Сканировать"));
+        EXPECT_TRUE(scan->isEnabled());
+        EXPECT_FALSE(FindButton(ScannerWindow(), QString::fromUtf8("Отмена"))->isEnabled());
+        Close();
+    }
 }
 
 TEST_F(ScannerWindowTest, ClosingTheWindowAsksToCloseTheSource) {

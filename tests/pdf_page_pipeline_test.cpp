@@ -92,7 +92,7 @@ PipelineRun pipelinePdf(const std::vector<std::shared_ptr<TBitmap>>& pages,
         TPdfPagePipeline pipeline(document, pool);
         pipeline.SetMemoryBudget(memoryBudget);
         pipeline.SetPlacedPage(
-            [&](int number, const TEncodedJpegPage&) { run.placedOrder.push_back(number); });
+            [&](int index, const TEncodedJpegPage&) { run.placedOrder.push_back(index + 1); });
         for (std::size_t i = 0; i < pages.size(); ++i) {
             document.JpegQuality = qualities[i];
             const auto delay = std::chrono::milliseconds(5 * int(pages.size() - i));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <csignal>
@@ -7,6 +8,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -15,6 +18,7 @@
 #include "platform/gdi/bitmap.h"
 #include "platform/jpeg/gdiplus.h"
 #include "platform/streams/streams.h"
+#include "tests/support/small_mount.h"
 
 namespace {
 
@@ -304,11 +308,11 @@ TEST_F(PdfSave, SaveToFileReportsFailureAndItsReason) {
     {
         TPdfDocument empty;
         const std::string path = (dir / "empty.pdf").string();
+        fs::remove(path);  // the scratch folder outlives a run
         EXPECT_FALSE(empty.SaveToFile(path));
         EXPECT_EQ(empty.LastSaveError(), "GetPage");
         EXPECT_EQ(empty.LastSaveErrno(), 0);
-        EXPECT_TRUE(fs::exists(path));
-        EXPECT_EQ(fs::file_size(path), 0u);
+        EXPECT_FALSE(fs::exists(path));  // no empty file under the name
     }
     std::vector<TBitmap> pages(1);
     fillQuarters(pages[0], 8, 8);
@@ -341,31 +345,104 @@ TEST_F(PdfSave, SaveToFileReportsFailureAndItsReason) {
               "SaveToStream: the document was saved already");
 }
 
-TEST_F(PdfSave, SaveToFileReportsAFileThatCannotGrow) {
-    // A size limit on the process makes the file's writes fail part way, as a full disk does.
-    std::vector<TBitmap> pages(1);
-    fillQuarters(pages[0], 64, 64);
-    TPdfDocument doc;
-    fillDocument(doc, pages, 85);
-    const std::string path = (scratch() / "cannot-grow.pdf").string();
-    constexpr rlim_t kLimit = 1000;
-    rlimit old{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    rlimit small = old;
-    small.rlim_cur = kLimit;
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool saved = doc.SaveToFile(path);
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
+// A page of noise at the highest quality: a file far larger than the page it stands for.
+void fillNoise(TBitmap& bitmap, int size) {
+    bitmap.SetPixelFormat(pf24bit);
+    bitmap.SetSize(size, size);
+    uint32_t state = 12345;
+    for (int y = 0; y < size; ++y) {
+        uint8_t* row = bitmap.ScanLine(y);
+        for (int x = 0; x < 3 * size; ++x)
+            row[x] = uint8_t((state = state * 1103515245 + 12345) >> 24);
+    }
+}
 
-    EXPECT_FALSE(saved);
-    EXPECT_EQ(doc.LastSaveErrno(), EFBIG);
-    EXPECT_NE(doc.LastSaveError().find("Не удалось записать файл «" + path + "»"), std::string::npos)
-        << doc.LastSaveError();
-    const std::string kept = readFile(path);
-    EXPECT_EQ(kept.size(), kLimit) << "what was written stays";
-    EXPECT_EQ(kept.compare(0, 9, "%PDF-1.3\n"), 0);
+std::set<std::string> namesIn(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+// A save that runs out of room part way fails with the reason, leaves the earlier file of
+// that name as it was and no other file: on a small file system of its own where the test
+// may mount one, and with a size limit on the process that makes the writes fail alike.
+TEST_F(PdfSave, AFailedSaveKeepsTheEarlierFileAndLeavesNothingElse) {
+    struct Case {
+        const char* name;
+        bool smallMount;
+        int error;
+    };
+    const Case cases[] = {{"nearly full disk", true, ENOSPC}, {"file size limit", false, EFBIG}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path dir = scratch() / (c.smallMount ? "full-disk" : "size-limit");
+        fs::create_directories(dir);
+        std::unique_ptr<TSmallMount> mount;
+        if (c.smallMount) {
+            mount = std::make_unique<TSmallMount>(dir.string(), 64);
+            if (!mount->Mounted()) {
+                std::printf("skipped: no small file system can be mounted (%s)\n",
+                            mount->WhyNot().c_str());
+                continue;
+            }
+        }
+        for (const auto& entry : fs::directory_iterator(dir)) fs::remove_all(entry);
+        const std::string path = (dir / "doc.pdf").string();
+        std::ofstream(path, std::ios::binary) << "earlier document";
+
+        std::vector<TBitmap> pages(1);
+        fillNoise(pages[0], 300);
+        TPdfDocument doc;
+        fillDocument(doc, pages, 100);
+        rlimit old{};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+        rlimit small = old;
+        small.rlim_cur = 1000;
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        if (!c.smallMount) {
+            ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        }
+        const bool saved = doc.SaveToFile(path);
+        setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, oldHandler);
+
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(doc.LastSaveErrno(), c.error);
+        EXPECT_NE(doc.LastSaveError().find("Не удалось записать файл «" + path + "»"), std::string::npos)
+            << doc.LastSaveError();
+        EXPECT_EQ(readFile(path), "earlier document");
+        EXPECT_EQ(namesIn(dir), std::set<std::string>{"doc.pdf"});
+    }
+}
+
+// A link at the chosen name is replaced by the new file: the file it names is not written,
+// and a dangling link makes no file where it points.
+TEST_F(PdfSave, ALinkAtTheNameIsReplacedNeverFollowed) {
+    const fs::path dir = scratch() / "links";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const fs::path victim = dir / "victim.txt";
+    std::ofstream(victim) << "keep me";
+    fs::create_symlink(victim, dir / "planted.pdf");
+    fs::create_symlink(dir / "nowhere.txt", dir / "dangling.pdf");
+    const mode_t mask = ::umask(027);
+    for (const char* name : {"planted.pdf", "dangling.pdf"}) {
+        SCOPED_TRACE(name);
+        std::vector<TBitmap> pages(1);
+        fillQuarters(pages[0], 8, 8);
+        TPdfDocument doc;
+        fillDocument(doc, pages, 85);
+        ASSERT_TRUE(doc.SaveToFile((dir / name).string())) << doc.LastSaveError();
+        EXPECT_FALSE(fs::is_symlink(dir / name));
+        EXPECT_EQ(readFile((dir / name).string()).compare(0, 9, "%PDF-1.3\n"), 0);
+        // The new file has the mode a plain create under the operator's umask gives.
+        EXPECT_EQ(fs::status(dir / name).permissions(),
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    }
+    ::umask(mask);
+    EXPECT_EQ(readFile(victim.string()), "keep me");
+    EXPECT_FALSE(fs::exists(dir / "nowhere.txt"));
 }
 
 // What a real reader says about our files.

@@ -17,3 +17,7 @@ velorin_add_test(NAME pdfscan_scan_overlap_test SOURCES pdfscan_scan_overlap_tes
                  LIBS velorin_pdfscan ${CMAKE_DL_LIBS}
                  ENV "VELORIN_TEST_WINDOWS=${CMAKE_BINARY_DIR}/test-windows")
 add_dependencies(pdfscan_scan_overlap_test twain_scripted_dsm)
+# Pages outliving the program: records, the offer at start, a scanning program ended by signals.
+velorin_add_test(NAME pdfscan_session_test SOURCES pdfscan_session_test.cpp
+                 LIBS velorin_pdfscan velorin_platform_jpeg
+                 ENV "XDG_CONFIG_HOME=${VELORIN_TEST_TMP_ROOT}/pdfscan_session_test/config")

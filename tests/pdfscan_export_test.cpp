@@ -199,24 +199,60 @@ TEST_F(PdfScanExport, IdenticalPagesShareOneImage) {
     EXPECT_NE(objects[0], objects[2]);
 }
 
-TEST_F(PdfScanExport, MissingOrUnreadableCacheFilesAreSkipped) {
+// A page whose cache file is missing or unreadable is never left out unasked: the caller's
+// question names the pages before anything is written, and without a question the save fails.
+TEST_F(PdfScanExport, UnreadableCacheFilesAreLeftOutOnlyWhenTheCallerAgrees) {
     TBitmap page;
     FillPattern(page, 60, 80, 1);
     const std::string good = Store(page);
     const std::string garbage = folder + "garbage.bmp";
     pdfscan_test::WriteFileBytes(garbage, "BM not really a bitmap");
     const std::vector<std::string> paths = {folder + "missing.bmp", good, garbage, good};
-    int qualityReads = 0;
-    const std::string target = folder + "out.pdf";
-    const PdfExportResult result = WritePagesAsPdf(paths, target, [&] {
-        ++qualityReads;
-        return 50;
-    });
-    ASSERT_TRUE(result.saved) << result.error;
-    EXPECT_EQ(result.pagesWritten, 2);
-    // Read again for every listed page, in order, before a worker reads its file.
-    EXPECT_EQ(qualityReads, 4);
-    EXPECT_NE(RunCommand("pdfinfo '" + target + "'").output.find("Pages: 2"), std::string::npos);
+    struct Case {
+        const char* name;
+        bool ask;
+        bool answer;
+    };
+    const Case cases[] = {
+        {"no question", false, false}, {"declined", true, false}, {"agreed", true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string target = folder + "out.pdf";
+        pdfscan_test::WriteFileBytes(target, "earlier");
+        std::vector<std::vector<int>> asked;
+        int qualityReads = 0;
+        SaveWithoutPages question;
+        if (c.ask) {
+            question = [&](const std::vector<int>& pages) {
+                asked.push_back(pages);
+                return c.answer;
+            };
+        }
+        const PdfExportResult result = WritePagesAsPdf(
+            paths, target,
+            [&] {
+                ++qualityReads;
+                return 50;
+            },
+            question);
+        EXPECT_EQ(result.unreadablePages, (std::vector<int>{1, 3}));
+        EXPECT_EQ(result.saved, c.answer);
+        EXPECT_EQ(result.declined, c.ask && !c.answer);
+        if (c.ask) {
+            EXPECT_EQ(asked, (std::vector<std::vector<int>>{{1, 3}}));
+        } else {
+            EXPECT_EQ(result.error, "страницы 1, 3 не удалось прочитать из кэша");
+        }
+        if (!c.answer) {
+            EXPECT_EQ(pdfscan_test::ReadFileBytes(target), "earlier");
+            continue;
+        }
+        EXPECT_EQ(result.pagesWritten, 2);
+        // Read again for every listed page, in order, before a worker reads its file.
+        EXPECT_EQ(qualityReads, 4);
+        EXPECT_NE(RunCommand("pdfinfo '" + target + "'").output.find("Pages: 2"),
+                  std::string::npos);
+    }
 }
 
 TEST_F(PdfScanExport, LowQualityMakesAMuchSmallerFile) {

@@ -70,7 +70,9 @@ TEST_F(PdfScanDuringAnotherScan, RefusedScanLeavesTheRunningScansPages) {
     EXPECT_EQ(first->PageCount(), 3);
     EXPECT_EQ(second->PageCount(), 0);
     for (const std::string& path : first->PagePaths()) EXPECT_GT(fs::file_size(path), 54u);
-    EXPECT_TRUE(boxes.empty());
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, QString::fromUtf8("Сканер занят: идёт другое сканирование."));
+    EXPECT_EQ(boxes[0].owner, second.data());
     EXPECT_TRUE(first->isEnabled());
     EXPECT_TRUE(second->isEnabled());
 }

@@ -32,6 +32,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/speed_button.h"
+#include "tests/support/small_mount.h"
 #include "twain/twain.h"
 
 namespace {
@@ -57,6 +58,14 @@ std::set<std::string> FilesIn(const std::string& folder) {
     std::set<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(folder))
         names.insert(entry.path().filename().string());
+    return names;
+}
+
+// The page files alone, without the records of the windows' page lists beside them.
+std::set<std::string> PageFilesIn(const std::string& folder) {
+    std::set<std::string> names;
+    for (const std::string& name : FilesIn(folder))
+        if (name.ends_with(".bmp")) names.insert(name);
     return names;
 }
 
@@ -113,7 +122,11 @@ protected:
         owner->show();
         seam.messageBox = [this](const MessageBoxRequest& request) {
             messages.push_back(request);
-            return request.buttons == TMsgButtons::YesNo ? closeAnswer : IDOK;
+            if (request.buttons != TMsgButtons::YesNo) return IDOK;
+            if (replies.empty()) return closeAnswer;
+            const bool yes = replies.front();
+            replies.erase(replies.begin());
+            return yes ? IDYES : IDNO;
         };
         seam.fileDialog = [this](const FileDialogRequest& request) -> std::optional<QString> {
             dialogs.push_back(request);
@@ -164,6 +177,7 @@ protected:
     std::vector<MessageBoxRequest> messages;
     std::vector<FileDialogRequest> dialogs;
     std::optional<QString> answer;
+    std::vector<bool> replies;  // questions in turn: true answers "Да"; past them, closeAnswer
     int quality = 85;
     int closeAnswer = IDYES;  // to "Закрыть окно?"
 };
@@ -299,20 +313,40 @@ TEST_F(PdfScanWindow, NewNamesNeverOverwriteFiles) {
     window->close();
 }
 
-TEST_F(PdfScanWindow, ScansThatDeliverNothingAddNothing) {
-    const char* settings[] = {
-        "pages=1;width=120;height=170;cancel=1",  // the only page cancelled
-        "pages=3;width=120;height=170;cancel=3",  // a null result after two pages
-        "pages=2;width=120;height=170;fail=1,2",  // every transfer fails
+TEST_F(PdfScanWindow, EveryDeliveredPageIsListedAndEveryLostOneNamed) {
+    struct Case {
+        const char* scanner;
+        int listed;           // pages added by this scan
+        const char* message;  // the one box after the scan, or none
+    };
+    const Case cases[] = {
+        {"pages=1;width=120;height=170;cancel=1", 0, nullptr},  // the only page cancelled
+        {"pages=3;width=120;height=170;cancel=3", 2, nullptr},  // a null result after two pages
+        {"pages=2;width=120;height=170;fail=1,2", 0,
+         "Страница 1 не получена: сканер сообщил об ошибке передачи."},  // the batch ends at once
+        {"pages=3;width=120;height=170;damaged=3", 2,
+         "Страница 3 получена от сканера повреждённой и не сохранена."},
     };
     QPointer<TPdfFrm> window = OpenWindow();
-    for (const char* s : settings) {
-        SCOPED_TRACE(s);
-        SetScanner(s);
+    int listed = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scanner);
+        SetScanner(c.scanner);
+        messages.clear();
         window->PngSpeedButton1Click();
-        EXPECT_EQ(window->PageCount(), 0);
-        EXPECT_EQ(window->il->Count(), 0);
-        EXPECT_FALSE(std::filesystem::exists(cache) && !FilesIn(cache).empty());
+        listed += c.listed;
+        EXPECT_EQ(window->PageCount(), listed);
+        EXPECT_EQ(window->il->Count(), listed);
+        for (const std::string& path : window->PagePaths())
+            EXPECT_TRUE(std::filesystem::exists(path)) << path;
+        if (c.message) {
+            ASSERT_EQ(messages.size(), 1u);
+            EXPECT_EQ(messages[0].text, QString::fromUtf8(c.message));
+            EXPECT_EQ(messages[0].owner, window.data());
+        } else {
+            EXPECT_TRUE(messages.empty());
+        }
+        EXPECT_TRUE(window->isEnabled());
     }
     window->close();
 }
@@ -346,7 +380,7 @@ TEST_F(PdfScanWindow, ClosingTheScannerWindowAddsNothing) {
     window->close();
 }
 
-TEST_F(PdfScanWindow, UnwritableCacheAddsNothingAndShowsNothing) {
+TEST_F(PdfScanWindow, UnwritableCacheAddsNothingAndSaysSoOncePerScan) {
     // Root may write anywhere; a folder below a regular file cannot exist for anyone.
     pdfscan_test::WriteFileBytes(scratch + "file", "x");
     cache = scratch + "file/cash/";
@@ -354,7 +388,11 @@ TEST_F(PdfScanWindow, UnwritableCacheAddsNothingAndShowsNothing) {
     window->PngSpeedButton1Click();
     EXPECT_EQ(window->PageCount(), 0);
     EXPECT_EQ(window->il->Count(), 0);
-    EXPECT_TRUE(messages.empty());
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].owner, window.data());
+    EXPECT_EQ(messages[0].text.toStdString(),
+              "Страницы 1, 2, 3 этого сканирования не удалось сохранить в кэш: папка для файла "
+              "не найдена.");
     EXPECT_EQ(FilesIn(scratch), std::set<std::string>{"file"});
     window->close();
 }
@@ -373,13 +411,13 @@ TEST_F(PdfScanWindow, TwoWindowsAreIndependentAndCloseDeletesOnlyTheirFiles) {
     first->close();
     ProcessDeletes();
     EXPECT_TRUE(first.isNull());
-    EXPECT_EQ(FilesIn(cache), (std::set<std::string>{"3.bmp", "4.bmp", "9.bmp"}));
+    EXPECT_EQ(PageFilesIn(cache), (std::set<std::string>{"3.bmp", "4.bmp", "9.bmp"}));
     EXPECT_EQ(second->PageCount(), 2);
 
     // A deleted page's file goes at once; the rest go when the window closes.
     Select(*second, 0);
     second->delbtnClick();
-    EXPECT_EQ(FilesIn(cache), (std::set<std::string>{"4.bmp", "9.bmp"}));
+    EXPECT_EQ(PageFilesIn(cache), (std::set<std::string>{"4.bmp", "9.bmp"}));
     second->close();
     ProcessDeletes();
     EXPECT_EQ(FilesIn(cache), std::set<std::string>{"9.bmp"});
@@ -389,7 +427,7 @@ TEST_F(PdfScanWindow, TwoWindowsAreIndependentAndCloseDeletesOnlyTheirFiles) {
 TEST_F(PdfScanWindow, WindowsGoWithTheirOwner) {
     QPointer<TPdfFrm> window = OpenWindow();
     window->PngSpeedButton1Click();
-    ASSERT_EQ(FilesIn(cache).size(), 3u);
+    ASSERT_EQ(PageFilesIn(cache).size(), 3u);
     owner.reset();
     EXPECT_TRUE(window.isNull());
     EXPECT_TRUE(FilesIn(cache).empty());
@@ -599,7 +637,7 @@ TEST_F(PdfScanWindow, EmptyListSaysSoAndCancelledDialogDoesNothing) {
     ProcessDeletes();
     ASSERT_FALSE(window.isNull());
     EXPECT_EQ(window->PageCount(), 3);
-    EXPECT_EQ(FilesIn(cache).size(), 3u);
+    EXPECT_EQ(PageFilesIn(cache).size(), 3u);
     EXPECT_TRUE(messages.empty());
     EXPECT_EQ(FilesIn(scratch), std::set<std::string>{"cash"});
     window->close();
@@ -630,6 +668,58 @@ TEST_F(PdfScanWindow, FailedSaveKeepsWindowPagesAndFilesAndSaysWhy) {
     ProcessDeletes();
     EXPECT_TRUE(window.isNull());
     EXPECT_TRUE(std::filesystem::exists(scratch + "doc.pdf"));
+}
+
+TEST_F(PdfScanWindow, SaveOnAFullDiskKeepsTheEarlierFileAndThePages) {
+    const std::string disk = scratch + "disk/";
+    const TSmallMount mount(disk, 16);
+    if (!mount.Mounted()) GTEST_SKIP() << "no small file system can be mounted: " << mount.WhyNot();
+    pdfscan_test::WriteFileBytes(disk + "doc.pdf", "earlier document");
+    QPointer<TPdfFrm> window = OpenWindow();
+    window->PngSpeedButton1Click();
+    answer = QString::fromStdString(disk + "doc.pdf");
+    window->PngSpeedButton2Click();
+    ProcessDeletes();
+    ASSERT_FALSE(window.isNull());
+    EXPECT_EQ(window->PageCount(), 3);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text.toStdString(), "Не удалось сохранить файл PDF: нет места на диске.");
+    EXPECT_EQ(ReadFileBytes(disk + "doc.pdf"), "earlier document");
+    EXPECT_EQ(FilesIn(disk), std::set<std::string>{"doc.pdf"});
+    window->close();
+}
+
+// Pages whose cache files cannot be read are named before anything is written; "Нет" keeps
+// the window and every page, "Да" saves the others.
+TEST_F(PdfScanWindow, UnreadablePagesAreNamedBeforeTheSave) {
+    SetScanner("pages=4;width=120;height=170;dpi=72;mode=rgb");
+    QPointer<TPdfFrm> window = OpenWindow();
+    window->PngSpeedButton1Click();
+    const std::vector<std::string> paths = window->PagePaths();
+    ASSERT_EQ(paths.size(), 4u);
+    pdfscan_test::WriteFileBytes(paths[2], "BM broken");
+    std::filesystem::remove(paths[3]);
+    const std::string pdf = scratch + "doc.pdf";
+    answer = QString::fromStdString(pdf);
+
+    replies = {false};
+    window->PngSpeedButton2Click();
+    ProcessDeletes();
+    ASSERT_FALSE(window.isNull());
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].owner, window.data());
+    EXPECT_EQ(messages[0].buttons, TMsgButtons::YesNo);
+    EXPECT_EQ(messages[0].text.toStdString(),
+              "Страницы 3, 4 не удалось прочитать из кэша. Сохранить PDF без них?");
+    EXPECT_EQ(window->PagePaths(), paths);
+    EXPECT_FALSE(std::filesystem::exists(pdf));
+
+    replies = {true};
+    window->PngSpeedButton2Click();
+    ProcessDeletes();
+    EXPECT_TRUE(window.isNull());
+    EXPECT_EQ(messages.size(), 2u);
+    EXPECT_NE(RunCommand("pdfinfo '" + pdf + "'").find("Pages: 2"), std::string::npos);
 }
 
 TEST_F(PdfScanWindow, ScreenshotWithThreePages) {

@@ -112,6 +112,35 @@ TEST_F(IniTest, WriteChangesOnlyItsOwnLine) {
     EXPECT_EQ(ini.ReadString("A", "W", ""), "Путь");
 }
 
+TEST_F(IniTest, WhatIsWrittenIsReadBack) {
+    struct Case {
+        std::string section, key, value;
+    };
+    const Case cases[] = {
+        {"S", "LastPath", "/home/op/scans "},  // a folder whose name ends in a blank
+        {"S", "Lead", "  two blanks"},
+        {"S", "Quoted", "\"in quotes\""},
+        {"S", "Single", "'x'"},
+        {"S", "Lone", "\""},
+        {" Padded ", " Key ", "v"},
+    };
+    TIniFile ini(file_);
+    for (const Case& c : cases) {
+        ini.WriteString(c.section, c.key, c.value);
+        EXPECT_EQ(ini.ReadString(c.section, c.key, "none"), c.value) << c.key;
+    }
+    ini.WriteString(" Padded ", " Key ", "w");  // the same entry, not a second one
+    EXPECT_EQ(ini.ReadString("Padded", "Key", "none"), "w");
+    EXPECT_EQ(text().find("Key=v"), std::string::npos) << text();
+}
+
+TEST_F(IniTest, AKeyThatWouldReadAsASectionIsRefused) {
+    put("[S]\nk=1\n");
+    EXPECT_FALSE(WritePrivateProfileString("S", "[T", "]", file_));
+    EXPECT_FALSE(WritePrivateProfileString("S", " [T", "x", file_));
+    EXPECT_EQ(text(), "[S]\nk=1\n");
+}
+
 TEST_F(IniTest, ByteOrderMarkIsNoPartOfTheFirstSection) {
     put("\xEF\xBB\xBF[S]\nk=v\n");
     TIniFile ini(file_);

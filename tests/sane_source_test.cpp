@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 
 #include "dsm/capability.h"
 #include "dsm/sane/sane_progress_window.h"
@@ -314,36 +315,99 @@ TEST_F(SaneSourceTest, TransferCountLimitsTheBatch) {
     EXPECT_EQ(endTransfer(), 0);
 }
 
-TEST_F(SaneSourceTest, CancelledPageIsSkippedAndTheNextComes) {
-    TSaneScanSettings settings;
-    settings.source = "Automatic Document Feeder";
-    settings.resolution = 75;
-    ASSERT_TRUE(SaveSaneSettings(settingsFile_, "test:0", settings));
-    open();
-    // Slow pages, so that "Отмена" comes in the middle of one.
-    ASSERT_TRUE(source_->Device().SetBool("read-delay", true));
-    ASSERT_TRUE(source_->Device().SetNumber("read-delay-duration", 200000));
+// Presses a button while the next page is read: "Отмена" of the progress window, or one the
+// test names, once the progress window shows (the page is then surely under way).
+class PressDuringRead {
+public:
+    explicit PressDuringRead(std::function<QPushButton*()> button = {})
+        : button_(std::move(button)) {
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* window = qobject_cast<TSaneProgressWindow*>(w);
+                if (!window || !window->isVisible()) continue;
+                QPushButton* press =
+                    button_ ? button_() : window->findChild<QPushButton*>("CancelButton");
+                if (!press) continue;
+                press->click();
+                pressed = true;
+                timer_.stop();
+            }
+        });
+        timer_.start(50);
+    }
+    bool pressed = false;
+
+private:
+    std::function<QPushButton*()> button_;
+    QTimer timer_;
+};
+
+// Feeder batches with slow pages, so that a press comes in the middle of one.
+class SaneFeederTest : public SaneSourceTest {
+protected:
+    void openFeeder() {
+        TSaneScanSettings settings;
+        settings.source = "Automatic Document Feeder";
+        settings.resolution = 75;
+        ASSERT_TRUE(SaveSaneSettings(settingsFile_, "test:0", settings));
+        open();
+        ASSERT_TRUE(source_->Device().SetBool("read-delay", true));
+        ASSERT_TRUE(source_->Device().SetNumber("read-delay-duration", 200000));
+    }
+    void takePage() {
+        HGLOBAL handle;
+        ASSERT_EQ(transfer(&handle), TWRC_XFERDONE);
+        GlobalFree(handle);
+    }
+};
+
+// "Отмена" on the second sheet: the first is kept, the second dropped, and the batch ends
+// there, though the feeder still holds sheets.
+TEST_F(SaneFeederTest, CancelEndsTheBatchAndKeepsTheSheetsBefore) {
+    openFeeder();
     enableHidden();
-    bool clicked = false;
-    QTimer clicker;
-    QObject::connect(&clicker, &QTimer::timeout, [&] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* window = qobject_cast<TSaneProgressWindow*>(w); window && window->isVisible())
-                if (auto* button = window->findChild<QPushButton*>("CancelButton")) {
-                    button->click();
-                    clicked = true;
-                    clicker.stop();
-                }
-    });
-    clicker.start(100);
+    takePage();
+    EXPECT_EQ(endTransfer(), 0xFFFF);
+    PressDuringRead cancel;
     HGLOBAL handle;
     EXPECT_EQ(transfer(&handle), TWRC_CANCEL);
-    EXPECT_TRUE(clicked);
+    EXPECT_TRUE(cancel.pressed);
     EXPECT_EQ(handle, nullptr);
     EXPECT_EQ(source_->State(), 7);
+    ASSERT_EQ(endTransfer(), 0);
+    EXPECT_EQ(source_->State(), 5);
+    // Without a window the source asks to be closed; nothing more is transferred.
+    EXPECT_EQ(takeSourceMessage(), MSG_CLOSEDSREQ);
+    EXPECT_EQ(transfer(&handle), TWRC_FAILURE);
+    EXPECT_EQ(condition(), TWCC_SEQERROR);
+    EXPECT_TRUE(messages_.empty());
+}
+
+// "Закрыть" of the source window while a sheet is read: that sheet arrives, no further one is
+// fed, and the source then asks to be closed. The window stays usable under the progress
+// window for it.
+TEST_F(SaneFeederTest, ClosingTheWindowStopsTheBatchAfterThePage) {
+    openFeeder();
+    TW_USERINTERFACE ui{1, 0, nullptr};
+    ASSERT_EQ(source_->Entry(DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDS, &ui), TWRC_SUCCESS);
+    TSaneSourceWindow* window = source_->Window();
+    ASSERT_NE(window, nullptr);
+    window->ScanButton()->click();
+    ASSERT_EQ(takeSourceMessage(), MSG_XFERREADY);
+    takePage();
     EXPECT_EQ(endTransfer(), 0xFFFF);
-    ASSERT_EQ(transfer(&handle), TWRC_XFERDONE);
-    GlobalFree(handle);
+    bool sourceWindowUsable = false;
+    PressDuringRead close([&] {
+        sourceWindowUsable = !QApplication::activeModalWidget();
+        return window->CloseButton();
+    });
+    takePage();
+    EXPECT_TRUE(close.pressed);
+    EXPECT_TRUE(sourceWindowUsable);
+    ASSERT_EQ(endTransfer(), 0);
+    EXPECT_EQ(source_->State(), 5);
+    EXPECT_EQ(takeSourceMessage(), MSG_CLOSEDSREQ);
+    disable();
     EXPECT_TRUE(messages_.empty());
 }
 

@@ -2,7 +2,7 @@
 velorin_add_test(NAME system_memory_test SOURCES system_memory_test.cpp LIBS velorin-system)
 velorin_add_test(NAME system_windows_test SOURCES system_windows_test.cpp LIBS velorin-system)
 
-foreach(topic session acquire capabilities loop)
+foreach(topic session acquire acquired_pages capabilities loop)
   velorin_add_test(NAME twain_${topic}_test SOURCES twain_${topic}_test.cpp
                    LIBS velorin_twain ${CMAKE_DL_LIBS}
                    ENV "VELORIN_TEST_WINDOWS=${CMAKE_BINARY_DIR}/test-windows")

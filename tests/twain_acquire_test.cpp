@@ -77,41 +77,56 @@ TEST_F(TwainAcquire, BatchesOfPages) {
         Names transfers;
         std::vector<int> markers;  // the pages left in the list, by their number in the batch
         bool resultIsLast;
+        std::vector<int> outcomes;  // what became of each transfer
     };
+    const int Got = TWAIN_XFER_DELIVERED, Lost = TWAIN_XFER_FAILED, Off = TWAIN_XFER_CANCELLED;
     const Case cases[] = {
         {"three pages",
          {Pages({D, D, D})},
          TWRC_SUCCESS,
          {"NATIVEXFER", "ENDXFER", "NATIVEXFER", "ENDXFER", "NATIVEXFER", "ENDXFER"},
          {1, 2, 3},
-         true},
+         true,
+         {Got, Got, Got}},
         {"second of three cancelled",
          {Pages({D, C, D})},
          TWRC_SUCCESS,
          {"NATIVEXFER", "ENDXFER", "NATIVEXFER", "ENDXFER", "NATIVEXFER", "ENDXFER"},
          {1, 3},
-         true},
-        // The null result releases the pages already taken: the windows never read them.
+         true,
+         {Got, Off, Got}},
+        // A null result keeps the pages already taken: the caller takes them all the same.
         {"failed transfer ends the batch",
          {Pages({D, F, D})},
          TWRC_SUCCESS,
          {"NATIVEXFER", "ENDXFER", "NATIVEXFER", "RESET"},
-         {},
-         false},
-        {"window closed without scanning", {}, TWRC_SUCCESS, {}, {}, false},
+         {1},
+         false,
+         {Got, Lost}},
+        {"last of two cancelled",
+         {Pages({D, C})},
+         TWRC_SUCCESS,
+         {"NATIVEXFER", "ENDXFER", "NATIVEXFER", "ENDXFER"},
+         {1},
+         false,
+         {Got, Off}},
+        {"window closed without scanning", {}, TWRC_SUCCESS, {}, {}, false, {}},
         {"only page cancelled, then scanned again",
          {Pages({C}), Pages({D})},
          TWRC_SUCCESS,
          {"NATIVEXFER", "ENDXFER", "NATIVEXFER", "ENDXFER"},
          {1},
-         true},
-        // The source stays at state 7; the tear-down asks it to reset before closing it.
+         true,
+         {Off, Got}},
+        // The source stays at state 7; the tear-down ends the transfer, then resets the batch
+        // (a reset is only valid at state 6) before closing it.
         {"failed end of transfer",
          {Pages({D, D})},
          TWRC_FAILURE,
-         {"NATIVEXFER", "ENDXFER", "RESET"},
+         {"NATIVEXFER", "ENDXFER", "ENDXFER", "RESET"},
          {1},
-         true},
+         true,
+         {Got}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -129,6 +144,10 @@ TEST_F(TwainAcquire, BatchesOfPages) {
             EXPECT_EQ(result, TWAIN_ImageAt(TWAIN_ImageCount() - 1));
         else
             EXPECT_EQ(result, nullptr);
+        std::vector<int> outcomes;
+        for (int i = 0; i < TWAIN_TransferCount(); ++i)
+            outcomes.push_back(TWAIN_TransferOutcome(i));
+        EXPECT_EQ(outcomes, c.outcomes);
         for (HGLOBAL dib : dsm->delivered) {
             bool listed = false;
             for (int i = 0; i < TWAIN_ImageCount(); ++i) listed = listed || TWAIN_ImageAt(i) == dib;
@@ -207,6 +226,8 @@ TEST_F(TwainAcquire, PagesThatDoNotHoldWhatTheyPromiseAreSkipped) {
         EXPECT_EQ(result, TWAIN_ImageAt(0));
         EXPECT_EQ(markerOf(result), 2);
         EXPECT_EQ(GlobalSize(dsm->delivered[0]), 0u) << "the skipped page is released";
+        EXPECT_EQ(TWAIN_TransferOutcome(0), TWAIN_XFER_DAMAGED);
+        EXPECT_EQ(TWAIN_TransferOutcome(1), TWAIN_XFER_DELIVERED);
         TWAIN_FreeDib(result);
     }
     EXPECT_EQ(foreign, 0);
@@ -216,8 +237,10 @@ TEST_F(TwainAcquire, PagesThatDoNotHoldWhatTheyPromiseAreSkipped) {
     HGLOBAL twice = ScriptedManager::MakeDib(2, 2, 24, 5);
     dsm->batches = {{pageMadeBy([=] { return twice; }), pageMadeBy([=] { return twice; })}};
     EXPECT_EQ(TWAIN_AcquireImages(window, 0), nullptr) << "the last page was not a new one";
-    EXPECT_EQ(TWAIN_ImageCount(), 0);
-    EXPECT_EQ(GlobalSize(twice), 0u);
+    ASSERT_EQ(TWAIN_ImageCount(), 1);
+    EXPECT_EQ(TWAIN_ImageAt(0), twice);
+    EXPECT_EQ(TWAIN_TransferOutcome(1), TWAIN_XFER_DAMAGED);
+    TWAIN_FreeDib(twice);
 }
 
 TEST_F(TwainAcquire, BatchLargerThanTheListEndsWithReset) {

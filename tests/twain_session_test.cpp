@@ -284,7 +284,8 @@ TEST_F(TwainSession, NamedSourceAndTheListOfSources) {
 }
 
 TEST_F(TwainSession, ManagerThatRefusesToCloseDoesNotWedgeTheLayer) {
-    // Each refusal would otherwise leave the layer above state 1 for the rest of the process.
+    // Each refusal would otherwise leave the layer above state 1 for the rest of the process,
+    // and the manager left open refuses to open again: the next scan binds a fresh copy.
     struct Case {
         const char* name;
         TW_UINT16 ScriptedManager::*answer;

@@ -2,13 +2,16 @@
 // title, texts and error display, and the glyphs.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QEvent>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 #include <memory>
@@ -170,6 +173,39 @@ TEST(CreateMessageBox, CaptionAsGivenOneOkAndModalToItsOwner) {
     EXPECT_EQ(ownerless->windowTitle(), QStringLiteral("TWAIN Error"));
     EXPECT_EQ(ownerless->windowModality(), Qt::ApplicationModal);
     EXPECT_EQ(ownerless->icon(), QMessageBox::Warning);
+}
+
+// A question answers true for "Да" only; "Нет" and closing the box with Escape answer false.
+TEST(AskYesNo, TrueForYesAlone) {
+    struct Case {
+        const char* name;
+        const char* press;  // a button's text, or "" for Escape
+        bool expected;
+    };
+    const Case cases[] = {{"Да", "Да", true}, {"Нет", "Нет", false}, {"Escape", "", false}};
+    QWidget owner;
+    owner.show();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString shownText;
+        QStringList buttons;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            shownText = box->text();
+            for (QAbstractButton* button : box->buttons()) buttons << button->text();
+            if (*c.press == 0) {
+                QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                QApplication::sendEvent(box, &escape);
+                return;
+            }
+            for (QAbstractButton* button : box->buttons())
+                if (button->text() == QString::fromUtf8(c.press)) button->click();
+        });
+        EXPECT_EQ(AskYesNo(&owner, "Удалить?", ""), c.expected);
+        EXPECT_EQ(shownText, QString::fromUtf8("Удалить?"));
+        EXPECT_EQ(buttons, (QStringList{QString::fromUtf8("Да"), QString::fromUtf8("Нет")}));
+    }
 }
 
 TEST(StayOnTopWindows, DialogsAndTheirOwnBoxesComeAboveWhileOneIsOpen) {

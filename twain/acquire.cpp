@@ -1,5 +1,8 @@
 // One acquisition: the chain of start-up steps, the modal loop, the native transfers and the
 // list of acquired DIBs.
+#include <exception>
+#include <string>
+
 #include "platform/system/windows.h"
 #include "twain/twain.h"
 #include "twain/twain_state.h"
@@ -43,36 +46,44 @@ HGLOBAL TWAIN_AcquireImages(HWND window, uint32_t pixelTypeMask) {
     if (s.busy) return nullptr;
     s.busy = true;
     s.lastDib = nullptr;
+    s.batchOver = false;
+    s.transferOutcomes.clear();
     TWAIN_ClearErrorNote();
     clearList(s);
 
     if (!IsWindow(window)) window = TWAIN_MakeProxyWindow();
-    if (!IsWindow(window)) {
-        TWAIN_WarningBox("Unable to create proxy window");
-    } else if (!TWAIN_BindManagerLibrary()) {
-        TWAIN_WarningBox("Unable to load Source Manager (TWAIN_32.DLL)");
-    } else if (!TWAIN_ConnectManager(window)) {
-        TWAIN_WarningBox("Unable to open Source Manager (TWAIN_32.DLL)");
-    } else if (!TWAIN_AttachDefaultSource()) {
-        TWAIN_ReportLastError("Unable to open default Data Source.");
-    } else if (!TWAIN_RestrictPixelTypes(pixelTypeMask)) {
-        TWAIN_ReportLastError("Failed to negotiate Pixel Type.");
-    } else if (!TWAIN_StartSource(window)) {
-        TWAIN_ReportLastError("Failed to enable Data Source.");
-    } else {
-        EnableWindow(window, 0);
-        TWAIN_RunAcquireLoop();
-        EnableWindow(window, 1);
+    bool disabled = false;
+    // A manager or a source that raises is reported like any failed step; the session is taken
+    // down all the same and the pages it delivered stay in the list.
+    try {
+        if (!IsWindow(window)) {
+            TWAIN_WarningBox("Unable to create proxy window");
+        } else if (!TWAIN_BindManagerLibrary()) {
+            TWAIN_WarningBox(TWAIN_ManagerLoadFailureText().c_str());
+        } else if (!TWAIN_ConnectManager(window)) {
+            TWAIN_WarningBox("Unable to open Source Manager (TWAIN_32.DLL)");
+        } else if (!TWAIN_AttachDefaultSource()) {
+            TWAIN_ReportLastError("Unable to open default Data Source.");
+        } else if (!TWAIN_RestrictPixelTypes(pixelTypeMask)) {
+            TWAIN_ReportLastError("Failed to negotiate Pixel Type.");
+        } else if (!TWAIN_StartSource(window)) {
+            TWAIN_ReportLastError("Failed to enable Data Source.");
+        } else {
+            EnableWindow(window, 0);
+            disabled = true;
+            TWAIN_RunAcquireLoop();
+        }
+    } catch (const std::exception& error) {
+        s.lastDib = nullptr;
+        TWAIN_ReportException(error.what());
+    } catch (...) {
+        s.lastDib = nullptr;
+        TWAIN_ReportException(nullptr);
     }
+    if (disabled) EnableWindow(window, 1);
     TWAIN_TearDown(window);
 
-    // The windows read the list only after a non-null result, so the pages of an acquisition
-    // that ended without one (the last page cancelled or failed, the window closed) would never
-    // be released: they are released here and the list is left empty.
-    if (!s.lastDib) {
-        for (int i = 0; i < s.imageCount; ++i) GlobalFree(s.acquiredDibList[i]);
-        clearList(s);
-    }
+    // The pages stay in the list whatever the result: the caller takes and frees them all.
     s.busy = false;
     return s.lastDib;
 }
@@ -80,7 +91,7 @@ HGLOBAL TWAIN_AcquireImages(HWND window, uint32_t pixelTypeMask) {
 void TWAIN_RunAcquireLoop() {
     TTwainState& s = TwainState();
     MSG msg{};
-    while (s.state >= 5 && !s.lastDib && GetMessage(&msg)) {
+    while (s.state >= 5 && !s.lastDib && !s.batchOver && GetMessage(&msg)) {
         if (!TWAIN_RouteMessage(&msg)) {
             TranslateMessage(&msg);
             DispatchMessage(&msg);
@@ -125,15 +136,21 @@ void TWAIN_TransferPendingImages() {
             break;
         }
         HGLOBAL dib = nullptr;
+        // Counted as failed until the source answers: one that raises delivered nothing.
+        s.transferOutcomes.push_back(TWAIN_XFER_FAILED);
         TWAIN_SendToSource(DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET, &dib);
         const TW_INT16 rc = s.lastReturnCode;
         if (rc != TWRC_XFERDONE) s.lastDib = nullptr;
+        s.transferOutcomes.back() = rc == TWRC_XFERDONE ? TWAIN_XFER_DELIVERED
+                                    : rc == TWRC_CANCEL ? TWAIN_XFER_CANCELLED
+                                                        : TWAIN_XFER_FAILED;
         if (rc == TWRC_XFERDONE) {
             s.state = 7;
             if (TWAIN_DibIsDrawable(dib) && !alreadyInList(s, dib)) {
                 s.lastDib = dib;
                 keepPage(s, dib);
             } else {
+                s.transferOutcomes.back() = TWAIN_XFER_DAMAGED;
                 // A page whose header promises more than its block holds, or that no one can
                 // draw, is skipped like a cancelled one. A handle handed over twice stays with
                 // its first slot; a foreign one is not in the table and frees nothing.
@@ -153,6 +170,23 @@ void TWAIN_TransferPendingImages() {
         }
         if (s.state != 6) break;
     }
+    // A source without a window of its own never asks to be closed: its batch is the whole
+    // acquisition, however its last page went.
+    if (s.state == 5 && !s.userInterface.ShowUI) s.batchOver = true;
+}
+
+int TWAIN_TransferCount() {
+    return int(TwainState().transferOutcomes.size());
+}
+
+int TWAIN_TransferOutcome(int index) {
+    const std::vector<int>& outcomes = TwainState().transferOutcomes;
+    if (index < 0 || size_t(index) >= outcomes.size()) return -1;
+    return outcomes[size_t(index)];
+}
+
+int TWAIN_OperationRunning() {
+    return TwainState().busy ? 1 : 0;
 }
 
 int TWAIN_ImageCount() {
@@ -174,6 +208,13 @@ void TWAIN_SetPageReceiver(void (*receive)(HGLOBAL dib, void* context), void* co
     s.pageReceiverContext = receive ? context : nullptr;
 }
 
+void TWAIN_FreeListExcept(HGLOBAL kept) {
+    TTwainState& s = TwainState();
+    for (int i = 0; i < s.imageCount; ++i)
+        if (s.acquiredDibList[i] != kept) GlobalFree(s.acquiredDibList[i]);
+    clearList(s);
+}
+
 void TWAIN_HideSourceUI(int hide) {
     TwainState().hideSourceUI = hide ? 1 : 0;
 }
@@ -183,7 +224,9 @@ int TWAIN_SourceUIHidden() {
 }
 
 int TWAIN_AcquireIntoBmpFile(HWND window, const char* fileName) {
+    if (TWAIN_OperationRunning()) return -1;
     HGLOBAL dib = TWAIN_AcquireImages(window, 0);
+    TWAIN_FreeListExcept(dib);
     if (!dib) return -1;
     const int result = TWAIN_SaveDibAsBmp(dib, fileName);
     TWAIN_FreeDib(dib);

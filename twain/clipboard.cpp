@@ -6,9 +6,13 @@
 
 #include "platform/gdi/bitmap.h"
 #include "twain/twain.h"
+#include "twain/twain_state.h"
 
 int TWAIN_AcquireIntoClipboard(HWND window, uint32_t pixelTypeMask) {
+    if (TWAIN_OperationRunning()) return 0;
     HGLOBAL dib = TWAIN_AcquireImages(window, pixelTypeMask);
+    // One page goes to the clipboard: the batch's last; the others are released.
+    TWAIN_FreeListExcept(dib);
     if (!dib) return 0;
     int result = 0;
     // The clipboard keeps its own copy of the pixels, so the DIB is released either way.

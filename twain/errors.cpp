@@ -1,5 +1,6 @@
 // The error note, the texts of the layer's codes and its three message boxes.
 #include <QString>
+#include <string>
 
 #include "platform/ui/dialogs.h"
 #include "twain/twain.h"
@@ -114,6 +115,12 @@ void TWAIN_ReportLastError(const char* message) {
         }
     }
     ShowMessageBox(nullptr, text, ErrorCaption, TMsgIcon::Warning);
+}
+
+void TWAIN_ReportException(const char* what) {
+    std::string text = "An unexpected error occurred";
+    if (what && *what) text += std::string(": ") + what;
+    TWAIN_ReportLastError(text.c_str());
 }
 
 void TWAIN_CheckInvariant(int condition) {

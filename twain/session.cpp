@@ -1,9 +1,14 @@
 // The connection to the manager: binding its library, the state steps and the two call
 // functions every TWAIN call passes through.
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QWidget>
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "platform/system/windows.h"
@@ -20,6 +25,64 @@ void copyText(char* field, size_t fieldSize, const char* text) {
 bool isRegularFile(const std::string& path) {
     struct stat info {};
     return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool isAbandoned(const TTwainState& s, void* library) {
+    return std::find(s.abandonedManagers.begin(), s.abandonedManagers.end(), library) !=
+           s.abandonedManagers.end();
+}
+
+std::string systemError(const char* what) {
+    return std::string(what) + ": " + std::strerror(errno);
+}
+
+// A private copy of the manager's library, loaded as a library of its own: the loader hands
+// back the instance already loaded for a path or a file it has seen, and that instance is the
+// wedged one. Null, with the reason in problem, when no copy can be made.
+// The copy's file stays open while the copy is loaded: the loader knows a library by its name
+// too, and a later copy under a reused descriptor number would be taken for this one.
+void* loadFreshCopy(const std::string& path, std::string& problem, int& copyFile) {
+    const int source = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (source < 0) {
+        problem = systemError("The Source Manager did not close and cannot be read again");
+        return nullptr;
+    }
+    const int copy = memfd_create("TWAIN_32.DLL", MFD_CLOEXEC);
+    if (copy < 0) {
+        problem = systemError("The Source Manager did not close and no fresh copy can be made");
+        close(source);
+        return nullptr;
+    }
+    bool copied = true;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = read(source, buffer, sizeof buffer);
+        if (got == 0) break;
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0 || write(copy, buffer, size_t(got)) != got) {
+            copied = false;
+            break;
+        }
+    }
+    if (!copied) problem = systemError("The Source Manager did not close and its copy failed");
+    close(source);
+    void* library = nullptr;
+    if (copied) {
+        const std::string copyPath = "/proc/self/fd/" + std::to_string(copy);
+        library = dlopen(copyPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!library) {
+            const char* reason = dlerror();
+            problem = std::string(
+                          "The Source Manager did not close and a fresh copy cannot be "
+                          "loaded: ") +
+                      (reason ? reason : "unknown error");
+        }
+    }
+    if (library)
+        copyFile = copy;
+    else
+        close(copy);
+    return library;
 }
 
 }  // namespace
@@ -111,9 +174,17 @@ int TWAIN_BindManagerLibrary() {
     path += "TWAIN_32.DLL";
     // The full path and nowhere else: a library of that name beside the program or on the
     // loader's search path is never taken instead.
+    s.bindProblem.clear();
     if (!isRegularFile(path)) return 0;
     void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!library) return 0;
+    // The instance left behind by a session that would not close: one that refuses to open a
+    // second time would fail every later operation.
+    if (isAbandoned(s, library)) {
+        dlclose(library);
+        library = loadFreshCopy(path, s.bindProblem, s.managerCopyFile);
+        if (!library) return 0;
+    }
     auto entry = reinterpret_cast<DSMENTRYPROC>(dlsym(library, "DSM_Entry"));
     if (!entry) {
         dlclose(library);
@@ -130,6 +201,8 @@ int TWAIN_ReleaseManagerLibrary() {
     TTwainState& s = TwainState();
     if (s.state == 2) {
         if (s.managerLibrary) dlclose(s.managerLibrary);
+        if (s.managerCopyFile >= 0) close(s.managerCopyFile);
+        s.managerCopyFile = -1;
         s.managerLibrary = nullptr;
         s.managerEntry = nullptr;
         s.state = 1;
@@ -233,18 +306,37 @@ int TWAIN_CurrentState() {
     return TwainState().state;
 }
 
+std::string TWAIN_ManagerLoadFailureText() {
+    std::string text = "Unable to load Source Manager (TWAIN_32.DLL)";
+    const std::string& problem = TwainState().bindProblem;
+    if (!problem.empty()) text += "\n\n" + problem;
+    return text;
+}
+
 void TWAIN_TearDown(HWND window) {
     TTwainState& s = TwainState();
-    // A source left in a transfer state (its MSG_ENDXFER or MSG_RESET failed) is asked once more
-    // to drop its pending pages; whatever it answers, the session goes down from state 5.
-    if (s.state >= 6) {
-        TWAIN_SendToSource(DG_CONTROL, DAT_PENDINGXFERS, MSG_RESET, &s.pendingXfers);
-        s.state = 5;
+    try {
+        // A source left in a transfer state is taken out of it as the protocol allows: a
+        // transfer is ended (state 7), then the pending pages are dropped (state 6). Whatever it
+        // answers, the session goes down from state 5.
+        if (s.state == 7) {
+            const bool ended =
+                TWAIN_SendToSource(DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &s.pendingXfers);
+            s.state = ended && s.pendingXfers.Count == 0 ? 5 : 6;
+        }
+        if (s.state == 6) {
+            TWAIN_SendToSource(DG_CONTROL, DAT_PENDINGXFERS, MSG_RESET, &s.pendingXfers);
+            s.state = 5;
+        }
+        TWAIN_StopSource();
+        TWAIN_DetachSource();
+        TWAIN_DisconnectManager(window);
+        TWAIN_ReleaseManagerLibrary();
+    } catch (const std::exception& error) {
+        TWAIN_ReportException(error.what());
+    } catch (...) {
+        TWAIN_ReportException(nullptr);
     }
-    TWAIN_StopSource();
-    TWAIN_DetachSource();
-    TWAIN_DisconnectManager(window);
-    TWAIN_ReleaseManagerLibrary();
     TWAIN_AbandonSession();
     TWAIN_DestroyProxyWindow();
 }
@@ -253,8 +345,11 @@ void TWAIN_AbandonSession() {
     TTwainState& s = TwainState();
     if (s.state != 1) {
         // A manager or source refused to close. Its code may still run (a window of its own),
-        // so the library stays loaded for the rest of the process, but the layer starts afresh:
-        // otherwise every later operation would find a wedged session.
+        // so the library stays loaded for the rest of the process, but the layer starts afresh,
+        // and the next binding loads a fresh copy of the manager instead of this one.
+        if (s.managerLibrary && !isAbandoned(s, s.managerLibrary))
+            s.abandonedManagers.push_back(s.managerLibrary);
+        s.managerCopyFile = -1;  // stays open with its copy
         s.managerLibrary = nullptr;
         s.managerEntry = nullptr;
         s.state = 1;

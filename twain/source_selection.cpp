@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QWidget>
 #include <cstring>
+#include <exception>
 #include <string>
 
 #include "platform/system/windows.h"
@@ -21,6 +22,28 @@ bool IsSameSource(const TW_IDENTITY& listed, const TW_IDENTITY& wanted) {
     const std::string listedFamily = Field(listed.ProductFamily);
     if (!family.empty() && !listedFamily.empty()) return family == listedFamily;
     return Field(listed.ProductName) == Field(wanted.ProductName);
+}
+
+// The manager's sources, each given to visit; -1 when the manager cannot be loaded or opened.
+int listSources(HWND window, void (*visit)(const char*, int, void*), void* context) {
+    int count = -1;
+    if (TWAIN_BindManagerLibrary() && TWAIN_ConnectManager(window)) {
+        TW_IDENTITY defaultSource{};
+        const bool haveDefault =
+            TWAIN_SendToManager(DG_CONTROL, DAT_IDENTITY, MSG_GETDEFAULT, &defaultSource);
+        count = 0;
+        TW_IDENTITY source{};
+        // Bounded, so that a manager that never answers TWRC_ENDOFLIST cannot hold us forever.
+        for (uint16_t msg = MSG_GETFIRST; count < 1000; msg = MSG_GETNEXT) {
+            source = TW_IDENTITY{};
+            if (!TWAIN_SendToManager(DG_CONTROL, DAT_IDENTITY, msg, &source)) break;
+            char name[sizeof source.ProductName + 1]{};
+            std::memcpy(name, source.ProductName, sizeof source.ProductName);
+            ++count;
+            if (visit) visit(name, haveDefault && IsSameSource(source, defaultSource), context);
+        }
+    }
+    return count;
 }
 
 }  // namespace
@@ -63,18 +86,28 @@ int TWAIN_SelectImageSource(HWND window) {
     }
     s.busy = true;
     int result = 0;
-    if (!TWAIN_BindManagerLibrary()) {
-        TWAIN_WarningBox("Unable to load Source Manager (TWAIN_32.DLL)");
-    } else if (!TWAIN_ConnectManager(window)) {
-        TWAIN_WarningBox("Unable to open Source Manager (TWAIN_32.DLL)");
-        TWAIN_ReleaseManagerLibrary();
-    } else {
-        // The manager keeps the chosen source as its default; the identity it writes back is
-        // not needed here.
-        TW_IDENTITY chosen{};
-        result = TWAIN_SendToManager(DG_CONTROL, DAT_IDENTITY, MSG_USERSELECT, &chosen);
-        TWAIN_DisconnectManager(window);
-        TWAIN_ReleaseManagerLibrary();
+    try {
+        if (!TWAIN_BindManagerLibrary()) {
+            TWAIN_WarningBox(TWAIN_ManagerLoadFailureText().c_str());
+        } else if (!TWAIN_ConnectManager(window)) {
+            TWAIN_WarningBox("Unable to open Source Manager (TWAIN_32.DLL)");
+            TWAIN_ReleaseManagerLibrary();
+        } else {
+            // The manager keeps the chosen source as its default; the identity it writes back
+            // is not needed here.
+            TW_IDENTITY chosen{};
+            result = TWAIN_SendToManager(DG_CONTROL, DAT_IDENTITY, MSG_USERSELECT, &chosen);
+            TWAIN_DisconnectManager(window);
+            TWAIN_ReleaseManagerLibrary();
+        }
+    } catch (const std::exception& error) {
+        result = 0;
+        TWAIN_ReportException(error.what());
+        TWAIN_TearDown(window);
+    } catch (...) {
+        result = 0;
+        TWAIN_ReportException(nullptr);
+        TWAIN_TearDown(window);
     }
     TWAIN_AbandonSession();
     TWAIN_DestroyProxyWindow();
@@ -88,21 +121,14 @@ int TWAIN_EnumerateSources(void (*visit)(const char*, int, void*), void* context
     s.busy = true;
     HWND window = TWAIN_MakeProxyWindow();
     int count = -1;
-    if (TWAIN_BindManagerLibrary() && TWAIN_ConnectManager(window)) {
-        TW_IDENTITY defaultSource{};
-        const bool haveDefault =
-            TWAIN_SendToManager(DG_CONTROL, DAT_IDENTITY, MSG_GETDEFAULT, &defaultSource);
-        count = 0;
-        TW_IDENTITY source{};
-        // Bounded, so that a manager that never answers TWRC_ENDOFLIST cannot hold us forever.
-        for (uint16_t msg = MSG_GETFIRST; count < 1000; msg = MSG_GETNEXT) {
-            source = TW_IDENTITY{};
-            if (!TWAIN_SendToManager(DG_CONTROL, DAT_IDENTITY, msg, &source)) break;
-            char name[sizeof source.ProductName + 1]{};
-            std::memcpy(name, source.ProductName, sizeof source.ProductName);
-            ++count;
-            if (visit) visit(name, haveDefault && IsSameSource(source, defaultSource), context);
-        }
+    try {
+        count = listSources(window, visit, context);
+    } catch (const std::exception& error) {
+        count = -1;
+        TWAIN_ReportException(error.what());
+    } catch (...) {
+        count = -1;
+        TWAIN_ReportException(nullptr);
     }
     TWAIN_TearDown(window);
     s.busy = false;

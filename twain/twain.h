@@ -52,6 +52,8 @@ const char* TWAIN_ReturnCodeText(int code);
 const char* TWAIN_ConditionCodeText(int code);
 // The layer's three message boxes, all without an owner window.
 void TWAIN_ReportLastError(const char* message);
+// The report box for an exception caught at the layer's boundary (what: its text, or null).
+void TWAIN_ReportException(const char* what);
 void TWAIN_WarningBox(const char* text);
 void TWAIN_CheckInvariant(int condition);
 
@@ -60,6 +62,16 @@ HGLOBAL TWAIN_AcquireImages(HWND window, uint32_t pixelTypeMask);
 int TWAIN_ImageCount();
 HGLOBAL TWAIN_ImageAt(int index);
 void TWAIN_FreeDib(HGLOBAL dib);
+// What became of each transfer of the last acquisition, in the order the source sent the pages
+// (page number = index + 1). The delivered ones are the list's pages, in the same order.
+constexpr int TWAIN_XFER_DELIVERED = 0;
+constexpr int TWAIN_XFER_DAMAGED = 1;    // handed over, refused by the check (and released)
+constexpr int TWAIN_XFER_FAILED = 2;     // the source reported the transfer as failed
+constexpr int TWAIN_XFER_CANCELLED = 3;  // cancelled at the source
+int TWAIN_TransferCount();
+int TWAIN_TransferOutcome(int index);
+// Nonzero while an acquisition, a selection or a listing runs; another one is refused then.
+int TWAIN_OperationRunning();
 // Beyond the drawn layer, for callers that take each page as soon as its transfer completes
 // (velorin-scan): while a receiver is set, every page that would go into the list is handed to
 // it, in order, on the acquiring thread, and its slot stays empty; the receiver owns the DIB

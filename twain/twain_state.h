@@ -28,6 +28,10 @@ struct TTwainState {
     HGLOBAL lastDib = nullptr;
     HGLOBAL acquiredDibList[AcquiredDibSlots]{};
     int imageCount = 0;
+    // What became of each transfer of the acquisition, in order (TWAIN_XFER_ values).
+    std::vector<int> transferOutcomes;
+    // A batch of a source whose window is hidden has ended: nobody is left to ask for a close.
+    bool batchOver = false;
     // Set by TWAIN_SetPageReceiver: pages go to it instead of the list. The pages handed over in
     // this acquisition are remembered so a handle handed over twice is not taken twice.
     void (*pageReceiver)(HGLOBAL dib, void* context) = nullptr;
@@ -43,6 +47,13 @@ struct TTwainState {
     bool busy = false;
     std::string sourceProductName;
 
+    // Managers left loaded because their session would not close; binding the same library
+    // again would find them still wedged, so a fresh copy is loaded instead.
+    std::vector<void*> abandonedManagers;
+    int managerCopyFile = -1;  // the file of the fresh copy bound now, if one is
+    // Why the last binding failed, when there is more to say than that it did.
+    std::string bindProblem;
+
     std::unique_ptr<QWidget> proxyWidget;
     HWND proxyWindow = nullptr;
 };
@@ -55,8 +66,13 @@ void TWAIN_DestroyProxyWindow();
 void TWAIN_RunAcquireLoop();
 int TWAIN_RouteMessage(MSG* msg);
 void TWAIN_TransferPendingImages();
-// The tear-down of every operation; leaves the layer at state 1 whatever the manager answered.
+// Releases every page of the list but kept and leaves the list empty (the one-page functions).
+void TWAIN_FreeListExcept(HGLOBAL kept);
+// The tear-down of every operation; leaves the layer at state 1 whatever the manager answered
+// or raised.
 void TWAIN_TearDown(HWND window);
+// "Unable to load Source Manager (TWAIN_32.DLL)", with the reason when the binding gave one.
+std::string TWAIN_ManagerLoadFailureText();
 // After a tear-down: a manager or source that refused to close is left loaded and the layer
 // goes back to state 1.
 void TWAIN_AbandonSession();

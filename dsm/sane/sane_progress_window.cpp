@@ -19,11 +19,11 @@ void KeepAbove(QWidget* window, QWidget* owner) {
 }
 
 TSaneProgressWindow::TSaneProgressWindow(QWidget* parent, const QString& title, const QString& text,
-                                         bool cancellable)
+                                         bool cancellable, bool modal)
     : QDialog(parent), text_(text) {
     setObjectName(QStringLiteral("SaneProgressWindow"));
     setWindowTitle(title);
-    setWindowModality(Qt::ApplicationModal);
+    setWindowModality(modal ? Qt::ApplicationModal : Qt::NonModal);
     label_ = new QLabel(text, this);
     label_->setMinimumWidth(320);
     label_->setWordWrap(true);

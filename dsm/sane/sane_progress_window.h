@@ -14,8 +14,9 @@ void KeepAbove(QWidget* window, QWidget* owner);
 class TSaneProgressWindow : public QDialog {
     Q_OBJECT
 public:
+    // modal: the whole program waits; else it stays above its parent and leaves it usable.
     TSaneProgressWindow(QWidget* parent, const QString& title, const QString& text,
-                        bool cancellable);
+                        bool cancellable, bool modal = true);
 
     // percent < 0: unknown, the bar runs as a busy indicator.
     void ShowProgress(int percent);

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "platform/ini/ini_file.h"
+#include "platform/system/program_folders.h"
 
 namespace {
 
@@ -40,15 +41,7 @@ const TPaperSize& PaperSizeByKey(const std::string& key) {
 }
 
 std::string SaneSettingsFile() {
-    namespace fs = std::filesystem;
-    fs::path base;
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg)
-        base = xdg;
-    else if (const char* home = std::getenv("HOME"); home && *home)
-        base = fs::path(home) / ".config";
-    else
-        base = ".config";
-    return (base / "velorin" / "twain.ini").string();
+    return VelorinConfigDirectory() + "/twain.ini";
 }
 
 std::string SaneSettingsSection(const std::string& deviceName) {

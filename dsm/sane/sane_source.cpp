@@ -308,7 +308,11 @@ TW_UINT16 TSaneSource::enable(const TW_USERINTERFACE* ui) {
                                                       pixelTypes_, settings_);
         window_->OnScan = [this](const TSaneScanSettings& s) { scanPressed(s); };
         window_->OnPreview = [this](const TSaneScanSettings& s) { previewPressed(s); };
-        window_->OnClose = [this] { PostMessage(messageWindow_, kSaneCloseRequestMessage, 0, 0); };
+        window_->OnClose = [this] {
+            // Closing during a feeder batch lets the page being read arrive, then stops.
+            if (state_ >= 6) stopBatch_ = true;
+            PostMessage(messageWindow_, kSaneCloseRequestMessage, 0, 0);
+        };
         window_->show();
         window_->raise();
         return TWRC_SUCCESS;
@@ -395,6 +399,7 @@ void TSaneSource::beginBatch() {
     pagesInBatch_ = 0;
     pageStarted_ = false;
     lastCompleted_ = false;
+    stopBatch_ = false;
 }
 
 void TSaneSource::endBatch() {
@@ -421,6 +426,7 @@ SANE_Status TSaneSource::startPage(bool* gaveUp) {
     auto job = std::make_shared<Job>();
     TSaneTaskView view;
     view.parent = window_ ? static_cast<QWidget*>(window_.get()) : parent_;
+    view.parentStaysUsable = window_ != nullptr;
     view.title = captionOf(info_);
     view.text = pageText();
     view.cancelHandle = device_->Handle();
@@ -457,10 +463,12 @@ TW_UINT16 TSaneSource::nativeTransfer(TW_HANDLE* out) {
         report(error.message);
         return fail(error.conditionCode);
     };
+    // The operator's "Отмена" ends the batch: this page is dropped and no further sheet fed.
     auto cancelled = [this] {
         sane_cancel(device_->Handle());
         pageStarted_ = false;
         lastCompleted_ = false;
+        stopBatch_ = true;
         state_ = 7;
         return TWRC_CANCEL;
     };
@@ -480,6 +488,7 @@ TW_UINT16 TSaneSource::nativeTransfer(TW_HANDLE* out) {
     auto job = std::make_shared<Job>();
     TSaneTaskView view;
     view.parent = window_ ? static_cast<QWidget*>(window_.get()) : parent_;
+    view.parentStaysUsable = window_ != nullptr;
     view.title = captionOf(info_);
     view.text = pageText();
     view.cancelHandle = device_->Handle();
@@ -519,7 +528,8 @@ TW_UINT16 TSaneSource::endTransfer(TW_PENDINGXFERS* pending) {
     if (state_ != 7) return fail(TWCC_SEQERROR);
     pending->EOJ = 0;
     pending->Count = 0;
-    const bool more = plan_.feeder && !dead_ && (xferCount_ < 0 || pagesInBatch_ < xferCount_);
+    const bool more =
+        plan_.feeder && !dead_ && !stopBatch_ && (xferCount_ < 0 || pagesInBatch_ < xferCount_);
     if (more) {
         // The next sheet is fed now: only the feeder knows whether there is one, and the batch
         // must end with Count 0 rather than with a failed transfer.

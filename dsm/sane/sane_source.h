@@ -98,4 +98,6 @@ private:
     bool pageStarted_ = false;
     int pagesInBatch_ = 0;
     bool lastCompleted_ = false;
+    // "Отмена" or "Закрыть" during the batch: no further sheet is fed.
+    bool stopBatch_ = false;
 };

@@ -219,8 +219,8 @@ TSaneTaskEnd RunSaneTask(std::function<void()> work, const TSaneTaskView& view) 
         return completion->done.wait_for(lock, time, [&] { return completion->finished; });
     };
     if (SaneOnGuiThread()) {
-        TSaneProgressWindow window(view.parent, view.title, view.text,
-                                   view.cancelHandle != nullptr);
+        TSaneProgressWindow window(view.parent, view.title, view.text, view.cancelHandle != nullptr,
+                                   !view.parentStaysUsable);
         const Clock::time_point start = Clock::now();
         // The program's windows go on painting between the waits; the work's end is seen at
         // once, not at the next tick of a timer.

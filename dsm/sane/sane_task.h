@@ -19,6 +19,9 @@ struct TSaneTaskView {
     QString text;                        // "Сканирование страницы 2..."
     SANE_Handle cancelHandle = nullptr;  // null: the task cannot be cancelled
     std::shared_ptr<TSaneReadProgress> progress;  // must not be null
+    // The parent is the source's own window, whose "Закрыть" stays usable during the task
+    // (it stops a feeder batch after the page); otherwise the progress window blocks the program.
+    bool parentStaysUsable = false;
 };
 
 enum class TSaneTaskEnd {

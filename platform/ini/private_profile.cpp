@@ -83,7 +83,10 @@ struct Found {
     std::ptrdiff_t key = -1;
 };
 
+// The names are matched trimmed on both sides, as they are read from the file.
 Found find(const Lines& file, std::string_view section, std::string_view key) {
+    section = trim(section);
+    key = trim(key);
     Found found;
     for (std::size_t i = 0; i < file.lines.size(); ++i) {
         const auto name = sectionName(file.lines[i]);
@@ -124,6 +127,15 @@ bool hasLineBreak(std::string_view s) {
     return s.find_first_of("\r\n") != std::string_view::npos;
 }
 
+// The value as the line holds it: quoted where a read would otherwise trim its blanks or take
+// off quotes of its own, so what is written is what is read back.
+std::string storedValue(const std::string& value) {
+    const bool quoted = value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+                        value.back() == value.front();
+    if (trim(value).size() == value.size() && !quoted) return value;
+    return "\"" + value + "\"";
+}
+
 }  // namespace
 
 std::string GetPrivateProfileString(const std::string& section, const std::string& key,
@@ -145,16 +157,18 @@ std::string GetPrivateProfileString(const std::string& section, const std::strin
 bool WritePrivateProfileString(const std::string& section, const std::string& key,
                                const std::string& value, const std::string& fileName) {
     // A line break in any part would add lines of its own to the file.
+    // A key beginning with "[" would make its line read as a section when the value holds a
+    // "]".
     if (hasLineBreak(section) || hasLineBreak(key) || hasLineBreak(value) ||
         section.find(']') != std::string::npos || key.find('=') != std::string::npos ||
-        trim(key).empty()) {
+        trim(key).empty() || trim(key).front() == '[') {
         errno = EINVAL;
         return false;
     }
     Lines file;
     if (!readLines(fileName, file)) return false;
     const Found found = find(file, section, key);
-    const std::string entry = key + "=" + value;
+    const std::string entry = key + "=" + storedValue(value);
     if (found.key >= 0) {
         file.lines[std::size_t(found.key)] = entry;
     } else if (found.section >= 0) {

@@ -30,18 +30,33 @@ mode_t currentUmask() {
     return mask;
 }
 
+// Makes the folder's entries durable (a rename into it); failures are left to the file's own
+// sync, which already reported a full disk.
+void syncFolderOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
 }  // namespace
 
-TAtomicFileWriter::TAtomicFileWriter(const std::string& path) : shownPath_(path), path_(path) {
-    // Through a link the file it names is replaced, not the link.
-    if (struct stat link{}; ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+TAtomicFileWriter::TAtomicFileWriter(const std::string& path, TAtomicFileOptions options)
+    : shownPath_(path), path_(path) {
+    struct stat link {};
+    const bool isLink = ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
+    // Through a link the file it names is replaced, not the link, unless the link itself is.
+    if (isLink && !options.replaceLink) {
         if (char* target = ::realpath(path.c_str(), nullptr)) {
             path_ = target;
             std::free(target);
         }
     }
     struct stat existing {};
-    const bool exists = ::stat(path.c_str(), &existing) == 0;
+    const bool exists =
+        isLink && options.replaceLink ? false : ::stat(path.c_str(), &existing) == 0;
     if (exists && S_ISDIR(existing.st_mode)) raiseCreate(path, EISDIR);
     // Renaming over a read-only file would succeed where writing it must not.
     if (exists && ::access(path.c_str(), W_OK) != 0) raiseCreate(path, errno);
@@ -52,7 +67,8 @@ TAtomicFileWriter::TAtomicFileWriter(const std::string& path) : shownPath_(path)
     const int fd = ::mkostemp(name.data(), O_CLOEXEC);
     if (fd < 0) {
         // A folder we may not add to can still hold a file we may rewrite: then in place.
-        if (exists && (errno == EACCES || errno == EPERM || errno == EROFS)) {
+        if (exists && options.inPlaceFallback &&
+            (errno == EACCES || errno == EPERM || errno == EROFS)) {
             stream_ = std::make_unique<TFileStream>(path, fmCreate);
             return;
         }
@@ -60,7 +76,9 @@ TAtomicFileWriter::TAtomicFileWriter(const std::string& path) : shownPath_(path)
     }
     tempPath_ = name.data();
     // mkostemp makes the file private; give it the mode a plain create would have given.
-    const mode_t mode = exists ? existing.st_mode & 07777 : 0666 & ~currentUmask();
+    const mode_t mode = options.privateFile ? 0600
+                        : exists            ? existing.st_mode & 07777
+                                            : 0666 & ~currentUmask();
     ::fchmod(fd, mode);
     ::close(fd);
     try {
@@ -72,8 +90,11 @@ TAtomicFileWriter::TAtomicFileWriter(const std::string& path) : shownPath_(path)
 }
 
 TAtomicFileWriter::~TAtomicFileWriter() {
+    // Runs while the error of a failed write unwinds: its errno stays for the caller to read.
+    const int error = errno;
     stream_.reset();
     if (!committed_ && !tempPath_.empty()) ::unlink(tempPath_.c_str());
+    errno = error;
 }
 
 int64_t TAtomicFileWriter::NamedStream::Read(void* buffer, int64_t count) {
@@ -108,4 +129,5 @@ void TAtomicFileWriter::Commit(bool durable) {
         throw EWriteError(FileErrorText(TFileAction::Write, shownPath_, error), error);
     }
     committed_ = true;
+    if (durable) syncFolderOf(path_);
 }

@@ -7,19 +7,31 @@
 
 #include "platform/streams/streams.h"
 
+struct TAtomicFileOptions {
+    // A link at the name is itself replaced by the new file; otherwise the file it names is.
+    bool replaceLink = false;
+    // Where the folder takes no new file, an existing file we may write is rewritten in place.
+    // Off where the earlier content must survive a failed write whatever the folder allows.
+    bool inPlaceFallback = true;
+    // The new file is the owner's alone (0600); otherwise it takes the replaced file's mode,
+    // or the umask's for a new name.
+    bool privateFile = false;
+};
+
 class TAtomicFileWriter {
 public:
     // Raises EFCreateError naming path when the temporary file cannot be made, or when path
     // names an existing file we may not write.
-    explicit TAtomicFileWriter(const std::string& path);
+    explicit TAtomicFileWriter(const std::string& path, TAtomicFileOptions options = {});
     ~TAtomicFileWriter();  // removes the temporary file unless committed
     TAtomicFileWriter(const TAtomicFileWriter&) = delete;
     TAtomicFileWriter& operator=(const TAtomicFileWriter&) = delete;
 
     // Errors of its writes name the target, not the temporary file.
     TStream& Stream() { return named_; }
-    // Moves the content into place; with durable, it is on disk before the rename (settings).
-    // Raises EWriteError (naming path) when that fails.
+    // Moves the content into place; with durable, it is on disk before the rename and the
+    // rename is on disk when this returns (settings, documents). Raises EWriteError (naming
+    // path) when that fails; the temporary file is removed then.
     void Commit(bool durable = false);
 
 private:

@@ -68,6 +68,9 @@ class TFileStream : public TStream {
 public:
     // Raises EFCreateError (fmCreate) or EFOpenError, naming the file and the reason.
     TFileStream(const std::string& path, uint32_t mode);
+    // Takes over a descriptor opened for writing (a file created exclusively); it is closed
+    // with the stream. path names it in errors.
+    TFileStream(int fd, const std::string& path) : path_(path), fd_(fd) {}
     ~TFileStream() override;
     TFileStream(const TFileStream&) = delete;
     TFileStream& operator=(const TFileStream&) = delete;

@@ -14,7 +14,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/streams/unnamed_file.h"
+#include "platform/system/program_folders.h"
+#include "platform/system/unnamed_file.h"
 
 namespace page_spill {
 namespace {
@@ -245,7 +246,7 @@ std::shared_ptr<SpilledBlock> map(size_t length) {
     std::shared_ptr<SpilledBlock> block;
     std::string cache;
     try {
-        cache = UnnamedFileCacheFolder();
+        cache = UserCacheHome();
         std::unique_lock lock(s.mutex);
         s.idle.wait(lock, [&] { return s.waitingBytes <= kMaxWaitingBytes || s.workers == 0; });
         if (length != s.readyLength || cache != s.readyCache) {

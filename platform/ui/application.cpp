@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFontDatabase>
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QTranslator>
 #include <stdexcept>
@@ -20,6 +21,7 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
         installTranslator(translator.get())) {
         toolkitTexts_ = std::move(translator);
     }
+    SetProgramIcon();
 }
 
 TApplication::~TApplication() {
@@ -52,6 +54,15 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
         ShowException(std::runtime_error("Unknown error"));
     }
     return false;
+}
+
+void SetProgramIcon() {
+    QIcon icon;
+    const QDir sizes(QStringLiteral(":/velorin"));
+    for (const QString& size : sizes.entryList(QDir::Dirs))
+        icon.addFile(sizes.filePath(size + QStringLiteral("/velorin.png")));
+    QApplication::setWindowIcon(icon);
+    QGuiApplication::setDesktopFileName(QStringLiteral("velorin"));
 }
 
 void RunHandler(const std::function<void()>& handler) {

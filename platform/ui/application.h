@@ -25,6 +25,10 @@ private:
 
 #include <functional>
 
+// One icon on every window of the process, the one the installed menu entry shows
+// (velorin.desktop). TApplication sets it; a program on a plain QApplication calls this.
+void SetProgramIcon();
+
 // The program's language for what it formats itself (dates in lists), whatever the system's.
 inline QLocale ProgramLocale() {
     return QLocale(QLocale::Russian, QLocale::Russia);

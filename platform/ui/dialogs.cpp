@@ -4,6 +4,7 @@
 #include <QChildEvent>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -126,7 +127,9 @@ std::unique_ptr<QMessageBox> CreateMessageBox(QWidget* owner, const QString& tex
 std::unique_ptr<QFileDialog> CreateFileDialog(const FileDialogRequest& request) {
     std::unique_ptr<QFileDialog> dialog;
     if (request.kind == TFileDialogKind::SavePicture) {
-        dialog = std::make_unique<TSavePictureDialog>(request.owner);
+        auto picture = std::make_unique<TSavePictureDialog>(request.owner);
+        picture->SetPagePreview(request.preview);
+        dialog = std::move(picture);
     } else {
         dialog = std::make_unique<QFileDialog>(request.owner);
     }
@@ -142,7 +145,13 @@ std::unique_ptr<QFileDialog> CreateFileDialog(const FileDialogRequest& request) 
     dialog->setOption(QFileDialog::DontConfirmOverwrite, !request.overwritePrompt);
     dialog->setOption(QFileDialog::ReadOnly, false);
     dialog->setSizeGripEnabled(request.resizable);
-    if (!request.fileName.isEmpty()) dialog->selectFile(request.fileName);
+    if (!request.folder.isEmpty()) {
+        dialog->setDirectory(request.folder);
+        // The name alone: the folder is the one asked for, whatever folder the name was in.
+        if (!request.fileName.isEmpty()) dialog->selectFile(QFileInfo(request.fileName).fileName());
+    } else if (!request.fileName.isEmpty()) {
+        dialog->selectFile(request.fileName);
+    }
     KeepAboveStayOnTopWindows(dialog.get());
     return dialog;
 }

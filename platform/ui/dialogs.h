@@ -1,6 +1,7 @@
 #pragma once
 // Message boxes, file dialogs and the shell's open action pass through one seam, so a test
 // can see every request and answer it. Without a seam installed the real Qt dialogs run.
+#include <QImage>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -40,6 +41,8 @@ struct FileDialogRequest {
     QString filter;      // the form library's form: "JPEG Image File (*.jpg)|*.jpg"
     QString defaultExt;  // without the dot: "jpg"
     QString fileName;    // the name the dialog starts with
+    QString folder;      // the folder it opens in ("" : that of fileName)
+    QImage preview;      // the picture kind: what is being saved, shown beside the files
     bool overwritePrompt = false;
     bool hideReadOnly = false;
     bool resizable = true;

@@ -50,32 +50,51 @@ bool IsUserVolume(const QStorageInfo& volume) {
 
 }  // namespace
 
-QString ParseUserDirsDesktop(const QString& fileText, const QString& home) {
+QString ParseUserDirsEntry(const QString& fileText, const QString& key, const QString& home) {
+    const QString prefix = key + QLatin1Char('=');
     QString result;
     for (const QString& rawLine : fileText.split('\n')) {
         const QString line = rawLine.trimmed();
-        if (line.startsWith('#') || !line.startsWith("XDG_DESKTOP_DIR=")) continue;
-        result = UnquoteValue(line.mid(int(sizeof("XDG_DESKTOP_DIR=")) - 1), home);
+        if (line.startsWith('#') || !line.startsWith(prefix)) continue;
+        result = UnquoteValue(line.mid(prefix.size()), home);
     }
     return result;
 }
 
-QString DesktopFolderPath() {
+QString ParseUserDirsDesktop(const QString& fileText, const QString& home) {
+    return ParseUserDirsEntry(fileText, QStringLiteral("XDG_DESKTOP_DIR"), home);
+}
+
+namespace {
+
+// The user's folder of that kind: user-dirs.dirs of $XDG_CONFIG_HOME (default ~/.config), else
+// the environment, else the fallback below home; the home folder when it does not exist.
+QString UserFolderPath(const QString& key, const QString& fallback) {
     const QString home = HomeFolder();
     QString configHome = qEnvironmentVariable("XDG_CONFIG_HOME");
     if (configHome.isEmpty()) configHome = home + "/.config";
 
-    QString desktop;
+    QString folder;
     QFile file(configHome + "/user-dirs.dirs");
     if (file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        desktop = ParseUserDirsDesktop(QString::fromUtf8(file.readAll()), home);
+        folder = ParseUserDirsEntry(QString::fromUtf8(file.readAll()), key, home);
     }
-    if (desktop.isEmpty()) desktop = qEnvironmentVariable("XDG_DESKTOP_DIR");
-    if (desktop.isEmpty()) desktop = home + "/Desktop";
-    desktop = QDir::cleanPath(desktop);
+    if (folder.isEmpty()) folder = qEnvironmentVariable(key.toLatin1().constData());
+    if (folder.isEmpty()) folder = home + "/" + fallback;
+    folder = QDir::cleanPath(folder);
     // Many installations never create the folder; the home folder is where its files would be.
-    if (!QFileInfo(desktop).isDir()) desktop = QDir::cleanPath(home);
-    return desktop;
+    if (!QFileInfo(folder).isDir()) folder = QDir::cleanPath(home);
+    return folder;
+}
+
+}  // namespace
+
+QString DesktopFolderPath() {
+    return UserFolderPath(QStringLiteral("XDG_DESKTOP_DIR"), QStringLiteral("Desktop"));
+}
+
+QString PicturesFolderPath() {
+    return UserFolderPath(QStringLiteral("XDG_PICTURES_DIR"), QStringLiteral("Pictures"));
 }
 
 std::vector<TVolume> MountedVolumes() {

@@ -15,7 +15,11 @@ inline const QString kComputerDisplayName = QStringLiteral("Компьютер")
 // XDG_DESKTOP_DIR of $XDG_CONFIG_HOME/user-dirs.dirs (default ~/.config), else of the
 // environment, else ~/Desktop; the home folder when that folder does not exist.
 QString DesktopFolderPath();
-// The value of XDG_DESKTOP_DIR in the text of a user-dirs.dirs file ("" when it has none).
+// The same for XDG_PICTURES_DIR (else ~/Pictures): where the save dialog starts.
+QString PicturesFolderPath();
+// The value of key (XDG_DESKTOP_DIR, ...) in the text of a user-dirs.dirs file ("" when it has
+// none), and that of XDG_DESKTOP_DIR.
+QString ParseUserDirsEntry(const QString& fileText, const QString& key, const QString& home);
 QString ParseUserDirsDesktop(const QString& fileText, const QString& home);
 
 struct TVolume {

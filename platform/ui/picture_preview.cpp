@@ -21,6 +21,13 @@ TSavePictureDialog::TSavePictureDialog(QWidget* parent)
     connect(this, &QFileDialog::currentChanged, this, &TSavePictureDialog::showPreview);
 }
 
+void TSavePictureDialog::SetPagePreview(const QImage& page) {
+    page_ = page.isNull() ? QImage()
+                          : page.scaled(kPreviewSide, kPreviewSide, Qt::KeepAspectRatio,
+                                        Qt::SmoothTransformation);
+    showImage(page_);
+}
+
 void TSavePictureDialog::showPreview(const QString& path) {
     QImageReader reader(path);
     const QSize size = reader.size();
@@ -28,6 +35,10 @@ void TSavePictureDialog::showPreview(const QString& path) {
         reader.setScaledSize(size.scaled(kPreviewSide, kPreviewSide, Qt::KeepAspectRatio));
     }
     const QImage image = reader.read();
+    showImage(image.isNull() ? page_ : image);
+}
+
+void TSavePictureDialog::showImage(const QImage& image) {
     if (image.isNull()) {
         preview_->setPixmap(QPixmap());
         preview_->setText(QString());

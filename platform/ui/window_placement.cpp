@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
@@ -68,21 +69,21 @@ void CentreOverOwner(QWidget* window) {
 
 namespace {
 
+// The window manager frames a window a moment after it is mapped, and the toolkit learns of
+// the frame without telling the window; so the frame is looked for a few times a second.
 class TCentreWhenShown : public QObject {
 public:
-    explicit TCentreWhenShown(QWidget* window) : QObject(window), window_(window) {}
+    explicit TCentreWhenShown(QWidget* window) : QObject(window), window_(window) {
+        timer_.setInterval(25);
+        connect(&timer_, &QTimer::timeout, this, [this] { lookForFrame(); });
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched != window_) return false;
-        if (event->type() == QEvent::Show && !shown_) {
+        if (watched == window_ && event->type() == QEvent::Show && !shown_) {
             shown_ = true;
             CentreOverOwner(window_);
-            framed_ = hasFrame();
-        } else if (event->type() == QEvent::Move && shown_ && !framed_ && hasFrame()) {
-            // Once only, so a window the operator moves stays where he puts it.
-            framed_ = true;
-            CentreOverOwner(window_);
+            if (!hasFrame()) timer_.start();
         }
         return false;
     }
@@ -91,10 +92,18 @@ private:
     bool hasFrame() const {
         return window_->windowHandle() && !window_->windowHandle()->frameMargins().isNull();
     }
+    void lookForFrame() {
+        // Once only, and for two seconds at most: a window the operator has moved stays put.
+        if (++tries_ > 80) timer_.stop();
+        if (!hasFrame()) return;
+        timer_.stop();
+        CentreOverOwner(window_);
+    }
 
     QWidget* window_;
+    QTimer timer_;
     bool shown_ = false;
-    bool framed_ = false;
+    int tries_ = 0;
 };
 
 }  // namespace

@@ -1,8 +1,8 @@
 #pragma once
 // Every message box, file dialog and shell open a test causes, seen through the dialog seam
-// while this lives: boxes are answered OK, questions with `questionAnswer` (Yes unless set),
-// file dialogs with the next of `answers` (cancelled when none is left), the shell as done
-// without running anything.
+// while this lives: boxes are answered OK, questions with the next of `replies`, past them with
+// `questionAnswer` (Yes unless set), file dialogs with the next of `answers` (cancelled when none
+// is left), the shell as done without running anything.
 #include <optional>
 #include <vector>
 
@@ -13,10 +13,15 @@ struct TRecordingDialogs {
     std::vector<FileDialogRequest> dialogs;
     std::vector<ShellOpenRequest> opened;
     std::vector<std::optional<QString>> answers;
+    std::vector<bool> replies;  // true: "Да"
     int questionAnswer = IDYES;
     DialogSeam seam{[this](const MessageBoxRequest& r) {
                         boxes.push_back(r);
-                        return r.buttons == TMsgButtons::YesNo ? questionAnswer : IDOK;
+                        if (r.buttons != TMsgButtons::YesNo) return IDOK;
+                        if (replies.empty()) return questionAnswer;
+                        const bool yes = replies.front();
+                        replies.erase(replies.begin());
+                        return yes ? IDYES : IDNO;
                     },
                     [this](const FileDialogRequest& r) {
                         dialogs.push_back(r);

@@ -1,5 +1,7 @@
 #include "tests/support/scripted_dsm.h"
 
+#include <dlfcn.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -8,8 +10,22 @@
 
 namespace {
 
+// This copy's own state, as a real manager keeps it: opened once, it refuses to open again
+// until it is closed.
+bool managerOpen = false;
+
+// A fresh copy of this library (loaded by the layer once the first was left wedged) answers
+// from the first one's script, which the test loaded globally, so one script drives them all.
 ScriptedManager& script() {
-    static ScriptedManager* instance = new ScriptedManager;
+    static ScriptedManager* instance = [] {
+        auto first = reinterpret_cast<ScriptedManagerControlProc>(
+            dlsym(RTLD_DEFAULT, "ScriptedManagerControl"));
+        Dl_info mine{}, theirs{};
+        if (first && dladdr(&managerOpen, &mine) &&
+            dladdr(reinterpret_cast<void*>(first), &theirs) && mine.dli_fbase != theirs.dli_fbase)
+            return first();
+        return new ScriptedManager;
+    }();
     return *instance;
 }
 
@@ -98,6 +114,7 @@ std::string containerText(const TW_CAPABILITY& cap) {
 
 void postFollowUp(ScriptedManager& s) {
     if (s.silent || !s.sourceWindow) return;
+    if (s.batches.empty() && !s.showUI && !s.closesWhenHidden) return;
     PostMessage(s.sourceWindow, s.batches.empty() ? ScriptedCloseRequest : ScriptedTransferReady, 0,
                 0);
 }
@@ -113,7 +130,14 @@ void endBatch(ScriptedManager& s) {
 TW_UINT16 answer(ScriptedManager& s, const ScriptedCall& call, TW_IDENTITY* dest, TW_MEMREF data) {
     switch (call.dat) {
         case DAT_PARENT:
-            return call.msg == MSG_OPENDSM ? s.openDsmRc : s.closeDsmRc;
+            if (call.msg == MSG_OPENDSM) {
+                if (s.openDsmRc != TWRC_SUCCESS) return s.openDsmRc;
+                if (managerOpen) return TWRC_FAILURE;
+                managerOpen = true;
+                return TWRC_SUCCESS;
+            }
+            if (s.closeDsmRc == TWRC_SUCCESS) managerOpen = false;
+            return s.closeDsmRc;
         case DAT_IDENTITY: {
             auto* identity = static_cast<TW_IDENTITY*>(data);
             auto setName = [&](const std::string& name) {
@@ -156,6 +180,7 @@ TW_UINT16 answer(ScriptedManager& s, const ScriptedCall& call, TW_IDENTITY* dest
         case DAT_USERINTERFACE:
             if (call.msg == MSG_ENABLEDS) {
                 if (s.enableRc == TWRC_FAILURE) return s.enableRc;
+                s.showUI = static_cast<TW_USERINTERFACE*>(data)->ShowUI != 0;
                 s.sourceWindow = RegisterWindow(nullptr);
                 postFollowUp(s);
                 return s.enableRc;

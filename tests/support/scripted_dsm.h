@@ -40,7 +40,8 @@ constexpr uint32_t ScriptedCloseRequest = 0x0400 + 2;
 struct ScriptedManager {
     std::vector<ScriptedCall> calls;
 
-    // Answers; everything succeeds by default.
+    // Answers; everything succeeds by default. A manager opened twice refuses, as a real one
+    // does, whatever openDsmRc says.
     TW_UINT16 openDsmRc = TWRC_SUCCESS;
     TW_UINT16 closeDsmRc = TWRC_SUCCESS;
     TW_UINT16 userSelectRc = TWRC_SUCCESS;
@@ -57,6 +58,9 @@ struct ScriptedManager {
     // Enabled, the source posts "transfer ready" while batches remain, else a close request
     // (so that no test waits for a user); nothing at all when silent.
     bool silent = false;
+    // A source whose window is hidden has nobody to ask for a close, as a real one: with this
+    // off it posts no close request while enabled with ShowUI 0.
+    bool closesWhenHidden = true;
     std::deque<std::vector<ScriptedPage>> batches;
 
     // What MSG_GET on a capability answers with: the container type and a block it allocates.
@@ -66,11 +70,13 @@ struct ScriptedManager {
     std::vector<std::string> sources{"Scripted Source"};
     std::string defaultSource = "Scripted Source";
 
-    // Runs before the default answer; an answer it returns replaces the default.
+    // Runs before the default answer; an answer it returns replaces the default. It may raise,
+    // as a faulty manager would.
     std::function<std::optional<TW_UINT16>(const ScriptedCall&, TW_MEMREF data)> hook;
 
     // Filled in by the manager.
     HWND sourceWindow = nullptr;  // registered while the source is enabled
+    bool showUI = true;           // as the last MSG_ENABLEDS asked
     std::vector<HGLOBAL> delivered;
     std::vector<ScriptedPage> currentBatch;
     size_t nextPage = 0;

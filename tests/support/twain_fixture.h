@@ -22,8 +22,9 @@ protected:
         ASSERT_NE(root, nullptr);
         testWindows = root;
         UseWindowsDirectory("scripted");
-        // Loaded by the test as well, so the script outlives the layer's dlclose.
-        library = dlopen((testWindows + "/scripted/TWAIN_32.DLL").c_str(), RTLD_NOW);
+        // Loaded by the test as well, so the script outlives the layer's dlclose; globally, so
+        // that a fresh copy the layer loads answers from the same script.
+        library = dlopen((testWindows + "/scripted/TWAIN_32.DLL").c_str(), RTLD_NOW | RTLD_GLOBAL);
         ASSERT_NE(library, nullptr) << dlerror();
         auto control =
             reinterpret_cast<ScriptedManagerControlProc>(dlsym(library, "ScriptedManagerControl"));

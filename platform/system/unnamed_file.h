@@ -9,10 +9,8 @@
 #include <memory>
 #include <string>
 
-// The cache folder the files go below, from the environment; empty when there is none.
-std::string UnnamedFileCacheFolder();
-// A new unnamed file below cache; -1 when the folder or the file cannot be made. The caller
-// closes it.
+// A new unnamed file below cache (UserCacheHome()); -1 when the folder or the file cannot be
+// made. The caller closes it.
 int OpenUnnamedFile(const std::string& cache);
 
 // An unnamed file written at its end and read back at any offset, from any thread.

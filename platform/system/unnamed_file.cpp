@@ -1,43 +1,22 @@
-#include "platform/streams/unnamed_file.h"
+#include "platform/system/unnamed_file.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
-#include <vector>
+
+#include "platform/system/program_folders.h"
 
 namespace {
-
-std::string homeFolder() {
-    if (const char* home = std::getenv("HOME"); home && home[0] == '/') return home;
-    std::vector<char> buffer(16384);
-    passwd entry{};
-    passwd* found = nullptr;
-    if (getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
-        found->pw_dir && found->pw_dir[0] == '/')
-        return found->pw_dir;
-    return {};
-}
-
-// mkdir -p; the folders it makes are private, as the cache's own would be.
-bool makeFolders(const std::string& path) {
-    for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
-        const std::string prefix = path.substr(0, slash);
-        if (mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) return false;
-        if (slash == std::string::npos) return true;
-    }
-}
 
 // The pages folder below the cache, opened. "pages" itself is never followed through a link
 // and must be ours and closed to others, so nobody else can read the pages or plant the
 // folder to redirect them.
 int openFolder(const std::string& cache) {
-    if (cache.empty() || !makeFolders(cache)) return -1;
+    if (cache.empty() || !MakePrivateFolders(cache)) return -1;
     int folder = open(cache.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     for (const char* name : {"velorin", "pages"}) {
         if (folder < 0) return -1;
@@ -83,14 +62,6 @@ int openUnnamedFileIn(int folder) {
 
 }  // namespace
 
-// A relative XDG_CACHE_HOME is ignored, as the base directory rules ask.
-std::string UnnamedFileCacheFolder() {
-    const char* xdg = std::getenv("XDG_CACHE_HOME");
-    if (xdg && xdg[0] == '/') return xdg;
-    const std::string home = homeFolder();
-    return home.empty() ? home : home + "/.cache";
-}
-
 int OpenUnnamedFile(const std::string& cache) {
     const int folder = openFolder(cache);
     if (folder < 0) return -1;
@@ -100,7 +71,7 @@ int OpenUnnamedFile(const std::string& cache) {
 }
 
 std::shared_ptr<TUnnamedFile> TUnnamedFile::Open() {
-    const int fd = OpenUnnamedFile(UnnamedFileCacheFolder());
+    const int fd = OpenUnnamedFile(UserCacheHome());
     if (fd < 0) return nullptr;
     try {
         return std::shared_ptr<TUnnamedFile>(new TUnnamedFile(fd));

@@ -1,0 +1,57 @@
+#include "pdfscan/page_messages.h"
+
+#include "platform/streams/error_text.h"
+
+namespace {
+
+bool one(const std::vector<int>& numbers) {
+    return numbers.size() == 1;
+}
+
+// "Страницы 3, 4" (for one page "Страницу 3"), or in lower case to follow other words.
+std::string pagesNamed(const std::vector<int>& numbers, bool capital = true) {
+    const char* word = one(numbers) ? (capital ? "Страницу " : "страницу ")
+                                    : (capital ? "Страницы " : "страницы ");
+    return word + PageNumbersText(numbers);
+}
+
+}  // namespace
+
+std::string PageNumbersText(const std::vector<int>& numbers) {
+    std::string text;
+    for (const int number : numbers) {
+        if (!text.empty()) text += ", ";
+        text += std::to_string(number);
+    }
+    return text;
+}
+
+std::string UnreadablePagesQuestion(const std::vector<int>& numbers) {
+    return pagesNamed(numbers) + " не удалось прочитать из кэша. Сохранить PDF без " +
+           (one(numbers) ? "неё?" : "них?");
+}
+
+std::string UnreadablePagesReason(const std::vector<int>& numbers) {
+    return pagesNamed(numbers, false) + " не удалось прочитать из кэша";
+}
+
+std::string UnstoredPagesMessage(const std::vector<int>& numbers, const std::string& reason) {
+    return pagesNamed(numbers) + " этого сканирования не удалось сохранить в кэш: " + reason + ".";
+}
+
+std::string CacheFailureReason(int error, const std::string& detail) {
+    return error != 0 ? SystemErrorText(error) : detail;
+}
+
+std::string AbandonedPagesQuestion(int count) {
+    return "Найдены несохранённые страницы прошлого сеанса (" + std::to_string(count) +
+           "). Открыть их в окне PDF?";
+}
+
+std::string DeleteAbandonedPagesQuestion(int count) {
+    return "Удалить несохранённые страницы прошлого сеанса (" + std::to_string(count) + ")?";
+}
+
+std::string UnreadableAbandonedPagesMessage(const std::vector<int>& numbers) {
+    return pagesNamed(numbers) + " прошлого сеанса не удалось прочитать из кэша.";
+}

@@ -1,0 +1,29 @@
+#pragma once
+// What the PDF window tells the operator about pages it could not keep or read, and about the
+// pages an ended session left. Pages are named by their place in the list (or in the scan),
+// counted from 1.
+#include <string>
+#include <vector>
+
+// "3" or "3, 4".
+std::string PageNumbersText(const std::vector<int>& numbers);
+
+// Before a save that would leave pages out: "Страницы 3, 4 не удалось прочитать из кэша.
+// Сохранить PDF без них?" (for one page "Страницу 3 ... без неё?").
+std::string UnreadablePagesQuestion(const std::vector<int>& numbers);
+// The same as the reason of a save that was not asked: "страницы 3, 4 не удалось прочитать из
+// кэша".
+std::string UnreadablePagesReason(const std::vector<int>& numbers);
+
+// Once per scan for the pages that could not be stored in the cache (numbered within the
+// scan): "Страницы 2, 3 этого сканирования не удалось сохранить в кэш: нет места на диске."
+std::string UnstoredPagesMessage(const std::vector<int>& numbers, const std::string& reason);
+// The reason for a file that could not be written: the system's error number (0: none) in
+// words, else the writer's own message.
+std::string CacheFailureReason(int error, const std::string& detail);
+
+// At start, for the pages of sessions that ended without closing their windows.
+std::string AbandonedPagesQuestion(int count);
+std::string DeleteAbandonedPagesQuestion(int count);
+// Pages of an ended session that could not be opened again (numbered in its list).
+std::string UnreadableAbandonedPagesMessage(const std::vector<int>& numbers);

@@ -1,0 +1,66 @@
+#pragma once
+// The record of a PDF window's pages, kept beside its cache files so that pages outlive the
+// program: a crash, a kill, a power cut or a logout leaves the record, and the next start
+// offers its pages again. A window's record is "window-XXXXXX.pages" (its page file names in
+// list order, one a line) with the lock file "window-XXXXXX.lock" beside it, locked while the
+// window lives; the system drops the lock however the program ends. A record whose lock is
+// free belongs to a session that has ended.
+#include <string>
+#include <vector>
+
+// A held lock on a record's lock file: a window's own, or that of an ended session while it is
+// offered, so that two programs starting together never offer the same pages.
+class TRecordLock {
+public:
+    TRecordLock() = default;
+    explicit TRecordLock(int fd) : fd_(fd) {}
+    ~TRecordLock();
+    TRecordLock(TRecordLock&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+    TRecordLock& operator=(TRecordLock&& other) noexcept;
+    TRecordLock(const TRecordLock&) = delete;
+    TRecordLock& operator=(const TRecordLock&) = delete;
+    bool Held() const { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;
+};
+
+// The record of one live window.
+class TPageRecord {
+public:
+    // Makes a new record in the cache folder (which must exist) under a name taken
+    // exclusively, and locks it. Raises EFCreateError when it cannot.
+    explicit TPageRecord(const std::string& folder);
+    // Releases the lock and keeps the record: a window that ends this way is offered again.
+    ~TPageRecord();
+    TPageRecord(const TPageRecord&) = delete;
+    TPageRecord& operator=(const TPageRecord&) = delete;
+
+    // Replaces the list by these cache files in page order; the record is replaced whole, so
+    // a crash meanwhile leaves the former list or the new one. Raises the stream's errors.
+    void Write(const std::vector<std::string>& pagePaths);
+    // Removes the record and its lock file: the window's pages were saved or deleted.
+    void Remove();
+    const std::string& Path() const { return path_; }
+
+private:
+    std::string path_;
+    std::string lockPath_;
+    TRecordLock lock_;
+};
+
+// The pages of a session that ended without closing its window, held locked while it lives.
+struct TAbandonedPages {
+    std::string record;              // the record's path
+    std::vector<std::string> pages;  // cache files in page order, each one still there
+    TRecordLock lock;
+};
+
+// Every record in the folder whose lock is free, oldest first, each locked for the caller.
+// A listed name that is not a page of this folder ("<number>.bmp") or no longer a regular file
+// is passed over, and so is a page an earlier record names too; a record left with no page is
+// removed at once.
+std::vector<TAbandonedPages> FindAbandonedPages(const std::string& folder);
+
+// Removes the record and its lock file, and with deletePages the pages too.
+void RemoveAbandonedRecord(TAbandonedPages& abandoned, bool deletePages);

@@ -1,0 +1,17 @@
+#include "platform/streams/program_files.h"
+
+#include "platform/streams/files.h"
+#include "platform/system/program_folders.h"
+
+std::string ProgramSettingsFile() {
+    if (InstalledDataFolder()) {
+        MakePrivateFolders(VelorinConfigDirectory());
+        return VelorinConfigDirectory() + PathDelim + "velorin.ini";
+    }
+    return ChangeFileExt(ExecutableFilePath(), ".ini");
+}
+
+std::string ProgramHelpFile() {
+    if (const auto data = InstalledDataFolder()) return *data + "help.html";
+    return ExecutableFolder() + "help.html";
+}

@@ -1,0 +1,231 @@
+// Taking the pages of an acquisition against a scripted source whose window is hidden: what is
+// kept, what is named, the state after each way a scan can go wrong, and that the next scan
+// in the same process works.
+#include <QCoreApplication>
+#include <QTimer>
+#include <stdexcept>
+
+#include "platform/gdi/bitmap.h"
+#include "tests/support/twain_fixture.h"
+#include "twain/acquired_pages.h"
+
+namespace {
+
+using Numbers = std::vector<int>;
+
+class AcquiredPages : public TwainFixture {
+protected:
+    void SetUp() override {
+        TwainFixture::SetUp();
+        TWAIN_HideSourceUI(1);
+    }
+
+    // One acquisition with a handler that paints each page and notes its number; a scan that
+    // has not ended after 10 s is ended through the quit message and counts as hung.
+    // asTheyArrive: each page is handed over inside its transfer, while the list stays empty.
+    TAcquisitionOutcome Scan(const std::function<void(const TAcquiredPage&)>& before = {},
+                             bool asTheyArrive = false) {
+        kept.clear();
+        bool hung = false;
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        QObject::connect(&watchdog, &QTimer::timeout, [&] {
+            hung = true;
+            PostQuitMessage(0);
+        });
+        watchdog.start(10000);
+        TBitmap bitmap;
+        const TPageHandler handler = [&](TAcquiredPage& page) {
+            if (asTheyArrive) {
+                EXPECT_EQ(TWAIN_ImageCount(), 0) << "the page went into the list";
+            }
+            if (before) before(page);
+            page.PaintInto(bitmap);
+            kept.push_back(page.Number());
+            return TPageVerdict::Kept;
+        };
+        TAcquisitionOutcome outcome = asTheyArrive ? AcquirePagesAsTheyArrive(window, 0, handler)
+                                                   : AcquirePages(window, 0, handler);
+        EXPECT_FALSE(hung) << "the batch did not end";
+        return outcome;
+    }
+
+    Numbers kept;
+};
+
+ScriptedPage damagedPage() {
+    ScriptedPage page;
+    page.makeDib = [] { return GlobalAlloc(GMEM_MOVEABLE, 10); };  // less than a header
+    return page;
+}
+
+}  // namespace
+
+TEST_F(AcquiredPages, EveryWayABatchEndsKeepsItsGoodPagesAndNamesTheRest) {
+    const TW_UINT16 D = TWRC_XFERDONE, C = TWRC_CANCEL, F = TWRC_FAILURE;
+    struct Case {
+        const char* name;
+        std::function<void(ScriptedManager&)> script;
+        std::function<void(const TAcquiredPage&)> handler;  // runs before the page is kept
+        Numbers kept;
+        std::vector<std::string> lines;  // the operator's lines, cancelled pages included
+        bool lost;
+        const char* reported;  // a text the report box shows, or none
+    };
+    const Case cases[] = {
+        {"bad last page",
+         [](ScriptedManager& m) {
+             m.batches = {{ScriptedPage{}, ScriptedPage{}, damagedPage()}};
+         },
+         {},
+         {1, 2},
+         {"Страница 3 получена от сканера повреждённой и не сохранена."},
+         true,
+         nullptr},
+        {"bad middle page",
+         [](ScriptedManager& m) {
+             m.batches = {{ScriptedPage{}, damagedPage(), ScriptedPage{}}};
+         },
+         {},
+         {1, 3},
+         {"Страница 2 получена от сканера повреждённой и не сохранена."},
+         true,
+         nullptr},
+        {"failed transfer mid-batch",
+         [&](ScriptedManager& m) {
+             m.batches = {Pages({D, F, D})};
+         },
+         {},
+         {1},
+         {"Страница 2 не получена: сканер сообщил об ошибке передачи."},
+         true,
+         nullptr},
+        {"cancelled last page",
+         [&](ScriptedManager& m) {
+             m.batches = {Pages({D, C})};
+         },
+         {},
+         {1},
+         {"Страница 2 отменена на сканере."},
+         false,
+         nullptr},
+        {"exception from the manager",
+         [&](ScriptedManager& m) {
+             m.batches = {Pages({D, D, D})};
+             m.hook = [n = 0](const ScriptedCall& call,
+                              TW_MEMREF) mutable -> std::optional<TW_UINT16> {
+                 if (call.name == "NATIVEXFER" && ++n == 2)
+                     throw std::runtime_error("driver fault");
+                 return std::nullopt;
+             };
+         },
+         {},
+         {1},
+         {"Страница 2 не получена: сканер сообщил об ошибке передачи."},
+         true,
+         "driver fault"},
+        {"exception from the page handling",
+         [&](ScriptedManager& m) {
+             m.batches = {Pages({D, D, D})};
+         },
+         [](const TAcquiredPage& page) {
+             if (page.Number() == 2) throw std::runtime_error("handler fault");
+         },
+         {1, 3},
+         {"Страница 2 не сохранена из-за ошибки."},
+         true,
+         "handler fault"},
+        {"manager that refuses to close",
+         [&](ScriptedManager& m) {
+             m.batches = {Pages({D})};
+             m.closeDsmRc = TWRC_FAILURE;
+         },
+         {},
+         {1},
+         {},
+         false,
+         nullptr},
+    };
+    // Pages taken after the acquisition or as they arrive: the same pages kept, the same lines.
+    for (const bool asTheyArrive : {false, true})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (asTheyArrive ? ", as they arrive" : ""));
+            *dsm = ScriptedManager{};
+            dsm->closesWhenHidden = false;
+            c.script(*dsm);
+            boxes.clear();
+            const TAcquisitionOutcome outcome = Scan(c.handler, asTheyArrive);
+            EXPECT_EQ(kept, c.kept);
+            EXPECT_EQ(PageProblemLines(outcome, true), c.lines);
+            EXPECT_EQ(outcome.LostPages(), c.lost);
+            EXPECT_EQ(TWAIN_CurrentState(), 1);
+            EXPECT_FALSE(TWAIN_OperationRunning());
+            for (HGLOBAL dib : dsm->delivered) EXPECT_EQ(GlobalSize(dib), 0u) << "a page not freed";
+            if (c.reported) {
+                ASSERT_EQ(boxes.size(), 1u);
+                EXPECT_EQ(boxes[0].caption, "TWAIN Error");
+                EXPECT_TRUE(boxes[0].text.contains(c.reported)) << boxes[0].text.toStdString();
+            } else {
+                EXPECT_TRUE(boxes.empty());
+            }
+
+            // The next scan in the same process works.
+            dsm->delivered.clear();
+            dsm->hook = nullptr;
+            dsm->closeDsmRc = TWRC_SUCCESS;
+            dsm->calls.clear();
+            dsm->batches = {Pages({D, D})};
+            boxes.clear();
+            const TAcquisitionOutcome next = Scan();
+            EXPECT_EQ(kept, (Numbers{1, 2}));
+            EXPECT_TRUE(next.problems.empty());
+            EXPECT_TRUE(boxes.empty());
+            EXPECT_EQ(dsm->Names().front(), "OPENDSM");
+            EXPECT_EQ(dsm->Names().back(), "CLOSEDSM");
+            EXPECT_EQ(TWAIN_CurrentState(), 1);
+            for (HGLOBAL dib : dsm->delivered) EXPECT_EQ(GlobalSize(dib), 0u);
+            dsm->delivered.clear();
+        }
+}
+
+TEST_F(AcquiredPages, ScanStartedInsideAnotherIsRefusedAndLeavesItsPages) {
+    dsm->batches = {Pages({TWRC_XFERDONE, TWRC_XFERDONE})};
+    TAcquisitionOutcome nested;
+    bool started = false;
+    dsm->hook = [&](const ScriptedCall& call, TW_MEMREF) -> std::optional<TW_UINT16> {
+        if (call.name == "NATIVEXFER" && !started) {
+            started = true;
+            nested = AcquirePages(window, 0, [](TAcquiredPage&) { return TPageVerdict::Kept; });
+        }
+        return std::nullopt;
+    };
+    const TAcquisitionOutcome outer = Scan();
+    EXPECT_TRUE(nested.refused);
+    EXPECT_EQ(nested.delivered, 0);
+    EXPECT_EQ(kept, (Numbers{1, 2}));
+    EXPECT_FALSE(outer.refused);
+}
+
+TEST_F(AcquiredPages, PagesTakenByTheHandlerAreItsOwnAndAStopFreesTheRest) {
+    dsm->batches = {Pages({TWRC_XFERDONE, TWRC_XFERDONE, TWRC_XFERDONE})};
+    std::vector<HGLOBAL> taken;
+    const TAcquisitionOutcome outcome = AcquirePages(window, 0, [&](TAcquiredPage& page) {
+        if (page.Number() == 2) return TPageVerdict::Stop;
+        taken.push_back(page.Take());
+        return TPageVerdict::Kept;
+    });
+    EXPECT_TRUE(outcome.stopped);
+    EXPECT_EQ(outcome.kept, 1);
+    ASSERT_EQ(taken.size(), 1u);
+    EXPECT_GT(GlobalSize(taken[0]), 0u) << "a taken page is the handler's";
+    for (size_t i = 1; i < dsm->delivered.size(); ++i) EXPECT_EQ(GlobalSize(dsm->delivered[i]), 0u);
+    TWAIN_FreeDib(taken[0]);
+}
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    // With an event dispatcher the loop waits for the source, as in the program: a batch that
+    // never ended would hang here.
+    QCoreApplication application(argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,221 @@
+#include "twain/acquired_pages.h"
+
+#include <QStringList>
+#include <algorithm>
+#include <exception>
+#include <new>
+#include <optional>
+
+#include "platform/gdi/bitmap.h"
+#include "platform/ui/dialogs.h"
+#include "twain/twain.h"
+
+const char* const ScannerBusyMessage = "Сканер занят: идёт другое сканирование.";
+
+int TAcquiredPage::Width() const {
+    return TWAIN_DibPixelWidth(dib_);
+}
+
+int TAcquiredPage::Height() const {
+    return TWAIN_DibPixelHeight(dib_);
+}
+
+void TAcquiredPage::PaintInto(TBitmap& bitmap) const {
+    try {
+        bitmap.SetPixelFormat(pf24bit);
+        bitmap.SetSize(Width(), Height());
+    } catch (const EInvalidGraphic&) {
+        throw EPageTooLarge();
+    } catch (const std::bad_alloc&) {
+        throw EPageTooLarge();
+    }
+    TWAIN_PaintDib(bitmap.Canvas().Handle(), 0, 0, bitmap.Width(), bitmap.Height(), dib_, 0, 0);
+}
+
+bool TAcquisitionOutcome::LostPages() const {
+    for (const TPageProblem& problem : problems)
+        if (problem.trouble != TPageTrouble::Cancelled) return true;
+    return false;
+}
+
+namespace {
+
+TPageTrouble troubleOf(int transferOutcome) {
+    switch (transferOutcome) {
+        case TWAIN_XFER_CANCELLED:
+            return TPageTrouble::Cancelled;
+        case TWAIN_XFER_FAILED:
+            return TPageTrouble::Failed;
+        default:
+            return TPageTrouble::Damaged;
+    }
+}
+
+// Hands one page to the handler; the problem it became, if any.
+std::optional<TPageTrouble> takePage(TAcquiredPage& page, const TPageHandler& handlePage,
+                                     TAcquisitionOutcome& outcome, bool& reported) {
+    // The layer has checked the page; what it lets through must also be a page of at least one
+    // pixel, for every caller alike.
+    if (!TWAIN_DibIsDrawable(page.Dib()) || page.Width() < 1 || page.Height() < 1)
+        return TPageTrouble::Damaged;
+    try {
+        switch (handlePage(page)) {
+            case TPageVerdict::Kept:
+                ++outcome.kept;
+                break;
+            case TPageVerdict::Skipped:
+                ++outcome.skipped;
+                if (!page.NotKeptReason().empty()) return TPageTrouble::NotKept;
+                break;
+            case TPageVerdict::Stop:
+                ++outcome.skipped;
+                outcome.stopped = true;
+                break;
+        }
+        return std::nullopt;
+    } catch (const EPageTooLarge&) {
+        return TPageTrouble::TooLarge;
+    } catch (const std::bad_alloc&) {
+        return TPageTrouble::TooLarge;
+    } catch (const std::exception& error) {
+        if (!reported) TWAIN_ReportException(error.what());
+        reported = true;
+    } catch (...) {
+        if (!reported) TWAIN_ReportException(nullptr);
+        reported = true;
+    }
+    return TPageTrouble::Error;
+}
+
+void sortProblems(TAcquisitionOutcome& outcome) {
+    std::stable_sort(
+        outcome.problems.begin(), outcome.problems.end(),
+        [](const TPageProblem& a, const TPageProblem& b) { return a.number < b.number; });
+}
+
+}  // namespace
+
+TAcquisitionOutcome AcquirePages(HWND window, uint32_t pixelTypeMask,
+                                 const TPageHandler& handlePage) {
+    TAcquisitionOutcome outcome;
+    // The list belongs to the scan that is running.
+    if (TWAIN_OperationRunning()) {
+        outcome.refused = true;
+        return outcome;
+    }
+    // The result only says how the last page went: the pages are the list's, whatever it is.
+    TWAIN_AcquireImages(window, pixelTypeMask);
+    const int count = TWAIN_ImageCount();
+    outcome.delivered = count;
+
+    // The list's pages are the delivered transfers, in order; the others are problems already.
+    std::vector<int> numbers;
+    for (int i = 0; i < TWAIN_TransferCount(); ++i) {
+        const int result = TWAIN_TransferOutcome(i);
+        if (result == TWAIN_XFER_DELIVERED)
+            numbers.push_back(i + 1);
+        else
+            outcome.problems.push_back({i + 1, troubleOf(result), {}});
+    }
+
+    bool reported = false;
+    for (int i = 0; i < count; ++i) {
+        const int number = size_t(i) < numbers.size() ? numbers[size_t(i)] : i + 1;
+        TAcquiredPage page(number, TWAIN_ImageAt(i));
+        std::optional<TPageTrouble> trouble;
+        if (!outcome.stopped) trouble = takePage(page, handlePage, outcome, reported);
+        if (!page.Taken()) TWAIN_FreeDib(page.Dib());
+        if (trouble) outcome.problems.push_back({number, *trouble, page.NotKeptReason()});
+    }
+    sortProblems(outcome);
+    return outcome;
+}
+
+namespace {
+
+struct TArrivingPages {
+    const TPageHandler* handlePage;
+    TAcquisitionOutcome* outcome;
+    bool reported = false;
+};
+
+// The layer's receiver: one page, inside the transfer that brought it.
+void receiveArrivingPage(HGLOBAL dib, void* context) {
+    auto& arriving = *static_cast<TArrivingPages*>(context);
+    TAcquisitionOutcome& outcome = *arriving.outcome;
+    ++outcome.delivered;
+    // The transfer under way is the last one counted.
+    TAcquiredPage page(TWAIN_TransferCount(), dib);
+    try {
+        std::optional<TPageTrouble> trouble;
+        if (!outcome.stopped)
+            trouble = takePage(page, *arriving.handlePage, outcome, arriving.reported);
+        if (trouble) outcome.problems.push_back({page.Number(), *trouble, page.NotKeptReason()});
+    } catch (...) {
+        // Only the note of a problem could fail here (no memory): the page is freed below.
+    }
+    if (!page.Taken()) TWAIN_FreeDib(page.Dib());
+}
+
+}  // namespace
+
+TAcquisitionOutcome AcquirePagesAsTheyArrive(HWND window, uint32_t pixelTypeMask,
+                                             const TPageHandler& handlePage) {
+    TAcquisitionOutcome outcome;
+    if (TWAIN_OperationRunning()) {
+        outcome.refused = true;
+        return outcome;
+    }
+    TArrivingPages arriving{&handlePage, &outcome};
+    TWAIN_SetPageReceiver(receiveArrivingPage, &arriving);
+    TWAIN_AcquireImages(window, pixelTypeMask);
+    TWAIN_SetPageReceiver(nullptr, nullptr);
+    for (int i = 0; i < TWAIN_TransferCount(); ++i) {
+        const int result = TWAIN_TransferOutcome(i);
+        if (result != TWAIN_XFER_DELIVERED)
+            outcome.problems.push_back({i + 1, troubleOf(result), {}});
+    }
+    sortProblems(outcome);
+    return outcome;
+}
+
+std::string PageProblemLine(const TPageProblem& problem) {
+    const std::string page = "Страница " + std::to_string(problem.number);
+    switch (problem.trouble) {
+        case TPageTrouble::Damaged:
+            return page + " получена от сканера повреждённой и не сохранена.";
+        case TPageTrouble::Failed:
+            return page + " не получена: сканер сообщил об ошибке передачи.";
+        case TPageTrouble::TooLarge:
+            return page + " слишком велика для памяти и не сохранена.";
+        case TPageTrouble::Error:
+            return page + " не сохранена из-за ошибки.";
+        case TPageTrouble::NotKept:
+            return page + " не сохранена: " + problem.reason;
+        case TPageTrouble::Cancelled:
+            break;
+    }
+    return page + " отменена на сканере.";
+}
+
+std::vector<std::string> PageProblemLines(const TAcquisitionOutcome& outcome, bool withCancelled) {
+    std::vector<std::string> lines;
+    for (const TPageProblem& problem : outcome.problems)
+        if (withCancelled || problem.trouble != TPageTrouble::Cancelled)
+            lines.push_back(PageProblemLine(problem));
+    return lines;
+}
+
+void ShowAcquisitionProblems(QWidget* owner, const TAcquisitionOutcome& outcome,
+                             const std::vector<std::string>& callerLines) {
+    if (outcome.refused) {
+        ShowMessageBox(owner, QString::fromUtf8(ScannerBusyMessage), QString());
+        return;
+    }
+    QStringList lines;
+    for (const std::string& line : PageProblemLines(outcome, false))
+        lines << QString::fromStdString(line);
+    for (const std::string& line : callerLines) lines << QString::fromStdString(line);
+    if (!lines.isEmpty())
+        ShowMessageBox(owner, lines.join(QLatin1Char('\n')), QString(), TMsgIcon::Error);
+}
