@@ -555,14 +555,10 @@ void TForm1::reportFailedSaves(const std::vector<TFailedPageSave>& failures,
     // page in the summary, and only the files written in the note.
     TWAIN_ReportException(failures.front().message.c_str());
     for (const TFailedPageSave& failure : failures) {
-        --outcome.kept;
-        outcome.problems.push_back({failure.pageNumber, TPageTrouble::Error, {}});
+        NoteLostAfterKeeping(outcome, failure.pageNumber, TPageTrouble::Error);
         FSavedPages.erase(std::remove(FSavedPages.begin(), FSavedPages.end(), failure.path),
                           FSavedPages.end());
     }
-    std::stable_sort(
-        outcome.problems.begin(), outcome.problems.end(),
-        [](const TPageProblem& a, const TPageProblem& b) { return a.number < b.number; });
 }
 
 void TForm1::PngSpeedButton2Click(QObject*) {

@@ -251,13 +251,7 @@ int RunPdfScan(const TScanOptions& options) {
     } catch (...) {
         writeError = std::current_exception();
     }
-    for (const int number : tooLarge) {
-        --outcome.kept;
-        outcome.problems.push_back({number, TPageTrouble::TooLarge, {}});
-    }
-    std::stable_sort(
-        outcome.problems.begin(), outcome.problems.end(),
-        [](const TPageProblem& a, const TPageProblem& b) { return a.number < b.number; });
+    for (const int number : tooLarge) NoteLostAfterKeeping(outcome, number, TPageTrouble::TooLarge);
     reportProblems(outcome);
     if (writeError) {
         try {

@@ -179,6 +179,12 @@ TAcquisitionOutcome AcquirePagesAsTheyArrive(HWND window, uint32_t pixelTypeMask
     return outcome;
 }
 
+void NoteLostAfterKeeping(TAcquisitionOutcome& outcome, int number, TPageTrouble trouble) {
+    --outcome.kept;
+    outcome.problems.push_back({number, trouble, {}});
+    sortProblems(outcome);
+}
+
 std::string PageProblemLine(const TPageProblem& problem) {
     const std::string page = "Страница " + std::to_string(problem.number);
     switch (problem.trouble) {

@@ -100,6 +100,10 @@ TAcquisitionOutcome AcquirePages(HWND window, uint32_t pixelTypeMask,
 TAcquisitionOutcome AcquirePagesAsTheyArrive(HWND window, uint32_t pixelTypeMask,
                                              const TPageHandler& handlePage);
 
+// A page the handler kept that was lost afterwards (written later, on a worker): it counts as
+// not kept, and its problem goes in among the others in page order.
+void NoteLostAfterKeeping(TAcquisitionOutcome& outcome, int number, TPageTrouble trouble);
+
 // The operator's line for one problem: "Страница 3 получена от сканера повреждённой и не
 // сохранена." and the like.
 std::string PageProblemLine(const TPageProblem& problem);
