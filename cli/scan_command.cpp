@@ -207,14 +207,15 @@ int RunPdfScan(const TScanOptions& options) {
     // finished first. A scanner may deliver faster than the pages are encoded: no more than
     // three A4 300-dpi colour pages wait for a worker or are being encoded, so a long batch fits
     // in 300 MB; their encoding keeps up with a source of about 80 pages a second.
+    // Before the writer: its end waits for the jobs, which may note a page here.
+    std::mutex tooLargeMutex;
+    std::vector<int> tooLarge;  // pages a worker could not hold in memory
+    std::vector<int> numbers;   // the scanner's number of each page handed to the writer
     TPdfPageWriter writer(TWorkPool::Shared());
     writer.Pipeline().SetRawBudget(std::size_t(80) << 20);
-    std::vector<int> numbers;  // the scanner's number of each page handed to the writer
     writer.Pipeline().SetPlacedPage([&](int index, const TEncodedJpegPage& encoded) {
         progress(options, numbers[std::size_t(index)], encoded.width, encoded.height, options.out);
     });
-    std::mutex tooLargeMutex;
-    std::vector<int> tooLarge;      // pages a worker could not hold in memory
     std::exception_ptr writeError;  // the document refused a page: nothing more is kept
     TAcquisitionOutcome outcome = AcquirePagesAsTheyArrive(nullptr, 0, [&](TAcquiredPage& page) {
         if (writeError) return TPageVerdict::Stop;
