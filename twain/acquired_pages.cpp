@@ -38,6 +38,13 @@ bool TAcquisitionOutcome::LostPages() const {
     return false;
 }
 
+void TAcquisitionOutcome::AddProblem(TPageProblem problem) {
+    auto at = std::upper_bound(
+        problems.begin(), problems.end(), problem.number,
+        [](int number, const TPageProblem& listed) { return number < listed.number; });
+    problems.insert(at, std::move(problem));
+}
+
 namespace {
 
 TPageTrouble troubleOf(int transferOutcome) {
@@ -87,12 +94,6 @@ std::optional<TPageTrouble> takePage(TAcquiredPage& page, const TPageHandler& ha
     return TPageTrouble::Error;
 }
 
-void sortProblems(TAcquisitionOutcome& outcome) {
-    std::stable_sort(
-        outcome.problems.begin(), outcome.problems.end(),
-        [](const TPageProblem& a, const TPageProblem& b) { return a.number < b.number; });
-}
-
 }  // namespace
 
 TAcquisitionOutcome AcquirePages(HWND window, uint32_t pixelTypeMask,
@@ -115,7 +116,7 @@ TAcquisitionOutcome AcquirePages(HWND window, uint32_t pixelTypeMask,
         if (result == TWAIN_XFER_DELIVERED)
             numbers.push_back(i + 1);
         else
-            outcome.problems.push_back({i + 1, troubleOf(result), {}});
+            outcome.AddProblem({i + 1, troubleOf(result), {}});
     }
 
     bool reported = false;
@@ -125,9 +126,8 @@ TAcquisitionOutcome AcquirePages(HWND window, uint32_t pixelTypeMask,
         std::optional<TPageTrouble> trouble;
         if (!outcome.stopped) trouble = takePage(page, handlePage, outcome, reported);
         if (!page.Taken()) TWAIN_FreeDib(page.Dib());
-        if (trouble) outcome.problems.push_back({number, *trouble, page.NotKeptReason()});
+        if (trouble) outcome.AddProblem({number, *trouble, page.NotKeptReason()});
     }
-    sortProblems(outcome);
     return outcome;
 }
 
@@ -150,7 +150,7 @@ void receiveArrivingPage(HGLOBAL dib, void* context) {
         std::optional<TPageTrouble> trouble;
         if (!outcome.stopped)
             trouble = takePage(page, *arriving.handlePage, outcome, arriving.reported);
-        if (trouble) outcome.problems.push_back({page.Number(), *trouble, page.NotKeptReason()});
+        if (trouble) outcome.AddProblem({page.Number(), *trouble, page.NotKeptReason()});
     } catch (...) {
         // Only the note of a problem could fail here (no memory): the page is freed below.
     }
@@ -172,17 +172,14 @@ TAcquisitionOutcome AcquirePagesAsTheyArrive(HWND window, uint32_t pixelTypeMask
     TWAIN_SetPageReceiver(nullptr, nullptr);
     for (int i = 0; i < TWAIN_TransferCount(); ++i) {
         const int result = TWAIN_TransferOutcome(i);
-        if (result != TWAIN_XFER_DELIVERED)
-            outcome.problems.push_back({i + 1, troubleOf(result), {}});
+        if (result != TWAIN_XFER_DELIVERED) outcome.AddProblem({i + 1, troubleOf(result), {}});
     }
-    sortProblems(outcome);
     return outcome;
 }
 
 void NoteLostAfterKeeping(TAcquisitionOutcome& outcome, int number, TPageTrouble trouble) {
     --outcome.kept;
-    outcome.problems.push_back({number, trouble, {}});
-    sortProblems(outcome);
+    outcome.AddProblem({number, trouble, {}});
 }
 
 std::string PageProblemLine(const TPageProblem& problem) {
