@@ -7,7 +7,8 @@
 #include "platform/gdi/gdi.h"
 #include "platform/jpeg/jpeg_image.h"
 
-ResizePlan savePageAsJpeg(TBitmap& page, const PageSaveOptions& options, const std::string& path) {
+ResizePlan savePageAsJpeg(TBitmap& page, const PageSaveOptions& options, const std::string& path,
+                          int encoderThreads) {
     const ResizePlan plan = PlanResize(page.Width(), page.Height(), options);
     if (!plan.Valid()) throw EInvalidPageSize(plan.width, plan.height);
 
@@ -30,6 +31,7 @@ ResizePlan savePageAsJpeg(TBitmap& page, const PageSaveOptions& options, const s
         jpeg->SetDensity(
             {int(std::lround(double(options.scanDpiX) * plan.width / page.Width())),
              int(std::lround(double(options.scanDpiY) * plan.height / page.Height()))});
+    jpeg->SetEncoderThreads(encoderThreads);
     jpeg->Compress();
     jpeg->SaveToFile(path);
     return plan;

@@ -4,17 +4,17 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -24,9 +24,11 @@
 #include "app/resize_plan.h"
 #include "app/settings.h"
 #include "cli/scanner_settings.h"
-#include "pdfscan/page_cache.h"
+#include "pdf/pdf_compact_image.h"
+#include "pdf/pdf_encoded_page.h"
 #include "pdfscan/pdf_export.h"
 #include "platform/gdi/bitmap.h"
+#include "platform/threads/work_pool.h"
 #include "twain/acquired_pages.h"
 #include "twain/twain.h"
 #include "twain/twain_records.h"
@@ -109,42 +111,73 @@ PageSaveOptions pageSaveOptions(const TScanOptions& options) {
     return PageSaveOptionsFrom(settings);
 }
 
-// A private cache folder for the PDF's pages, removed with everything in it at the end.
-class TPrivateCache {
-public:
-    TPrivateCache() {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/velorin-scan-XXXXXX";
-        std::vector<char> buffer(pattern.begin(), pattern.end());
-        buffer.push_back('\0');
-        if (mkdtemp(buffer.data()) != nullptr) folder_ = std::string(buffer.data()) + "/";
+// A page taken from the layer, freed when its last owner lets go of it (a job that never ran
+// included).
+struct TOwnedDib {
+    int number = 0;
+    HGLOBAL dib = nullptr;
+    TOwnedDib(int pageNumber, HGLOBAL handle) : number(pageNumber), dib(handle) {}
+    ~TOwnedDib() { Free(); }
+    TOwnedDib(const TOwnedDib&) = delete;
+    TOwnedDib& operator=(const TOwnedDib&) = delete;
+    void Free() {
+        TWAIN_FreeDib(dib);
+        dib = nullptr;
     }
-    ~TPrivateCache() {
-        if (folder_.empty()) return;
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
-    }
-    TPrivateCache(const TPrivateCache&) = delete;
-    TPrivateCache& operator=(const TPrivateCache&) = delete;
-    const std::string& Folder() const { return folder_; }
-
-private:
-    std::string folder_;
 };
+
+// A page as the PDF's image, freeing the DIB as soon as it has been read. A 24-bit page is
+// encoded straight from the DIB's bottom-up rows: the same bytes and fingerprint as the page
+// painted into a bitmap, without the copy. Runs on a worker; raises EPageTooLarge as painting
+// does.
+TEncodedJpegPage EncodeDibAsJpeg(TOwnedDib& owned, const TJpegPageSettings& settings) {
+    const HGLOBAL dib = owned.dib;
+    if (const auto* header = static_cast<const BITMAPINFOHEADER*>(GlobalLock(dib))) {
+        const bool plain = header->biBitCount == 24 && header->biCompression == BI_RGB &&
+                           header->biHeight > 0 && header->biWidth > 0 && TWAIN_DibIsDrawable(dib);
+        if (plain) {
+            const int width = int(header->biWidth);
+            const int height = int(header->biHeight);
+            const std::ptrdiff_t stride = (std::ptrdiff_t(width) * 24 + 31) / 32 * 4;
+            const uint8_t* bottom = TWAIN_DibPixelData(header);
+            TEncodedJpegPage page = EncodeJpegRows(bottom + std::ptrdiff_t(height - 1) * stride,
+                                                   -stride, width, height, settings);
+            GlobalUnlock(dib);
+            owned.Free();
+            return page;
+        }
+        GlobalUnlock(dib);
+    }
+    TBitmap bitmap;
+    TAcquiredPage(owned.number, dib).PaintInto(bitmap);
+    owned.Free();
+    return EncodeJpegPage(bitmap, settings);
+}
+
+// A page in the compact form of its colours (grey, black and white) or as colour JPEG.
+TEncodedJpegPage EncodeDibCompactly(TOwnedDib& owned, const TJpegPageSettings& settings) {
+    TBitmap bitmap;
+    TAcquiredPage(owned.number, owned.dib).PaintInto(bitmap);
+    owned.Free();
+    return EncodeCompactPage(bitmap, settings);
+}
 
 }  // namespace
 
 std::optional<std::string> PdfTargetProblem(const std::string& target) {
-    std::string folder = std::filesystem::path(target).parent_path().string();
-    if (folder.empty()) folder = ".";
+    std::filesystem::path folderPath = std::filesystem::path(target).parent_path();
+    std::error_code noCurrent;
+    if (folderPath.empty()) folderPath = std::filesystem::current_path(noCurrent);
+    if (folderPath.empty()) folderPath = std::filesystem::path(".");
+    const std::string folder = folderPath.string();
+    std::string about = "the folder ";
+    about.append(folder).append(" of ").append(target);
     struct stat info {};
     if (stat(folder.c_str(), &info) != 0)
-        return "the folder " + folder + " of " + target +
-               " cannot be used: " + std::strerror(errno);
-    if (!S_ISDIR(info.st_mode)) return "the folder " + folder + " of " + target + " is no folder";
+        return about.append(" cannot be used: ").append(std::strerror(errno));
+    if (!S_ISDIR(info.st_mode)) return about.append(" is no folder");
     if (access(folder.c_str(), W_OK | X_OK) != 0)
-        return "the folder " + folder + " of " + target +
-               " cannot be written to: " + std::strerror(errno);
+        return about.append(" cannot be written to: ").append(std::strerror(errno));
     if (stat(target.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
         return target + " is a folder, not a file name";
     return std::nullopt;
@@ -226,115 +259,85 @@ int RunPdfScan(const TScanOptions& options) {
         return ExitUsage;
     }
     const int quality = pageSaveOptions(options).quality;
-    TPrivateCache cache;
-    if (cache.Folder().empty()) {
-        failure("no private cache folder could be made");
-        return ExitWriteFailed;
-    }
-
-    // The pages are taken from the layer as they are (the same checks as for files), then
-    // painted and stored on a few threads at once.
-    struct TStored {
-        int number = 0;
-        HGLOBAL dib = nullptr;
-        int width = 0, height = 0;
-        int dpiX = 0, dpiY = 0;
-        std::optional<std::string> path;
-        bool tooLarge = false;
-        std::string error;  // the cache file could not be written
-    };
-    std::vector<TStored> stored;
-    TAcquisitionOutcome outcome = AcquirePages(nullptr, 0, [&](TAcquiredPage& page) {
-        stored.push_back(TStored{page.Number(),
-                                 page.Take(),
-                                 page.Width(),
-                                 page.Height(),
-                                 page.DpiX(),
-                                 page.DpiY(),
-                                 {},
-                                 false,
-                                 {}});
+    // Each page goes from the scanner straight to a worker that encodes it and frees it; the
+    // document takes the pages in scanning order, so the file does not depend on which worker
+    // finished first. A scanner may deliver faster than the pages are encoded: no more than
+    // three A4 300-dpi colour pages wait for a worker or are being encoded, so a long batch fits
+    // in 300 MB; their encoding keeps up with a source of about 80 pages a second.
+    // Before the writer: its end waits for the jobs, which may note a page here.
+    std::mutex tooLargeMutex;
+    std::vector<int> tooLarge;  // pages a worker could not hold in memory
+    std::vector<int> numbers;   // the scanner's number of each page handed to the writer
+    TPdfPageWriter writer(TWorkPool::Shared());
+    writer.Pipeline().SetRawBudget(std::size_t(80) << 20);
+    writer.Pipeline().SetPlacedPage([&](int index, const TEncodedJpegPage& encoded) {
+        pageScanned(options, numbers[std::size_t(index)], encoded.width, encoded.height);
+    });
+    const bool compact = options.compact;
+    const bool scannedSize = options.pageSize == TPageSizeOption::Scan;
+    std::exception_ptr writeError;  // the document refused a page: nothing more is kept
+    TAcquisitionOutcome outcome = AcquirePagesAsTheyArrive(nullptr, 0, [&](TAcquiredPage& page) {
+        if (writeError) return TPageVerdict::Stop;
+        auto owned = std::make_shared<TOwnedDib>(page.Number(), nullptr);
+        const int dpiX = page.DpiX(), dpiY = page.DpiY();
+        owned->dib = page.Take();
+        numbers.push_back(page.Number());
+        try {
+            writer.Add(
+                quality,
+                [owned, &tooLargeMutex, &tooLarge, compact, scannedSize, dpiX, dpiY](
+                    const TJpegPageSettings& settings, TEncodedJpegPage& encoded) {
+                    try {
+                        encoded = compact ? EncodeDibCompactly(*owned, settings)
+                                          : EncodeDibAsJpeg(*owned, settings);
+                        if (scannedSize) {
+                            const auto [width, height] =
+                                pagePoints(encoded.width, encoded.height, dpiX, dpiY);
+                            encoded.pageWidth = width;
+                            encoded.pageHeight = height;
+                        }
+                        return true;
+                    } catch (const EPageTooLarge&) {
+                    } catch (const std::bad_alloc&) {
+                    }
+                    owned->Free();
+                    std::lock_guard lock(tooLargeMutex);
+                    tooLarge.push_back(owned->number);
+                    return false;
+                },
+                GlobalSize(owned->dib));
+        } catch (...) {
+            writeError = std::current_exception();
+            return TPageVerdict::Stop;
+        }
         return TPageVerdict::Kept;
     });
 
-    // Storing a page (painting it, writing its cache file) shares nothing with storing
-    // another. Page i is always cache file i + 1 of the fresh private folder, and the outcome
-    // is read in page order afterwards: the files and the messages are those of storing one
-    // page after the other.
-    const int count = int(stored.size());
-    std::atomic<int> nextPage{0};
-    std::atomic<bool> failed{false};
-    auto storePages = [&] {
-        TBitmap bitmap;
-        for (int i = nextPage++; i < count; i = nextPage++) {
-            TStored& result = stored[std::size_t(i)];
-            if (!failed) {
-                try {
-                    TAcquiredPage(result.number, result.dib).PaintInto(bitmap);
-                    result.path = StorePageInCache(bitmap, cache.Folder(), i);
-                } catch (const EPageTooLarge&) {
-                    result.tooLarge = true;
-                } catch (const std::exception& error) {
-                    result.error = error.what();
-                    failed = true;
-                }
-            }
-            TWAIN_FreeDib(result.dib);
-        }
-    };
-    const int helpers =
-        std::clamp(int(std::thread::hardware_concurrency()) - 1, 0, std::min(3, count - 1));
-    std::vector<std::thread> threads;
-    for (int t = 0; t < helpers; ++t) {
-        try {
-            threads.emplace_back(storePages);
-        } catch (const std::system_error&) {
-            break;  // fewer helpers: the caller's thread stores what is left
-        }
-    }
-    storePages();
-    for (std::thread& thread : threads) thread.join();
-
-    std::vector<std::string> cachePaths;
-    PdfExportStyle style;
-    style.compact = options.compact;
-    for (const TStored& result : stored) {
-        if (!result.error.empty()) {
-            reportProblems(outcome);
-            failure(result.error);
-            return ExitWriteFailed;
-        }
-        if (result.tooLarge) {
-            --outcome.kept;
-            outcome.problems.push_back({result.number, TPageTrouble::TooLarge, {}});
-            continue;
-        }
-        if (!result.path) continue;
-        cachePaths.push_back(*result.path);
-        if (options.pageSize == TPageSizeOption::Scan)
-            style.pagePoints.push_back(
-                pagePoints(result.width, result.height, result.dpiX, result.dpiY));
-        pageScanned(options, result.number, result.width, result.height);
-    }
-    std::stable_sort(
-        outcome.problems.begin(), outcome.problems.end(),
-        [](const TPageProblem& a, const TPageProblem& b) { return a.number < b.number; });
-    reportProblems(outcome);
-    if (cachePaths.empty()) return scanStatus(options, outcome);
-
+    PdfExportResult result;
     try {
-        const PdfExportResult result = WritePagesAsPdf(
-            cachePaths, options.out, [quality] { return quality; }, {}, style);
-        if (!result.saved) {
-            failure(PdfSaveFailureMessage(result));
-            return ExitWriteFailed;
+        if (!writeError) result = writer.Save(options.out);
+    } catch (...) {
+        writeError = std::current_exception();
+    }
+    for (const int number : tooLarge) NoteLostAfterKeeping(outcome, number, TPageTrouble::TooLarge);
+    reportProblems(outcome);
+    if (writeError) {
+        try {
+            std::rethrow_exception(writeError);
+        } catch (const std::exception& error) {
+            failure(error.what());
+        } catch (...) {
+            failure("the PDF could not be written");
         }
-        if (!options.quiet)
-            std::fprintf(stderr, "velorin-scan: %d %s written to %s\n", result.pagesWritten,
-                         result.pagesWritten == 1 ? "page" : "pages", options.out.c_str());
-    } catch (const std::exception& error) {
-        failure(error.what());
         return ExitWriteFailed;
     }
+    if (result.pagesWritten == 0) return scanStatus(options, outcome);
+    if (!result.saved) {
+        failure(PdfSaveFailureMessage(result));
+        return ExitWriteFailed;
+    }
+    if (!options.quiet)
+        std::fprintf(stderr, "velorin-scan: %d %s written to %s\n", result.pagesWritten,
+                     result.pagesWritten == 1 ? "page" : "pages", options.out.c_str());
     return scanStatus(options, outcome);
 }

@@ -1,6 +1,7 @@
 // The compact image forms of grey and of black-and-white pages.
 #include "pdf/pdf_compact_image.h"
 
+#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
@@ -60,71 +61,61 @@ TPageColours ClassifyPageColours(const TBitmap& bitmap) {
     return onlyBlackWhite ? TPageColours::BlackWhite : TPageColours::Grey;
 }
 
-std::unique_ptr<TPdfImage> TPdfImage::CreateGray(TPdfDocument& document, const TBitmap& bitmap) {
-    auto image = std::make_unique<TPdfImage>(document);
-    image->pixelWidth_ = bitmap.Width();
-    image->pixelHeight_ = bitmap.Height();
-    image->Dictionary().PutName("ColorSpace", "DeviceGray");
-    const std::vector<uint8_t> grey = greyRows(bitmap);
-    if (document.JpegQuality == 0) {
-        image->ContentWriter().WriteBytes(grey.data(), grey.size());  // deflated when written
+TEncodedJpegPage EncodeCompactPage(TBitmap& bitmap, const TJpegPageSettings& settings) {
+    if (bitmap.PixelFormat() == pfDevice || bitmap.PixelFormat() == pfCustom)
+        bitmap.SetPixelFormat(pf24bit);
+    const TPageColours colours = ClassifyPageColours(bitmap);
+    if (colours == TPageColours::Colour) return EncodeJpegPage(bitmap, settings);
+    TEncodedJpegPage page;
+    page.width = bitmap.Width();
+    page.height = bitmap.Height();
+    page.encoded = true;
+    if (colours == TPageColours::Grey) {
+        const std::vector<uint8_t> grey = greyRows(bitmap);
+        page.form = TEncodedForm::GreyJpeg;
+        try {
+            page.jpeg = EncodeJpegGrayToMemory(grey.data(), page.width, page.width, page.height,
+                                               settings.quality);
+        } catch (const std::exception&) {
+            page.encoded = false;
+        }
     } else {
-        const std::string jpeg = EncodeJpegGrayToMemory(grey.data(), bitmap.Width(), bitmap.Width(),
-                                                        bitmap.Height(), document.JpegQuality);
-        image->SetFilterName("DCTDecode");
-        image->ContentWriter().Flush();
-        image->ContentStream().WriteBuffer(jpeg.data(), int64_t(jpeg.size()));
-        image->ContentWriter().SyncWithDestination();
+        const std::vector<uint8_t> g4 =
+            EncodeCcittG4(packBits(bitmap, true).data(), page.width, page.height);
+        const std::vector<uint8_t> plain = packBits(bitmap, false);
+        const std::vector<uint8_t> deflated = DeflatePdfStreamData(plain.data(), plain.size());
+        const bool useG4 = g4.size() <= deflated.size();
+        const std::vector<uint8_t>& data = useG4 ? g4 : deflated;
+        page.form = useG4 ? TEncodedForm::BilevelG4 : TEncodedForm::BilevelFlate;
+        page.jpeg.assign(reinterpret_cast<const char*>(data.data()), data.size());
     }
-    image->putSizeKeys();
-    return image;
+    if (settings.fingerprint) page.fingerprint = BitmapFingerprint(bitmap);
+    return page;
 }
 
-std::unique_ptr<TPdfImage> TPdfImage::CreateBilevel(TPdfDocument& document, const TBitmap& bitmap) {
-    auto image = std::make_unique<TPdfImage>(document);
-    const int width = bitmap.Width(), height = bitmap.Height();
-    image->pixelWidth_ = width;
-    image->pixelHeight_ = height;
-    image->Dictionary().PutName("ColorSpace", "DeviceGray");
-    const std::vector<uint8_t> g4 = EncodeCcittG4(packBits(bitmap, true).data(), width, height);
-    const std::vector<uint8_t> plain = packBits(bitmap, false);
-    const std::vector<uint8_t> deflated = DeflatePdfStreamData(plain.data(), plain.size());
-    // The data goes in coded already: the stream writes it as it is.
-    image->SetFilterName("");
-    const std::vector<uint8_t>* data = &deflated;
-    if (g4.size() <= deflated.size()) {
-        data = &g4;
-        image->Dictionary().PutName("Filter", "CCITTFaxDecode");
-        auto parms = std::make_unique<TPdfDictionary>(nullptr);
-        parms->PutNumber("K", -1);
-        parms->PutNumber("Columns", width);
-        parms->PutNumber("Rows", height);
-        image->Dictionary().PutItem("DecodeParms", std::move(parms));
-    } else {
-        image->Dictionary().PutName("Filter", "FlateDecode");
+void TPdfImage::useCompactForm(const TEncodedJpegPage& page) {
+    Dictionary().PutName("ColorSpace", "DeviceGray");
+    if (page.form == TEncodedForm::GreyJpeg) return;
+    Dictionary().PutNumber("BitsPerComponent", 1);
+    // The data is coded already: the stream writes it as it is, under its own filter.
+    SetFilterName("");
+    if (page.form == TEncodedForm::BilevelFlate) {
+        Dictionary().PutName("Filter", "FlateDecode");
+        return;
     }
-    image->ContentWriter().Flush();
-    image->ContentStream().WriteBuffer(data->data(), int64_t(data->size()));
-    image->ContentWriter().SyncWithDestination();
-    image->putSizeKeys();
-    image->Dictionary().PutNumber("BitsPerComponent", 1);
-    return image;
+    Dictionary().PutName("Filter", "CCITTFaxDecode");
+    auto parms = std::make_unique<TPdfDictionary>(nullptr);
+    parms->PutNumber("K", -1);
+    parms->PutNumber("Columns", page.width);
+    parms->PutNumber("Rows", page.height);
+    Dictionary().PutItem("DecodeParms", std::move(parms));
 }
 
 std::string TPdfDocument::AddCompactBitmapImage(TBitmap& bitmap) {
-    const TPageColours colours = ClassifyPageColours(bitmap);
-    if (colours == TPageColours::Colour) return AddBitmapImage(bitmap);
-    const TPdfFingerprint fingerprint =
-        NoImageFingerprint ? TPdfFingerprint{} : BitmapFingerprint(bitmap);
-    if (!NoImageFingerprint) {
-        std::string existing = FindImageByFingerprint(fingerprint, bitmap.Width(), bitmap.Height());
-        if (!existing.empty()) return existing;
-    }
-    const std::string name = "VexImg" + std::to_string(xobjectList_->ItemCount());
-    std::unique_ptr<TPdfImage> image = colours == TPageColours::Grey
-                                           ? TPdfImage::CreateGray(*this, bitmap)
-                                           : TPdfImage::CreateBilevel(*this, bitmap);
-    image->SetFingerprint(fingerprint);
-    AddXObject(name, std::move(image));
-    return name;
+    if (JpegQuality == 0) return AddBitmapImage(bitmap);
+    TJpegPageSettings settings;
+    settings.quality = JpegQuality;
+    settings.fingerprint = !NoImageFingerprint;
+    settings.encoderThreads = 0;
+    return AddEncodedJpegImage(EncodeCompactPage(bitmap, settings));
 }

@@ -9,6 +9,7 @@
 class TBitmap;
 class TGdipJpegPicture;
 class TPdfDocument;
+struct TEncodedJpegPage;
 
 class TPdfImage : public TPdfXObject {
 public:
@@ -22,15 +23,13 @@ public:
                                                   TGdipJpegPicture& picture);
     bool EncodeJpeg(const TGdipJpegPicture& picture);
     void CompleteJpeg(bool encoded);
+    // The JPEG form of a page encoded elsewhere, complete: the same object the three steps make
+    // of the page. A page the encoder refused raises EPdfInvalidOperation, as CompleteJpeg does.
+    static std::unique_ptr<TPdfImage> FromEncodedJpeg(TPdfDocument& document,
+                                                      const TEncodedJpegPage& page);
     // The lossless form. A palette bitmap without 256 entries raises EPdfInvalidValue
     // "TPdfImage".
     static std::unique_ptr<TPdfImage> Create(TPdfDocument& document, const TBitmap& bitmap);
-
-    // The compact forms of a 24-bit page whose pixels are all grey (R = G = B): one-component
-    // JPEG /DeviceGray at the document's quality (Flate without loss when it is 0); or all
-    // black and white: 1 bit a pixel, CCITT Group 4 or Flate, whichever is smaller.
-    static std::unique_ptr<TPdfImage> CreateGray(TPdfDocument& document, const TBitmap& bitmap);
-    static std::unique_ptr<TPdfImage> CreateBilevel(TPdfDocument& document, const TBitmap& bitmap);
 
     int PixelWidth() const { return pixelWidth_; }
     int PixelHeight() const { return pixelHeight_; }
@@ -40,6 +39,9 @@ public:
     explicit TPdfImage(TPdfDocument& document);
 
 private:
+    // The dictionary of a grey or black-and-white page's form (pdf_compact_image.cpp).
+    void useCompactForm(const TEncodedJpegPage& page);
+    static std::unique_ptr<TPdfImage> prepareJpeg(TPdfDocument& document, int width, int height);
     void putSizeKeys();
     void writeIndexed(const TBitmap& bitmap);
     void writeRgb(const TBitmap& bitmap);

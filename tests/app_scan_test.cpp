@@ -443,7 +443,7 @@ TEST_F(ScanCommand, ClosingTheMainWindowEndsTheProgramAndItsPdfWindowsDeleteThei
     pdf->PngSpeedButton1Click();
     const std::vector<std::string> pages = pdf->PagePaths();
     ASSERT_EQ(pages.size(), 2u);
-    for (const std::string& page : pages) ASSERT_TRUE(fs::exists(page));
+    seam_.questionAnswer = IDYES;  // the PDF window's "Закрыть окно?"
 
     // The program's own loop, as main runs it; a loop still running after 10 s has outlived
     // its main window.

@@ -134,6 +134,24 @@ TEST_F(IniTest, WhatIsWrittenIsReadBack) {
     EXPECT_EQ(text().find("Key=v"), std::string::npos) << text();
 }
 
+TEST_F(IniTest, OtherLinesKeepTheirOwnLineEnds) {
+    struct Case {
+        std::string before, section, key, after;
+    };
+    const Case cases[] = {
+        {"[A]\r\nx=1\ny=2\r\n", "A", "y", "[A]\r\nx=1\ny=v\r\n"},
+        {"[A]\nx=1\r\r\n", "A", "z", "[A]\nx=1\r\r\nz=v\r\n"},
+        {"0\r\r", "S", "k", "0\r\r\n[S]\nk=v\n"},
+    };
+    for (const Case& c : cases) {
+        put(c.before);
+        ASSERT_TRUE(WritePrivateProfileString(c.section, c.key, "v", file_));
+        EXPECT_EQ(text(), c.after) << c.before;
+        ASSERT_TRUE(WritePrivateProfileString(c.section, c.key, "v", file_));
+        EXPECT_EQ(text(), c.after) << "written again: " << c.before;
+    }
+}
+
 TEST_F(IniTest, AKeyThatWouldReadAsASectionIsRefused) {
     put("[S]\nk=1\n");
     EXPECT_FALSE(WritePrivateProfileString("S", "[T", "]", file_));

@@ -61,6 +61,13 @@ bool TAcquisitionOutcome::LostPages() const {
     return false;
 }
 
+void TAcquisitionOutcome::AddProblem(TPageProblem problem) {
+    auto at = std::upper_bound(
+        problems.begin(), problems.end(), problem.number,
+        [](int number, const TPageProblem& listed) { return number < listed.number; });
+    problems.insert(at, std::move(problem));
+}
+
 namespace {
 
 TPageTrouble troubleOf(int transferOutcome) {
@@ -132,7 +139,7 @@ TAcquisitionOutcome AcquirePages(HWND window, uint32_t pixelTypeMask,
         if (result == TWAIN_XFER_DELIVERED)
             numbers.push_back(i + 1);
         else
-            outcome.problems.push_back({i + 1, troubleOf(result), {}});
+            outcome.AddProblem({i + 1, troubleOf(result), {}});
     }
 
     bool reported = false;
@@ -142,12 +149,60 @@ TAcquisitionOutcome AcquirePages(HWND window, uint32_t pixelTypeMask,
         std::optional<TPageTrouble> trouble;
         if (!outcome.stopped) trouble = takePage(page, handlePage, outcome, reported);
         if (!page.Taken()) TWAIN_FreeDib(page.Dib());
-        if (trouble) outcome.problems.push_back({number, *trouble, page.NotKeptReason()});
+        if (trouble) outcome.AddProblem({number, *trouble, page.NotKeptReason()});
     }
-    std::stable_sort(
-        outcome.problems.begin(), outcome.problems.end(),
-        [](const TPageProblem& a, const TPageProblem& b) { return a.number < b.number; });
     return outcome;
+}
+
+namespace {
+
+struct TArrivingPages {
+    const TPageHandler* handlePage;
+    TAcquisitionOutcome* outcome;
+    bool reported = false;
+};
+
+// The layer's receiver: one page, inside the transfer that brought it.
+void receiveArrivingPage(HGLOBAL dib, void* context) {
+    auto& arriving = *static_cast<TArrivingPages*>(context);
+    TAcquisitionOutcome& outcome = *arriving.outcome;
+    ++outcome.delivered;
+    // The transfer under way is the last one counted.
+    TAcquiredPage page(TWAIN_TransferCount(), dib);
+    try {
+        std::optional<TPageTrouble> trouble;
+        if (!outcome.stopped)
+            trouble = takePage(page, *arriving.handlePage, outcome, arriving.reported);
+        if (trouble) outcome.AddProblem({page.Number(), *trouble, page.NotKeptReason()});
+    } catch (...) {
+        // Only the note of a problem could fail here (no memory): the page is freed below.
+    }
+    if (!page.Taken()) TWAIN_FreeDib(page.Dib());
+}
+
+}  // namespace
+
+TAcquisitionOutcome AcquirePagesAsTheyArrive(HWND window, uint32_t pixelTypeMask,
+                                             const TPageHandler& handlePage) {
+    TAcquisitionOutcome outcome;
+    if (TWAIN_OperationRunning()) {
+        outcome.refused = true;
+        return outcome;
+    }
+    TArrivingPages arriving{&handlePage, &outcome};
+    TWAIN_SetPageReceiver(receiveArrivingPage, &arriving);
+    TWAIN_AcquireImages(window, pixelTypeMask);
+    TWAIN_SetPageReceiver(nullptr, nullptr);
+    for (int i = 0; i < TWAIN_TransferCount(); ++i) {
+        const int result = TWAIN_TransferOutcome(i);
+        if (result != TWAIN_XFER_DELIVERED) outcome.AddProblem({i + 1, troubleOf(result), {}});
+    }
+    return outcome;
+}
+
+void NoteLostAfterKeeping(TAcquisitionOutcome& outcome, int number, TPageTrouble trouble) {
+    --outcome.kept;
+    outcome.AddProblem({number, trouble, {}});
 }
 
 std::string PageProblemLine(const TPageProblem& problem) {

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +31,7 @@ namespace {
 constexpr int kSocket = 3;
 constexpr int kRing = 4;
 constexpr size_t kReadChunk = kSaneRingSlotSize;
+constexpr auto kGather = std::chrono::milliseconds(20);
 constexpr SANE_Int kMaxOptionSize = 64 * 1024;
 
 // The SANE functions, from the system's library or, in tests, the one the environment names.
@@ -311,15 +313,22 @@ private:
     void readFrame(SANE_Handle handle) {
         std::vector<uint8_t> chunk(ring_ ? 0 : kReadChunk);
         SANE_Status status = SANE_STATUS_GOOD;
-        for (;;) {
+        while (status == SANE_STATUS_GOOD) {
             const int slot = ring_ ? takeSlot() : -1;
             uint8_t* into = ring_ ? ring_ + slot * kSaneRingSlotSize : chunk.data();
-            SANE_Int got = 0;
-            status = sane_.read(handle, into, static_cast<SANE_Int>(kReadChunk), &got);
-            const size_t size = std::min<size_t>(std::max(got, 0), kReadChunk);
-            if (status != SANE_STATUS_GOOD || size == 0) {
-                if (ring_) giveBack(slot);
+            // A fast device's small pieces fill the slot first, so that a page takes a few
+            // messages rather than hundreds; a slow device's go out as they come.
+            size_t size = 0;
+            const auto begun = std::chrono::steady_clock::now();
+            while (size < kReadChunk && std::chrono::steady_clock::now() - begun < kGather) {
+                SANE_Int got = 0;
+                status =
+                    sane_.read(handle, into + size, static_cast<SANE_Int>(kReadChunk - size), &got);
                 if (status != SANE_STATUS_GOOD) break;
+                size += std::min<size_t>(std::max(got, 0), kReadChunk - size);
+            }
+            if (size == 0) {
+                if (ring_) giveBack(slot);
                 continue;
             }
             const bool sent =

@@ -21,11 +21,13 @@ std::string_view trim(std::string_view s) {
     return s;
 }
 
+// Every line keeps its own line end, so a write gives back each line it did not change byte
+// for byte, in a file of mixed line ends too.
 struct Lines {
     std::vector<std::string> lines;  // without their line ends
-    std::string eol = "\n";
-    bool finalEol = true;
-    bool byteOrderMark = false;  // kept when the file is written again
+    std::vector<std::string> ends;   // "\r\n", "\n", or "" for a last line without one
+    std::string eol = "\n";          // for new lines: "\r\n" when the file has any
+    bool byteOrderMark = false;      // kept when the file is written again
 };
 
 // False when the file exists but cannot be read: a write must not replace what it never saw.
@@ -54,12 +56,27 @@ bool readLines(const std::string& fileName, Lines& out) {
         const bool last = end == std::string::npos;
         if (last) end = text.size();
         std::string line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+        std::string lineEnd = last ? "" : "\n";
+        if (!last && !line.empty() && line.back() == '\r') {
+            line.pop_back();
+            lineEnd = "\r\n";
+        }
         out.lines.push_back(std::move(line));
-        out.finalEol = !last;
+        out.ends.push_back(std::move(lineEnd));
         start = end + 1;
     }
     return true;
+}
+
+// A new line before index at. A file whose last line had no line end keeps it that way.
+void insertLine(Lines& file, std::size_t at, std::string line) {
+    std::string end = file.eol;
+    if (at == file.lines.size() && at > 0 && file.ends[at - 1].empty()) {
+        file.ends[at - 1] = file.eol;
+        end.clear();
+    }
+    file.lines.insert(file.lines.begin() + std::ptrdiff_t(at), std::move(line));
+    file.ends.insert(file.ends.begin() + std::ptrdiff_t(at), std::move(end));
 }
 
 // The name of a "[Name]" line, or nothing.
@@ -172,17 +189,16 @@ bool WritePrivateProfileString(const std::string& section, const std::string& ke
     if (found.key >= 0) {
         file.lines[std::size_t(found.key)] = entry;
     } else if (found.section >= 0) {
-        file.lines.insert(file.lines.begin() + found.sectionEnd, entry);
+        insertLine(file, std::size_t(found.sectionEnd), entry);
     } else {
-        if (!file.lines.empty() && !file.finalEol) file.finalEol = true;
-        file.lines.push_back("[" + section + "]");
-        file.lines.push_back(entry);
+        if (!file.ends.empty() && file.ends.back().empty()) file.ends.back() = file.eol;
+        for (std::string line : {"[" + section + "]", entry}) {
+            file.lines.push_back(std::move(line));
+            file.ends.push_back(file.eol);
+        }
     }
     std::string text = file.byteOrderMark ? "\xEF\xBB\xBF" : "";
-    for (std::size_t i = 0; i < file.lines.size(); ++i) {
-        text += file.lines[i];
-        if (i + 1 < file.lines.size() || file.finalEol) text += file.eol;
-    }
+    for (std::size_t i = 0; i < file.lines.size(); ++i) text += file.lines[i] + file.ends[i];
     try {
         TAtomicFileWriter writer(fileName);
         writer.Stream().WriteBuffer(text.data(), int64_t(text.size()));

@@ -31,6 +31,9 @@ public:
     void SetCompressionQuality(int quality) { quality_ = quality; }
     // The resolution written into the file's header (none by default).
     void SetDensity(TJpegDensity density) { density_ = density; }
+    // Threads a large image may be encoded on in strips (see EncodeJpegBgrToMemory): 0, the
+    // default, every usable core; 1 on a worker beside other pages.
+    void SetEncoderThreads(int threads) { threads_ = threads; }
     void Compress();
     int Width() const;
     int Height() const;
@@ -44,4 +47,5 @@ private:
     bool compressed_ = false;
     int quality_ = 90;
     TJpegDensity density_;
+    int threads_ = 0;
 };
