@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "tests/support/pdf_images.h"
 #include "tests/support/small_mount.h"
 
 namespace {
@@ -316,15 +317,8 @@ TEST_F(CliScan, PdfOfThreePages) {
 
 // Image objects of a PDF as pdfimages lists them: one object number per page.
 QStringList imageObjects(const QString& pdf) {
-    QProcess images;
-    images.start("pdfimages", {"-list", pdf});
-    EXPECT_TRUE(images.waitForFinished(60000));
     QStringList objects;
-    const QStringList lines = QString::fromUtf8(images.readAllStandardOutput()).split('\n');
-    for (const QString& line : lines.mid(2)) {
-        const QStringList cols = line.simplified().split(' ');
-        if (cols.size() > 10) objects << cols[10];  // the "object" column
-    }
+    for (const QStringList& cols : PdfImageRows(pdf)) objects << cols[10];
     return objects;
 }
 
@@ -430,16 +424,9 @@ TEST_F(CliScan, UsageErrorsExitTwo) {
 
 // What pdfimages -list says of each image: "width height color bpc enc".
 QStringList imageKinds(const QString& pdf) {
-    QProcess images;
-    images.start("pdfimages", {"-list", pdf});
-    EXPECT_TRUE(images.waitForFinished(60000));
     QStringList kinds;
-    const QStringList lines = QString::fromUtf8(images.readAllStandardOutput()).split('\n');
-    for (const QString& line : lines.mid(2)) {
-        const QStringList cols = line.simplified().split(' ');
-        if (cols.size() > 8)
-            kinds << QStringList{cols[3], cols[4], cols[5], cols[7], cols[8]}.join(' ');
-    }
+    for (const QStringList& cols : PdfImageRows(pdf))
+        kinds << QStringList{cols[3], cols[4], cols[5], cols[7], cols[8]}.join(' ');
     return kinds;
 }
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/sane_test_backend.h"
+#include "tests/support/pdf_images.h"
 
 namespace fs = std::filesystem;
 
@@ -159,15 +160,9 @@ TEST(SaneCli, PagesBeforeALostDriverAreWritten) {
 
 // What pdfimages -list says of each image: "width height color bpc".
 QStringList imageKinds(const QString& pdf) {
-    QProcess images;
-    images.start("pdfimages", {"-list", pdf});
-    EXPECT_TRUE(images.waitForFinished(60000));
     QStringList kinds;
-    const QStringList lines = QString::fromUtf8(images.readAllStandardOutput()).split('\n');
-    for (const QString& line : lines.mid(2)) {
-        const QStringList cols = line.simplified().split(' ');
-        if (cols.size() > 8) kinds << QStringList{cols[3], cols[4], cols[5], cols[7]}.join(' ');
-    }
+    for (const QStringList& cols : PdfImageRows(pdf))
+        kinds << QStringList{cols[3], cols[4], cols[5], cols[7]}.join(' ');
     return kinds;
 }
 

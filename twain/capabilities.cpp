@@ -1,8 +1,10 @@
 // Capability negotiation with an open source. Every container comes from the source, so its
 // counts and indexes are held against the size of its block before anything is read.
+#include <algorithm>
 #include <cstring>
 
 #include "twain/twain.h"
+#include "twain/twain_records.h"
 #include "twain/twain_state.h"
 
 namespace {
@@ -241,4 +243,87 @@ int TWAIN_FetchUnits() {
 }
 int TWAIN_PutUnits(int v) {
     return TWAIN_PutCapValue(ICAP_UNITS, TWTY_UINT16, uint16_t(v));
+}
+
+// What an open source offers, for velorin-scan's message when it refuses a value.
+namespace {
+
+// An item of the given size read as a 32-bit integer (signed types keep their sign).
+uint32_t readItem(const uint8_t* p, uint16_t itemType) {
+    switch (TWAIN_ItemSize(itemType)) {
+        case 1:
+            return itemType == TWTY_INT8 ? uint32_t(int32_t(int8_t(*p))) : *p;
+        case 2: {
+            const uint16_t v = readU16(p);
+            return itemType == TWTY_INT16 ? uint32_t(int32_t(int16_t(v))) : v;
+        }
+        default:
+            return readU32(p);
+    }
+}
+
+int readOfferList(const uint8_t* block, size_t blockSize, size_t itemsOffset, uint32_t* values,
+                  int capacity) {
+    if (blockSize < itemsOffset) return -1;
+    const uint16_t itemType = readU16(block);
+    const size_t size = size_t(TWAIN_ItemSize(itemType));
+    if (size == 0 || size > 4) return -1;
+    const uint32_t count = itemsInBlock(readU32(block + 2), blockSize, itemsOffset, int(size));
+    for (uint32_t i = 0; i < count && i < uint32_t(capacity); ++i)
+        values[i] = readItem(block + itemsOffset + i * size, itemType);
+    return int(std::min<uint32_t>(count, 0x7FFFFFFF));
+}
+
+// A range (item type, min, max, step, default, current) as its steps.
+int readRange(const uint8_t* block, size_t blockSize, uint32_t* values, int capacity) {
+    if (blockSize < 22) return -1;
+    const uint32_t low = readU32(block + 2), high = readU32(block + 6), step = readU32(block + 10);
+    if (step == 0 || high < low) return -1;
+    int count = 0;
+    for (uint64_t v = low; v <= high && count < capacity; v += step) values[count++] = uint32_t(v);
+    return count;
+}
+
+}  // namespace
+
+void TWAIN_SetBeforeEnable(int (*hook)(void* context), void* context) {
+    TwainState().beforeEnable = hook;
+    TwainState().beforeEnableContext = context;
+}
+
+int TWAIN_FetchCapOffer(uint16_t capId, uint32_t* values, int capacity) {
+    if (TwainState().state < 4 || !values || capacity < 0) return -1;
+    TW_CAPABILITY cap{};
+    cap.Cap = capId;
+    cap.ConType = TWON_ONEVALUE;  // the source answers with its own container
+    const bool answered = TWAIN_SendToSource(DG_CONTROL, DAT_CAPABILITY, MSG_GET, &cap);
+    if (!cap.hContainer) return -1;
+    const size_t blockSize = GlobalSize(cap.hContainer);
+    const auto* block =
+        answered ? static_cast<const uint8_t*>(GlobalLock(cap.hContainer)) : nullptr;
+    int count = -1;
+    if (block) {
+        switch (cap.ConType) {
+            case TWON_ENUMERATION:
+                count = readOfferList(block, blockSize, EnumerationItemsOffset, values, capacity);
+                break;
+            case TWON_ARRAY:
+                count = readOfferList(block, blockSize, ArrayItemsOffset, values, capacity);
+                break;
+            case TWON_ONEVALUE:
+                if (blockSize >= 6 && TWAIN_ItemSize(readU16(block)) > 0 && capacity > 0) {
+                    values[0] = readItem(block + 2, readU16(block));
+                    count = 1;
+                }
+                break;
+            case TWON_RANGE:
+                count = readRange(block, blockSize, values, capacity);
+                break;
+            default:
+                break;
+        }
+        GlobalUnlock(cap.hContainer);
+    }
+    GlobalFree(cap.hContainer);
+    return count;
 }
