@@ -76,8 +76,13 @@ void silent(const char*, const char*, va_list) {}
 
 std::vector<uint8_t> EncodeCcittG4(const uint8_t* rows, int width, int height) {
     if (!rows || width <= 0 || height <= 0) encoderFailed();
-    TIFFSetErrorHandler(silent);
-    TIFFSetWarningHandler(silent);
+    // Set once, whichever worker comes first: the handlers are the library's globals.
+    static const bool quietLibrary = [] {
+        TIFFSetErrorHandler(silent);
+        TIFFSetWarningHandler(silent);
+        return true;
+    }();
+    (void)quietLibrary;
     const std::size_t rowBytes = std::size_t(width + 7) / 8;
     TMemoryTiff file;
     if (TIFF* out = openMemory(file, "w")) {

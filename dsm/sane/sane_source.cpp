@@ -225,6 +225,8 @@ TW_UINT16 TSaneSource::capability(TW_UINT16 msg, TW_CAPABILITY* cap) {
                 items.push_back(0);
             if (!paperSourceFor(offer_, true).empty()) items.push_back(1);
             current = IsFeederSource(settings_.source) ? 1 : 0;
+            // Sources that are neither (a film adapter alone): the current one is all there is.
+            if (items.empty()) items.push_back(current);
             fallback = items.front();
             break;
         case ICAP_SUPPORTEDSIZES:
