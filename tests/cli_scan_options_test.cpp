@@ -1,0 +1,203 @@
+// velorin-scan's scanner options, compact pages, page sizes and JPEG densities, against the
+// virtual scanner.
+#include <QFile>
+#include <QFileInfo>
+#include <QSize>
+#include <cmath>
+
+#include "tests/cli_scan_fixture.h"
+#include "tests/support/pdf_images.h"
+
+namespace {
+
+// What pdfimages -list says of each image: "width height color bpc enc".
+QStringList imageKinds(const QString& pdf) {
+    QStringList kinds;
+    for (const QStringList& cols : PdfImageRows(pdf))
+        kinds << QStringList{cols[3], cols[4], cols[5], cols[7], cols[8]}.join(' ');
+    return kinds;
+}
+
+QString pdfInfo(const QString& pdf) {
+    QProcess info;
+    info.start("pdfinfo", {"-f", "1", "-l", "99", pdf});
+    EXPECT_TRUE(info.waitForFinished(60000));
+    return QString::fromUtf8(info.readAllStandardOutput());
+}
+
+bool qpdfChecks(const QString& pdf) {
+    QProcess qpdf;
+    qpdf.start("qpdf", {"--check", pdf});
+    return qpdf.waitForFinished(120000) && qpdf.exitCode() == 0;
+}
+
+// Page 1 rendered in grey at the given resolution, as PGM bytes after the header.
+QByteArray renderGrey(const QString& pdf, int dpi, QSize* size = nullptr) {
+    QProcess render;
+    render.start("pdftoppm", {"-gray", "-r", QString::number(dpi), "-f", "1", "-l", "1", pdf});
+    EXPECT_TRUE(render.waitForFinished(60000));
+    const QByteArray pgm = render.readAllStandardOutput();
+    // "P5\nW H\n255\n"
+    const QList<QByteArray> head = pgm.left(64).split('\n');
+    if (head.size() < 4) return {};
+    const QList<QByteArray> dims = head[1].split(' ');
+    if (size && dims.size() == 2) *size = QSize(dims[0].toInt(), dims[1].toInt());
+    return pgm.mid(head[0].size() + head[1].size() + head[2].size() + 3);
+}
+
+// The mean absolute difference of two renderings, in grey levels.
+double meanDifference(const QByteArray& a, const QByteArray& b) {
+    if (a.size() != b.size() || a.isEmpty()) return 255;
+    double sum = 0;
+    for (qsizetype i = 0; i < a.size(); ++i) sum += std::abs(int(uchar(a[i])) - int(uchar(b[i])));
+    return sum / double(a.size());
+}
+
+// Each scanner option reaches the virtual scanner: the pages come at its mode, resolution,
+// paper and page count; --compact then stores grey pages as grey JPEG and black-and-white ones
+// as 1-bit images, which render as the uncompacted pages do.
+TEST_F(CliScan, ScannerOptionsReachThePagesAndCompactKeepsTheirLook) {
+    struct Case {
+        QStringList options;
+        int pages;
+        QString kind;  // of each compact image
+    } cases[] = {
+        // A5 at 50 dpi is 291 x 413 pixels.
+        {{"--mode", "gray", "--resolution", "50", "--paper", "A5"}, 3, "291 413 gray 8 jpeg"},
+        // Letter at 50 dpi is 425 x 550; on the glass one page.
+        {{"--mode", "bw", "--resolution", "50", "--paper", "Letter", "--flatbed"},
+         1,
+         "425 550 gray 1 "},
+        // Without --paper the stored page size holds.
+        {{"--mode", "color", "--resolution", "25", "--feeder"}, 3, "120 90 rgb 8 jpeg"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options.join(' ').toStdString());
+        const QString plain = out + "/plain.pdf", compact = out + "/compact.pdf";
+        // The stored settings are others: gray, 100 dpi, a page size of its own.
+        const QString stored = "pages=3;width=120;height=90;dpi=100;mode=gray";
+        ASSERT_EQ(scan(c.options + QStringList{"pdf", "--out", plain}, stored).exitCode, 0);
+        const RunResult r =
+            scan(c.options + QStringList{"pdf", "--compact", "--out", compact}, stored);
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        const QStringList kinds = imageKinds(compact);
+        ASSERT_EQ(kinds.size(), c.pages) << kinds.join('\n').toStdString();
+        for (const QString& kind : kinds)
+            EXPECT_TRUE(kind.startsWith(c.kind)) << kind.toStdString();
+        EXPECT_TRUE(qpdfChecks(compact));
+        const double difference = meanDifference(renderGrey(plain, 40), renderGrey(compact, 40));
+        EXPECT_LT(difference, 3.0);
+    }
+}
+
+// Black-and-white pages with long runs are stored as CCITT Group 4, which renders the very
+// pixels of the page.
+TEST_F(CliScan, PlainBlackAndWhitePagesAreStoredAsGroup4) {
+    const QString plain = out + "/plain.pdf", compact = out + "/compact.pdf";
+    // A page at 300 dpi: text lines and blocks, where run lengths win over Flate.
+    const QString scanner = "pages=1;dpi=300;mode=bw";
+    ASSERT_EQ(scan({"--quiet", "pdf", "--quality", "100", "--out", plain}, scanner).exitCode, 0);
+    ASSERT_EQ(scan({"--quiet", "pdf", "--compact", "--out", compact}, scanner).exitCode, 0);
+    const QStringList kinds = imageKinds(compact);
+    ASSERT_EQ(kinds.size(), 1);
+    EXPECT_TRUE(kinds[0] == "2480 3508 gray 1 ccitt" || kinds[0] == "2480 3508 gray 1 image")
+        << kinds[0].toStdString();
+    EXPECT_TRUE(qpdfChecks(compact));
+    EXPECT_LT(meanDifference(renderGrey(plain, 50), renderGrey(compact, 50)), 3.0);
+    EXPECT_LT(QFileInfo(compact).size() * 10, QFileInfo(plain).size());
+}
+
+// A value the scanner cannot do ends the run before a page is scanned, naming the option and
+// what the scanner offers.
+TEST_F(CliScan, ARefusedOptionSaysWhatTheScannerOffers) {
+    const RunResult r = scan({"--resolution", "333", "pdf", "--out", out + "/a.pdf"}, SmallPages);
+    EXPECT_EQ(r.exitCode, 2) << r.err.toStdString();
+    EXPECT_TRUE(
+        r.err.contains("--resolution 333 is not offered by the scanner; it offers 25, 50, "
+                       "75, 100, 150, 200, 300, 400, 600, 1200"))
+        << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains("scanned")) << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains("no page was scanned")) << r.err.toStdString();
+    EXPECT_TRUE(outFiles().isEmpty());
+}
+
+// --page-size scan gives each page its scanned size; a4, the default, stretches onto A4.
+TEST_F(CliScan, PageSizeScanKeepsTheScannedSize) {
+    struct Case {
+        QString scanner;
+        QStringList options;
+        QString pageSize;
+        QSize rendered;  // at 50 dpi
+    } cases[] = {
+        {"pages=1;dpi=100;mode=gray", {"--paper", "Letter"}, "612 x 792 pts (letter)", {425, 550}},
+        // A landscape receipt-sized page of its own: 300 x 200 pixels at 50 dpi.
+        {"pages=1;width=300;height=200;dpi=50", {}, "432 x 288 pts", {300, 200}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pageSize.toStdString());
+        const QString scanned = out + "/scanned.pdf", a4 = out + "/a4.pdf";
+        ASSERT_EQ(
+            scan(c.options + QStringList{"pdf", "--page-size", "scan", "--out", scanned}, c.scanner)
+                .exitCode,
+            0);
+        ASSERT_EQ(scan(c.options + QStringList{"pdf", "--out", a4}, c.scanner).exitCode, 0);
+        EXPECT_TRUE(pdfInfo(scanned).contains("Page    1 size:  " + c.pageSize))
+            << pdfInfo(scanned).toStdString();
+        EXPECT_TRUE(pdfInfo(a4).contains("595 x 842 pts")) << pdfInfo(a4).toStdString();
+        QSize rendered;
+        const QByteArray pixels = renderGrey(scanned, 50, &rendered);
+        EXPECT_EQ(rendered, c.rendered);
+        EXPECT_TRUE(qpdfChecks(scanned));
+    }
+}
+
+// The progress lines say each page was scanned and name the file once it is written; a name
+// without an extension gets .pdf.
+TEST_F(CliScan, PdfProgressNamesTheFileOnceWritten) {
+    const RunResult r = scan({"pdf", "--out", out + "/batch"}, SmallPages);
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(outFiles(), QStringList{"batch.pdf"});
+    EXPECT_EQ(r.err,
+              "velorin-scan: page 1 scanned (200 x 283)\nvelorin-scan: page 2 scanned (200 x 283)\n"
+              "velorin-scan: page 3 scanned (200 x 283)\nvelorin-scan: 3 pages written to " +
+                  out + "/batch.pdf\n");
+}
+
+// The JFIF header of a JPEG file: units (1 dots per inch) and the densities across and down.
+struct Density {
+    int units = -1, x = 0, y = 0;
+    bool operator==(const Density&) const = default;
+};
+Density jfifDensity(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    const QByteArray head = file.read(18);
+    if (head.size() < 18 || head.mid(6, 5) != QByteArray("JFIF\0", 5)) return {};
+    const auto byte = [&](int i) { return int(uchar(head[i])); };
+    return {byte(13), byte(14) << 8 | byte(15), byte(16) << 8 | byte(17)};
+}
+
+// A JPEG file states the resolution the page was scanned at, in proportion to the size
+// written, so the file keeps the paper's size.
+TEST_F(CliScan, JpegFilesCarryTheScanResolution) {
+    struct Case {
+        QStringList resize;
+        Density density;
+    } cases[] = {
+        {{}, {1, 100, 100}},
+        {{"--percent", "50"}, {1, 50, 50}},
+        {{"--width", "100", "--height", "283"}, {1, 50, 100}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.resize.join(' ').toStdString());
+        const QString name = QString("d%1").arg(++n);
+        const RunResult r =
+            scan(QStringList{"--quiet", "files", "--dir", out, "--name", name} + c.resize,
+                 "pages=1;width=200;height=283;dpi=100");
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_EQ(jfifDensity(out + "/" + name + "_1.jpg"), c.density);
+    }
+}
+
+}  // namespace
