@@ -157,10 +157,14 @@ TEST_F(CliScan, PdfProgressNamesTheFileOnceWritten) {
     const RunResult r = scan({"pdf", "--out", out + "/batch"}, SmallPages);
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(outFiles(), QStringList{"batch.pdf"});
-    EXPECT_EQ(r.err,
-              "velorin-scan: page 1 scanned (200 x 283)\nvelorin-scan: page 2 scanned (200 x 283)\n"
-              "velorin-scan: page 3 scanned (200 x 283)\nvelorin-scan: 3 pages written to " +
-                  out + "/batch.pdf\n");
+    // The tool's own lines, whatever a sanitizer's build may add.
+    const QStringList lines =
+        r.err.split('\n', Qt::SkipEmptyParts).filter(QRegularExpression("^velorin-scan: "));
+    EXPECT_EQ(lines, (QStringList{"velorin-scan: page 1 scanned (200 x 283)",
+                                  "velorin-scan: page 2 scanned (200 x 283)",
+                                  "velorin-scan: page 3 scanned (200 x 283)",
+                                  "velorin-scan: 3 pages written to " + out + "/batch.pdf"}))
+        << r.err.toStdString();
 }
 
 // The JFIF header of a JPEG file: units (1 dots per inch) and the densities across and down.
