@@ -360,15 +360,21 @@ void TForm1::FormDestroy() {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
+    // Closing the main window ends the program: its PDF windows go with it (each deletes its
+    // cache files), or they alone would keep the program running with no main window. A PDF
+    // window whose operator keeps its pages keeps the main window open too.
+    for (TPdfFrm* frm : findChildren<TPdfFrm*>(Qt::FindDirectChildrenOnly)) {
+        if (!frm->close()) {
+            event->ignore();
+            return;
+        }
+    }
     // Settings that cannot be stored are reported; the window closes all the same, since
     // keeping it open would not make the file writable.
     RunHandler([this] { FormClose(); });
     // A scanner loop running for a PDF window takes this and ends its acquisition.
     PostQuitMessage(0);
     event->accept();
-    // Closing the main window ends the program: its PDF windows go with it (each deletes its
-    // cache files), or they alone would keep the program running with no main window.
-    for (TPdfFrm* frm : findChildren<TPdfFrm*>(Qt::FindDirectChildrenOnly)) frm->close();
 }
 
 void TForm1::ApplyAutoSaveState() {

@@ -458,3 +458,33 @@ TEST_F(ScanCommand, ClosingTheMainWindowEndsTheProgramAndItsPdfWindowsDeleteThei
     EXPECT_TRUE(pdf.isNull());
     for (const std::string& page : pages) EXPECT_FALSE(fs::exists(page)) << page;
 }
+
+// The operator who answers "Нет" to a PDF window's close question keeps its pages, and the main
+// window with them: without it the PDF window would be left alone, the program unreachable.
+TEST_F(ScanCommand, KeepingAPdfWindowsPagesKeepsTheMainWindowOpen) {
+    scanner("pages=2;width=64;height=48");
+    writeSettings("[Scanner]\nHideUI=1\n");
+    auto form = start();
+    form->PngSpeedButton2->click();
+    QPointer<TPdfFrm> pdf = form->findChild<TPdfFrm*>();
+    ASSERT_TRUE(pdf);
+    pdf->PngSpeedButton1Click();
+    const std::vector<std::string> pages = pdf->PagePaths();
+    ASSERT_EQ(pages.size(), 2u);
+    fs::remove(files_.settings);
+
+    seam_.questionAnswer = IDNO;
+    EXPECT_FALSE(form->close());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(form->isVisible());
+    ASSERT_FALSE(pdf.isNull());
+    EXPECT_TRUE(pdf->isVisible());
+    for (const std::string& page : pages) EXPECT_TRUE(fs::exists(page)) << page;
+    EXPECT_FALSE(fs::exists(files_.settings)) << "a close not done stores nothing";
+
+    seam_.questionAnswer = IDYES;
+    EXPECT_TRUE(form->close());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(pdf.isNull());
+    for (const std::string& page : pages) EXPECT_FALSE(fs::exists(page)) << page;
+}
