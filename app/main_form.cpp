@@ -360,14 +360,15 @@ void TForm1::FormDestroy() {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
-    // Closing the main window ends the program: its PDF windows go with it (each deletes its
-    // cache files), or they alone would keep the program running with no main window. A PDF
-    // window whose operator keeps its pages keeps the main window open too.
-    for (TPdfFrm* frm : findChildren<TPdfFrm*>(Qt::FindDirectChildrenOnly)) {
-        if (!frm->close()) {
-            event->ignore();
-            return;
-        }
+    // Closing the main window ends the program: its PDF windows go first (each asks before it
+    // deletes unsaved pages), or they alone would keep the program running with no main window.
+    // One the operator keeps open keeps the main window open too.
+    bool pdfWindowKept = false;
+    for (TPdfFrm* frm : findChildren<TPdfFrm*>(Qt::FindDirectChildrenOnly))
+        if (!frm->close()) pdfWindowKept = true;
+    if (pdfWindowKept) {
+        event->ignore();
+        return;
     }
     // Settings that cannot be stored are reported; the window closes all the same, since
     // keeping it open would not make the file writable.

@@ -14,6 +14,7 @@
 
 struct TChildRun {
     double seconds = 0;
+    double cpuSeconds = 0;  // user and system time of the child and the children it waited for
     long peakKiB = 0;
     int status = -1;  // the exit status; -1 when it did not exit by itself
 };
@@ -41,6 +42,8 @@ inline TChildRun RunChild(const std::vector<std::string>& argv,
     TChildRun result;
     result.seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    result.cpuSeconds = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 +
+                        usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
     result.peakKiB = usage.ru_maxrss;
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;

@@ -45,7 +45,8 @@ const char* ScanUsageText() {
            "  --keep width|height    keeps the proportions of the page, fitted to that side\n"
            "\n"
            "Exit status: 0 pages saved; 1 nothing scanned (cancelled or a scanner error);\n"
-           "2 wrong arguments or settings; 3 a file could not be written.\n";
+           "2 wrong arguments or settings; 3 a file could not be written; 4 pages saved, but\n"
+           "at least one came damaged or failed to arrive (each is named on standard error).\n";
 }
 
 TParseResult ParseScanArguments(const std::vector<std::string>& args) {

@@ -254,16 +254,13 @@ int RunPdfScan(const TScanOptions& options) {
         }
         if (result.tooLarge) {
             --outcome.kept;
-            outcome.problems.push_back({result.number, TPageTrouble::TooLarge, {}});
+            outcome.AddProblem({result.number, TPageTrouble::TooLarge, {}});
             continue;
         }
         if (!result.path) continue;
         cachePaths.push_back(*result.path);
         progress(options, result.number, result.width, result.height, options.out);
     }
-    std::stable_sort(
-        outcome.problems.begin(), outcome.problems.end(),
-        [](const TPageProblem& a, const TPageProblem& b) { return a.number < b.number; });
     reportProblems(outcome);
     if (cachePaths.empty()) return scanStatus(options, outcome);
 

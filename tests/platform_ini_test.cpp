@@ -112,6 +112,19 @@ TEST_F(IniTest, WriteChangesOnlyItsOwnLine) {
     EXPECT_EQ(ini.ReadString("A", "W", ""), "Путь");
 }
 
+// A file whose last line ends in carriage returns without a line feed: a write keeps that line
+// as it was, so writing the same key again leaves the file as it is.
+TEST_F(IniTest, StrayCarriageReturnsAtTheEndStayAsTheyAre) {
+    put("[A]\r\r");
+    TIniFile ini(file_);
+    ini.WriteString("B", "k", "v");
+    const std::string once = text();
+    EXPECT_EQ(once, "[A]\r\r\n[B]\nk=v\n");
+    ini.WriteString("B", "k", "v");
+    EXPECT_EQ(text(), once);
+    EXPECT_EQ(ini.ReadString("A", "x", "none"), "none");
+}
+
 TEST_F(IniTest, WhatIsWrittenIsReadBack) {
     struct Case {
         std::string section, key, value;

@@ -4,12 +4,15 @@
 
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QString>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tests/sane_test_backend.h"
 
@@ -38,17 +41,16 @@ void setReadStatus(const std::string& status) {
     std::ofstream(conf) << lines;
 }
 
-RunResult runScan(const QStringList& args) {
+// Runs velorin-scan with the given variables set for it alone.
+RunResult runScan(const QStringList& args,
+                  const std::vector<std::pair<QString, QString>>& set = {}) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const auto& [name, value] : set) env.insert(name, value);
     env.remove("DISPLAY");
     env.remove("WAYLAND_DISPLAY");
     env.remove("QT_QPA_PLATFORM");
     env.insert("TMPDIR", QString::fromStdString(SaneTestScratch().string()));
-    // The test backend leaks its device list and is unloaded before the leak check runs, so its
-    // leak cannot be told from ours by name; the tool's own leaks are checked without a driver
-    // (cli_scan_test). A leak report would also turn every exit status into 1.
-    const QString sanitizer = env.value("ASAN_OPTIONS");
-    env.insert("ASAN_OPTIONS", (sanitizer.isEmpty() ? "" : sanitizer + ":") + "detect_leaks=0");
+    // The driver and its leaks stay in the worker: the tool's own leak check holds here too.
     QProcess process;
     process.setProcessEnvironment(env);
     process.start(QString::fromLocal8Bit(std::getenv("VELORIN_BIN_DIR")) + "/velorin-scan", args);
@@ -107,6 +109,50 @@ TEST(SaneCli, SourcesSayWhenTheDefaultIsNotThere) {
     EXPECT_FALSE(r.out.contains("*")) << r.out.toStdString();
     EXPECT_FALSE(r.out.contains("test:5")) << r.out.toStdString();
     EXPECT_TRUE(r.err.contains("the default scanner was not found")) << r.err.toStdString();
+}
+
+// A driver that crashes or hangs on a later sheet: the sheets before it are written, the run ends
+// with the driver's message and status 4 (saved, but not all).
+TEST(SaneCli, PagesBeforeALostDriverAreWritten) {
+    SaneTestApplication("sane_cli_test");
+    const fs::path config = fs::path(std::getenv("XDG_CONFIG_HOME")) / "velorin";
+    fs::create_directories(config);
+    std::ofstream(config / "twain.ini") << "[SANE fake:0]\nSource=Automatic Document Feeder\n"
+                                           "Mode=gray\nResolution=75\n";
+    const QString out = QString::fromStdString((SaneTestScratch() / "lost").string());
+    struct Case {
+        const char* faults;
+        QStringList command;
+        const char* message;
+    } cases[] = {
+        {"crash=read;page=2", {"files", "--dir", out, "--name", "crash"}, "Драйвер сканера"},
+        {"hang=read;page=3", {"pdf", "--out", out + "/hang.pdf"}, "Сканер не отвечает"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.faults);
+        fs::remove_all(out.toStdString());
+        fs::create_directories(out.toStdString());
+        QStringList args = {"--quiet", "--source", "Velorin Fault injector"};
+        args += c.command;
+        const RunResult r = runScan(
+            args, {{"VELORIN_TEST_SANE_LIBRARY", qEnvironmentVariable("VELORIN_FAKE_SANE_LIBRARY")},
+                   {"VELORIN_FAKE_SANE", c.faults},
+                   {"VELORIN_SANE_TIMEOUT", "1"}});
+        ASSERT_TRUE(r.finished) << "velorin-scan hung";
+        EXPECT_EQ(r.exitCode, 4) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.message))) << r.err.toStdString();
+        if (c.command.front() == "files") {
+            EXPECT_TRUE(fs::exists(out.toStdString() + "/crash_1.jpg"));
+            EXPECT_FALSE(fs::exists(out.toStdString() + "/crash_2.jpg"));
+        } else {
+            QProcess info;
+            info.start("pdfinfo", {out + "/hang.pdf"});
+            ASSERT_TRUE(info.waitForFinished(30000));
+            EXPECT_TRUE(QString::fromUtf8(info.readAllStandardOutput())
+                            .contains(QRegularExpression("Pages:\\s+2\\n")));
+        }
+    }
+    fs::remove(config / "twain.ini");
 }
 
 }  // namespace

@@ -212,7 +212,7 @@ TEST_F(SaneManagerTest, AVanishedDefaultIsNotListed) {
 }
 
 TEST_F(SaneManagerTest, HiddenFeederBatchUsesTheRememberedSettings) {
-    chooseTestDevice("Automatic Document Feeder", "gray", 75);
+    ASSERT_NO_FATAL_FAILURE(chooseTestDevice("Automatic Document Feeder", "gray", 75));
     HGLOBAL last = TWAIN_AcquireImages(window(), 0);
     ASSERT_NE(last, nullptr);
     ASSERT_EQ(TWAIN_ImageCount(), 10);
@@ -225,7 +225,7 @@ TEST_F(SaneManagerTest, HiddenFeederBatchUsesTheRememberedSettings) {
 }
 
 TEST_F(SaneManagerTest, RestrictedPixelTypeReachesTheDevice) {
-    chooseTestDevice("Flatbed", "color", 75);
+    ASSERT_NO_FATAL_FAILURE(chooseTestDevice("Flatbed", "color", 75));
     HGLOBAL page = TWAIN_AcquireImages(window(), 1u << TWPT_BW);
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(TWAIN_ImageCount(), 1);
@@ -233,7 +233,7 @@ TEST_F(SaneManagerTest, RestrictedPixelTypeReachesTheDevice) {
 }
 
 TEST_F(SaneManagerTest, SourceWindowScansWhatItShows) {
-    chooseTestDevice("Flatbed", "color", 75, "A5");
+    ASSERT_NO_FATAL_FAILURE(chooseTestDevice("Flatbed", "color", 75, "A5"));
     TWAIN_HideSourceUI(0);
     bool pressed = false;
     QString title;

@@ -263,7 +263,7 @@ TEST_F(SanePreviewTest, PreviewIsTheWholeAreaAtLowResolutionInTheChosenMode) {
         // What the device itself says a scan of the whole area at 75 dpi gives.
         device.Apply(SanePreviewSettings(chosen, offer));
         SANE_Parameters whole{};
-        ASSERT_EQ(sane_get_parameters(device.Handle(), &whole), SANE_STATUS_GOOD);
+        ASSERT_EQ(device.Parameters(&whole), SANE_STATUS_GOOD);
         device.Apply(chosen);
 
         TSaneTaskView view;
@@ -281,7 +281,7 @@ TEST_F(SanePreviewTest, PreviewIsTheWholeAreaAtLowResolutionInTheChosenMode) {
         EXPECT_EQ(device.GetNumber("resolution"), 300.0);
         EXPECT_NEAR(*device.GetNumber("br-x") - *device.GetNumber("tl-x"), 148.0, 0.01);
         SANE_Parameters after{};
-        ASSERT_EQ(sane_get_parameters(device.Handle(), &after), SANE_STATUS_GOOD);
+        ASSERT_EQ(device.Parameters(&after), SANE_STATUS_GOOD);
         EXPECT_NEAR(after.pixels_per_line, 148 * 300 / 25.4, 1.5);
     }
     EXPECT_TRUE(messages_.empty());

@@ -8,24 +8,20 @@
 #include <QPushButton>
 #include <QTimer>
 #include <cstdlib>
-#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <sstream>
 
 #include "dsm/capability.h"
 #include "dsm/sane/sane_progress_window.h"
 #include "dsm/sane/sane_source.h"
 #include "dsm/sane/sane_source_window.h"
+#include "dsm/sane/sane_worker_process.h"
 #include "platform/gdi/gdi_types.h"
 #include "platform/ui/dialogs.h"
-#include "tests/sane_test_backend.h"
-
-namespace fs = std::filesystem;
+#include "tests/sane_source_fixture.h"
 
 namespace {
-
-fs::path scratch() {
-    return SaneTestScratch();
-}
 
 QApplication& app() {
     return SaneTestApplication("sane_source_test");
@@ -50,90 +46,19 @@ struct Dib {
     const uint8_t* bytes;
 };
 
-class SaneSourceTest : public ::testing::Test {
+class SaneSourceTest : public SaneSourceFixture {
 protected:
     void SetUp() override {
         app();
-        seam_.messageBox = [this](const MessageBoxRequest& request) {
-            messages_.push_back(request.text);
-            return IDOK;
-        };
-        SetDialogSeam(&seam_);
-        settingsFile_ = (scratch() / "config" / "velorin" / "twain.ini").string();
-        fs::remove(settingsFile_);  // each test starts from the devices' defaults
-        SaneConnect();
-    }
-    void TearDown() override {
-        source_.reset();
-        SaneDisconnect();
-        SetDialogSeam(nullptr);
-        drainMessages();
-    }
-
-    // Messages the source posted to itself and nobody took.
-    static void drainMessages() {
-        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+        SaneSourceFixture::SetUp();
     }
 
     void open(const std::string& name = "test:0") {
-        TW_UINT16 condition = TWCC_BUMMER;
-        TSaneDeviceInfo device{name, "Noname", "frontend-tester", "virtual device"};
-        source_ = TSaneSource::Open(device, &condition, settingsFile_);
+        const TW_UINT16 condition =
+            openSource({name, "Noname", "frontend-tester", "virtual device"});
         ASSERT_TRUE(source_) << condition;
         ASSERT_TRUE(source_->Device().SetString("test-picture", "Grid"));
     }
-
-    TW_UINT16 setOne(TW_UINT16 cap, TW_UINT16 itemType, TW_UINT32 value) {
-        TW_CAPABILITY capability{cap, TWON_ONEVALUE, MakeOneValueContainer(itemType, value)};
-        const TW_UINT16 rc = source_->Entry(DG_CONTROL, DAT_CAPABILITY, MSG_SET, &capability);
-        GlobalFree(capability.hContainer);
-        return rc;
-    }
-
-    // Enables without the window and takes the source's own "transfer ready" from the queue.
-    void enableHidden() {
-        TW_USERINTERFACE ui{0, 0, nullptr};
-        ASSERT_EQ(source_->Entry(DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDS, &ui), TWRC_SUCCESS);
-        ASSERT_EQ(takeSourceMessage(), MSG_XFERREADY);
-    }
-
-    // Waits for the next message the source posts and routes it as the layer does.
-    TW_UINT16 takeSourceMessage() {
-        MSG msg{};
-        for (;;) {
-            if (!GetMessage(&msg)) return MSG_NULL;
-            TW_EVENT event{&msg, MSG_NULL};
-            if (source_->Entry(DG_CONTROL, DAT_EVENT, MSG_PROCESSEVENT, &event) == TWRC_DSEVENT)
-                return event.TWMessage;
-            TranslateMessage(&msg);
-            DispatchMessage(&msg);
-        }
-    }
-
-    TW_UINT16 transfer(HGLOBAL* dib) {
-        *dib = nullptr;
-        return source_->Entry(DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET, dib);
-    }
-    TW_UINT16 endTransfer() {
-        TW_PENDINGXFERS pending{};
-        EXPECT_EQ(source_->Entry(DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &pending),
-                  TWRC_SUCCESS);
-        return pending.Count;
-    }
-    TW_UINT16 condition() {
-        TW_STATUS status{};
-        source_->Entry(DG_CONTROL, DAT_STATUS, MSG_GET, &status);
-        return status.ConditionCode;
-    }
-    void disable() {
-        TW_USERINTERFACE ui{0, 0, nullptr};
-        EXPECT_EQ(source_->Entry(DG_CONTROL, DAT_USERINTERFACE, MSG_DISABLEDS, &ui), TWRC_SUCCESS);
-    }
-
-    DialogSeam seam_;
-    std::vector<QString> messages_;
-    std::string settingsFile_;
-    std::unique_ptr<TSaneSource> source_;
 };
 
 TEST_F(SaneSourceTest, TestDevicesAreListedAsDistinctSources) {
@@ -169,7 +94,7 @@ TEST_F(SaneSourceTest, EachPixelTypeGivesItsDib) {
         ASSERT_EQ(setOne(ICAP_XRESOLUTION, TWTY_FIX32, Fix32FromDouble(150)), TWRC_SUCCESS);
         enableHidden();
         SANE_Parameters expected{};
-        ASSERT_EQ(sane_get_parameters(source_->Device().Handle(), &expected), SANE_STATUS_GOOD);
+        ASSERT_EQ(source_->Device().Parameters(&expected), SANE_STATUS_GOOD);
         HGLOBAL handle;
         ASSERT_EQ(transfer(&handle), TWRC_XFERDONE) << static_cast<int>(c.type);
         EXPECT_EQ(source_->State(), 7);
@@ -263,7 +188,7 @@ TEST_F(SaneSourceTest, PageOfUnknownHeightGrowsAsItComes) {
     enableHidden();
     ASSERT_TRUE(source_->Device().SetBool("hand-scanner", true));
     SANE_Parameters before{};
-    ASSERT_EQ(sane_get_parameters(source_->Device().Handle(), &before), SANE_STATUS_GOOD);
+    ASSERT_EQ(source_->Device().Parameters(&before), SANE_STATUS_GOOD);
     EXPECT_EQ(before.lines, -1);
     HGLOBAL handle;
     ASSERT_EQ(transfer(&handle), TWRC_XFERDONE);
@@ -438,8 +363,7 @@ TEST_F(SaneSourceTest, DeviceErrorsFailThePageWithTheirCondition) {
         EXPECT_TRUE(messages_[0].contains(QString::fromUtf8(c.words)))
             << messages_[0].toStdString();
         // The layer resets; with no window the source then asks to be closed.
-        TW_PENDINGXFERS pending{};
-        EXPECT_EQ(source_->Entry(DG_CONTROL, DAT_PENDINGXFERS, MSG_RESET, &pending), TWRC_SUCCESS);
+        EXPECT_EQ(resetTransfers(), TWRC_SUCCESS);
         EXPECT_EQ(source_->State(), 5);
         EXPECT_EQ(takeSourceMessage(), MSG_CLOSEDSREQ);
         disable();
@@ -537,6 +461,36 @@ TEST_F(SaneSourceTest, WindowSettingsSurviveARestart) {
     EXPECT_EQ(source_->Window()->ModeBox()->currentText(), "Оттенки серого");
     EXPECT_EQ(source_->Window()->SizeBox()->currentData().toString(), "A5");
     disable();
+}
+
+std::string mappingsOf(const std::string& process) {
+    std::stringstream text;
+    text << std::ifstream("/proc/" + process + "/maps").rdbuf();
+    return text.str();
+}
+
+// The driver runs in the worker process alone: while a page is read, nothing of SANE is mapped
+// into the program's own process.
+TEST_F(SaneSourceTest, DriverIsMappedOnlyInTheWorker) {
+    open();
+    ASSERT_EQ(setOne(ICAP_XRESOLUTION, TWTY_FIX32, Fix32FromDouble(75)), TWRC_SUCCESS);
+    ASSERT_TRUE(source_->Device().SetBool("read-delay", true));
+    ASSERT_TRUE(source_->Device().SetNumber("read-delay-duration", 100000));
+    enableHidden();
+    std::string ours, worker;
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        if (!ours.empty() || SaneWorkerProcessId() == 0) return;
+        ours = mappingsOf("self");
+        worker = mappingsOf(std::to_string(SaneWorkerProcessId()));
+    });
+    watcher.start(50);
+    HGLOBAL handle;
+    ASSERT_EQ(transfer(&handle), TWRC_XFERDONE);
+    GlobalFree(handle);
+    ASSERT_FALSE(ours.empty()) << "looked while the page was read";
+    EXPECT_EQ(ours.find("libsane"), std::string::npos);
+    EXPECT_NE(worker.find("libsane-test"), std::string::npos);
 }
 
 }  // namespace

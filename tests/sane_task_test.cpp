@@ -1,5 +1,6 @@
 // Blocking device calls off the user-interface thread: a device that goes silent is given up
-// after the timeout, which the progress window counts down, and the program goes on.
+// after the timeout, which the progress window counts down, its worker process is killed, and
+// the program goes on.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -11,6 +12,7 @@
 
 #include "dsm/sane/sane_progress_window.h"
 #include "dsm/sane/sane_task.h"
+#include "dsm/sane/sane_worker_process.h"
 
 namespace {
 
@@ -24,12 +26,6 @@ QApplication& app() {
     return instance;
 }
 
-// What the work shares with the test; it outlives an abandoned wait.
-struct Device {
-    std::atomic<bool> release{false};
-    std::atomic<bool> done{false};
-};
-
 TSaneTaskView viewFor() {
     TSaneTaskView view;
     view.title = "Scanner";
@@ -38,10 +34,11 @@ TSaneTaskView viewFor() {
     return view;
 }
 
+// The fake SANE library's start-up never returns: the worker stays silent.
 TEST(SaneTask, SilentDeviceIsGivenUpAfterAVisibleCountDown) {
     app();
     setenv("VELORIN_SANE_TIMEOUT", "2", 1);
-    auto device = std::make_shared<Device>();
+    setenv("VELORIN_FAKE_SANE", "hang=init", 1);
     QStringList seen;
     QTimer watcher;
     QObject::connect(&watcher, &QTimer::timeout, [&] {
@@ -50,22 +47,32 @@ TEST(SaneTask, SilentDeviceIsGivenUpAfterAVisibleCountDown) {
                 for (QLabel* label : w->findChildren<QLabel*>()) seen << label->text();
     });
     watcher.start(100);
+    std::shared_ptr<TSaneWorkerLink> worker = SaneWorker();
+    ASSERT_TRUE(worker);
+    bool answered = true;
     const auto start = std::chrono::steady_clock::now();
     const TSaneTaskEnd end = RunSaneTask(
-        [device] {
-            for (int i = 0; i < 200 && !device->release; ++i) std::this_thread::sleep_for(50ms);
-            device->done = true;
+        [worker, &answered] {
+            TWireMessage answer;
+            answered = worker->Call(TSaneRequest::Init, TWireWriter(), &answer);
         },
         viewFor());
     const auto waited = std::chrono::steady_clock::now() - start;
     watcher.stop();
     EXPECT_EQ(end, TSaneTaskEnd::Abandoned);
-    EXPECT_FALSE(device->done);
-    EXPECT_GE(waited, 2s);  // not before the device had its time
+    EXPECT_FALSE(answered);
+    EXPECT_GE(waited, 2s);   // not before the device had its time
+    EXPECT_LT(waited, 10s);  // the timeout, a grace for the cancel, and the worker is gone
+    EXPECT_EQ(worker->Loss(), TSaneLoss::TimedOut);
     EXPECT_TRUE(seen.filter("Сканер не отвечает").size() > 0) << seen.join("|").toStdString();
-    // The worker ends by itself later; let it, so that nothing outlives the test program.
-    device->release = true;
-    while (!device->done) std::this_thread::sleep_for(10ms);
+    // The next call has a worker of its own.
+    unsetenv("VELORIN_FAKE_SANE");
+    std::shared_ptr<TSaneWorkerLink> next = SaneWorker();
+    ASSERT_TRUE(next);
+    EXPECT_NE(next->Pid(), worker->Pid());
+    TWireMessage answer;
+    EXPECT_TRUE(next->Call(TSaneRequest::Init, TWireWriter(), &answer));
+    EndSaneWorker();
     unsetenv("VELORIN_SANE_TIMEOUT");
 }
 

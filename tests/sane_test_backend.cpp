@@ -1,7 +1,5 @@
 #include "tests/sane_test_backend.h"
 
-#include <dlfcn.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -40,11 +38,6 @@ void EnableSaneTestBackend() {
     replaceLine(conf, "br_y 100.0", "br_y 297.0");
     std::ofstream(dir / "test.conf") << conf.substr(1);
     setenv("SANE_CONFIG_DIR", dir.c_str(), 1);
-    // The backend frees neither its device list nor the buffer of a cancelled read. Kept
-    // loaded past sane_exit, its leaks carry its name and the suppressions can name it.
-    for (const char* path :
-         {"/usr/lib/x86_64-linux-gnu/sane/libsane-test.so.1", "libsane-test.so.1"})
-        if (dlopen(path, RTLD_NOW | RTLD_NODELETE)) break;
 }
 
 QApplication& SaneTestApplication(const char* name) {

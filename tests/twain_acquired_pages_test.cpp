@@ -1,9 +1,13 @@
 // Taking the pages of an acquisition against a scripted source whose window is hidden: what is
 // kept, what is named, the state after each way a scan can go wrong, and that the next scan
 // in the same process works.
+#include <sys/resource.h>
+
 #include <QCoreApplication>
 #include <QTimer>
+#include <fstream>
 #include <stdexcept>
+#include <string>
 
 #include "platform/gdi/bitmap.h"
 #include "tests/support/twain_fixture.h"
@@ -211,6 +215,42 @@ TEST_F(AcquiredPages, PagesTakenByTheHandlerAreItsOwnAndAStopFreesTheRest) {
     EXPECT_GT(GlobalSize(taken[0]), 0u) << "a taken page is the handler's";
     for (size_t i = 1; i < dsm->delivered.size(); ++i) EXPECT_EQ(GlobalSize(dsm->delivered[i]), 0u);
     TWAIN_FreeDib(taken[0]);
+}
+
+// The process's address space now, in bytes (VmSize).
+size_t addressSpaceInUse() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmSize:", 0) == 0) return size_t(std::stoull(line.substr(7))) * 1024;
+    return 0;
+}
+
+TEST_F(AcquiredPages, PageTooLargeForMemoryIsNamedAndTheNextOneKept) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's shadow memory does not fit under an address space limit";
+#else
+    // A 1-bit page of 8192 x 8192 holds in 8 MB; painted at 24 bits it needs 192 MB, more than
+    // the address space left to the process here.
+    HGLOBAL big = ScriptedManager::MakeDib(8192, 8192, 1, 1);
+    ASSERT_NE(big, nullptr);
+    ScriptedPage bigPage;
+    bigPage.makeDib = [big] { return big; };
+    dsm->closesWhenHidden = false;
+    dsm->batches = {{bigPage, ScriptedPage{}}};
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_AS, &saved), 0);
+    rlimit tight = saved;
+    tight.rlim_cur = addressSpaceInUse() + (64u << 20);
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &tight), 0);
+    const TAcquisitionOutcome outcome = Scan();
+    setrlimit(RLIMIT_AS, &saved);
+    EXPECT_EQ(kept, (Numbers{2}));
+    EXPECT_EQ(PageProblemLines(outcome, true),
+              (std::vector<std::string>{"Страница 1 слишком велика для памяти и не сохранена."}));
+    EXPECT_TRUE(outcome.LostPages());
+    EXPECT_EQ(GlobalSize(big), 0u);
+#endif
 }
 
 int main(int argc, char** argv) {

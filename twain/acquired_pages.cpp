@@ -38,6 +38,13 @@ bool TAcquisitionOutcome::LostPages() const {
     return false;
 }
 
+void TAcquisitionOutcome::AddProblem(TPageProblem problem) {
+    auto at = std::upper_bound(
+        problems.begin(), problems.end(), problem.number,
+        [](int number, const TPageProblem& listed) { return number < listed.number; });
+    problems.insert(at, std::move(problem));
+}
+
 namespace {
 
 TPageTrouble troubleOf(int transferOutcome) {
@@ -109,7 +116,7 @@ TAcquisitionOutcome AcquirePages(HWND window, uint32_t pixelTypeMask,
         if (result == TWAIN_XFER_DELIVERED)
             numbers.push_back(i + 1);
         else
-            outcome.problems.push_back({i + 1, troubleOf(result), {}});
+            outcome.AddProblem({i + 1, troubleOf(result), {}});
     }
 
     bool reported = false;
@@ -119,11 +126,8 @@ TAcquisitionOutcome AcquirePages(HWND window, uint32_t pixelTypeMask,
         std::optional<TPageTrouble> trouble;
         if (!outcome.stopped) trouble = takePage(page, handlePage, outcome, reported);
         if (!page.Taken()) TWAIN_FreeDib(page.Dib());
-        if (trouble) outcome.problems.push_back({number, *trouble, page.NotKeptReason()});
+        if (trouble) outcome.AddProblem({number, *trouble, page.NotKeptReason()});
     }
-    std::stable_sort(
-        outcome.problems.begin(), outcome.problems.end(),
-        [](const TPageProblem& a, const TPageProblem& b) { return a.number < b.number; });
     return outcome;
 }
 

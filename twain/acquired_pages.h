@@ -87,6 +87,8 @@ struct TAcquisitionOutcome {
 
     // A page the scanner sent was lost to a fault of the scanner or of memory (not a cancel).
     bool LostPages() const;
+    // Adds a problem in its page's place.
+    void AddProblem(TPageProblem problem);
 };
 
 // Runs one acquisition and hands each delivered page to handlePage in order. A nested call

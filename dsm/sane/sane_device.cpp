@@ -79,66 +79,122 @@ TSaneScanSettings FitSettings(TSaneScanSettings settings, const TSaneOffer& offe
     return settings;
 }
 
-std::unique_ptr<TSaneDevice> TSaneDevice::Open(const std::string& name, SANE_Status* status) {
-    SANE_Handle handle = nullptr;
-    *status = sane_open(name.c_str(), &handle);
-    if (*status != SANE_STATUS_GOOD || !handle) {
-        if (*status == SANE_STATUS_GOOD) *status = SANE_STATUS_INVAL;
+std::unique_ptr<TSaneDevice> TSaneDevice::Open(const std::string& name, SANE_Status* status,
+                                               TSaneLoss* loss) {
+    *status = SANE_STATUS_IO_ERROR;
+    if (loss) *loss = TSaneLoss::None;
+    std::shared_ptr<TSaneWorkerLink> worker = SaneWorker();
+    TWireMessage answer;
+    if (!worker || !worker->Call(TSaneRequest::Open, TWireWriter().Text(name), &answer)) {
+        if (loss) *loss = worker ? worker->Loss() : TSaneLoss::Crashed;
         return nullptr;
     }
+    TWireReader in = answer.Reader();
+    *status = static_cast<SANE_Status>(in.Int());
+    const int32_t handle = in.Int();
+    if (*status != SANE_STATUS_GOOD) return nullptr;
     SaneDeviceOpened();
-    return std::unique_ptr<TSaneDevice>(new TSaneDevice(name, handle));
+    return std::unique_ptr<TSaneDevice>(new TSaneDevice(name, std::move(worker), handle));
 }
 
 TSaneDevice::~TSaneDevice() {
-    if (abandoned_) return;
-    sane_cancel(handle_);
-    sane_close(handle_);
+    Close();
+    // The worker goes with the last device that needs it.
+    worker_.reset();
     SaneDeviceClosed();
 }
 
-TSaneDevice::Found TSaneDevice::find(const char* option) const {
-    SANE_Int count = 0;
-    if (sane_control_option(handle_, 0, SANE_ACTION_GET_VALUE, &count, nullptr) != SANE_STATUS_GOOD)
-        return {};
-    for (SANE_Int i = 1; i < count; ++i) {
-        const SANE_Option_Descriptor* d = sane_get_option_descriptor(handle_, i);
-        if (d && d->name && std::strcmp(d->name, option) == 0 && SANE_OPTION_IS_ACTIVE(d->cap))
-            return {i, d};
+void TSaneDevice::Close() {
+    if (closed_ || Lost()) return;
+    closed_ = true;
+    Cancel();
+    TWireMessage answer;
+    worker_->Call(TSaneRequest::Close, TWireWriter().Int(handle_), &answer);
+}
+
+const std::vector<TSaneOptionInfo>& TSaneDevice::options() const {
+    if (options_) return *options_;
+    options_.emplace();
+    TWireMessage answer;
+    if (!worker_->Call(TSaneRequest::Options, TWireWriter().Int(handle_), &answer))
+        return *options_;
+    TWireReader in = answer.Reader();
+    if (in.Int() != SANE_STATUS_GOOD) return *options_;
+    const int32_t count = in.Int();
+    for (int32_t i = 0; i < count && in.Ok(); ++i) {
+        TSaneOptionInfo o;
+        o.index = in.Int();
+        o.name = in.Text();
+        o.type = static_cast<SANE_Value_Type>(in.Int());
+        o.unit = static_cast<SANE_Unit>(in.Int());
+        o.size = in.Int();
+        o.cap = in.Int();
+        o.constraintType = static_cast<SANE_Constraint_Type>(in.Int());
+        for (int32_t n = in.Int(); n > 0 && in.Ok(); --n) o.strings.push_back(in.Text());
+        for (int32_t n = in.Int(); n > 0 && in.Ok(); --n) o.words.push_back(in.Int());
+        const bool ranged = in.Int() != 0;  // the range's fields come either way
+        o.range.min = in.Int();
+        o.range.max = in.Int();
+        o.range.quant = in.Int();
+        if (!ranged && o.constraintType == SANE_CONSTRAINT_RANGE)
+            o.constraintType = SANE_CONSTRAINT_NONE;
+        if (in.Ok()) options_->push_back(std::move(o));
     }
+    return *options_;
+}
+
+TSaneDevice::Found TSaneDevice::find(const char* option) const {
+    for (const TSaneOptionInfo& o : options())
+        if (o.name == option && SANE_OPTION_IS_ACTIVE(o.cap)) return {o.index, &o};
     return {};
 }
 
+std::optional<std::vector<uint8_t>> TSaneDevice::getValue(const Found& f) const {
+    TWireMessage answer;
+    if (!worker_->Call(TSaneRequest::GetValue, TWireWriter().Int(handle_).Int(f.index), &answer))
+        return std::nullopt;
+    TWireReader in = answer.Reader();
+    const auto status = static_cast<SANE_Status>(in.Int());
+    in.Int();
+    std::vector<uint8_t> value = in.Bytes();
+    if (status != SANE_STATUS_GOOD || !in.Ok()) return std::nullopt;
+    return value;
+}
+
+bool TSaneDevice::setValue(const Found& f, const void* value, size_t size) {
+    TWireMessage answer;
+    // A value set may change what other options offer.
+    options_.reset();
+    if (!worker_->Call(TSaneRequest::SetValue,
+                       TWireWriter().Int(handle_).Int(f.index).Bytes(value, size), &answer))
+        return false;
+    return answer.Reader().Int() == SANE_STATUS_GOOD;
+}
+
 std::vector<std::string> TSaneDevice::stringList(const char* option) const {
-    std::vector<std::string> values;
     const Found f = find(option);
     if (!f.descriptor || f.descriptor->type != SANE_TYPE_STRING ||
-        f.descriptor->constraint_type != SANE_CONSTRAINT_STRING_LIST)
-        return values;
-    for (const SANE_String_Const* s = f.descriptor->constraint.string_list; s && *s; ++s)
-        values.emplace_back(*s);
-    return values;
+        f.descriptor->constraintType != SANE_CONSTRAINT_STRING_LIST)
+        return {};
+    return f.descriptor->strings;
 }
 
 std::vector<double> TSaneDevice::numberList(const char* option) const {
     std::vector<double> values;
     const Found f = find(option);
-    if (!f.descriptor || f.descriptor->constraint_type != SANE_CONSTRAINT_WORD_LIST) return values;
-    const SANE_Word* list = f.descriptor->constraint.word_list;
-    for (SANE_Word i = 1; list && i <= list[0]; ++i)
-        values.push_back(f.descriptor->type == SANE_TYPE_FIXED ? SANE_UNFIX(list[i]) : list[i]);
+    if (!f.descriptor || f.descriptor->constraintType != SANE_CONSTRAINT_WORD_LIST) return values;
+    for (SANE_Word w : f.descriptor->words)
+        values.push_back(f.descriptor->type == SANE_TYPE_FIXED ? SANE_UNFIX(w) : w);
     return values;
 }
 
 std::optional<std::pair<double, double>> TSaneDevice::numberRange(const char* option) const {
     const Found f = find(option);
-    if (!f.descriptor || f.descriptor->constraint_type != SANE_CONSTRAINT_RANGE ||
-        !f.descriptor->constraint.range)
-        return std::nullopt;
-    const SANE_Range* r = f.descriptor->constraint.range;
+    if (!f.descriptor || f.descriptor->constraintType != SANE_CONSTRAINT_RANGE) return std::nullopt;
+    const SANE_Range& r = f.descriptor->range;
     if (f.descriptor->type == SANE_TYPE_FIXED)
-        return std::pair(SANE_UNFIX(r->min), SANE_UNFIX(r->max));
-    return std::pair<double, double>(r->min, r->max);
+        return std::pair(SANE_UNFIX(r.min), SANE_UNFIX(r.max));
+    return std::pair<double, double>(r.min, r.max);
 }
 
 bool TSaneDevice::SetString(const char* option, const std::string& value) {
@@ -148,9 +204,7 @@ bool TSaneDevice::SetString(const char* option, const std::string& value) {
         return false;
     std::vector<char> buffer(f.descriptor->size, '\0');
     std::memcpy(buffer.data(), value.data(), std::min<size_t>(value.size(), buffer.size() - 1));
-    SANE_Int info = 0;
-    return sane_control_option(handle_, f.index, SANE_ACTION_SET_VALUE, buffer.data(), &info) ==
-           SANE_STATUS_GOOD;
+    return setValue(f, buffer.data(), buffer.size());
 }
 
 bool TSaneDevice::SetNumber(const char* option, double value) {
@@ -167,9 +221,7 @@ bool TSaneDevice::SetNumber(const char* option, double value) {
         return false;
     // Array options take the value in every element.
     std::vector<SANE_Word> words(f.descriptor->size / sizeof(SANE_Word), word);
-    SANE_Int info = 0;
-    return sane_control_option(handle_, f.index, SANE_ACTION_SET_VALUE, words.data(), &info) ==
-           SANE_STATUS_GOOD;
+    return setValue(f, words.data(), words.size() * sizeof(SANE_Word));
 }
 
 bool TSaneDevice::SetBool(const char* option, bool value) {
@@ -178,20 +230,17 @@ bool TSaneDevice::SetBool(const char* option, bool value) {
         !SANE_OPTION_IS_SETTABLE(f.descriptor->cap))
         return false;
     SANE_Bool word = value ? SANE_TRUE : SANE_FALSE;
-    SANE_Int info = 0;
-    return sane_control_option(handle_, f.index, SANE_ACTION_SET_VALUE, &word, &info) ==
-           SANE_STATUS_GOOD;
+    return setValue(f, &word, sizeof word);
 }
 
 std::optional<std::string> TSaneDevice::GetString(const char* option) const {
     const Found f = find(option);
     if (!f.descriptor || f.descriptor->type != SANE_TYPE_STRING || f.descriptor->size <= 0)
         return std::nullopt;
-    std::vector<char> buffer(f.descriptor->size + 1, '\0');
-    if (sane_control_option(handle_, f.index, SANE_ACTION_GET_VALUE, buffer.data(), nullptr) !=
-        SANE_STATUS_GOOD)
-        return std::nullopt;
-    return std::string(buffer.data());
+    const auto value = getValue(f);
+    if (!value) return std::nullopt;
+    const auto end = std::find(value->begin(), value->end(), '\0');
+    return std::string(value->begin(), end);
 }
 
 std::optional<double> TSaneDevice::GetNumber(const char* option) const {
@@ -199,11 +248,52 @@ std::optional<double> TSaneDevice::GetNumber(const char* option) const {
     if (!f.descriptor || f.descriptor->size < static_cast<SANE_Int>(sizeof(SANE_Word)) ||
         (f.descriptor->type != SANE_TYPE_INT && f.descriptor->type != SANE_TYPE_FIXED))
         return std::nullopt;
-    std::vector<SANE_Word> words(f.descriptor->size / sizeof(SANE_Word));
-    if (sane_control_option(handle_, f.index, SANE_ACTION_GET_VALUE, words.data(), nullptr) !=
-        SANE_STATUS_GOOD)
-        return std::nullopt;
-    return f.descriptor->type == SANE_TYPE_FIXED ? SANE_UNFIX(words[0]) : words[0];
+    const auto value = getValue(f);
+    if (!value || value->size() < sizeof(SANE_Word)) return std::nullopt;
+    SANE_Word word;
+    std::memcpy(&word, value->data(), sizeof word);
+    return f.descriptor->type == SANE_TYPE_FIXED ? SANE_UNFIX(word) : word;
+}
+
+SANE_Status TSaneDevice::Start() {
+    TWireMessage answer;
+    if (!worker_->Call(TSaneRequest::Start, TWireWriter().Int(handle_), &answer))
+        return SANE_STATUS_IO_ERROR;
+    return static_cast<SANE_Status>(answer.Reader().Int());
+}
+
+SANE_Status TSaneDevice::Parameters(SANE_Parameters* p) {
+    *p = SANE_Parameters{};
+    TWireMessage answer;
+    if (!worker_->Call(TSaneRequest::Parameters, TWireWriter().Int(handle_), &answer))
+        return SANE_STATUS_IO_ERROR;
+    TWireReader in = answer.Reader();
+    const auto status = static_cast<SANE_Status>(in.Int());
+    // A driver may send a frame number outside the enumeration: it travels as the number it is.
+    const int32_t format = in.Int();
+    static_assert(sizeof(p->format) == sizeof(format));
+    std::memcpy(&p->format, &format, sizeof format);
+    p->last_frame = in.Int();
+    p->bytes_per_line = in.Int();
+    p->pixels_per_line = in.Int();
+    p->lines = in.Int();
+    p->depth = in.Int();
+    return in.Ok() ? status : SANE_STATUS_IO_ERROR;
+}
+
+SANE_Status TSaneDevice::ReadFrame(const std::function<void(const uint8_t*, size_t)>& onData) {
+    SANE_Status status = SANE_STATUS_IO_ERROR;
+    if (!worker_->ReadFrame(handle_, onData, &status)) return SANE_STATUS_IO_ERROR;
+    return status;
+}
+
+void TSaneDevice::Cancel() {
+    TWireMessage answer;
+    worker_->Call(TSaneRequest::Cancel, TWireWriter().Int(handle_), &answer);
+}
+
+void TSaneDevice::Interrupt() {
+    worker_->Interrupt(handle_);
 }
 
 TSaneOffer TSaneDevice::Offer() const {

@@ -3,6 +3,7 @@
 // source and its window make: paper source, pixel type, resolution, scan area.
 #include <sane/sane.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "dsm/sane/sane_dib.h"
 #include "dsm/sane/sane_settings.h"
+#include "dsm/sane/sane_worker_process.h"
 
 struct TSaneOffer {
     std::vector<std::string> sources;        // the device's values; empty: no choice of source
@@ -39,19 +41,39 @@ struct TSaneScanPlan {
     bool feeder = false;
 };
 
+// One option of a device as the driver describes it.
+struct TSaneOptionInfo {
+    SANE_Int index = 0;
+    std::string name;
+    SANE_Value_Type type = SANE_TYPE_BOOL;
+    SANE_Unit unit = SANE_UNIT_NONE;
+    SANE_Int size = 0;
+    SANE_Int cap = 0;
+    SANE_Constraint_Type constraintType = SANE_CONSTRAINT_NONE;
+    std::vector<std::string> strings;  // a string list
+    std::vector<SANE_Word> words;      // a word list
+    SANE_Range range{};                // a range
+};
+
+// A device opened in the session's SANE worker. Every call goes to the worker within its time
+// limit; once the worker is lost (killed after a limit, or crashed) the device is too, and its
+// calls fail at once without reaching any driver.
 class TSaneDevice {
 public:
-    // Blocking: run it off the user-interface thread. Null with *status set on failure.
-    static std::unique_ptr<TSaneDevice> Open(const std::string& name, SANE_Status* status);
+    // Blocking: run it off the user-interface thread. Null with *status set on failure; a
+    // worker lost in the call leaves SANE_STATUS_IO_ERROR and says why in *loss.
+    static std::unique_ptr<TSaneDevice> Open(const std::string& name, SANE_Status* status,
+                                             TSaneLoss* loss = nullptr);
     ~TSaneDevice();
     TSaneDevice(const TSaneDevice&) = delete;
     TSaneDevice& operator=(const TSaneDevice&) = delete;
 
-    SANE_Handle Handle() const { return handle_; }
     const std::string& Name() const { return name_; }
-    // A thread is stuck inside the driver with this handle: it is never closed.
-    void Abandon() { abandoned_ = true; }
-    bool Abandoned() const { return abandoned_; }
+    // The worker went, and the device with it: nothing reaches the driver any more.
+    bool Lost() const { return worker_->Lost(); }
+    TSaneLoss Loss() const { return worker_->Loss(); }
+    // Kills the worker the device lives in: a call of it did not come back in time.
+    void Kill() { worker_->Kill(TSaneLoss::TimedOut); }
 
     TSaneOffer Offer() const;
     // Sets the device's options for the settings (fitted first) and says what comes out.
@@ -64,13 +86,31 @@ public:
     std::optional<std::string> GetString(const char* option) const;
     std::optional<double> GetNumber(const char* option) const;
 
+    // The SANE calls of a scan, each in the worker within its limit; a lost device answers
+    // SANE_STATUS_IO_ERROR.
+    SANE_Status Start();
+    SANE_Status Parameters(SANE_Parameters* parameters);
+    // Reads the started frame to its end, handing on each piece as it comes.
+    SANE_Status ReadFrame(const std::function<void(const uint8_t*, size_t)>& onData);
+    // Ends the scan or batch in progress and waits for the driver to say so.
+    void Cancel();
+    // Asks a running start or read to end; from any thread, without waiting.
+    void Interrupt();
+    // Closes the handle (the destructor does, when this has not); a close past its limit
+    // loses the device.
+    void Close();
+
 private:
-    TSaneDevice(std::string name, SANE_Handle handle) : name_(std::move(name)), handle_(handle) {}
+    TSaneDevice(std::string name, std::shared_ptr<TSaneWorkerLink> worker, int32_t handle)
+        : name_(std::move(name)), worker_(std::move(worker)), handle_(handle) {}
     struct Found {
         SANE_Int index = -1;
-        const SANE_Option_Descriptor* descriptor = nullptr;
+        const TSaneOptionInfo* descriptor = nullptr;
     };
+    const std::vector<TSaneOptionInfo>& options() const;
     Found find(const char* option) const;
+    std::optional<std::vector<uint8_t>> getValue(const Found& f) const;
+    bool setValue(const Found& f, const void* value, size_t size);
     std::vector<std::string> stringList(const char* option) const;
     std::vector<double> numberList(const char* option) const;
     std::optional<std::pair<double, double>> numberRange(const char* option) const;
@@ -78,6 +118,10 @@ private:
     bool setGeometry(double widthMm, double heightMm, int dpi);
 
     std::string name_;
-    SANE_Handle handle_;
-    bool abandoned_ = false;
+    std::shared_ptr<TSaneWorkerLink> worker_;
+    int32_t handle_;
+    bool closed_ = false;
+    // The descriptions, fetched once and again after every change of a value (which leaves a
+    // Found's descriptor dangling: only its index is used past a change).
+    mutable std::optional<std::vector<TSaneOptionInfo>> options_;
 };

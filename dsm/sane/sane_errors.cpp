@@ -1,5 +1,15 @@
 #include "dsm/sane/sane_errors.h"
 
+namespace {
+
+// The driver's library stays in the worker, and its texts with it.
+QString statusName(SANE_Status status) {
+    if (status == SANE_STATUS_UNSUPPORTED) return QStringLiteral("операция не поддерживается");
+    return QStringLiteral("код %1").arg(static_cast<int>(status));
+}
+
+}  // namespace
+
 TSaneError DescribeSaneStatus(SANE_Status status, TSaneStage stage) {
     switch (status) {
         case SANE_STATUS_GOOD:
@@ -46,12 +56,23 @@ TSaneError DescribeSaneStatus(SANE_Status status, TSaneStage stage) {
         case SANE_STATUS_UNSUPPORTED:
             break;
     }
-    return {TWCC_OPERATIONERROR, QStringLiteral("Сканер сообщил об ошибке: %1.")
-                                     .arg(QString::fromUtf8(sane_strstatus(status)))};
+    return {TWCC_OPERATIONERROR,
+            QStringLiteral("Сканер сообщил об ошибке: %1.").arg(statusName(status))};
 }
 
 TSaneError SaneTimeoutError() {
     return {TWCC_CHECKDEVICEONLINE,
             QStringLiteral("Сканер не отвечает. Сканирование прервано. Проверьте, что он включён "
                            "и подключён.")};
+}
+
+TSaneError SaneDriverCrashError() {
+    return {TWCC_CHECKDEVICEONLINE,
+            QStringLiteral("Драйвер сканера завершился с ошибкой. Сканирование прервано. "
+                           "Повторите сканирование; если ошибка повторится, выключите и "
+                           "включите сканер.")};
+}
+
+TSaneError SaneLossError(TSaneLoss loss) {
+    return loss == TSaneLoss::Crashed ? SaneDriverCrashError() : SaneTimeoutError();
 }

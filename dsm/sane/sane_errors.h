@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include "dsm/sane/sane_worker_process.h"
 #include "twain/twain_records.h"
 
 enum class TSaneStage { Open, Start, Read };
@@ -16,3 +17,7 @@ struct TSaneError {
 TSaneError DescribeSaneStatus(SANE_Status status, TSaneStage stage);
 // The device stopped answering and was given up after the operator's timeout.
 TSaneError SaneTimeoutError();
+// The driver's process ended by itself in the middle of a call.
+TSaneError SaneDriverCrashError();
+// What the operator is told when the worker was lost: killed after a limit, or crashed.
+TSaneError SaneLossError(TSaneLoss loss);

@@ -7,10 +7,7 @@
 
 namespace {
 
-constexpr int kReadChunk = 256 * 1024;
-
 TSaneFrameLayout layoutOf(const SANE_Parameters& p) {
-    // A driver may send a frame number outside the enumeration: read it as the number it is.
     int format = 0;
     static_assert(sizeof(p.format) == sizeof(format));
     std::memcpy(&format, &p.format, sizeof format);
@@ -23,20 +20,19 @@ int channelOf(int format) {
 
 }  // namespace
 
-TSanePageResult ReadSanePage(SANE_Handle handle, TSanePixelType target, int dpi,
+TSanePageResult ReadSanePage(TSaneDevice& device, TSanePixelType target, int dpi,
                              TSaneReadProgress& progress) {
     TSanePageResult result;
-    std::vector<uint8_t> chunk(kReadChunk);
     std::vector<uint8_t> line;
     std::unique_ptr<TDibAssembler> assembler;
     for (bool first = true;; first = false) {
         if (!first) {
-            result.status = sane_start(handle);
+            result.status = device.Start();
             ++progress.heartbeat;
             if (result.status != SANE_STATUS_GOOD) return result;
         }
         SANE_Parameters params{};
-        result.status = sane_get_parameters(handle, &params);
+        result.status = device.Parameters(&params);
         if (result.status != SANE_STATUS_GOOD) return result;
         const TSaneFrameLayout layout = layoutOf(params);
         if (const char* wrong = CheckFrameLayout(layout)) {
@@ -60,29 +56,37 @@ TSanePageResult ReadSanePage(SANE_Handle handle, TSanePixelType target, int dpi,
         line.assign(layout.bytesPerLine, 0);
         size_t filled = 0;
         int y = 0;
-        for (;;) {
-            SANE_Int got = 0;
-            const SANE_Status status = sane_read(handle, chunk.data(), kReadChunk, &got);
+        const SANE_Status status = device.ReadFrame([&](const uint8_t* data, size_t got) {
             ++progress.heartbeat;
-            if (status == SANE_STATUS_EOF) break;
-            if (status != SANE_STATUS_GOOD) {
-                result.status = status;
-                return result;
-            }
-            progress.bytesRead += got;
-            for (SANE_Int at = 0; at < got;) {
-                const size_t take = std::min<size_t>(line.size() - filled, got - at);
-                std::copy_n(chunk.data() + at, take, line.data() + filled);
+            progress.bytesRead += static_cast<int64_t>(got);
+            auto add = [&](const uint8_t* whole) {
+                if (threePass)
+                    assembler->AddChannelLine(channelOf(layout.format), y, layout, whole);
+                else
+                    assembler->AddLine(layout, whole);
+                ++y;
+            };
+            for (size_t at = 0; at < got;) {
+                // Whole lines are converted where they arrived; only a line split between two
+                // pieces is gathered first.
+                if (filled == 0 && got - at >= line.size()) {
+                    add(data + at);
+                    at += line.size();
+                    continue;
+                }
+                const size_t take = std::min(line.size() - filled, got - at);
+                std::copy_n(data + at, take, line.data() + filled);
                 filled += take;
-                at += static_cast<SANE_Int>(take);
+                at += take;
                 if (filled < line.size()) continue;
                 filled = 0;
-                if (threePass)
-                    assembler->AddChannelLine(channelOf(layout.format), y, layout, line.data());
-                else
-                    assembler->AddLine(layout, line.data());
-                ++y;
+                add(line.data());
             }
+        });
+        ++progress.heartbeat;
+        if (status != SANE_STATUS_EOF) {
+            result.status = status == SANE_STATUS_GOOD ? SANE_STATUS_IO_ERROR : status;
+            return result;
         }
         if (params.last_frame) break;
     }
@@ -91,6 +95,7 @@ TSanePageResult ReadSanePage(SANE_Handle handle, TSanePixelType target, int dpi,
         result.detail = "the device sent no image";
         return result;
     }
+    result.status = SANE_STATUS_GOOD;
     result.dib = assembler->Finish();
     if (!result.dib) result.status = SANE_STATUS_NO_MEM;
     return result;

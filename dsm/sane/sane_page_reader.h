@@ -1,13 +1,14 @@
 #pragma once
-// Reading one page from a started SANE scan into a DIB. Runs on a worker thread: everything it
-// touches is the handle and the job record, which outlives the thread even when the operator's
-// side has to give up on a device that stopped answering.
+// Reading one page from a started SANE scan into a DIB: the device's frames come from the worker
+// process piece by piece and become DIB rows as they arrive. Runs on the thread of the SANE
+// tasks while the user-interface thread shows the progress.
 #include <sane/sane.h>
 
 #include <atomic>
 #include <cstdint>
 #include <string>
 
+#include "dsm/sane/sane_device.h"
 #include "dsm/sane/sane_dib.h"
 
 struct TSaneReadProgress {
@@ -24,6 +25,6 @@ struct TSanePageResult {
 };
 
 // Reads every frame of the page whose first frame sane_start has already started; later frames
-// of a three-pass scan are started here. Never calls sane_cancel: that is the caller's.
-TSanePageResult ReadSanePage(SANE_Handle handle, TSanePixelType target, int dpi,
+// of a three-pass scan are started here. Never cancels: that is the caller's.
+TSanePageResult ReadSanePage(TSaneDevice& device, TSanePixelType target, int dpi,
                              TSaneReadProgress& progress);

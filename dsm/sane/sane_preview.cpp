@@ -105,10 +105,10 @@ TSanePreviewResult ScanSanePreview(TSaneDevice& device, const TSaneScanSettings&
     TSanePreviewResult result;
     const TSaneScanPlan plan = device.Apply(SanePreviewSettings(chosen, device.Offer()));
     result.resolution = plan.resolution;
-    const SANE_Handle handle = device.Handle();
-    view.cancelHandle = handle;
+    TSaneDevice* scanned = &device;
+    view.cancelDevice = scanned;
 
-    // Shared with the worker, which may outlive this call; the picture goes with the last owner.
+    // Shared with the task thread; the picture goes with the last owner.
     struct Job {
         SANE_Status started = SANE_STATUS_GOOD;
         TSanePageResult page;
@@ -118,22 +118,22 @@ TSanePreviewResult ScanSanePreview(TSaneDevice& device, const TSaneScanSettings&
     };
     auto job = std::make_shared<Job>();
     view.progress = std::make_shared<TSaneReadProgress>();
-    TSaneTaskEnd end = RunSaneTask([job, handle] { job->started = sane_start(handle); }, view);
-    if (end == TSaneTaskEnd::Finished && job->started == SANE_STATUS_GOOD) {
+    TSaneTaskEnd end = RunSaneTask([job, scanned] { job->started = scanned->Start(); }, view);
+    if (end == TSaneTaskEnd::Finished && job->started == SANE_STATUS_GOOD && !device.Lost()) {
         view.progress = std::make_shared<TSaneReadProgress>();
         end = RunSaneTask(
-            [job, handle, progress = view.progress, plan] {
-                job->page = ReadSanePage(handle, plan.pixelType, plan.resolution, *progress);
+            [job, scanned, progress = view.progress, plan] {
+                job->page = ReadSanePage(*scanned, plan.pixelType, plan.resolution, *progress);
             },
             view);
     }
-    if (end == TSaneTaskEnd::Abandoned) {
-        device.Abandon();
+    // A task given up on has killed the worker: the device is lost then.
+    if (!device.Lost()) device.Cancel();
+    if (device.Lost()) {
         result.end = TSanePreviewEnd::DeviceLost;
-        result.error = SaneTimeoutError();
+        result.error = SaneLossError(device.Loss());
         return result;
     }
-    sane_cancel(handle);
     // The real scan is taken with the window's settings, not the preview's.
     device.Apply(chosen);
 

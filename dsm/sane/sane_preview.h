@@ -34,7 +34,7 @@ enum class TSanePreviewEnd {
     Shown,       // the picture is there
     Cancelled,   // the operator pressed "Отмена"
     Failed,      // the device reported an error or went silent; the device is usable again
-    DeviceLost,  // a call never came back: the device was abandoned
+    DeviceLost,  // a call never came back or the driver crashed: the worker and device are gone
 };
 
 struct TSanePreviewResult {
@@ -45,7 +45,7 @@ struct TSanePreviewResult {
 };
 
 // Scans the preview and puts the device's options back to the chosen settings afterwards (not
-// after DeviceLost: the handle is not touched again). Call it on the user-interface thread or
-// any other; view.cancelHandle and view.progress are filled in here.
+// after DeviceLost: the device is gone). Call it on the user-interface thread or any other;
+// view.cancelDevice and view.progress are filled in here.
 TSanePreviewResult ScanSanePreview(TSaneDevice& device, const TSaneScanSettings& chosen,
                                    TSaneTaskView view);

@@ -1,18 +1,13 @@
 #include "dsm/sane/sane_session.h"
 
-#include "dsm/sane/sane_task.h"
-
-#include <dlfcn.h>
-#include <pthread.h>
-#include <sane/sane.h>
-
 #include <QApplication>
 #include <QThread>
-#include <atomic>
 #include <chrono>
 #include <future>
 #include <mutex>
-#include <thread>
+
+#include "dsm/sane/sane_task.h"
+#include "dsm/sane/sane_worker_process.h"
 
 namespace {
 
@@ -29,22 +24,20 @@ struct Session {
     int connections = 0;
     int openDevices = 0;
     std::shared_future<std::vector<TSaneDeviceInfo>> devices;
-    std::atomic<bool> initialised{false};
-    std::atomic<bool> pinned{false};
 
     ~Session() {
         sessionAlive = false;
         // Unloading the manager ends here: a search still running must end before its code goes.
         if (devices.valid()) devices.wait();
-        // A device still open is closed later, by its owner: SANE must still be there then.
-        if (initialised && !pinned && openDevices == 0) sane_exit();
+        // A device still open is closed later, by its owner: its worker must still be there.
+        if (openDevices == 0) EndSaneWorker();
     }
 
     void endIfUnused() {
         if (connections > 0 || openDevices > 0) return;
         if (devices.valid()) devices.wait();
         devices = {};
-        if (initialised.exchange(false) && !pinned) sane_exit();
+        EndSaneWorker();
     }
 };
 
@@ -53,46 +46,31 @@ Session& session() {
     return instance;
 }
 
-Session& session();
-
-void* exitAtOnce(void*) {
-    pthread_exit(nullptr);
-}
-
-// The C library loads its unwinder the first time a thread exits or is cancelled, under the
-// loader lock. Drivers end their reader threads with asynchronous cancellation: when the reader's
-// own pthread_exit is the first, the cancel can land while that thread holds the lock, and every
-// later dlopen, dlclose or new thread then waits for good. One thread that exits here, before any
-// driver runs, makes the library load it now.
-void loadThreadUnwinderOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        pthread_t thread{};
-        if (pthread_create(&thread, nullptr, exitAtOnce, nullptr) == 0)
-            pthread_join(thread, nullptr);
-    });
-}
-
 bool initialiseLocked(Session& s) {
     std::lock_guard lock(s.initMutex);
-    if (s.initialised) return true;
-    loadThreadUnwinderOnce();
-    SANE_Int version = 0;
-    if (sane_init(&version, nullptr) != SANE_STATUS_GOOD) return false;
-    s.initialised = true;
-    return true;
+    // A worker started afresh after a lost one initialises SANE again: asking is cheap.
+    std::shared_ptr<TSaneWorkerLink> worker = SaneWorker();
+    TWireMessage answer;
+    return worker && worker->Call(TSaneRequest::Init, TWireWriter(), &answer) &&
+           answer.Reader().Int() == SANE_STATUS_GOOD;
 }
 
 std::vector<TSaneDeviceInfo> discover(Session& s) {
     std::vector<TSaneDeviceInfo> found;
     if (!initialiseLocked(s)) return found;
-    const SANE_Device** list = nullptr;
-    if (sane_get_devices(&list, SANE_FALSE) != SANE_STATUS_GOOD || !list) return found;
-    auto text = [](const char* s) { return std::string(s ? s : ""); };
-    for (const SANE_Device** d = list; *d; ++d) {
-        if (!(*d)->name || !*(*d)->name) continue;
-        found.push_back(
-            {text((*d)->name), text((*d)->vendor), text((*d)->model), text((*d)->type)});
+    std::shared_ptr<TSaneWorkerLink> worker = SaneWorker();
+    TWireMessage answer;
+    if (!worker || !worker->Call(TSaneRequest::Devices, TWireWriter(), &answer)) return found;
+    TWireReader in = answer.Reader();
+    if (in.Int() != SANE_STATUS_GOOD) return found;
+    const int32_t count = in.Int();
+    for (int32_t i = 0; i < count && in.Ok(); ++i) {
+        TSaneDeviceInfo device;
+        device.name = in.Text();
+        device.vendor = in.Text();
+        device.model = in.Text();
+        device.type = in.Text();
+        if (in.Ok() && !device.name.empty()) found.push_back(std::move(device));
     }
     return found;
 }
@@ -155,21 +133,6 @@ std::vector<TSaneDeviceInfo> SaneDevices() {
 bool SaneOnGuiThread() {
     auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
     return app && QThread::currentThread() == app->thread();
-}
-
-void PinSaneForever() {
-    Session& s = session();
-    if (s.pinned.exchange(true)) return;
-    Dl_info self{};
-    if (dladdr(reinterpret_cast<void*>(&PinSaneForever), &self) && self.dli_fname)
-        dlopen(self.dli_fname, RTLD_NOW | RTLD_NODELETE);
-    Dl_info sane{};
-    if (dladdr(reinterpret_cast<void*>(&sane_read), &sane) && sane.dli_fname)
-        dlopen(sane.dli_fname, RTLD_NOW | RTLD_NODELETE);
-}
-
-bool SanePinned() {
-    return session().pinned;
 }
 
 void SaneDeviceOpened() {

@@ -1,7 +1,8 @@
 #pragma once
 // SANE for one manager connection. The device list is searched once per connection, off the
 // user-interface thread and only when a list is needed (network discovery takes seconds), so
-// neither the program's start nor a scan from a known device waits for it. sane_exit runs when
+// neither the program's start nor a scan from a known device waits for it. Every SANE call runs
+// in the session's worker process (sane_worker_process.h); it is ended, sane_exit first, when
 // the connection closes and no device is open.
 #include <string>
 #include <vector>
@@ -28,19 +29,14 @@ bool SaneDevicesReady();
 // The devices found; starts the search when needed and waits for it. Touches no widgets, so a
 // worker thread may call it. Empty without SANE.
 std::vector<TSaneDeviceInfo> SaneDevices();
-// sane_init once, from any thread; false when SANE could not start. Waits for a search that
-// is running, so that no other SANE call overlaps it.
+// sane_init in the worker, from any thread; false when SANE could not start. Waits for a search
+// that is running, so that no other SANE call overlaps it.
 bool SaneInitialise();
 
 // Whether this is the thread of a widget application, where the source may show windows; the
 // command-line tool has none and its sources run without.
 bool SaneOnGuiThread();
 
-// Keep SANE and this library loaded for the rest of the process: a thread is stuck inside a
-// driver that stopped answering, and unloading the code under it would crash.
-void PinSaneForever();
-bool SanePinned();
-
-// Open device handles keep SANE alive past SaneDisconnect.
+// Open device handles keep the worker alive past SaneDisconnect.
 void SaneDeviceOpened();
 void SaneDeviceClosed();

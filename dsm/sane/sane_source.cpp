@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <mutex>
 
 #include "dsm/capability.h"
 #include "dsm/data_source.h"
@@ -50,47 +49,53 @@ TW_IDENTITY SaneSourceIdentity(const TSaneDeviceInfo& device) {
                               product.empty() ? device.name : product);
 }
 
-std::unique_ptr<TSaneSource> TSaneSource::Open(const TSaneDeviceInfo& device,
-                                               TW_UINT16* conditionCode, std::string settingsFile) {
+namespace {
+
+// Opens the device in the session's worker (a fresh one after a lost worker), off this thread;
+// null with the operator's message on failure.
+std::unique_ptr<TSaneDevice> openDevice(const TSaneDeviceInfo& device, QWidget* parent,
+                                        TSaneError* error) {
     struct Job {
-        std::mutex mutex;
         std::unique_ptr<TSaneDevice> device;
         SANE_Status status = SANE_STATUS_GOOD;
-        bool givenUp = false;
+        TSaneLoss loss = TSaneLoss::None;
     };
     auto job = std::make_shared<Job>();
     TSaneTaskView view;
+    view.parent = parent;
     view.title = captionOf(device);
     view.text = QStringLiteral("Подключение к сканеру...");
     view.progress = std::make_shared<TSaneReadProgress>();
     const TSaneTaskEnd end = RunSaneTask(
         [job, name = device.name] {
-            SANE_Status status = SANE_STATUS_IO_ERROR;
-            std::unique_ptr<TSaneDevice> opened;
-            if (SaneInitialise()) opened = TSaneDevice::Open(name, &status);
-            std::lock_guard lock(job->mutex);
-            // A handle that comes back after the wait gave up is the driver's to keep: closing
-            // it here would run beside whatever SANE does on the other thread by then.
-            if (job->givenUp && opened) opened->Abandon();
-            job->device = std::move(opened);
-            job->status = status;
+            SaneInitialise();
+            job->device = TSaneDevice::Open(name, &job->status, &job->loss);
         },
         view);
-    std::lock_guard lock(job->mutex);
-    TSaneError error;
     if (end == TSaneTaskEnd::Abandoned || end == TSaneTaskEnd::TimedOut) {
-        job->givenUp = true;
-        if (job->device) job->device->Abandon();
-        error = SaneTimeoutError();
+        job->device.reset();  // one that came back after the wait gave up is closed again
+        *error = SaneTimeoutError();
+    } else if (job->loss != TSaneLoss::None) {
+        *error = SaneLossError(job->loss);
     } else if (!job->device) {
-        error = DescribeSaneStatus(job->status, TSaneStage::Open);
-    } else {
+        *error = DescribeSaneStatus(job->status, TSaneStage::Open);
+    }
+    return std::move(job->device);
+}
+
+}  // namespace
+
+std::unique_ptr<TSaneSource> TSaneSource::Open(const TSaneDeviceInfo& device,
+                                               TW_UINT16* conditionCode, std::string settingsFile) {
+    TSaneError error;
+    std::unique_ptr<TSaneDevice> opened = openDevice(device, nullptr, &error);
+    if (opened) {
         *conditionCode = TWCC_SUCCESS;
         return std::unique_ptr<TSaneSource>(
-            new TSaneSource(device, std::move(job->device), std::move(settingsFile)));
+            new TSaneSource(device, std::move(opened), std::move(settingsFile)));
     }
     *conditionCode = error.conditionCode;
-    showMessage(nullptr, view.title, error.message);
+    showMessage(nullptr, captionOf(device), error.message);
     return nullptr;
 }
 
@@ -106,6 +111,9 @@ TSaneSource::TSaneSource(TSaneDeviceInfo info, std::unique_ptr<TSaneDevice> devi
 
 TSaneSource::~TSaneSource() {
     window_.reset();
+    // A driver that hangs in its close is told like any other call that does.
+    device_->Close();
+    deviceLostNow();
     UnregisterWindow(messageWindow_);
 }
 
@@ -326,13 +334,22 @@ TW_UINT16 TSaneSource::enable(const TW_USERINTERFACE* ui) {
     return TWRC_SUCCESS;
 }
 
+bool TSaneSource::reviveDevice() {
+    if (!dead_) return true;
+    TSaneError error;
+    std::unique_ptr<TSaneDevice> opened = openDevice(info_, window_.get(), &error);
+    if (!opened) {
+        report(error.message);
+        return false;
+    }
+    device_ = std::move(opened);
+    dead_ = false;
+    return true;
+}
+
 void TSaneSource::scanPressed(const TSaneScanSettings& settings) {
     if (state_ != 5) return;
-    // A call is still stuck in the driver with this handle: nothing may touch it again.
-    if (dead_) {
-        report(SaneTimeoutError().message);
-        return;
-    }
+    if (!reviveDevice()) return;
     settings_ = FitSettings(settings, offer_);
     if (!SaveSaneSettings(settingsFile_, info_.name, settings_))
         report(QStringLiteral("Не удалось сохранить настройки сканера в файле %1.")
@@ -343,10 +360,7 @@ void TSaneSource::scanPressed(const TSaneScanSettings& settings) {
 
 void TSaneSource::previewPressed(const TSaneScanSettings& settings) {
     if (state_ != 5 || !window_) return;
-    if (dead_) {
-        report(SaneTimeoutError().message);
-        return;
-    }
+    if (!reviveDevice()) return;
     const TSaneScanSettings chosen = FitSettings(settings, offer_);
     if (!SanePreviewPossible(chosen)) return;
     TSaneTaskView view;
@@ -372,7 +386,7 @@ void TSaneSource::previewPressed(const TSaneScanSettings& settings) {
 
 TW_UINT16 TSaneSource::disable() {
     if (state_ < 5) return fail(TWCC_SEQERROR);
-    if (pageStarted_ || state_ > 5) sane_cancel(device_->Handle());
+    if (pageStarted_ || state_ > 5) cancelScan();
     pageStarted_ = false;
     window_.reset();
     state_ = 4;
@@ -402,8 +416,25 @@ void TSaneSource::beginBatch() {
     stopBatch_ = false;
 }
 
+TSaneError TSaneSource::lossError() const {
+    return SaneLossError(device_->Loss());
+}
+
+bool TSaneSource::deviceLostNow() {
+    if (dead_ || !device_->Lost()) return false;
+    dead_ = true;
+    report(SaneLossError(device_->Loss()).message);
+    return true;
+}
+
+void TSaneSource::cancelScan() {
+    if (dead_) return;
+    device_->Cancel();
+    deviceLostNow();
+}
+
 void TSaneSource::endBatch() {
-    sane_cancel(device_->Handle());
+    cancelScan();
     pageStarted_ = false;
     state_ = 5;
     if (window_)
@@ -429,19 +460,20 @@ SANE_Status TSaneSource::startPage(bool* gaveUp) {
     view.parentStaysUsable = window_ != nullptr;
     view.title = captionOf(info_);
     view.text = pageText();
-    view.cancelHandle = device_->Handle();
+    view.cancelDevice = device_.get();
     view.progress = std::make_shared<TSaneReadProgress>();
     const TSaneTaskEnd end =
-        RunSaneTask([job, handle = device_->Handle()] { job->status = sane_start(handle); }, view);
+        RunSaneTask([job, device = device_.get()] { job->status = device->Start(); }, view);
+    if (device_->Lost()) {
+        *gaveUp = true;
+        return SANE_STATUS_IO_ERROR;
+    }
     switch (end) {
         case TSaneTaskEnd::Finished:
             return job->status;
         case TSaneTaskEnd::Cancelled:
             return SANE_STATUS_CANCELLED;
         case TSaneTaskEnd::Abandoned:
-            device_->Abandon();
-            dead_ = true;
-            [[fallthrough]];
         case TSaneTaskEnd::TimedOut:
             *gaveUp = true;
             return SANE_STATUS_IO_ERROR;
@@ -453,19 +485,21 @@ TW_UINT16 TSaneSource::nativeTransfer(TW_HANDLE* out) {
     *out = nullptr;
     if (state_ != 6) return fail(TWCC_SEQERROR);
     if (dead_) {
-        report(SaneTimeoutError().message);
-        return fail(SaneTimeoutError().conditionCode);
+        const TSaneError error = SaneLossError(device_->Loss());
+        report(error.message);
+        return fail(error.conditionCode);
     }
     auto failWith = [this](const TSaneError& error) {
-        sane_cancel(device_->Handle());
         pageStarted_ = false;
         lastCompleted_ = false;
+        if (deviceLostNow()) return fail(lossError().conditionCode);
+        cancelScan();
         report(error.message);
         return fail(error.conditionCode);
     };
     // The operator's "Отмена" ends the batch: this page is dropped and no further sheet fed.
     auto cancelled = [this] {
-        sane_cancel(device_->Handle());
+        cancelScan();
         pageStarted_ = false;
         lastCompleted_ = false;
         stopBatch_ = true;
@@ -491,20 +525,19 @@ TW_UINT16 TSaneSource::nativeTransfer(TW_HANDLE* out) {
     view.parentStaysUsable = window_ != nullptr;
     view.title = captionOf(info_);
     view.text = pageText();
-    view.cancelHandle = device_->Handle();
+    view.cancelDevice = device_.get();
     view.progress = std::make_shared<TSaneReadProgress>();
     const TSaneTaskEnd end = RunSaneTask(
-        [job, progress = view.progress, handle = device_->Handle(), plan = plan_] {
-            job->result = ReadSanePage(handle, plan.pixelType, plan.resolution, *progress);
+        [job, progress = view.progress, device = device_.get(), plan = plan_] {
+            job->result = ReadSanePage(*device, plan.pixelType, plan.resolution, *progress);
         },
         view);
-    if (end == TSaneTaskEnd::Abandoned) {
-        device_->Abandon();
-        dead_ = true;
+    if (deviceLostNow()) {
+        if (job->result.dib) GlobalFree(job->result.dib);
+        job->result.dib = nullptr;
         pageStarted_ = false;
         lastCompleted_ = false;
-        report(SaneTimeoutError().message);
-        return fail(SaneTimeoutError().conditionCode);
+        return fail(lossError().conditionCode);
     }
     TSanePageResult& result = job->result;
     if (end != TSaneTaskEnd::Finished || result.status != SANE_STATUS_GOOD) {
@@ -541,9 +574,9 @@ TW_UINT16 TSaneSource::endTransfer(TW_PENDINGXFERS* pending) {
             state_ = 6;
             return TWRC_SUCCESS;
         }
-        if (gaveUp)
-            report(SaneTimeoutError().message);
-        else if (status != SANE_STATUS_NO_DOCS && status != SANE_STATUS_CANCELLED)
+        if (gaveUp) {
+            if (!deviceLostNow()) report(SaneTimeoutError().message);
+        } else if (status != SANE_STATUS_NO_DOCS && status != SANE_STATUS_CANCELLED)
             report(DescribeSaneStatus(status, TSaneStage::Start).message);
     }
     endBatch();

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "dsm/sane/sane_device.h"
+#include "dsm/sane/sane_errors.h"
 #include "dsm/sane/sane_session.h"
 #include "twain/twain_records.h"
 
@@ -68,6 +69,14 @@ private:
 
     void beginBatch();
     void endBatch();
+    // Ends the scan in the device; a cancel that does not come back loses the device.
+    void cancelScan();
+    // True once, when the device's worker has just been lost: the operator is told why.
+    bool deviceLostNow();
+    TSaneError lossError() const;
+    // After a lost worker the device is opened again in a fresh one; false, with the operator
+    // told why, when that fails.
+    bool reviveDevice();
     // sane_start off this thread; SANE_STATUS_CANCELLED also when the operator cancelled.
     SANE_Status startPage(bool* gaveUp);
     void report(const QString& message);
@@ -92,7 +101,7 @@ private:
     QWidget* parent_ = nullptr;
     std::unique_ptr<TSaneSourceWindow> window_;
     bool showUI_ = false;
-    bool dead_ = false;  // the device stopped answering: no more scans with this handle
+    bool dead_ = false;  // the device's worker was lost: no more scans with it
 
     TSaneScanPlan plan_;
     bool pageStarted_ = false;

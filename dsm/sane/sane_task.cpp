@@ -10,8 +10,10 @@
 #include <mutex>
 #include <thread>
 
+#include "dsm/sane/sane_device.h"
 #include "dsm/sane/sane_progress_window.h"
 #include "dsm/sane/sane_session.h"
+#include "dsm/sane/sane_worker_process.h"
 
 namespace {
 
@@ -25,9 +27,8 @@ struct Completion {
     bool finished = false;
 };
 
-// One long-lived thread runs the device calls one after another. Starting a thread for each
-// call would take the loader's lock on this thread every time, and a driver that kills its own
-// reader thread at the wrong moment can leave that lock held for good.
+// One long-lived thread runs the device calls one after another, each a wait on the worker
+// process that ends within its limit.
 class Worker {
 public:
     Worker() : state_(std::make_shared<State>()), thread_([state = state_] { run(*state); }) {}
@@ -44,13 +45,6 @@ public:
             state_->tasks.push_back(std::move(task));
         }
         state_->wake.notify_all();
-    }
-
-    // The thread stays inside the driver: it is left to it, and it frees what it shares with
-    // us when it ever comes back.
-    void Abandon() {
-        stop();
-        thread_.detach();
     }
 
 private:
@@ -109,12 +103,6 @@ bool OnSaneWorker() {
 
 namespace {
 
-void abandonWorker() {
-    std::lock_guard lock(workerMutex);
-    if (currentWorker) currentWorker->Abandon();
-    currentWorker.reset();
-}
-
 // Silence is counted from the last answer of the device.
 class Watch {
 public:
@@ -138,7 +126,7 @@ public:
         if (cancelSent_) return;
         cancelSent_ = true;
         cancelAt_ = Clock::now();
-        if (view_.cancelHandle) sane_cancel(view_.cancelHandle);
+        if (view_.cancelDevice) view_.cancelDevice->Interrupt();
     }
     bool CancelSent() const { return cancelSent_; }
     // The cancel went out and the work has had its chance to come back.
@@ -219,7 +207,7 @@ TSaneTaskEnd RunSaneTask(std::function<void()> work, const TSaneTaskView& view) 
         return completion->done.wait_for(lock, time, [&] { return completion->finished; });
     };
     if (SaneOnGuiThread()) {
-        TSaneProgressWindow window(view.parent, view.title, view.text, view.cancelHandle != nullptr,
+        TSaneProgressWindow window(view.parent, view.title, view.text, view.cancelDevice != nullptr,
                                    !view.parentStaysUsable);
         const Clock::time_point start = Clock::now();
         // The program's windows go on painting between the waits; the work's end is seen at
@@ -236,9 +224,13 @@ TSaneTaskEnd RunSaneTask(std::function<void()> work, const TSaneTaskView& view) 
     }
 
     if (!finished()) {
-        // The driver keeps the thread; its code must stay loaded under it.
-        PinSaneForever();
-        abandonWorker();
+        // The driver keeps the call: its worker goes, and the call ends with the socket.
+        if (view.cancelDevice)
+            view.cancelDevice->Kill();
+        else
+            KillSaneWorker(TSaneLoss::TimedOut);
+        std::unique_lock lock(completion->mutex);
+        completion->done.wait(lock, [&] { return completion->finished; });
         return TSaneTaskEnd::Abandoned;
     }
     if (timedOut) return TSaneTaskEnd::TimedOut;

@@ -23,9 +23,19 @@ std::string_view trim(std::string_view s) {
 
 struct Lines {
     std::vector<std::string> lines;  // without their line ends
-    std::string eol = "\n";
-    bool finalEol = true;
+    // Each line's own end as read ("\r\n", "\n", or "" for a last line without one), so that a
+    // write gives every line it does not change back byte for byte.
+    std::vector<std::string> ends;
+    std::string eol = "\n";      // the end of lines a write adds
     bool byteOrderMark = false;  // kept when the file is written again
+
+    void insert(std::size_t at, std::string line) {
+        std::string end = eol;
+        // Added after a last line without an end: that line gets one, the file still has none.
+        if (at == lines.size() && at > 0 && ends.back().empty()) std::swap(end, ends.back());
+        lines.insert(lines.begin() + std::ptrdiff_t(at), std::move(line));
+        ends.insert(ends.begin() + std::ptrdiff_t(at), std::move(end));
+    }
 };
 
 // False when the file exists but cannot be read: a write must not replace what it never saw.
@@ -54,9 +64,13 @@ bool readLines(const std::string& fileName, Lines& out) {
         const bool last = end == std::string::npos;
         if (last) end = text.size();
         std::string line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+        std::string lineEnd = last ? "" : "\n";
+        if (!last && !line.empty() && line.back() == '\r') {
+            line.pop_back();
+            lineEnd = "\r\n";
+        }
         out.lines.push_back(std::move(line));
-        out.finalEol = !last;
+        out.ends.push_back(std::move(lineEnd));
         start = end + 1;
     }
     return true;
@@ -172,17 +186,17 @@ bool WritePrivateProfileString(const std::string& section, const std::string& ke
     if (found.key >= 0) {
         file.lines[std::size_t(found.key)] = entry;
     } else if (found.section >= 0) {
-        file.lines.insert(file.lines.begin() + found.sectionEnd, entry);
+        file.insert(std::size_t(found.sectionEnd), entry);
     } else {
-        if (!file.lines.empty() && !file.finalEol) file.finalEol = true;
-        file.lines.push_back("[" + section + "]");
-        file.lines.push_back(entry);
+        // A new section ends the file with a line end, whatever the file had.
+        if (!file.ends.empty() && file.ends.back().empty()) file.ends.back() = file.eol;
+        for (std::string line : {"[" + section + "]", entry}) {
+            file.lines.push_back(std::move(line));
+            file.ends.push_back(file.eol);
+        }
     }
     std::string text = file.byteOrderMark ? "\xEF\xBB\xBF" : "";
-    for (std::size_t i = 0; i < file.lines.size(); ++i) {
-        text += file.lines[i];
-        if (i + 1 < file.lines.size() || file.finalEol) text += file.eol;
-    }
+    for (std::size_t i = 0; i < file.lines.size(); ++i) text += file.lines[i] + file.ends[i];
     try {
         TAtomicFileWriter writer(fileName);
         writer.Stream().WriteBuffer(text.data(), int64_t(text.size()));

@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (options.command == TScanCommand::Files) FUZZ_CHECK(options.out.empty());
     if (options.command == TScanCommand::Pdf)
         FUZZ_CHECK(!options.out.empty() && options.dir.empty() && options.name.empty());
-    if (options.command != TScanCommand::Files && options.command != TScanCommand::Help)
+    // --help and --version answer whatever else the line says; other commands take no sizes.
+    if (options.command == TScanCommand::Sources || options.command == TScanCommand::Pdf)
         FUZZ_CHECK(!options.percent && !options.width && !options.height);
     return 0;
 }
