@@ -314,6 +314,9 @@ TEST_F(MainForm, ASettingsFileThatIsNoFileIsPassedOverWithAMessage) {
         auto form = start();
         EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
         expectStates(*form, {true, false, true, true, false, false, false, 100, 85, 200, 100});
+        EXPECT_TRUE(seam_.boxes.empty()) << "the message waits for the window";
+        form->show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !seam_.boxes.empty(); }, 5000));
         ASSERT_EQ(seam_.boxes.size(), 1u);
         EXPECT_EQ(seam_.boxes[0].text,
                   qs("Файл настроек \"") + QString::fromStdString(files_.settings) +
@@ -534,7 +537,7 @@ TEST_F(MainForm, KeysWorkTheButtons) {
         const char* keys;
         Qt::Key key;
         Qt::KeyboardModifiers modifiers;
-        QString box;   // the box the press leads to, "" for none
+        QString box;  // the box the press leads to, "" for none
         int pdfWindows;
     };
     const Case cases[] = {

@@ -112,19 +112,6 @@ TEST_F(IniTest, WriteChangesOnlyItsOwnLine) {
     EXPECT_EQ(ini.ReadString("A", "W", ""), "Путь");
 }
 
-// A file whose last line ends in carriage returns without a line feed: a write keeps that line
-// as it was, so writing the same key again leaves the file as it is.
-TEST_F(IniTest, StrayCarriageReturnsAtTheEndStayAsTheyAre) {
-    put("[A]\r\r");
-    TIniFile ini(file_);
-    ini.WriteString("B", "k", "v");
-    const std::string once = text();
-    EXPECT_EQ(once, "[A]\r\r\n[B]\nk=v\n");
-    ini.WriteString("B", "k", "v");
-    EXPECT_EQ(text(), once);
-    EXPECT_EQ(ini.ReadString("A", "x", "none"), "none");
-}
-
 TEST_F(IniTest, WhatIsWrittenIsReadBack) {
     struct Case {
         std::string section, key, value;
@@ -145,6 +132,24 @@ TEST_F(IniTest, WhatIsWrittenIsReadBack) {
     ini.WriteString(" Padded ", " Key ", "w");  // the same entry, not a second one
     EXPECT_EQ(ini.ReadString("Padded", "Key", "none"), "w");
     EXPECT_EQ(text().find("Key=v"), std::string::npos) << text();
+}
+
+TEST_F(IniTest, OtherLinesKeepTheirOwnLineEnds) {
+    struct Case {
+        std::string before, section, key, after;
+    };
+    const Case cases[] = {
+        {"[A]\r\nx=1\ny=2\r\n", "A", "y", "[A]\r\nx=1\ny=v\r\n"},
+        {"[A]\nx=1\r\r\n", "A", "z", "[A]\nx=1\r\r\nz=v\r\n"},
+        {"0\r\r", "S", "k", "0\r\r\n[S]\nk=v\n"},
+    };
+    for (const Case& c : cases) {
+        put(c.before);
+        ASSERT_TRUE(WritePrivateProfileString(c.section, c.key, "v", file_));
+        EXPECT_EQ(text(), c.after) << c.before;
+        ASSERT_TRUE(WritePrivateProfileString(c.section, c.key, "v", file_));
+        EXPECT_EQ(text(), c.after) << "written again: " << c.before;
+    }
 }
 
 TEST_F(IniTest, AKeyThatWouldReadAsASectionIsRefused) {

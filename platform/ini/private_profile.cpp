@@ -21,21 +21,13 @@ std::string_view trim(std::string_view s) {
     return s;
 }
 
+// Every line keeps its own line end, so a write gives back each line it did not change byte
+// for byte, in a file of mixed line ends too.
 struct Lines {
     std::vector<std::string> lines;  // without their line ends
-    // Each line's own end as read ("\r\n", "\n", or "" for a last line without one), so that a
-    // write gives every line it does not change back byte for byte.
-    std::vector<std::string> ends;
-    std::string eol = "\n";      // the end of lines a write adds
-    bool byteOrderMark = false;  // kept when the file is written again
-
-    void insert(std::size_t at, std::string line) {
-        std::string end = eol;
-        // Added after a last line without an end: that line gets one, the file still has none.
-        if (at == lines.size() && at > 0 && ends.back().empty()) std::swap(end, ends.back());
-        lines.insert(lines.begin() + std::ptrdiff_t(at), std::move(line));
-        ends.insert(ends.begin() + std::ptrdiff_t(at), std::move(end));
-    }
+    std::vector<std::string> ends;   // "\r\n", "\n", or "" for a last line without one
+    std::string eol = "\n";          // for new lines: "\r\n" when the file has any
+    bool byteOrderMark = false;      // kept when the file is written again
 };
 
 // False when the file exists but cannot be read: a write must not replace what it never saw.
@@ -74,6 +66,17 @@ bool readLines(const std::string& fileName, Lines& out) {
         start = end + 1;
     }
     return true;
+}
+
+// A new line before index at. A file whose last line had no line end keeps it that way.
+void insertLine(Lines& file, std::size_t at, std::string line) {
+    std::string end = file.eol;
+    if (at == file.lines.size() && at > 0 && file.ends[at - 1].empty()) {
+        file.ends[at - 1] = file.eol;
+        end.clear();
+    }
+    file.lines.insert(file.lines.begin() + std::ptrdiff_t(at), std::move(line));
+    file.ends.insert(file.ends.begin() + std::ptrdiff_t(at), std::move(end));
 }
 
 // The name of a "[Name]" line, or nothing.
@@ -186,9 +189,8 @@ bool WritePrivateProfileString(const std::string& section, const std::string& ke
     if (found.key >= 0) {
         file.lines[std::size_t(found.key)] = entry;
     } else if (found.section >= 0) {
-        file.insert(std::size_t(found.sectionEnd), entry);
+        insertLine(file, std::size_t(found.sectionEnd), entry);
     } else {
-        // A new section ends the file with a line end, whatever the file had.
         if (!file.ends.empty() && file.ends.back().empty()) file.ends.back() = file.eol;
         for (std::string line : {"[" + section + "]", entry}) {
             file.lines.push_back(std::move(line));

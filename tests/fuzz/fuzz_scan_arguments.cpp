@@ -14,11 +14,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     const TScanOptions& options = *parsed.options;
+    // --help and --version answer at once, whatever else is given.
+    if (options.command == TScanCommand::Help || options.command == TScanCommand::Version) return 0;
     if (options.command == TScanCommand::Files) FUZZ_CHECK(options.out.empty());
     if (options.command == TScanCommand::Pdf)
         FUZZ_CHECK(!options.out.empty() && options.dir.empty() && options.name.empty());
-    // --help and --version answer whatever else the line says; other commands take no sizes.
-    if (options.command == TScanCommand::Sources || options.command == TScanCommand::Pdf)
+    if (options.command != TScanCommand::Files)
         FUZZ_CHECK(!options.percent && !options.width && !options.height);
     return 0;
 }
