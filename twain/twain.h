@@ -27,8 +27,8 @@ int TWAIN_ManagerPresent();
 int TWAIN_LayerVersion();
 int TWAIN_CurrentState();
 
-// Beyond the drawn layer, for the command-line tool: the product name that the attach step asks
-// the manager for; null or empty means the default source, which is all the windows ever use.
+// Beyond the windows' own calls, for the command-line tool: the product name that the attach
+// step asks the manager for; null or empty means the default source, all the windows ever use.
 void TWAIN_SetSourceProductName(const char* productName);
 // Lists the manager's sources for the command-line tool: visit is called once per source with
 // its product name and whether it is the manager's default. Returns the number of sources, or
