@@ -32,6 +32,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/speed_button.h"
+#include "tests/support/recording_dialogs.h"
 #include "tests/support/small_mount.h"
 #include "twain/twain.h"
 
@@ -122,11 +123,7 @@ protected:
         owner->show();
         seam.messageBox = [this](const MessageBoxRequest& request) {
             messages.push_back(request);
-            if (request.buttons != TMsgButtons::YesNo) return IDOK;
-            if (replies.empty()) return closeAnswer;
-            const bool yes = replies.front();
-            replies.erase(replies.begin());
-            return yes ? IDYES : IDNO;
+            return AnswerBox(request, replies, closeAnswer);
         };
         seam.fileDialog = [this](const FileDialogRequest& request) -> std::optional<QString> {
             dialogs.push_back(request);
