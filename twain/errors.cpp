@@ -118,7 +118,8 @@ void TWAIN_ReportLastError(const char* message) {
 }
 
 void TWAIN_ReportException(const char* what) {
-    std::string text = "An unexpected error occurred";
+    // The caught text is often the operator's own (a file error in Russian): so are these words.
+    std::string text = "Непредвиденная ошибка";
     if (what && *what) text += std::string(": ") + what;
     TWAIN_ReportLastError(text.c_str());
 }
