@@ -1,5 +1,6 @@
 // The error note, the texts of the layer's codes and its three message boxes.
 #include <QString>
+#include <exception>
 #include <string>
 
 #include "platform/ui/dialogs.h"
@@ -117,10 +118,16 @@ void TWAIN_ReportLastError(const char* message) {
     ShowMessageBox(nullptr, text, ErrorCaption, TMsgIcon::Warning);
 }
 
-void TWAIN_ReportException(const char* what) {
+void TWAIN_ReportException() {
     // The caught text is often the operator's own (a file error in Russian): so are these words.
     std::string text = "Непредвиденная ошибка";
-    if (what && *what) text += std::string(": ") + what;
+    try {
+        throw;
+    } catch (const std::exception& error) {
+        if (*error.what()) text += std::string(": ") + error.what();
+    } catch (...) {
+        // Nothing more to say about it.
+    }
     TWAIN_ReportLastError(text.c_str());
 }
 

@@ -52,8 +52,9 @@ const char* TWAIN_ReturnCodeText(int code);
 const char* TWAIN_ConditionCodeText(int code);
 // The layer's three message boxes, all without an owner window.
 void TWAIN_ReportLastError(const char* message);
-// The report box for an exception caught at the layer's boundary (what: its text, or null).
-void TWAIN_ReportException(const char* what);
+// The report box for the exception being handled at the layer's boundary, with its text when it
+// has one. Called inside a catch block only.
+void TWAIN_ReportException();
 void TWAIN_WarningBox(const char* text);
 void TWAIN_CheckInvariant(int condition);
 
