@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
+#include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "app/auto_save_checks.h"
@@ -26,6 +28,7 @@
 #include "platform/streams/files.h"
 #include "platform/streams/program_files.h"
 #include "platform/system/windows.h"
+#include "platform/threads/work_pool.h"
 #include "platform/ui/application.h"
 #include "platform/ui/group_box.h"
 #include "platform/ui/known_folders.h"
@@ -484,7 +487,10 @@ void TForm1::SavePage() {
         if (!cb->Text().endsWith(QLatin1Char(PathDelim))) {
             cb->SetText(cb->Text() + QLatin1Char(PathDelim));
         }
-        path = NextAutomaticFileName(cb->Text().toStdString(), Edit2->text().toStdString());
+        const std::string folder = cb->Text().toStdString();
+        const std::string base = Edit2->text().toStdString();
+        path = FSaveQueue ? FSaveQueue->NextAutomaticFileName(folder, base)
+                          : NextAutomaticFileName(folder, base);
     } else {
         // In the folder of the last saved page, else the user's pictures: never wherever the
         // program happened to be started. The page being saved is shown beside the files.
@@ -497,7 +503,11 @@ void TForm1::SavePage() {
         path = chosen->toStdString();
     }
     try {
-        savePageAsJpeg(*PageBitmap, PageSaveOptionsFrom(ControlsState()), path);
+        if (FSaveQueue && cbAutoSave->isChecked()) {
+            FSaveQueue->Save(*PageBitmap, PageSaveOptionsFrom(ControlsState()), path, FPageNumber);
+        } else {
+            savePageAsJpeg(*PageBitmap, PageSaveOptionsFrom(ControlsState()), path);
+        }
         FLastSavedFolder = ExtractFilePath(path);
         FSavedPages.push_back(path);
     } catch (const EInvalidPageSize& error) {
@@ -519,12 +529,39 @@ void TForm1::Button2Click(QObject*) {
     if (cbAutoSave->isChecked() && !RunAutoSaveChecks()) return;
     // Every page the scanner delivered is saved, however the scan ended; SavePage tells the
     // operator about a page it cannot save.
-    const TAcquisitionOutcome outcome = AcquirePages(Handle(), 0, [this](TAcquiredPage& page) {
+    // With automatic names the pages are encoded and written on the pool while the next ones
+    // are painted; names and messages still come page by page, in order, and a page that could
+    // not be written is reported as if it had failed at its turn.
+    std::optional<TPageSaveQueue> queue;
+    if (cbAutoSave->isChecked()) queue.emplace(TWorkPool::Shared());
+    FSaveQueue = queue ? &*queue : nullptr;
+    struct TQueueDone {
+        TPageSaveQueue*& queue;
+        ~TQueueDone() { queue = nullptr; }
+    } queueDone{FSaveQueue};
+    TAcquisitionOutcome outcome = AcquirePages(Handle(), 0, [this](TAcquiredPage& page) {
+        // A fresh bitmap for each page while the previous one may still be being saved.
+        if (FSaveQueue) PageBitmap = std::make_unique<TBitmap>();
+        FPageNumber = page.Number();
         page.PaintInto(*PageBitmap);
         SavePage();
         return TPageVerdict::Kept;
     });
+    if (queue) reportFailedSaves(queue->Finish(), outcome);
     ShowAcquisitionProblems(this, outcome);
+}
+
+void TForm1::reportFailedSaves(const std::vector<TFailedPageSave>& failures,
+                               TAcquisitionOutcome& outcome) {
+    if (failures.empty()) return;
+    // As a page whose saving raised: the first failure's text in the report box, every failed
+    // page in the summary, and only the files written in the note.
+    TWAIN_ReportException(failures.front().message.c_str());
+    for (const TFailedPageSave& failure : failures) {
+        NoteLostAfterKeeping(outcome, failure.pageNumber, TPageTrouble::Error);
+        FSavedPages.erase(std::remove(FSavedPages.begin(), FSavedPages.end(), failure.path),
+                          FSavedPages.end());
+    }
 }
 
 void TForm1::PngSpeedButton2Click(QObject*) {

@@ -6,9 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "app/page_save_queue.h"
 #include "app/settings.h"
 #include "platform/system/velorin_system.h"
 #include "platform/ui/dialogs.h"
+
+struct TAcquisitionOutcome;
 
 class QCheckBox;
 class QGroupBox;
@@ -121,10 +124,17 @@ private:
     // The credit label says what the last scan saved until the operator's next action.
     void showSavedPagesNote();
     void clearSavedPagesNote();
+    // Pages the save queue could not write go into the scan's report.
+    void reportFailedSaves(const std::vector<TFailedPageSave>& failures,
+                           TAcquisitionOutcome& outcome);
 
     TForm1Files FFiles;
     std::unique_ptr<TWindowHandle> FHandle;
     std::unique_ptr<TBitmap> PageBitmap;
+    // While a scan's pages are saved automatically: they are encoded and written on the pool of
+    // workers; the number of the page being saved names it in the report of a failed write.
+    TPageSaveQueue* FSaveQueue = nullptr;
+    int FPageNumber = 0;
     FileDialogRequest sd;
     std::unique_ptr<TOFDFRM> FFolderDialog;  // made on the first "..." click
     QSize FDesignClientSize;

@@ -6,7 +6,8 @@
 #include "platform/gdi/gdi.h"
 #include "platform/jpeg/jpeg_image.h"
 
-ResizePlan savePageAsJpeg(TBitmap& page, const PageSaveOptions& options, const std::string& path) {
+ResizePlan savePageAsJpeg(TBitmap& page, const PageSaveOptions& options, const std::string& path,
+                          int encoderThreads) {
     const ResizePlan plan = PlanResize(page.Width(), page.Height(), options);
     if (!plan.Valid()) throw EInvalidPageSize(plan.width, plan.height);
 
@@ -25,6 +26,7 @@ ResizePlan savePageAsJpeg(TBitmap& page, const PageSaveOptions& options, const s
     }
     jpeg->Assign(*working);
     jpeg->SetCompressionQuality(options.quality);
+    jpeg->SetEncoderThreads(encoderThreads);
     jpeg->Compress();
     jpeg->SaveToFile(path);
     return plan;

@@ -12,4 +12,6 @@ class TBitmap;
 // whose size is the size written.
 // Raises EInvalidPageSize, before touching the file, when the target is below 1 pixel; the
 // stream errors (EFCreateError, EWriteError) when the file cannot be written.
-ResizePlan savePageAsJpeg(TBitmap& page, const PageSaveOptions& options, const std::string& path);
+// encoderThreads: as TJPEGImage::SetEncoderThreads (1 on a worker beside other pages).
+ResizePlan savePageAsJpeg(TBitmap& page, const PageSaveOptions& options, const std::string& path,
+                          int encoderThreads = 0);

@@ -15,6 +15,7 @@
 #include <jpeglib.h>
 
 #include "app/page_saver.h"
+#include "bench/bench_report.h"
 #include "platform/gdi/bitmap.h"
 #include "platform/gdi/gdi.h"
 
@@ -54,28 +55,8 @@ std::unique_ptr<TBitmap> makePage() {
 }
 
 std::size_t encodeWithLibjpeg(const TBitmap& page) {
-    jpeg_compress_struct cinfo{};
-    jpeg_error_mgr error{};
-    cinfo.err = jpeg_std_error(&error);
-    jpeg_create_compress(&cinfo);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &out, &size);
-    cinfo.image_width = page.Width();
-    cinfo.image_height = page.Height();
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_EXT_BGR;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, kQuality, TRUE);
-    jpeg_start_compress(&cinfo, TRUE);
-    while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(page.ScanLine(cinfo.next_scanline));
-        jpeg_write_scanlines(&cinfo, &row, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    std::free(out);
-    return size;
+    return EncodeWithLibjpegTurbo(page.ScanLine(0), std::ptrdiff_t(page.BytesPerScanLine()),
+                                  page.Width(), page.Height(), kQuality);
 }
 
 double elapsedMs(const std::function<void()>& run) {
@@ -97,6 +78,8 @@ struct Timing {
 }  // namespace
 
 int main() {
+    PrintYardstick(MeasureYardstick());
+    const TBenchTimes start = BenchNow();
     const auto page = makePage();
     const std::string path =
         (std::filesystem::temp_directory_path() / "velorin_app_save_bench.jpg").string();
@@ -132,17 +115,14 @@ int main() {
     const double base = libjpeg.median(), baseBest = libjpeg.best();
     std::printf("libjpeg-turbo alone (to memory): %6.1f / %6.1f ms  %zu bytes\n", base, baseBest,
                 encodedBytes);
-    std::printf(
-        "savePageAsJpeg 100 %% (to file): %6.1f / %6.1f ms  %zu bytes  ratio %.3f / %.3f"
-        "  (goal <= 1.10)\n",
-        fullSave.median(), fullSave.best(), fullBytes, fullSave.median() / base,
-        fullSave.best() / baseBest);
-    std::printf(
-        "savePageAsJpeg  50 %% (to file): %6.1f / %6.1f ms  %zu bytes  ratio %.3f / %.3f"
-        "  (goal < 1.00)\n",
-        halfSave.median(), halfSave.best(), halfBytes, halfSave.median() / base,
-        halfSave.best() / baseBest);
+    std::printf("savePageAsJpeg 100 %% (to file): %6.1f / %6.1f ms  %zu bytes\n", fullSave.median(),
+                fullSave.best(), fullBytes);
+    std::printf("savePageAsJpeg  50 %% (to file): %6.1f / %6.1f ms  %zu bytes\n", halfSave.median(),
+                halfSave.best(), halfBytes);
+    BenchGoal("100 % save / libjpeg-turbo alone (medians)", fullSave.median() / base, 1.10);
+    BenchGoal("50 % save / libjpeg-turbo alone at 100 % (medians)", halfSave.median() / base, 1.00);
     std::printf("of which the halftone stretch to 50 %%: %6.1f / %6.1f ms\n", stretch.median(),
                 stretch.best());
+    PrintBenchLine("the whole run", BenchSince(start), BenchPeakMiB());
     return 0;
 }

@@ -1,23 +1,33 @@
-// velorin-scan pdf of 50 A4 300-dpi colour pages from the virtual scanner, wall time and peak
-// memory, beside cjpeg encoding the same 50 pages from PPM files in the same run.
+// velorin-scan pdf of 50 and of 200 A4 300-dpi colour pages from the virtual scanner, beside the
+// same pages as PPM files through cjpeg -quality 85 one at a time and through
+// xargs -P <cores> cjpeg, then img2pdf, all in the same run; and the same pinned to 2 cores.
+// Prints wall and CPU time and peak memory of each, the yardsticks, and each goal met or missed.
+//
+//   cli_pdf_bench [small batch] [large batch]     (default 50 and 200)
+#include <sched.h>
+
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "bench/bench_report.h"
 #include "bench/child_run.h"
 #include "platform/gdi/bitmap.h"
 #include "twain/twain.h"
 
 namespace {
 
-constexpr int Pages = 50;
 constexpr int Quality = 85;
-const char* const Scanner = "pages=50;width=2480;height=3508;dpi=300;mode=rgb";
 
-// The same pages as PPM files, taken from the virtual scanner through the TWAIN layer.
+std::string scannerFor(int pages) {
+    return "pages=" + std::to_string(pages) + ";width=2480;height=3508;dpi=300;mode=rgb";
+}
+
+// The pages as PPM files, taken from the virtual scanner through the TWAIN layer.
 std::vector<std::string> writePpmPages(const std::string& folder) {
     std::vector<std::string> files;
     TWAIN_HideSourceUI(1);
@@ -49,43 +59,118 @@ std::vector<std::string> writePpmPages(const std::string& folder) {
     return files;
 }
 
+std::vector<std::string> pinned(const std::string& cpus, std::vector<std::string> argv) {
+    if (cpus.empty()) return argv;
+    argv.insert(argv.begin(), {"taskset", "-c", cpus});
+    return argv;
+}
+
+TChildRun scan(const std::string& bin, const std::string& work, int pages,
+               const std::string& cpus = {}) {
+    return RunChild(pinned(cpus, {bin + "/velorin-scan", "--quiet", "pdf", "--out",
+                                  work + "/scan.pdf", "--quality", std::to_string(Quality)}),
+                    "/dev/null", {{"VELORIN_VIRTUAL_SCANNER", scannerFor(pages)}});
+}
+
+// The list of `pages` PPM files (the distinct ones repeated) for xargs.
+std::string writeList(const std::string& work, const std::vector<std::string>& ppm, int pages) {
+    const std::string list = work + "/list.txt";
+    std::ofstream out(list);
+    for (int i = 0; i < pages; ++i) out << ppm[std::size_t(i) % ppm.size()] << ' ' << i << '\n';
+    return list;
+}
+
+// One cjpeg after the other, as one shell loop; then img2pdf.
+TChildRun serialPipeline(const std::string& work, const std::string& list) {
+    const std::string script = "while read f n; do cjpeg -quality " + std::to_string(Quality) +
+                               " -baseline \"$f\" > \"" + work + "/jpg/$n.jpg\"; done < " + list;
+    return RunChild({"sh", "-c", "mkdir -p " + work + "/jpg && " + script});
+}
+
+// xargs -P <parallel> cjpeg, then img2pdf of the files in page order.
+TChildRun parallelPipeline(const std::string& work, const std::string& list, int pages,
+                           int parallel, const std::string& cpus = {}) {
+    std::string files;
+    for (int i = 0; i < pages; ++i) files += " " + work + "/jpg/" + std::to_string(i) + ".jpg";
+    const std::string script = "mkdir -p " + work + "/jpg && xargs -P " + std::to_string(parallel) +
+                               " -L 1 sh -c 'cjpeg -quality " + std::to_string(Quality) +
+                               " -baseline \"$0\" > \"" + work + "/jpg/$1.jpg\"' < " + list +
+                               " && img2pdf -o " + work + "/ref.pdf" + files;
+    return RunChild(pinned(cpus, {"sh", "-c", script}));
+}
+
+TBenchTimes times(const TChildRun& run) {
+    return {run.seconds, run.cpuSeconds};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    const auto [bin, work] = PrepareScanBench("velorin-cli-bench", Scanner);
+    const int small = argc > 1 ? std::max(1, std::atoi(argv[1])) : 50;
+    const int large = argc > 2 ? std::max(small, std::atoi(argv[2])) : 200;
+    const auto [bin, work] = PrepareScanBench("velorin-cli-bench", scannerFor(small).c_str());
     QApplication application(argc, argv);
 
+    const TYardstick yardstick = MeasureYardstick();
+    PrintYardstick(yardstick);
+    const int cores = yardstick.cores;
+
     const std::vector<std::string> ppm = writePpmPages(work);
-    if (ppm.size() != Pages) {
-        std::fprintf(stderr, "the virtual scanner gave %zu pages, not %d\n", ppm.size(), Pages);
+    if (int(ppm.size()) != small) {
+        std::fprintf(stderr, "the virtual scanner gave %zu pages, not %d\n", ppm.size(), small);
         return 1;
     }
-
-    // The page buffers this process kept for reuse would count in every child's peak as
-    // it forks: given back first, so the children's figures are their own.
+    // The page buffers this process kept for reuse would count in every child's peak as it
+    // forks: given back first, so the children's figures are their own.
     gdi_detail::ReleaseKeptPixels();
-    const TChildRun tool = RunChild({bin + "/velorin-scan", "--quiet", "pdf", "--out",
-                                     work + "/scan.pdf", "--quality", std::to_string(Quality)});
-    if (tool.status != 0) {
-        std::fprintf(stderr, "velorin-scan failed with status %d\n", tool.status);
-        return 1;
-    }
-    TChildRun encoder;
-    for (const std::string& file : ppm) {
-        const TChildRun one = RunChild(
-            {"cjpeg", "-quality", std::to_string(Quality), "-baseline", file}, work + "/out.jpg");
-        encoder.seconds += one.seconds;
-        encoder.peakKiB = std::max(encoder.peakKiB, one.peakKiB);
-    }
 
-    const auto pdfBytes = std::filesystem::file_size(work + "/scan.pdf");
-    std::printf("velorin-scan pdf, %d A4 300-dpi colour pages at quality %d:\n", Pages, Quality);
-    std::printf("  velorin-scan:   %7.2f s wall, %7.1f ms/page, peak %6.1f MiB, PDF %.1f MiB\n",
-                tool.seconds, 1000 * tool.seconds / Pages, tool.peakKiB / 1024.0,
-                pdfBytes / 1048576.0);
-    std::printf("  cjpeg alone:    %7.2f s wall, %7.1f ms/page, peak %6.1f MiB\n", encoder.seconds,
-                1000 * encoder.seconds / Pages, encoder.peakKiB / 1024.0);
-    std::printf("  ratio: %.2f (goal: at most 1.30)\n", tool.seconds / encoder.seconds);
+    bool allMet = true;
+    double scanSeconds[2] = {0, 0};
+    for (int round = 0; round < 2; ++round) {
+        const int pages = round == 0 ? small : large;
+        const TChildRun tool = scan(bin, work, pages);
+        if (tool.status != 0) {
+            std::fprintf(stderr, "velorin-scan failed with status %d\n", tool.status);
+            return 1;
+        }
+        scanSeconds[round] = tool.seconds;
+        const std::string list = writeList(work, ppm, pages);
+        const TChildRun serial = serialPipeline(work, list);
+        const TChildRun parallel = parallelPipeline(work, list, pages, cores);
+        std::printf("\n%d pages, %d workers:\n", pages, cores);
+        PrintBenchLine("velorin-scan pdf", times(tool), tool.peakKiB / 1024.0);
+        PrintBenchLine("cjpeg one at a time", times(serial), serial.peakKiB / 1024.0);
+        PrintBenchLine(("xargs -P " + std::to_string(cores) + " cjpeg + img2pdf").c_str(),
+                       times(parallel), parallel.peakKiB / 1024.0);
+        std::printf("  PDF %.1f MiB, img2pdf's %.1f MiB\n",
+                    std::filesystem::file_size(work + "/scan.pdf") / 1048576.0,
+                    std::filesystem::file_size(work + "/ref.pdf") / 1048576.0);
+        allMet &=
+            BenchGoal("wall time / the parallel pipeline's", tool.seconds / parallel.seconds, 1.5);
+        allMet &=
+            BenchGoal("CPU time / cjpeg one at a time", tool.cpuSeconds / serial.cpuSeconds, 1.2);
+        if (round == 1) allMet &= BenchGoal("peak memory, MiB", tool.peakKiB / 1024.0, 300);
+        std::filesystem::remove_all(work + "/jpg");
+    }
+    std::printf("\n");
+    allMet &= BenchGoal(
+        std::to_string(large) + " pages' time / " + std::to_string(small) +
+            " pages' (linear: " + std::to_string(large / double(small)).substr(0, 4) + ")",
+        scanSeconds[1] / scanSeconds[0], 4.3 / 4.0 * large / small);
+
+    // Two cores: velorin-scan sees two usable cores through its affinity and starts two workers.
+    {
+        const std::string cpus = "0,1";
+        const TChildRun tool = scan(bin, work, small, cpus);
+        const std::string list = writeList(work, ppm, small);
+        const TChildRun parallel = parallelPipeline(work, list, small, 2, cpus);
+        std::printf("\n%d pages pinned to cores %s:\n", small, cpus.c_str());
+        PrintBenchLine("velorin-scan pdf", times(tool), tool.peakKiB / 1024.0);
+        PrintBenchLine("xargs -P 2 cjpeg + img2pdf", times(parallel), parallel.peakKiB / 1024.0);
+        allMet &= BenchGoal("wall time / xargs -P 2's", tool.seconds / parallel.seconds, 1.1);
+    }
+    std::printf("\nthis benchmark: peak %.1f MiB of its own; %s\n", BenchPeakMiB(),
+                allMet ? "every goal met" : "SOME GOALS MISSED");
     std::filesystem::remove_all(work);
     return 0;
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_report.h"
 #include "bench/child_run.h"
 
 namespace {
@@ -20,6 +21,7 @@ constexpr double PageMiB = 2480.0 * 3 * 3508 / 1048576;
 
 struct Run {
     double seconds = 0;
+    double cpuSeconds = 0;
     double peakMiB = 0;
     int status = -1;
 };
@@ -28,7 +30,7 @@ Run scan(const std::string& bin, const std::string& out, const std::string& budg
     const TChildRun child =
         RunChild({bin + "/velorin-scan", "--quiet", "pdf", "--out", out, "--quality", "85"},
                  "/dev/null", {{"VELORIN_PAGE_MEMORY_MB", budgetMiB}});
-    return {child.seconds, child.peakKiB / 1024.0, child.status};
+    return {child.seconds, child.cpuSeconds, child.peakKiB / 1024.0, child.status};
 }
 
 // The file without its dates, which differ from run to run.
@@ -46,6 +48,7 @@ std::string contents(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    PrintYardstick(MeasureYardstick());
     const auto [bin, work] = PrepareScanBench("velorin-page-memory-bench",
                                               "pages=50;width=2480;height=3508;dpi=300;mode=rgb");
     setenv("XDG_CACHE_HOME", (work + "/cache").c_str(), 1);
@@ -75,12 +78,14 @@ int main(int argc, char** argv) {
 
     std::printf("velorin-scan pdf, %d A4 300-dpi colour pages (%.1f MiB each), median of %d:\n",
                 Pages, PageMiB, Runs);
-    std::printf("  all pages in memory:   %6.2f s wall, peak %7.1f MiB\n", memorySeconds,
-                median(inMemory, &Run::peakMiB));
-    std::printf("  budget %5s MiB:      %6.2f s wall, peak %7.1f MiB\n", budget.c_str(),
-                budgetSeconds, median(budgeted, &Run::peakMiB));
-    std::printf("  wall time ratio: %.2f (goal: at most 1.10); same PDF: %s; files left: %s\n",
-                budgetSeconds / memorySeconds, samePdf ? "yes" : "NO", leftOver ? "YES" : "none");
+    PrintBenchLine("all pages in memory", {memorySeconds, median(inMemory, &Run::cpuSeconds)},
+                   median(inMemory, &Run::peakMiB));
+    PrintBenchLine(("budget " + budget + " MiB").c_str(),
+                   {budgetSeconds, median(budgeted, &Run::cpuSeconds)},
+                   median(budgeted, &Run::peakMiB));
+    BenchGoal("wall time with the budget / without", budgetSeconds / memorySeconds, 1.10);
+    std::printf("  same PDF: %s; files left: %s\n", samePdf ? "yes" : "NO",
+                leftOver ? "YES" : "none");
     std::filesystem::remove_all(work);
     return samePdf && !leftOver ? 0 : 1;
 }

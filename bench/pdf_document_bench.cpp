@@ -21,6 +21,7 @@
 #include <libdeflate.h>
 #endif
 
+#include "bench/bench_report.h"
 #include "pdf/pdf_document.h"
 #include "platform/gdi/bitmap.h"
 #include "platform/jpeg/gdiplus.h"
@@ -167,6 +168,8 @@ RunFigures runOnce(TBitmap& bitmap, int pages, int quality, const std::string& p
 }  // namespace
 
 int main(int argc, char** argv) {
+    PrintYardstick(MeasureYardstick());
+    const TBenchTimes runStart = BenchNow();
     const int pages = argc > 1 ? std::atoi(argv[1]) : 50;
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
     const int quality = 85;
@@ -252,6 +255,11 @@ int main(int argc, char** argv) {
         "peak memory                %.1f MiB over start (goal <= %.1f MiB: %.1f MiB of JPEG "
         "+ 3 raw pages of %.1f MiB)\n",
         peak, budget, jpegBytes / 1048576.0, rawMiB);
+    BenchGoal("document build and save / libjpeg-turbo alone", pdfSeconds / jpegSeconds, 1.10);
+    BenchGoal("fingerprint time / memcpy time (at least 0.5 of its speed)",
+              fingerprintSeconds / memcpySeconds, 2.0);
+    BenchGoal("peak memory over start, MiB", peak, budget);
+    PrintBenchLine("the whole run", BenchSince(runStart), BenchPeakMiB());
     std::printf("(checksum %08x)\n", sink);
     GdiplusShutdownLayer();
     return 0;

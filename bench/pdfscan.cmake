@@ -1,4 +1,4 @@
-# Saving the PDF window's pages against libjpeg-turbo alone; thumbnails against reading a page.
+# Saving the PDF window's pages against libjpeg-turbo alone on one and on all cores; thumbnails against reading a page.
 add_executable(pdfscan_save_bench ${CMAKE_CURRENT_LIST_DIR}/pdfscan_save_bench.cpp)
 target_link_libraries(pdfscan_save_bench PRIVATE velorin_pdfscan_core velorin_platform_jpeg
-                      JPEG::JPEG)
+                      velorin_platform_threads JPEG::JPEG)

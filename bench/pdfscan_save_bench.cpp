@@ -1,18 +1,22 @@
-// Saving listed pages as the PDF window does, against libjpeg-turbo encoding the same pages,
-// and making a thumbnail against reading the page's cache file. Prints its figures.
+// Saving listed pages as the PDF window does, against libjpeg-turbo encoding the same pages on
+// one core and on all cores in the same run, and making a thumbnail against reading the page's
+// cache file. Prints its figures, the yardsticks and each goal met or missed.
 //
 //   pdfscan_save_bench [pages] [scratch folder]     (default 50 pages, A4 at 300 dpi)
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 // jpeglib.h needs size_t and FILE declared before it.
 #include <jpeglib.h>
 
+#include "bench/bench_report.h"
 #include "pdf/pdf_document.h"
 #include "pdf/pdf_fingerprint.h"
 #include "pdfscan/page_bitmaps.h"
@@ -79,34 +83,15 @@ void MakePage(TBitmap& page, unsigned seed) {
 }
 
 // libjpeg-turbo alone: the same page, the same quality, baseline, straight from BGR rows.
-size_t EncodeWithLibjpeg(const TBitmap& page) {
-    jpeg_compress_struct info{};
-    jpeg_error_mgr error{};
-    info.err = jpeg_std_error(&error);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = static_cast<JDIMENSION>(page.Width());
-    info.image_height = static_cast<JDIMENSION>(page.Height());
-    info.input_components = 3;
-    info.in_color_space = JCS_EXT_BGR;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, kQuality, TRUE);
-    jpeg_start_compress(&info, TRUE);
-    while (info.next_scanline < info.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(page.ScanLine(static_cast<int>(info.next_scanline)));
-        jpeg_write_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    std::free(buffer);
-    return size;
+std::size_t EncodeWithLibjpeg(const TBitmap& page) {
+    return EncodeWithLibjpegTurbo(page.ScanLine(0), std::ptrdiff_t(page.BytesPerScanLine()),
+                                  page.Width(), page.Height(), kQuality);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    PrintYardstick(MeasureYardstick());
     const int pages = argc > 1 ? std::max(1, std::atoi(argv[1])) : 50;
     const std::string folder =
         (argc > 2 ? std::string(argv[2])
@@ -129,22 +114,45 @@ int main(int argc, char** argv) {
         encodeSeconds += SecondsSince(start);
     }
 
-    const auto saveStart = Clock::now();
+    // libjpeg-turbo alone on all cores: each thread reads cache files and encodes them, as
+    // the save's workers do.
+    const int cores = UsableCores();
+    const TBenchTimes allStart = BenchNow();
+    {
+        std::atomic<std::size_t> next{0};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < cores; ++t)
+            threads.emplace_back([&] {
+                TBitmap loaded;
+                for (std::size_t i = next++; i < paths.size(); i = next++) {
+                    loaded.LoadFromFile(paths[i]);
+                    EncodeWithLibjpeg(loaded);
+                }
+            });
+        for (std::thread& thread : threads) thread.join();
+    }
+    const TBenchTimes allCores = BenchSince(allStart);
+
+    const TBenchTimes saveStart = BenchNow();
     const PdfExportResult result =
         WritePagesAsPdf(paths, folder + "out.pdf", [] { return kQuality; });
-    const double saveSeconds = SecondsSince(saveStart);
+    const TBenchTimes save = BenchSince(saveStart);
+    const double saveSeconds = save.wall;
     if (!result.saved) {
         std::fprintf(stderr, "save failed: %s\n", result.error.c_str());
         return 1;
     }
     const double perPage = saveSeconds / pages;
     const double encodePerPage = encodeSeconds / pages;
-    std::printf("PDF of %d A4 300-dpi colour pages, quality %d: %.1f ms a page (%.1f MB file)\n",
-                pages, kQuality, perPage * 1e3,
-                std::filesystem::file_size(folder + "out.pdf") / 1e6);
-    std::printf("libjpeg-turbo alone on the same pages:     %.1f ms a page (%.1f MB)\n",
-                encodePerPage * 1e3, encodedBytes / 1e6);
-    std::printf("ratio: %.2f (goal at most 1.25)\n", perPage / encodePerPage);
+    std::printf("PDF of %d A4 300-dpi colour pages, quality %d (%.1f MB file), %d usable cores:\n",
+                pages, kQuality, std::filesystem::file_size(folder + "out.pdf") / 1e6, cores);
+    PrintBenchLine("the PDF window's save", save, BenchPeakMiB());
+    PrintBenchLine("libjpeg-turbo, all cores, with reads", allCores, BenchPeakMiB());
+    std::printf("  libjpeg-turbo on one core: %.1f ms a page (%.1f MB); the save: %.1f ms a page\n",
+                encodePerPage * 1e3, encodedBytes / 1e6, perPage * 1e3);
+    const bool met =
+        BenchGoal("save wall time / libjpeg-turbo on all cores", save.wall / allCores.wall, 1.5);
+    BenchGoal("save CPU time / libjpeg-turbo's on all cores", save.cpu / allCores.cpu, 1.2);
 
     // Where a page's time goes: reading it back, its fingerprint, the platform's encoder.
     double loadSeconds = 0, fingerprintSeconds = 0, platformEncodeSeconds = 0;
@@ -212,5 +220,7 @@ int main(int argc, char** argv) {
 
     GdiplusShutdownLayer();
     std::filesystem::remove_all(folder);
+    std::printf("peak memory %.1f MiB; %s\n", BenchPeakMiB(),
+                met ? "the save's goal met" : "THE SAVE'S GOAL MISSED");
     return 0;
 }

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/bench_report.h"
 #include "platform/gdi/bitmap.h"
 #include "platform/gdi/gdi.h"
 #include "platform/jpeg/jpeg_image.h"
@@ -129,4 +130,12 @@ BENCHMARK(BmpLoad)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// The yardsticks first; the library prints wall ("Time") and CPU time of each case.
+int main(int argc, char** argv) {
+    PrintYardstick(MeasureYardstick());
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::printf("peak memory %.1f MiB (no goal set)\n", BenchPeakMiB());
+    return 0;
+}

@@ -15,6 +15,7 @@
 #include <sstream>
 #include <string>
 
+#include "bench/bench_report.h"
 #include "bench/child_run.h"
 #include "dsm/sane/sane_source.h"
 
@@ -134,6 +135,8 @@ TChildRun acquireWithOurSource() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    PrintYardstick(MeasureYardstick());
+    const TBenchTimes runStart = BenchNow();
     const fs::path root = fs::temp_directory_path() / "velorin-sane-bench";
     fs::remove_all(root);
     writeConfig(root);
@@ -174,6 +177,8 @@ int main(int argc, char** argv) {
     print("scanimage --batch | img2pdf (JPEG)", yardstick);
     print("our source, pages into DIBs", ours);
     print("scanimage --batch, raw PNM files", raw);
+    std::printf("  (no goal set: the figures are for comparison)\n");
+    PrintBenchLine("the whole run, children included", BenchSince(runStart), BenchPeakMiB());
     fs::remove_all(root);
     if (velorin.best.seconds < 0 || yardstick.best.seconds < 0 || ours.best.seconds < 0 ||
         raw.best.seconds < 0)

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/bench_report.h"
 #include "platform/gdi/bitmap.h"
 #include "platform/system/windows.h"
 #include "twain/twain.h"
@@ -27,6 +28,8 @@ double millisecondsSince(Clock::time_point start) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    PrintYardstick(MeasureYardstick());
+    const TBenchTimes runStart = BenchNow();
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     setenv("VELORIN_VIRTUAL_SCANNER", "pages=20;width=2480;height=3508;dpi=300;mode=rgb", 0);
     // A fresh settings folder: no default source or scanner settings of the user's own.
@@ -85,6 +88,8 @@ int main(int argc, char** argv) {
     std::printf("TWAIN_PaintDib into pf24bit:           %8.2f ms per page\n", paintMs / pages);
     std::printf("TWAIN_FreeDib:                         %8.2f ms per page\n", freeMs / pages);
     std::printf("memcpy of the same bytes:              %8.2f ms per page\n", copyMs / pages);
-    std::printf("paint + free / memcpy:                 %8.2f x\n", (paintMs + freeMs) / copyMs);
+    std::printf("paint + free / memcpy:                 %8.2f x (no goal set)\n",
+                (paintMs + freeMs) / copyMs);
+    PrintBenchLine("the whole run", BenchSince(runStart), BenchPeakMiB());
     return 0;
 }

@@ -3,16 +3,13 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
-#include <filesystem>
-#include <optional>
+#include <memory>
+#include <mutex>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "app/auto_save_checks.h"
@@ -20,9 +17,10 @@
 #include "app/page_saver.h"
 #include "app/resize_plan.h"
 #include "app/settings.h"
-#include "pdfscan/page_cache.h"
+#include "pdf/pdf_encoded_page.h"
 #include "pdfscan/pdf_export.h"
 #include "platform/gdi/bitmap.h"
+#include "platform/threads/work_pool.h"
 #include "twain/acquired_pages.h"
 #include "twain/twain.h"
 #include "twain/twain_records.h"
@@ -91,28 +89,48 @@ PageSaveOptions pageSaveOptions(const TScanOptions& options) {
     return PageSaveOptionsFrom(settings);
 }
 
-// A private cache folder for the PDF's pages, removed with everything in it at the end.
-class TPrivateCache {
-public:
-    TPrivateCache() {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/velorin-scan-XXXXXX";
-        std::vector<char> buffer(pattern.begin(), pattern.end());
-        buffer.push_back('\0');
-        if (mkdtemp(buffer.data()) != nullptr) folder_ = std::string(buffer.data()) + "/";
+// A page taken from the layer, freed when its last owner lets go of it (a job that never ran
+// included).
+struct TOwnedDib {
+    int number = 0;
+    HGLOBAL dib = nullptr;
+    TOwnedDib(int pageNumber, HGLOBAL handle) : number(pageNumber), dib(handle) {}
+    ~TOwnedDib() { Free(); }
+    TOwnedDib(const TOwnedDib&) = delete;
+    TOwnedDib& operator=(const TOwnedDib&) = delete;
+    void Free() {
+        TWAIN_FreeDib(dib);
+        dib = nullptr;
     }
-    ~TPrivateCache() {
-        if (folder_.empty()) return;
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
-    }
-    TPrivateCache(const TPrivateCache&) = delete;
-    TPrivateCache& operator=(const TPrivateCache&) = delete;
-    const std::string& Folder() const { return folder_; }
-
-private:
-    std::string folder_;
 };
+
+// A page as the PDF's image, freeing the DIB as soon as it has been read. A 24-bit page is
+// encoded straight from the DIB's bottom-up rows: the same bytes and fingerprint as the page
+// painted into a bitmap, without the copy. Runs on a worker; raises EPageTooLarge as painting
+// does.
+TEncodedJpegPage EncodeDibAsJpeg(TOwnedDib& owned, const TJpegPageSettings& settings) {
+    const HGLOBAL dib = owned.dib;
+    if (const auto* header = static_cast<const BITMAPINFOHEADER*>(GlobalLock(dib))) {
+        const bool plain = header->biBitCount == 24 && header->biCompression == BI_RGB &&
+                           header->biHeight > 0 && header->biWidth > 0 && TWAIN_DibIsDrawable(dib);
+        if (plain) {
+            const int width = int(header->biWidth);
+            const int height = int(header->biHeight);
+            const std::ptrdiff_t stride = (std::ptrdiff_t(width) * 24 + 31) / 32 * 4;
+            const uint8_t* bottom = TWAIN_DibPixelData(header);
+            TEncodedJpegPage page = EncodeJpegRows(bottom + std::ptrdiff_t(height - 1) * stride,
+                                                   -stride, width, height, settings);
+            GlobalUnlock(dib);
+            owned.Free();
+            return page;
+        }
+        GlobalUnlock(dib);
+    }
+    TBitmap bitmap;
+    TAcquiredPage(owned.number, dib).PaintInto(bitmap);
+    owned.Free();
+    return EncodeJpegPage(bitmap, settings);
+}
 
 }  // namespace
 
@@ -184,95 +202,71 @@ int RunFilesScan(const TScanOptions& options) {
 
 int RunPdfScan(const TScanOptions& options) {
     const int quality = pageSaveOptions(options).quality;
-    TPrivateCache cache;
-    if (cache.Folder().empty()) {
-        failure("no private cache folder could be made");
-        return ExitWriteFailed;
-    }
-
-    // The pages are taken from the layer as they are (the same checks as for files), then
-    // painted and stored on a few threads at once.
-    struct TStored {
-        int number = 0;
-        HGLOBAL dib = nullptr;
-        int width = 0, height = 0;
-        std::optional<std::string> path;
-        bool tooLarge = false;
-        std::string error;  // the cache file could not be written
-    };
-    std::vector<TStored> stored;
-    TAcquisitionOutcome outcome = AcquirePages(nullptr, 0, [&](TAcquiredPage& page) {
-        stored.push_back(
-            TStored{page.Number(), page.Take(), page.Width(), page.Height(), {}, false, {}});
+    // Each page goes from the scanner straight to a worker that encodes it and frees it; the
+    // document takes the pages in scanning order, so the file does not depend on which worker
+    // finished first. A scanner may deliver faster than the pages are encoded: no more than
+    // three A4 300-dpi colour pages wait for a worker or are being encoded, so a long batch fits
+    // in 300 MB; their encoding keeps up with a source of about 80 pages a second.
+    // Before the writer: its end waits for the jobs, which may note a page here.
+    std::mutex tooLargeMutex;
+    std::vector<int> tooLarge;  // pages a worker could not hold in memory
+    std::vector<int> numbers;   // the scanner's number of each page handed to the writer
+    TPdfPageWriter writer(TWorkPool::Shared());
+    writer.Pipeline().SetRawBudget(std::size_t(80) << 20);
+    writer.Pipeline().SetPlacedPage([&](int index, const TEncodedJpegPage& encoded) {
+        progress(options, numbers[std::size_t(index)], encoded.width, encoded.height, options.out);
+    });
+    std::exception_ptr writeError;  // the document refused a page: nothing more is kept
+    TAcquisitionOutcome outcome = AcquirePagesAsTheyArrive(nullptr, 0, [&](TAcquiredPage& page) {
+        if (writeError) return TPageVerdict::Stop;
+        auto owned = std::make_shared<TOwnedDib>(page.Number(), nullptr);
+        owned->dib = page.Take();
+        numbers.push_back(page.Number());
+        try {
+            writer.Add(
+                quality,
+                [owned, &tooLargeMutex, &tooLarge](const TJpegPageSettings& settings,
+                                                   TEncodedJpegPage& encoded) {
+                    try {
+                        encoded = EncodeDibAsJpeg(*owned, settings);
+                        return true;
+                    } catch (const EPageTooLarge&) {
+                    } catch (const std::bad_alloc&) {
+                    }
+                    owned->Free();
+                    std::lock_guard lock(tooLargeMutex);
+                    tooLarge.push_back(owned->number);
+                    return false;
+                },
+                GlobalSize(owned->dib));
+        } catch (...) {
+            writeError = std::current_exception();
+            return TPageVerdict::Stop;
+        }
         return TPageVerdict::Kept;
     });
 
-    // Storing a page (painting it, writing its cache file) shares nothing with storing
-    // another. Page i is always cache file i + 1 of the fresh private folder, and the outcome
-    // is read in page order afterwards: the files and the messages are those of storing one
-    // page after the other.
-    const int count = int(stored.size());
-    std::atomic<int> nextPage{0};
-    std::atomic<bool> failed{false};
-    auto storePages = [&] {
-        TBitmap bitmap;
-        for (int i = nextPage++; i < count; i = nextPage++) {
-            TStored& result = stored[std::size_t(i)];
-            if (!failed) {
-                try {
-                    TAcquiredPage(result.number, result.dib).PaintInto(bitmap);
-                    result.path = StorePageInCache(bitmap, cache.Folder(), i);
-                } catch (const EPageTooLarge&) {
-                    result.tooLarge = true;
-                } catch (const std::exception& error) {
-                    result.error = error.what();
-                    failed = true;
-                }
-            }
-            TWAIN_FreeDib(result.dib);
-        }
-    };
-    const int helpers =
-        std::clamp(int(std::thread::hardware_concurrency()) - 1, 0, std::min(3, count - 1));
-    std::vector<std::thread> threads;
-    for (int t = 0; t < helpers; ++t) {
-        try {
-            threads.emplace_back(storePages);
-        } catch (const std::system_error&) {
-            break;  // fewer helpers: the caller's thread stores what is left
-        }
-    }
-    storePages();
-    for (std::thread& thread : threads) thread.join();
-
-    std::vector<std::string> cachePaths;
-    for (const TStored& result : stored) {
-        if (!result.error.empty()) {
-            reportProblems(outcome);
-            failure(result.error);
-            return ExitWriteFailed;
-        }
-        if (result.tooLarge) {
-            --outcome.kept;
-            outcome.AddProblem({result.number, TPageTrouble::TooLarge, {}});
-            continue;
-        }
-        if (!result.path) continue;
-        cachePaths.push_back(*result.path);
-        progress(options, result.number, result.width, result.height, options.out);
-    }
-    reportProblems(outcome);
-    if (cachePaths.empty()) return scanStatus(options, outcome);
-
+    PdfExportResult result;
     try {
-        const PdfExportResult result =
-            WritePagesAsPdf(cachePaths, options.out, [quality] { return quality; });
-        if (!result.saved) {
-            failure(PdfSaveFailureMessage(result));
-            return ExitWriteFailed;
+        if (!writeError) result = writer.Save(options.out);
+    } catch (...) {
+        writeError = std::current_exception();
+    }
+    for (const int number : tooLarge) NoteLostAfterKeeping(outcome, number, TPageTrouble::TooLarge);
+    reportProblems(outcome);
+    if (writeError) {
+        try {
+            std::rethrow_exception(writeError);
+        } catch (const std::exception& error) {
+            failure(error.what());
+        } catch (...) {
+            failure("the PDF could not be written");
         }
-    } catch (const std::exception& error) {
-        failure(error.what());
+        return ExitWriteFailed;
+    }
+    if (result.pagesWritten == 0) return scanStatus(options, outcome);
+    if (!result.saved) {
+        failure(PdfSaveFailureMessage(result));
         return ExitWriteFailed;
     }
     return scanStatus(options, outcome);

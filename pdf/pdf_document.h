@@ -22,6 +22,7 @@
 #include "pdf/pdf_canvas.h"
 #include "pdf/pdf_date.h"
 #include "pdf/pdf_dictionary.h"
+#include "pdf/pdf_encoded_page.h"
 #include "pdf/pdf_errors.h"
 #include "pdf/pdf_fingerprint.h"
 #include "pdf/pdf_image.h"
@@ -78,6 +79,10 @@ public:
     std::string AddBitmapImage(TBitmap* bitmap);
     std::string AddBitmapImage(TBitmap& bitmap) { return AddBitmapImage(&bitmap); }
     std::string AddBitmapImage(TBitmap& bitmap, const TPdfRect& target);
+    // The name of the image of a page encoded elsewhere (EncodeJpegPage), reusing an identical
+    // earlier one: the name, object and bytes AddBitmapImage gives the same page at the same
+    // quality.
+    std::string AddEncodedJpegImage(const TEncodedJpegPage& page);
     std::string FindImageByFingerprint(const TPdfFingerprint& fingerprint, int width,
                                        int height) const;
     // The index in the XObject list, or -1 when the object already has a name. Errors:

@@ -134,9 +134,21 @@ TPdfFingerprint BitmapFingerprint(TBitmap& bitmap) {
             MixFingerprintChunk(fingerprint, reinterpret_cast<const uint8_t*>(palette.data()),
                                 palette.size() * sizeof(PALETTEENTRY));
     }
-    const std::size_t rowBytes = BytesPerRow(bitmap.Width(), bpp);
+    // The pixels of a row, not its padding: what a row's padding holds is nobody's pixels, and
+    // rows read straight from a DIB must give the value of the same rows in a bitmap.
+    const std::size_t rowBytes =
+        (std::size_t(std::max(bitmap.Width(), 0)) * std::size_t(bpp) + 7) / 8;
     const TBitmap& pixels = bitmap;
     for (int y = 0; y < bitmap.Height(); ++y)
         MixFingerprintChunk(fingerprint, pixels.ScanLine(y), rowBytes);
+    return fingerprint;
+}
+
+TPdfFingerprint Bgr24RowsFingerprint(const uint8_t* topRow, std::ptrdiff_t rowStride, int width,
+                                     int height) {
+    TPdfFingerprint fingerprint = FingerprintSeed(24);
+    const std::size_t rowBytes = std::size_t(std::max(width, 0)) * 3;
+    for (int y = 0; y < height; ++y)
+        MixFingerprintChunk(fingerprint, topRow + std::ptrdiff_t(y) * rowStride, rowBytes);
     return fingerprint;
 }

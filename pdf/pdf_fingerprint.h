@@ -19,6 +19,12 @@ struct TPdfFingerprint {
 TPdfFingerprint FingerprintSeed(uint8_t fill);
 // Mixes one chunk into all four lanes in one pass.
 void MixFingerprintChunk(TPdfFingerprint& fingerprint, const uint8_t* data, std::size_t size);
-// Over the palette (when there is one) and every stored row, top row first. A device or custom
+// Over the palette (when there is one) and the pixel bytes of every row (not the padding that
+// rounds a row up to 4 bytes), top row first. A device or custom
 // bitmap is first set to pf24bit.
 TPdfFingerprint BitmapFingerprint(TBitmap& bitmap);
+// The fingerprint of a 24-bit bitmap without a palette whose rows, top row first, are
+// rowStride bytes apart (negative for rows stored bottom-up): the same value BitmapFingerprint
+// gives the bitmap holding those rows.
+TPdfFingerprint Bgr24RowsFingerprint(const uint8_t* topRow, std::ptrdiff_t rowStride, int width,
+                                     int height);

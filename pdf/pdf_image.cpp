@@ -4,6 +4,7 @@
 
 #include "pdf/pdf_array.h"
 #include "pdf/pdf_document.h"
+#include "pdf/pdf_encoded_page.h"
 #include "pdf/pdf_errors.h"
 #include "pdf/pdf_text.h"
 #include "pdf/pdf_write.h"
@@ -65,14 +66,33 @@ std::unique_ptr<TPdfImage> TPdfImage::Create(TPdfDocument& document, TGdipJpegPi
 
 std::unique_ptr<TPdfImage> TPdfImage::PrepareJpeg(TPdfDocument& document,
                                                   TGdipJpegPicture& picture) {
-    auto image = std::make_unique<TPdfImage>(document);
     const bool empty = picture.Empty();
-    image->pixelWidth_ = empty ? 0 : picture.Width();
-    image->pixelHeight_ = empty ? 0 : picture.Height();
+    auto image = prepareJpeg(document, empty ? 0 : picture.Width(), empty ? 0 : picture.Height());
+    if (document.JpegQuality != 0) picture.SetQuality(document.JpegQuality);
+    return image;
+}
+
+std::unique_ptr<TPdfImage> TPdfImage::prepareJpeg(TPdfDocument& document, int width, int height) {
+    auto image = std::make_unique<TPdfImage>(document);
+    image->pixelWidth_ = width;
+    image->pixelHeight_ = height;
     image->Dictionary().PutName("ColorSpace", "DeviceRGB");
     image->SetFilterName("DCTDecode");
     image->ContentWriter().Flush();
-    if (document.JpegQuality != 0) picture.SetQuality(document.JpegQuality);
+    return image;
+}
+
+std::unique_ptr<TPdfImage> TPdfImage::FromEncodedJpeg(TPdfDocument& document,
+                                                      const TEncodedJpegPage& page) {
+    auto image = prepareJpeg(document, page.empty ? 0 : page.width, page.empty ? 0 : page.height);
+    bool written = page.encoded;
+    if (written && !page.empty) {
+        TMemoryStream& stream = image->ContentStream();
+        written =
+            stream.Write(page.jpeg.data(), int64_t(page.jpeg.size())) == int64_t(page.jpeg.size());
+    }
+    image->CompleteJpeg(written);
+    image->SetFingerprint(page.fingerprint);
     return image;
 }
 

@@ -9,6 +9,7 @@
 class TBitmap;
 class TGdipJpegPicture;
 class TPdfDocument;
+struct TEncodedJpegPage;
 
 class TPdfImage : public TPdfXObject {
 public:
@@ -22,6 +23,10 @@ public:
                                                   TGdipJpegPicture& picture);
     bool EncodeJpeg(const TGdipJpegPicture& picture);
     void CompleteJpeg(bool encoded);
+    // The JPEG form of a page encoded elsewhere, complete: the same object the three steps make
+    // of the page. A page the encoder refused raises EPdfInvalidOperation, as CompleteJpeg does.
+    static std::unique_ptr<TPdfImage> FromEncodedJpeg(TPdfDocument& document,
+                                                      const TEncodedJpegPage& page);
     // The lossless form. A palette bitmap without 256 entries raises EPdfInvalidValue
     // "TPdfImage".
     static std::unique_ptr<TPdfImage> Create(TPdfDocument& document, const TBitmap& bitmap);
@@ -34,6 +39,7 @@ public:
     explicit TPdfImage(TPdfDocument& document);
 
 private:
+    static std::unique_ptr<TPdfImage> prepareJpeg(TPdfDocument& document, int width, int height);
     void putSizeKeys();
     void writeIndexed(const TBitmap& bitmap);
     void writeRgb(const TBitmap& bitmap);

@@ -82,6 +82,16 @@ std::string TPdfDocument::AddBitmapImage(TBitmap* bitmap) {
     return name;
 }
 
+std::string TPdfDocument::AddEncodedJpegImage(const TEncodedJpegPage& page) {
+    const std::string name = "VexImg" + std::to_string(xobjectList_->ItemCount());
+    if (!NoImageFingerprint) {
+        std::string existing = FindImageByFingerprint(page.fingerprint, page.width, page.height);
+        if (!existing.empty()) return existing;
+    }
+    RegisterXObject(xref_->Add(TPdfImage::FromEncodedJpeg(*this, page)), name);
+    return name;
+}
+
 std::string TPdfDocument::AddBitmapImage(TBitmap& bitmap, const TPdfRect& target) {
     std::string name = AddBitmapImage(&bitmap);
     if (!name.empty()) canvas_->DrawXObject(target.X, target.Y, target.Width, target.Height, name);

@@ -1,6 +1,8 @@
 #pragma once
 // TPdfStream: a dictionary and data collected in memory until the stream is written. Data of
 // 100 bytes or more is deflated when the filter is FlateDecode; writing releases the data.
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -10,6 +12,7 @@
 class TMemoryStream;
 class TPdfDocument;
 class TPdfWrite;
+class TUnnamedFile;
 
 class TPdfStream : public TPdfObject {
 public:
@@ -30,14 +33,26 @@ public:
 
     void WriteValue(TPdfWrite& writer) override;
 
+    // Bytes of data collected so far.
+    std::size_t ContentSize();
+    // Moves the data of a stream that is written as it is (no FlateDecode: a JPEG image) into
+    // the file, to be read back when the stream is written, so a document's images need not
+    // all wait in memory. False, and the data kept in memory, when it cannot be moved.
+    bool MoveContentTo(const std::shared_ptr<TUnnamedFile>& file);
+
     static constexpr int CompressionThreshold = 100;
 
 private:
+    void writeMovedContent(TPdfWrite& writer);
+
     std::unique_ptr<TPdfDictionary> dictionary_;
     const TPdfDictionary* merged_ = nullptr;
     std::string filterName_;
     std::unique_ptr<TMemoryStream> content_;
     std::unique_ptr<TPdfWrite> contentWriter_;
+    std::shared_ptr<TUnnamedFile> movedTo_;  // set when the data waits in this file
+    int64_t movedOffset_ = 0;
+    std::size_t movedSize_ = 0;
 };
 
 // Base of image objects.

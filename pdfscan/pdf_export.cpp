@@ -1,15 +1,18 @@
 #include "pdfscan/pdf_export.h"
 
+#include <algorithm>
 #include <exception>
-#include <future>
+#include <filesystem>
 #include <memory>
-#include <system_error>
+#include <mutex>
 
 #include "pdf/pdf_document.h"
+#include "pdf/pdf_page_pipeline.h"
 #include "pdfscan/page_messages.h"
 #include "platform/gdi/bitmap.h"
 #include "platform/streams/error_text.h"
 #include "platform/streams/files.h"
+#include "platform/threads/work_pool.h"
 
 namespace {
 
@@ -27,14 +30,11 @@ std::unique_ptr<TBitmap> LoadCachedPage(const std::string& path) {
     return page;
 }
 
-// Reads a cache file on a helper thread; where no thread can be had, on the caller's thread
-// when the page is asked for, so a busy system slows the save down instead of failing it.
-std::future<std::unique_ptr<TBitmap>> StartLoading(const std::string& path) {
-    try {
-        return std::async(std::launch::async, LoadCachedPage, path);
-    } catch (const std::system_error&) {
-        return std::async(std::launch::deferred, LoadCachedPage, path);
-    }
+// What reading the page will hold: about the size of its file; 0 when it has none.
+std::size_t cacheFileSize(const std::string& path) {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    return error ? 0 : std::size_t(size);
 }
 
 }  // namespace
@@ -45,44 +45,78 @@ std::string PdfSaveFailureReason(int error, const std::string& detail) {
                           : "ошибка при записи документа (" + detail + ")";
 }
 
+TPdfPageWriter::TPdfPageWriter(TWorkPool& pool) : document_(std::make_unique<TPdfDocument>()) {
+    document_->Info()->SetAuthor("Velorin.exe");
+    // Set again after the document's own stamp, so /CreationDate follows /Author.
+    document_->Info()->SetCreationDate(LocalNow());
+    document_->SetPageFormat(kPageFormatA4);
+    pipeline_ = std::make_unique<TPdfPagePipeline>(*document_, pool);
+}
+
+TPdfPageWriter::~TPdfPageWriter() = default;
+
+void TPdfPageWriter::Add(int jpegQuality, TPdfPagePipeline::PageJob job, std::size_t rawBytes) {
+    document_->JpegQuality = jpegQuality;
+    pipeline_->Add(std::move(job), rawBytes);
+}
+
+int TPdfPageWriter::Finish() {
+    pipeline_->Finish();
+    return pipeline_->PagesPlaced();
+}
+
+PdfExportResult TPdfPageWriter::Save(const std::string& target) {
+    PdfExportResult result;
+    result.pagesWritten = Finish();
+    // A document without pages cannot be saved; rather than leave an empty file under the
+    // chosen name (over a file the operator may have had there), nothing is written.
+    if (result.pagesWritten == 0) {
+        result.error = "ни одна страница не найдена в кэше";
+        return result;
+    }
+    result.saved = document_->SaveToFile(target);
+    if (!result.saved)
+        result.error = PdfSaveFailureReason(document_->LastSaveErrno(), document_->LastSaveError());
+    return result;
+}
+
 PdfExportResult WritePagesAsPdf(const std::vector<std::string>& cachePaths,
                                 const std::string& target, const std::function<int()>& jpegQuality,
                                 const SaveWithoutPages& withoutPages) {
-    PdfExportResult result;
-    TPdfDocument document;
-    document.Info()->SetAuthor("Velorin.exe");
-    // Set again after the document's own stamp, so /CreationDate follows /Author.
-    document.Info()->SetCreationDate(LocalNow());
-    document.SetPageFormat(kPageFormatA4);
+    return WritePagesAsPdf(cachePaths, target, jpegQuality, withoutPages, TWorkPool::Shared());
+}
 
-    // The next page is read from its file while the document encodes the current one: the
-    // reading is a tenth of a page's time, and nothing else is shared between the two.
-    std::future<std::unique_ptr<TBitmap>> next;
-    if (!cachePaths.empty()) next = StartLoading(cachePaths[0]);
+PdfExportResult WritePagesAsPdf(const std::vector<std::string>& cachePaths,
+                                const std::string& target, const std::function<int()>& jpegQuality,
+                                const SaveWithoutPages& withoutPages, TWorkPool& pool) {
+    // Before the writer: its end waits for jobs that may still note a page here.
+    std::mutex unreadableMutex;
+    std::vector<int> unreadable;
+    TPdfPageWriter writer(pool);
     for (std::size_t i = 0; i < cachePaths.size(); ++i) {
-        std::unique_ptr<TBitmap> page = next.get();
-        // A page read ahead that did not load is tried once more at its own turn, so it is
-        // skipped only when a read at that moment fails too (a read ahead ran out of memory
-        // beside the page being encoded, say).
-        if (!page) page = LoadCachedPage(cachePaths[i]);
-        if (i + 1 < cachePaths.size()) next = StartLoading(cachePaths[i + 1]);
-        if (!page) {
-            result.unreadablePages.push_back(int(i) + 1);
-            continue;
-        }
-        document.AddPage();
-        document.JpegQuality = jpegQuality();
-        TPdfPage* pdfPage = document.Canvas()->GetPage();
-        const int width = pdfPage->PageWidth();
-        const int height = pdfPage->PageHeight();
-        const std::string name = document.AddBitmapImage(*page);
-        document.Canvas()->DrawXObject(0, 0, static_cast<float>(width), static_cast<float>(height),
-                                       name);
-        ++result.pagesWritten;
+        const std::string& path = cachePaths[i];
+        const int number = int(i) + 1;
+        writer.Add(
+            jpegQuality(),
+            [&, path, number](const TJpegPageSettings& settings, TEncodedJpegPage& page) {
+                std::unique_ptr<TBitmap> bitmap = LoadCachedPage(path);
+                // A read that failed (out of memory beside the pages being encoded, say) is
+                // tried once more, so a page is left out only when a second read fails too.
+                if (!bitmap) bitmap = LoadCachedPage(path);
+                if (!bitmap) {
+                    std::lock_guard lock(unreadableMutex);
+                    unreadable.push_back(number);
+                    return false;
+                }
+                page = EncodeJpegPage(*bitmap, settings);
+                return true;
+            },
+            cacheFileSize(path));
     }
-
-    // A document without pages cannot be saved; rather than leave an empty file under the
-    // chosen name (over a file the operator may have had there), nothing is written.
+    PdfExportResult result;
+    result.pagesWritten = writer.Finish();
+    std::sort(unreadable.begin(), unreadable.end());
+    result.unreadablePages = unreadable;
     if (result.pagesWritten == 0) {
         result.error = "ни одна страница не найдена в кэше";
         return result;
@@ -98,10 +132,9 @@ PdfExportResult WritePagesAsPdf(const std::vector<std::string>& cachePaths,
             return result;
         }
     }
-    result.saved = document.SaveToFile(target);
-    if (!result.saved)
-        result.error = PdfSaveFailureReason(document.LastSaveErrno(), document.LastSaveError());
-    return result;
+    PdfExportResult saved = writer.Save(target);
+    saved.unreadablePages = std::move(result.unreadablePages);
+    return saved;
 }
 
 std::string PdfSaveFailureMessage(const PdfExportResult& result) {

@@ -6,8 +6,14 @@
 // stretched over the whole page and stored as JPEG; /Author "Velorin.exe". Pages with identical
 // pixels share one image. The JPEG imaging layer must have been started (GdiplusStartupLayer).
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "pdf/pdf_page_pipeline.h"
+
+class TPdfDocument;
+class TWorkPool;
 
 struct PdfExportResult {
     bool saved = false;  // the file was written completely
@@ -24,9 +30,37 @@ struct PdfExportResult {
 // PDF without them.
 using SaveWithoutPages = std::function<bool(const std::vector<int>& pageNumbers)>;
 
-// cachePaths: the pages' BMP files in page order.
+// The document both write, built page by page: every page is made and encoded on a worker of
+// the pool, one page per worker, and put into the document in the order added, so the file is
+// byte for byte the one a single thread writes, in memory that does not grow with the pages.
+class TPdfPageWriter {
+public:
+    explicit TPdfPageWriter(TWorkPool& pool);
+    ~TPdfPageWriter();
+    TPdfPageWriter(const TPdfPageWriter&) = delete;
+    TPdfPageWriter& operator=(const TPdfPageWriter&) = delete;
+
+    // One page at this quality (5 to 100); the job runs on a worker and holds about rawBytes
+    // until it is done. What a job or the document raises for a page (EPdfInvalidValue,
+    // EPdfInvalidOperation) passes to the Add, Finish or Save that places it.
+    void Add(int jpegQuality, TPdfPagePipeline::PageJob job, std::size_t rawBytes = 0);
+    TPdfPagePipeline& Pipeline() { return *pipeline_; }
+    // Places the pages still in flight; the pages in the document.
+    int Finish();
+    // Finish, then writes the file (replaced when it exists); when no page was kept, nothing
+    // is written and the result says so.
+    PdfExportResult Save(const std::string& target);
+
+private:
+    std::unique_ptr<TPdfDocument> document_;
+    std::unique_ptr<TPdfPagePipeline> pipeline_;
+};
+
+// cachePaths: the pages' BMP files in page order, each read and encoded on a worker of the
+// process's pool.
 // target: the PDF file to write (replaced when it exists).
-// jpegQuality: read again for every page as it is drawn (5 to 100 from the caller).
+// jpegQuality: read again for every listed page, in order, as the page is handed to a worker
+// (5 to 100 from the caller).
 // withoutPages: asked when some files are missing or cannot be read; without it such a save
 // fails and says which pages. No page is ever left out unasked.
 // When no page loads, nothing is written and the result says so. An exception of the document
@@ -34,6 +68,10 @@ using SaveWithoutPages = std::function<bool(const std::vector<int>& pageNumbers)
 PdfExportResult WritePagesAsPdf(const std::vector<std::string>& cachePaths,
                                 const std::string& target, const std::function<int()>& jpegQuality,
                                 const SaveWithoutPages& withoutPages = {});
+// The same on the given pool: the file is byte for byte the same whatever its size.
+PdfExportResult WritePagesAsPdf(const std::vector<std::string>& cachePaths,
+                                const std::string& target, const std::function<int()>& jpegQuality,
+                                const SaveWithoutPages& withoutPages, TWorkPool& pool);
 
 // The operator's message for a failed save: "Не удалось сохранить файл PDF: <error>."
 std::string PdfSaveFailureMessage(const PdfExportResult& result);

@@ -28,8 +28,10 @@ struct RunResult {
 };
 
 RunResult runTool(const QString& program, const QStringList& args, const QString& scanner,
-                  const QString& scratch) {
+                  const QString& scratch, const QStringList& extraEnv = {}) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const QString& setting : extraEnv)
+        env.insert(setting.section('=', 0, 0), setting.section('=', 1));
     // The tool must need no screen: no X server, no platform chosen for it.
     env.remove("DISPLAY");
     env.remove("WAYLAND_DISPLAY");
@@ -81,8 +83,9 @@ protected:
         ASSERT_TRUE(QDir().mkpath(scratch + "/out"));
         out = scratch + "/out";
     }
-    RunResult scan(const QStringList& args, const QString& scanner) {
-        return runTool(binDir() + "/velorin-scan", args, scanner, scratch);
+    RunResult scan(const QStringList& args, const QString& scanner,
+                   const QStringList& extraEnv = {}) {
+        return runTool(binDir() + "/velorin-scan", args, scanner, scratch, extraEnv);
     }
     // Under timeout(1): a tool that never ends gives status 124 instead of holding the test.
     RunResult scanWithin60s(const QStringList& args, const QString& scanner) {
@@ -296,7 +299,7 @@ TEST_F(CliScan, PdfOfThreePages) {
     EXPECT_TRUE(text.contains(QRegularExpression("Pages:\\s+3\\n"))) << text.toStdString();
     EXPECT_TRUE(text.contains("595 x 842 pts")) << text.toStdString();
     EXPECT_TRUE(text.contains(QRegularExpression("Author:\\s+Velorin.exe"))) << text.toStdString();
-    // The private cache is removed afterwards.
+    // No cache folder of pages is made, nor left behind.
     EXPECT_TRUE(QDir(scratch + "/tmp").entryList({"velorin-scan-*"}, QDir::AllEntries).isEmpty());
 }
 
@@ -326,6 +329,44 @@ TEST_F(CliScan, IdenticalPagesShareOneImage) {
     ASSERT_EQ(scan({"pdf", "--out", distinct}, SmallPages).exitCode, 0);
     const QStringList separate = imageObjects(distinct);
     EXPECT_EQ(QSet<QString>(separate.begin(), separate.end()).size(), 3);
+}
+
+// The file without its dates, which differ from run to run.
+QByteArray withoutDates(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    QByteArray data = file.readAll();
+    for (const char* key : {"/CreationDate(", "/ModDate("}) {
+        const qsizetype at = data.indexOf(key);
+        const qsizetype end = at < 0 ? -1 : data.indexOf(')', at);
+        if (end >= 0) data.remove(at, end - at);
+    }
+    return data;
+}
+
+// Pages go from the scanner to the workers as they arrive; the file is the same with one
+// worker or many, and the progress lines come in page order.
+TEST_F(CliScan, PdfIsTheSameWithOneWorkerOrMany) {
+    const QString pages = "pages=9;width=300;height=700;dpi=60;mode=rgb";
+    QByteArray first;
+    for (const char* workers : {"1", "6"}) {
+        SCOPED_TRACE(workers);
+        const QString pdf = out + "/workers" + QString(workers) + ".pdf";
+        const RunResult r =
+            scan({"pdf", "--out", pdf}, pages, {"VELORIN_WORKERS=" + QString(workers)});
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        QStringList numbers;
+        for (const QString& line : r.err.split('\n', Qt::SkipEmptyParts))
+            numbers << line.section(' ', 2, 2);
+        EXPECT_EQ(numbers.join(','), "1,2,3,4,5,6,7,8,9") << r.err.toStdString();
+        const QByteArray bytes = withoutDates(pdf);
+        ASSERT_FALSE(bytes.isEmpty());
+        if (first.isEmpty()) {
+            first = bytes;
+        } else {
+            EXPECT_TRUE(bytes == first) << "the PDF differs with more workers";
+        }
+    }
 }
 
 TEST_F(CliScan, SourcesListsTheVirtualScannerAsDefault) {

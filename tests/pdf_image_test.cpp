@@ -44,7 +44,7 @@ TPdfFingerprint referenceFingerprint(const TBitmap& bitmap) {
     if (!palette.empty())
         referenceMix(f, reinterpret_cast<const uint8_t*>(palette.data()), palette.size() * 4);
     for (int y = 0; y < bitmap.Height(); ++y)
-        referenceMix(f, bitmap.ScanLine(y), BytesPerRow(bitmap.Width(), bpp));
+        referenceMix(f, bitmap.ScanLine(y), (std::size_t(bitmap.Width()) * bpp + 7) / 8);
     return f;
 }
 
@@ -112,10 +112,15 @@ TEST(PdfFingerprint, LanesMatchTheByteAtATimeDefinition) {
     }
 }
 
-TEST_F(PdfImage, FingerprintCoversPaletteAndStoredRows) {
+TEST_F(PdfImage, FingerprintCoversPaletteAndRowPixelsButNotPadding) {
     TBitmap rgb;
     fillRgb(rgb, 33, 5);  // 99-byte rows padded to 100
     EXPECT_EQ(BitmapFingerprint(rgb), referenceFingerprint(rgb));
+    // A reused buffer may hold anything in a row's padding: the same pixels still match.
+    TBitmap stalePadding;
+    stalePadding.Assign(rgb);
+    stalePadding.ScanLine(2)[99] = 0x5A;
+    EXPECT_EQ(BitmapFingerprint(stalePadding), BitmapFingerprint(rgb));
 
     TBitmap indexed;
     indexed.SetPixelFormat(pf8bit);

@@ -248,7 +248,8 @@ TEST_F(PdfScanExport, UnreadableCacheFilesAreLeftOutOnlyWhenTheCallerAgrees) {
             continue;
         }
         EXPECT_EQ(result.pagesWritten, 2);
-        EXPECT_EQ(qualityReads, 2);  // read again for every page drawn
+        // Read again for every listed page, in order, before a worker reads its file.
+        EXPECT_EQ(qualityReads, 4);
         EXPECT_NE(RunCommand("pdfinfo '" + target + "'").output.find("Pages: 2"),
                   std::string::npos);
     }

@@ -103,6 +103,31 @@ TEST(MessageQueueWithoutEventLoop, QuitComesAfterTheMessagesAlreadyQueued) {
     EXPECT_EQ(msg.wParam, 5u);
 }
 
+// A freed page's memory may serve the next page of its size: asked for zeroed, it is zeroed.
+TEST(GlobalMemory, AReusedPageIsZeroedWhenAskedFor) {
+    const size_t bytes = size_t(2480) * 3 * 3508 + 40;
+    const size_t before = VelorinSetPageMemoryBudget(0);
+    for (const uint32_t flags :
+         {uint32_t(GMEM_MOVEABLE), uint32_t(GMEM_MOVEABLE | GMEM_ZEROINIT)}) {
+        HGLOBAL first = GlobalAlloc(GMEM_MOVEABLE, bytes);
+        ASSERT_NE(first, nullptr);
+        std::memset(GlobalLock(first), 0xAB, bytes);
+        GlobalUnlock(first);
+        GlobalFree(first);
+        HGLOBAL next = GlobalAlloc(flags, bytes);
+        ASSERT_NE(next, nullptr);
+        auto* p = static_cast<unsigned char*>(GlobalLock(next));
+        EXPECT_EQ(GlobalSize(next), bytes);
+        if (flags & GMEM_ZEROINIT) {
+            EXPECT_EQ(std::count(p, p + bytes, 0), std::ptrdiff_t(bytes));
+        }
+        p[bytes - 1] = 1;  // every byte is the block's own
+        GlobalUnlock(next);
+        GlobalFree(next);
+    }
+    VelorinSetPageMemoryBudget(before);
+}
+
 TEST(WindowsDirectory, EnvironmentFirstThenBesideTheLibrary) {
     setenv("WINDIR", "/tmp/some/windows//", 1);
     EXPECT_EQ(GetWindowsDirectory(), "/tmp/some/windows");
@@ -246,6 +271,35 @@ TEST_F(PageSpill, BlocksPastTheBudgetAreFilesAndFreedRoomIsMemoryAgain) {
     VelorinWaitForPageWrites();
     EXPECT_EQ(usesOf(pages_), 0) << "a freed block leaves no mapping and no open file";
     EXPECT_TRUE(isEmptyFolder(pages_));
+}
+
+// Pages of every size spill, not only the big ones: a long batch of 150-dpi pages must not
+// fill the memory either. A block smaller than any page never counts.
+TEST_F(PageSpill, PagesOfEverySizeSpillPastTheBudget) {
+    VelorinSetPageMemoryBudget(1);
+    struct Case {
+        const char* name;
+        size_t bytes;
+        bool spills;
+    };
+    const Case cases[] = {{"capability container", 4096, false},
+                          {"bilevel page at 75 dpi", size_t(64) << 10, true},
+                          {"grey page at 100 dpi", size_t(827) * 1170 + 1064, true},
+                          {"colour page at 150 dpi", size_t(1240) * 3 * 1754 + 40, true},
+                          {"colour page at 300 dpi", size_t(2480) * 3 * 3508 + 40, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HGLOBAL h = WrittenBlock(GMEM_MOVEABLE, c.bytes, 7);
+        ASSERT_NE(h, nullptr);
+        auto* p = static_cast<unsigned char*>(GlobalLock(h));
+        const std::string mapping = mappingOf(p);
+        EXPECT_EQ(mapping.rfind(pages_ + "/", 0) == 0, c.spills) << mapping;
+        EXPECT_EQ(p[c.bytes - 1], 7);
+        GlobalUnlock(h);
+        EXPECT_EQ(GlobalFree(h), nullptr);
+    }
+    VelorinWaitForPageWrites();
+    EXPECT_EQ(usesOf(pages_), 0);
 }
 
 TEST_F(PageSpill, SpilledBlocksAreZeroedAndKeepTheirBytesWhenWrittenOut) {

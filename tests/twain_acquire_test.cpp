@@ -283,3 +283,58 @@ TEST_F(TwainAcquire, AcquireIntoBmpFile) {
     dsm->batches = {};
     EXPECT_EQ(TWAIN_AcquireIntoBmpFile(window, path.c_str()), -1);
 }
+
+namespace {
+
+struct Received {
+    std::vector<int> markers;
+    std::vector<int> listCounts;  // the list's count when each page arrived
+    std::vector<HGLOBAL> handles;
+};
+
+void receivePage(HGLOBAL dib, void* context) {
+    auto* received = static_cast<Received*>(context);
+    received->markers.push_back(markerOf(dib));
+    received->listCounts.push_back(TWAIN_ImageCount());
+    received->handles.push_back(dib);
+}
+
+}  // namespace
+
+TEST_F(TwainAcquire, AReceiverTakesEachPageAsItArrivesAndTheListStaysEmpty) {
+    const TW_UINT16 D = TWRC_XFERDONE, C = TWRC_CANCEL;
+    Received received;
+    TWAIN_SetPageReceiver(receivePage, &received);
+    dsm->batches = {Pages({D, C, D, D})};
+    HGLOBAL last = TWAIN_AcquireImages(window, 0);
+    EXPECT_NE(last, nullptr);
+    EXPECT_EQ(received.markers, (std::vector<int>{1, 3, 4}));
+    EXPECT_EQ(received.listCounts, (std::vector<int>{0, 0, 0}));
+    EXPECT_EQ(TWAIN_ImageCount(), 0);
+    EXPECT_EQ(TWAIN_ImageAt(0), nullptr);
+    ASSERT_EQ(received.handles.size(), 3u);
+    EXPECT_EQ(last, received.handles.back());
+    for (HGLOBAL dib : received.handles) {
+        EXPECT_NE(GlobalSize(dib), 0u) << "the receiver owns the page: the layer freed nothing";
+        TWAIN_FreeDib(dib);
+    }
+
+    // A handle handed over twice reaches the receiver once.
+    *dsm = ScriptedManager{};
+    received = Received{};
+    HGLOBAL twice = ScriptedManager::MakeDib(2, 2, 24, 5);
+    dsm->batches = {{pageMadeBy([=] { return twice; }), pageMadeBy([=] { return twice; })}};
+    TWAIN_AcquireImages(window, 0);
+    EXPECT_EQ(received.handles, (std::vector<HGLOBAL>{twice}));
+    TWAIN_FreeDib(twice);
+
+    // Without a receiver the pages go into the list again.
+    TWAIN_SetPageReceiver(nullptr, nullptr);
+    *dsm = ScriptedManager{};
+    dsm->batches = {Pages({D, D})};
+    received = Received{};
+    last = TWAIN_AcquireImages(window, 0);
+    EXPECT_TRUE(received.handles.empty());
+    ASSERT_EQ(TWAIN_ImageCount(), 2);
+    for (int i = 0; i < 2; ++i) TWAIN_FreeDib(TWAIN_ImageAt(i));
+}

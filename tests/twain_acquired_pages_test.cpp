@@ -26,7 +26,9 @@ protected:
 
     // One acquisition with a handler that paints each page and notes its number; a scan that
     // has not ended after 10 s is ended through the quit message and counts as hung.
-    TAcquisitionOutcome Scan(const std::function<void(const TAcquiredPage&)>& before = {}) {
+    // asTheyArrive: each page is handed over inside its transfer, while the list stays empty.
+    TAcquisitionOutcome Scan(const std::function<void(const TAcquiredPage&)>& before = {},
+                             bool asTheyArrive = false) {
         kept.clear();
         bool hung = false;
         QTimer watchdog;
@@ -37,12 +39,17 @@ protected:
         });
         watchdog.start(10000);
         TBitmap bitmap;
-        TAcquisitionOutcome outcome = AcquirePages(window, 0, [&](TAcquiredPage& page) {
+        const TPageHandler handler = [&](TAcquiredPage& page) {
+            if (asTheyArrive) {
+                EXPECT_EQ(TWAIN_ImageCount(), 0) << "the page went into the list";
+            }
             if (before) before(page);
             page.PaintInto(bitmap);
             kept.push_back(page.Number());
             return TPageVerdict::Kept;
-        });
+        };
+        TAcquisitionOutcome outcome = asTheyArrive ? AcquirePagesAsTheyArrive(window, 0, handler)
+                                                   : AcquirePages(window, 0, handler);
         EXPECT_FALSE(hung) << "the batch did not end";
         return outcome;
     }
@@ -132,44 +139,46 @@ TEST_F(AcquiredPages, EveryWayABatchEndsKeepsItsGoodPagesAndNamesTheRest) {
          false,
          nullptr},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        *dsm = ScriptedManager{};
-        dsm->closesWhenHidden = false;
-        c.script(*dsm);
-        boxes.clear();
-        const TAcquisitionOutcome outcome = Scan(c.handler);
-        EXPECT_EQ(kept, c.kept);
-        EXPECT_EQ(PageProblemLines(outcome, true), c.lines);
-        EXPECT_EQ(outcome.LostPages(), c.lost);
-        EXPECT_EQ(TWAIN_CurrentState(), 1);
-        EXPECT_FALSE(TWAIN_OperationRunning());
-        for (HGLOBAL dib : dsm->delivered) EXPECT_EQ(GlobalSize(dib), 0u) << "a page not freed";
-        if (c.reported) {
-            ASSERT_EQ(boxes.size(), 1u);
-            EXPECT_EQ(boxes[0].caption, "TWAIN Error");
-            EXPECT_TRUE(boxes[0].text.contains(c.reported)) << boxes[0].text.toStdString();
-        } else {
-            EXPECT_TRUE(boxes.empty());
-        }
+    // Pages taken after the acquisition or as they arrive: the same pages kept, the same lines.
+    for (const bool asTheyArrive : {false, true})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (asTheyArrive ? ", as they arrive" : ""));
+            *dsm = ScriptedManager{};
+            dsm->closesWhenHidden = false;
+            c.script(*dsm);
+            boxes.clear();
+            const TAcquisitionOutcome outcome = Scan(c.handler, asTheyArrive);
+            EXPECT_EQ(kept, c.kept);
+            EXPECT_EQ(PageProblemLines(outcome, true), c.lines);
+            EXPECT_EQ(outcome.LostPages(), c.lost);
+            EXPECT_EQ(TWAIN_CurrentState(), 1);
+            EXPECT_FALSE(TWAIN_OperationRunning());
+            for (HGLOBAL dib : dsm->delivered) EXPECT_EQ(GlobalSize(dib), 0u) << "a page not freed";
+            if (c.reported) {
+                ASSERT_EQ(boxes.size(), 1u);
+                EXPECT_EQ(boxes[0].caption, "TWAIN Error");
+                EXPECT_TRUE(boxes[0].text.contains(c.reported)) << boxes[0].text.toStdString();
+            } else {
+                EXPECT_TRUE(boxes.empty());
+            }
 
-        // The next scan in the same process works.
-        dsm->delivered.clear();
-        dsm->hook = nullptr;
-        dsm->closeDsmRc = TWRC_SUCCESS;
-        dsm->calls.clear();
-        dsm->batches = {Pages({D, D})};
-        boxes.clear();
-        const TAcquisitionOutcome next = Scan();
-        EXPECT_EQ(kept, (Numbers{1, 2}));
-        EXPECT_TRUE(next.problems.empty());
-        EXPECT_TRUE(boxes.empty());
-        EXPECT_EQ(dsm->Names().front(), "OPENDSM");
-        EXPECT_EQ(dsm->Names().back(), "CLOSEDSM");
-        EXPECT_EQ(TWAIN_CurrentState(), 1);
-        for (HGLOBAL dib : dsm->delivered) EXPECT_EQ(GlobalSize(dib), 0u);
-        dsm->delivered.clear();
-    }
+            // The next scan in the same process works.
+            dsm->delivered.clear();
+            dsm->hook = nullptr;
+            dsm->closeDsmRc = TWRC_SUCCESS;
+            dsm->calls.clear();
+            dsm->batches = {Pages({D, D})};
+            boxes.clear();
+            const TAcquisitionOutcome next = Scan();
+            EXPECT_EQ(kept, (Numbers{1, 2}));
+            EXPECT_TRUE(next.problems.empty());
+            EXPECT_TRUE(boxes.empty());
+            EXPECT_EQ(dsm->Names().front(), "OPENDSM");
+            EXPECT_EQ(dsm->Names().back(), "CLOSEDSM");
+            EXPECT_EQ(TWAIN_CurrentState(), 1);
+            for (HGLOBAL dib : dsm->delivered) EXPECT_EQ(GlobalSize(dib), 0u);
+            dsm->delivered.clear();
+        }
 }
 
 TEST_F(AcquiredPages, ScanStartedInsideAnotherIsRefusedAndLeavesItsPages) {

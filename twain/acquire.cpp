@@ -11,12 +11,25 @@ namespace {
 bool alreadyInList(const TTwainState& s, HGLOBAL dib) {
     for (int i = 0; i < s.imageCount; ++i)
         if (s.acquiredDibList[i] == dib) return true;
+    for (HGLOBAL handed : s.handedOver)
+        if (handed == dib) return true;
     return false;
 }
 
 void clearList(TTwainState& s) {
     for (HGLOBAL& slot : s.acquiredDibList) slot = nullptr;
     s.imageCount = 0;
+    s.handedOver.clear();
+}
+
+// A completed page goes into the list, or to the receiver, which owns it from now on.
+void keepPage(TTwainState& s, HGLOBAL dib) {
+    if (!s.pageReceiver) {
+        s.acquiredDibList[s.imageCount++] = dib;
+        return;
+    }
+    s.handedOver.push_back(dib);
+    s.pageReceiver(dib, s.pageReceiverContext);
 }
 
 // Ends a batch at state 6. The batch is over whatever the source answers.
@@ -61,7 +74,7 @@ HGLOBAL TWAIN_AcquireImages(HWND window, uint32_t pixelTypeMask) {
         }
     } catch (...) {
         s.lastDib = nullptr;
-        TWAIN_ReportException();
+        TWAIN_ReportCaughtException();
     }
     if (disabled) EnableWindow(window, 1);
     TWAIN_TearDown(window);
@@ -113,7 +126,8 @@ void TWAIN_TransferPendingImages() {
     // keep; a source that keeps answering "one more" is stopped with MSG_RESET.
     for (int attempts = 0;; ++attempts) {
         TWAIN_CheckInvariant(s.state == 6);
-        if (s.imageCount >= AcquiredDibSlots || attempts >= AcquiredDibSlots) {
+        const int kept = s.imageCount + int(s.handedOver.size());
+        if (kept >= AcquiredDibSlots || attempts >= AcquiredDibSlots) {
             resetPendingTransfers(s);
             break;
         }
@@ -130,7 +144,7 @@ void TWAIN_TransferPendingImages() {
             s.state = 7;
             if (TWAIN_DibIsDrawable(dib) && !alreadyInList(s, dib)) {
                 s.lastDib = dib;
-                s.acquiredDibList[s.imageCount++] = dib;
+                keepPage(s, dib);
             } else {
                 s.transferOutcomes.back() = TWAIN_XFER_DAMAGED;
                 // A page whose header promises more than its block holds, or that no one can
@@ -182,6 +196,12 @@ HGLOBAL TWAIN_ImageAt(int index) {
 
 void TWAIN_FreeDib(HGLOBAL dib) {
     if (dib) GlobalFree(dib);
+}
+
+void TWAIN_SetPageReceiver(void (*receive)(HGLOBAL dib, void* context), void* context) {
+    TTwainState& s = TwainState();
+    s.pageReceiver = receive;
+    s.pageReceiverContext = receive ? context : nullptr;
 }
 
 void TWAIN_FreeListExcept(HGLOBAL kept) {

@@ -84,7 +84,7 @@ std::optional<TPageTrouble> takePage(TAcquiredPage& page, const TPageHandler& ha
     } catch (const std::bad_alloc&) {
         return TPageTrouble::TooLarge;
     } catch (...) {
-        if (!reported) TWAIN_ReportException();
+        if (!reported) TWAIN_ReportCaughtException();
         reported = true;
     }
     return TPageTrouble::Error;
@@ -125,6 +125,57 @@ TAcquisitionOutcome AcquirePages(HWND window, uint32_t pixelTypeMask,
         if (trouble) outcome.AddProblem({number, *trouble, page.NotKeptReason()});
     }
     return outcome;
+}
+
+namespace {
+
+struct TArrivingPages {
+    const TPageHandler* handlePage;
+    TAcquisitionOutcome* outcome;
+    bool reported = false;
+};
+
+// The layer's receiver: one page, inside the transfer that brought it.
+void receiveArrivingPage(HGLOBAL dib, void* context) {
+    auto& arriving = *static_cast<TArrivingPages*>(context);
+    TAcquisitionOutcome& outcome = *arriving.outcome;
+    ++outcome.delivered;
+    // The transfer under way is the last one counted.
+    TAcquiredPage page(TWAIN_TransferCount(), dib);
+    try {
+        std::optional<TPageTrouble> trouble;
+        if (!outcome.stopped)
+            trouble = takePage(page, *arriving.handlePage, outcome, arriving.reported);
+        if (trouble) outcome.AddProblem({page.Number(), *trouble, page.NotKeptReason()});
+    } catch (...) {
+        // Only the note of a problem could fail here (no memory): the page is freed below.
+    }
+    if (!page.Taken()) TWAIN_FreeDib(page.Dib());
+}
+
+}  // namespace
+
+TAcquisitionOutcome AcquirePagesAsTheyArrive(HWND window, uint32_t pixelTypeMask,
+                                             const TPageHandler& handlePage) {
+    TAcquisitionOutcome outcome;
+    if (TWAIN_OperationRunning()) {
+        outcome.refused = true;
+        return outcome;
+    }
+    TArrivingPages arriving{&handlePage, &outcome};
+    TWAIN_SetPageReceiver(receiveArrivingPage, &arriving);
+    TWAIN_AcquireImages(window, pixelTypeMask);
+    TWAIN_SetPageReceiver(nullptr, nullptr);
+    for (int i = 0; i < TWAIN_TransferCount(); ++i) {
+        const int result = TWAIN_TransferOutcome(i);
+        if (result != TWAIN_XFER_DELIVERED) outcome.AddProblem({i + 1, troubleOf(result), {}});
+    }
+    return outcome;
+}
+
+void NoteLostAfterKeeping(TAcquisitionOutcome& outcome, int number, TPageTrouble trouble) {
+    --outcome.kept;
+    outcome.AddProblem({number, trouble, {}});
 }
 
 std::string PageProblemLine(const TPageProblem& problem) {

@@ -96,6 +96,16 @@ struct TAcquisitionOutcome {
 TAcquisitionOutcome AcquirePages(HWND window, uint32_t pixelTypeMask,
                                  const TPageHandler& handlePage);
 
+// The same, but each page is handed to handlePage as soon as its transfer completes, while the
+// scanner goes on with the next (velorin-scan: the page goes to an encoder and is freed); the
+// layer's list stays empty. A page the handler does not Take() is freed when it returns.
+TAcquisitionOutcome AcquirePagesAsTheyArrive(HWND window, uint32_t pixelTypeMask,
+                                             const TPageHandler& handlePage);
+
+// A page the handler kept that was lost afterwards (written later, on a worker): it counts as
+// not kept, and its problem goes in among the others in page order.
+void NoteLostAfterKeeping(TAcquisitionOutcome& outcome, int number, TPageTrouble trouble);
+
 // The operator's line for one problem: "Страница 3 получена от сканера повреждённой и не
 // сохранена." and the like.
 std::string PageProblemLine(const TPageProblem& problem);

@@ -118,17 +118,21 @@ void TWAIN_ReportLastError(const char* message) {
     ShowMessageBox(nullptr, text, ErrorCaption, TMsgIcon::Warning);
 }
 
-void TWAIN_ReportException() {
+void TWAIN_ReportException(const char* what) {
     // The caught text is often the operator's own (a file error in Russian): so are these words.
     std::string text = "Непредвиденная ошибка";
+    if (what && *what) text += std::string(": ") + what;
+    TWAIN_ReportLastError(text.c_str());
+}
+
+void TWAIN_ReportCaughtException() {
     try {
         throw;
     } catch (const std::exception& error) {
-        if (*error.what()) text += std::string(": ") + error.what();
+        TWAIN_ReportException(error.what());
     } catch (...) {
-        // Nothing more to say about it.
+        TWAIN_ReportException(nullptr);
     }
-    TWAIN_ReportLastError(text.c_str());
 }
 
 void TWAIN_CheckInvariant(int condition) {

@@ -333,7 +333,7 @@ void TWAIN_TearDown(HWND window) {
         TWAIN_DisconnectManager(window);
         TWAIN_ReleaseManagerLibrary();
     } catch (...) {
-        TWAIN_ReportException();
+        TWAIN_ReportCaughtException();
     }
     TWAIN_AbandonSession();
     TWAIN_DestroyProxyWindow();

@@ -101,7 +101,7 @@ int TWAIN_SelectImageSource(HWND window) {
         }
     } catch (...) {
         result = 0;
-        TWAIN_ReportException();
+        TWAIN_ReportCaughtException();
         TWAIN_TearDown(window);
     }
     TWAIN_AbandonSession();
@@ -120,7 +120,7 @@ int TWAIN_EnumerateSources(void (*visit)(const char*, int, void*), void* context
         count = listSources(window, visit, context);
     } catch (...) {
         count = -1;
-        TWAIN_ReportException();
+        TWAIN_ReportCaughtException();
     }
     TWAIN_TearDown(window);
     s.busy = false;

@@ -52,9 +52,10 @@ const char* TWAIN_ReturnCodeText(int code);
 const char* TWAIN_ConditionCodeText(int code);
 // The layer's three message boxes, all without an owner window.
 void TWAIN_ReportLastError(const char* message);
-// The report box for the exception being handled at the layer's boundary, with its text when it
-// has one. Called inside a catch block only.
-void TWAIN_ReportException();
+// The report box for an exception caught at the layer's boundary (what: its text, or null).
+void TWAIN_ReportException(const char* what);
+// The same for the exception being handled; called inside a catch block only.
+void TWAIN_ReportCaughtException();
 void TWAIN_WarningBox(const char* text);
 void TWAIN_CheckInvariant(int condition);
 
@@ -73,6 +74,12 @@ int TWAIN_TransferCount();
 int TWAIN_TransferOutcome(int index);
 // Nonzero while an acquisition, a selection or a listing runs; another one is refused then.
 int TWAIN_OperationRunning();
+// Beyond the drawn layer, for callers that take each page as soon as its transfer completes
+// (velorin-scan): while a receiver is set, every page that would go into the list is handed to
+// it, in order, on the acquiring thread, and its slot stays empty; the receiver owns the DIB
+// from then on and frees it with TWAIN_FreeDib. The result of TWAIN_AcquireImages is still the
+// last page's handle, good only for its null test. A null receiver gives the list back.
+void TWAIN_SetPageReceiver(void (*receive)(HGLOBAL dib, void* context), void* context);
 void TWAIN_HideSourceUI(int hide);
 int TWAIN_SourceUIHidden();
 int TWAIN_AcquireIntoClipboard(HWND window, uint32_t pixelTypeMask);

@@ -32,6 +32,11 @@ struct TTwainState {
     std::vector<int> transferOutcomes;
     // A batch of a source whose window is hidden has ended: nobody is left to ask for a close.
     bool batchOver = false;
+    // Set by TWAIN_SetPageReceiver: pages go to it instead of the list. The pages handed over in
+    // this acquisition are remembered so a handle handed over twice is not taken twice.
+    void (*pageReceiver)(HGLOBAL dib, void* context) = nullptr;
+    void* pageReceiverContext = nullptr;
+    std::vector<HGLOBAL> handedOver;
 
     int errorCode = 0;
     int errorReturnCode = 0;

@@ -57,7 +57,7 @@ bool TGdipJpegPicture::SaveToStream(TStream& stream) const {
         const TBitmap& image = *image_;
         encoded = EncodeJpegBgrToMemory(image.ScanLine(0), std::ptrdiff_t(image.BytesPerScanLine()),
                                         image.Width(), image.Height(),
-                                        quality_ >= 0 ? quality_ : kDefaultQuality);
+                                        quality_ >= 0 ? quality_ : kDefaultQuality, threads_);
     } catch (const std::exception&) {
         return false;
     }

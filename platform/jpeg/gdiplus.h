@@ -25,10 +25,14 @@ public:
     int Height() const;
     int Quality() const { return quality_; }
     void SetQuality(int quality) { quality_ = quality; }
+    // Threads a large picture may be encoded on in strips (see EncodeJpegBgrToMemory); 0, the
+    // default, every usable core; 1 when the caller runs on a worker beside other pages.
+    void SetEncoderThreads(int threads) { threads_ = threads; }
     // Writes a complete JPEG file in one write; false, and nothing written, on failure.
     bool SaveToStream(TStream& stream) const;
 
 private:
     std::unique_ptr<TBitmap> image_;
     int quality_ = 80;
+    int threads_ = 0;
 };

@@ -16,6 +16,7 @@
 #include "platform/jpeg/jpeg_image.h"
 #include "platform/jpeg/jpeg_stitch.h"
 #include "platform/streams/streams.h"
+#include "platform/threads/usable_cores.h"
 
 namespace {
 
@@ -98,9 +99,8 @@ constexpr int kMaxStrips = 8;
 // writes; false when that cannot be done here (small image, no threads), and the caller
 // encodes the whole image instead.
 bool encodeInStrips(const uint8_t* firstRow, std::ptrdiff_t stride, int width, int height,
-                    int quality, std::string& out) {
-    const int hardware = int(std::thread::hardware_concurrency());
-    const int strips = std::min({kMaxStrips, hardware, height / kMinStripRows});
+                    int quality, int maxThreads, std::string& out) {
+    const int strips = std::min({kMaxStrips, maxThreads, height / kMinStripRows});
     if (strips < 2) return false;
     const int mcuRowsPerStrip = (height + kMcuRows - 1) / kMcuRows / strips + 1;
     std::vector<int> starts;
@@ -141,13 +141,15 @@ bool encodeInStrips(const uint8_t* firstRow, std::ptrdiff_t stride, int width, i
 }  // namespace
 
 std::string EncodeJpegBgrToMemory(const uint8_t* firstRow, std::ptrdiff_t stride, int width,
-                                  int height, int quality) {
+                                  int height, int quality, int threads) {
     if (width <= 0 || height <= 0 || !firstRow) {
         throw EInvalidGraphic("Cannot encode an empty image as JPEG");
     }
     quality = quality < 1 ? 1 : quality > 100 ? 100 : quality;
     std::string out;
-    if (encodeInStrips(firstRow, stride, width, height, quality, out)) return out;
+    if (threads == 0) threads = UsableCores();
+    if (threads > 1 && encodeInStrips(firstRow, stride, width, height, quality, threads, out))
+        return out;
     return encodeWhole(firstRow, stride, width, height, quality);
 }
 

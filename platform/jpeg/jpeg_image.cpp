@@ -28,7 +28,7 @@ void TJPEGImage::Compress() {
     if (!source_ || source_->Empty()) throw EInvalidGraphic("Cannot encode an empty image as JPEG");
     const TBitmap& source = *source_;
     encoded_ = EncodeJpegBgrToMemory(source.ScanLine(0), std::ptrdiff_t(source.BytesPerScanLine()),
-                                     source.Width(), source.Height(), quality_);
+                                     source.Width(), source.Height(), quality_, threads_);
     compressed_ = true;
 }
 

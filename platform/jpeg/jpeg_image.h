@@ -27,6 +27,9 @@ public:
     void Assign(const TBitmap& bitmap);
     int CompressionQuality() const { return quality_; }
     void SetCompressionQuality(int quality) { quality_ = quality; }
+    // Threads a large image may be encoded on in strips (see EncodeJpegBgrToMemory): 0, the
+    // default, every usable core; 1 on a worker beside other pages.
+    void SetEncoderThreads(int threads) { threads_ = threads; }
     void Compress();
     int Width() const;
     int Height() const;
@@ -39,4 +42,5 @@ private:
     std::string encoded_;
     bool compressed_ = false;
     int quality_ = 90;
+    int threads_ = 0;
 };

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -29,8 +30,12 @@ struct Block {
 // costs a few hundred page faults and unmaps instead of thousands; the kernel gives zeroed
 // pages, so the zero-fill flag costs nothing more.
 constexpr size_t kHugePage = size_t(2) << 20;
-// Blocks from here on are pages: they count in the in-memory budget and spill past it.
+// Blocks from here on get their own mapping.
 constexpr size_t kBigBlock = 4 * kHugePage;
+// Blocks from here on are pages: they count in the in-memory budget and spill past it. A
+// bilevel page at 75 dpi is about this size; a 150-dpi colour page (6.5 MB) is well past it,
+// so a long batch of small pages cannot fill the memory either.
+constexpr size_t kPageBlock = size_t(64) << 10;
 // Under AddressSanitizer every block in memory stays with the allocator, which checks its
 // bounds; spilled blocks are mappings in every build.
 #if defined(__SANITIZE_ADDRESS__)
@@ -81,8 +86,50 @@ void* mapBlock(size_t bytes, size_t* mapped) {
     return data;
 }
 
+// The last freed page mapping, kept for the next page of its size: where pages are freed as
+// they are taken (velorin-scan hands each one to a worker and frees it once encoded), the next
+// page is written into memory already faulted in instead of paying the kernel's zero-fill
+// again, which costs a fifth of encoding the page.
+struct KeptMapping {
+    std::mutex mutex;
+    void* data = nullptr;
+    size_t length = 0;
+};
+
+KeptMapping& keptMapping() {
+    // Never destroyed: blocks may be freed from static destructors at exit.
+    static KeptMapping* kept = new KeptMapping;
+    return *kept;
+}
+
+void* takeKeptMapping(size_t length) {
+    KeptMapping& kept = keptMapping();
+    std::lock_guard lock(kept.mutex);
+    if (!kept.data || kept.length != length) return nullptr;
+    void* data = kept.data;
+    kept.data = nullptr;
+    return data;
+}
+
+void keepOrUnmap(void* data, size_t length) {
+    KeptMapping& kept = keptMapping();
+    {
+        std::lock_guard lock(kept.mutex);
+        std::swap(data, kept.data);
+        std::swap(length, kept.length);
+    }
+    if (data) munmap(data, length);
+}
+
 void* allocateInMemory(uint32_t flags, size_t bytes, size_t* mapped) {
-    if (kOwnMappings && bytes >= kBigBlock) return mapBlock(bytes, mapped);
+    if (kOwnMappings && bytes >= kBigBlock) {
+        if (void* data = takeKeptMapping(pageRounded(bytes))) {
+            *mapped = pageRounded(bytes);
+            if (flags & GMEM_ZEROINIT) std::memset(data, 0, bytes);
+            return data;
+        }
+        return mapBlock(bytes, mapped);
+    }
     return (flags & GMEM_ZEROINIT) ? std::calloc(1, bytes) : std::malloc(bytes);
 }
 
@@ -91,7 +138,7 @@ void* allocateInMemory(uint32_t flags, size_t bytes, size_t* mapped) {
 Block allocateBlock(uint32_t flags, size_t bytes) {
     Block block;
     block.size = bytes;
-    if (bytes >= kBigBlock) {
+    if (bytes >= kPageBlock) {
         const size_t length = pageRounded(bytes);
         if (!claimMemory(length)) {
             block.spilled = page_spill::map(length);
@@ -115,7 +162,7 @@ void releaseBlock(Block& block) {
         block.spilled.reset();
         page_spill::release();
     } else if (block.mapped) {
-        munmap(block.data, block.mapped);
+        keepOrUnmap(block.data, block.mapped);
     } else {
         std::free(block.data);
     }

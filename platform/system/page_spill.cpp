@@ -2,14 +2,11 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
-#include <sys/random.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
-#include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <fstream>
@@ -18,6 +15,7 @@
 #include <vector>
 
 #include "platform/system/program_folders.h"
+#include "platform/system/unnamed_file.h"
 
 namespace page_spill {
 namespace {
@@ -72,61 +70,8 @@ std::atomic<size_t>& budgetValue() {
     return value;
 }
 
-// The pages folder below the cache, opened. "pages" itself is never followed through a link
-// and must be ours and closed to others, so nobody else can read the pages or plant the
-// folder to redirect them.
-int openFolder(const std::string& cache) {
-    if (!MakePrivateFolders(cache)) return -1;
-    int folder = open(cache.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    for (const char* name : {"velorin", "pages"}) {
-        if (folder < 0) return -1;
-        if (mkdirat(folder, name, 0700) != 0 && errno != EEXIST) {
-            close(folder);
-            return -1;
-        }
-        const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (name[0] == 'p' ? O_NOFOLLOW : 0);
-        const int inner = openat(folder, name, flags);
-        close(folder);
-        folder = inner;
-    }
-    if (folder < 0) return -1;
-    struct stat info {};
-    if (fstat(folder, &info) != 0 || info.st_uid != geteuid() ||
-        ((info.st_mode & 077) && fchmod(folder, 0700) != 0)) {
-        close(folder);
-        return -1;
-    }
-    return folder;
-}
-
-// A file without a name from the start; where the file system cannot make one, a random name
-// nobody can guess, removed at once. Either way nothing is left behind, even after a crash.
-int openUnnamedFile(int folder) {
-    const int fd = openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) return fd;
-    for (int attempt = 0; attempt < 8; ++attempt) {
-        unsigned char random[16];
-        if (getrandom(random, sizeof random, 0) != ssize_t(sizeof random)) return -1;
-        char name[8 + 2 * sizeof random];
-        int at = std::snprintf(name, sizeof name, "page-");
-        for (unsigned char byte : random)
-            at += std::snprintf(name + at, sizeof name - size_t(at), "%02x", byte);
-        const int named =
-            openat(folder, name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (named >= 0) {
-            unlinkat(folder, name, 0);
-            return named;
-        }
-        if (errno != EEXIST) return -1;
-    }
-    return -1;
-}
-
 std::shared_ptr<SpilledBlock> mapFile(const std::string& cache, size_t length) {
-    const int folder = openFolder(cache);
-    if (folder < 0) return nullptr;
-    const int fd = openUnnamedFile(folder);
-    close(folder);
+    const int fd = OpenUnnamedFile(cache);
     if (fd < 0) return nullptr;
     // The whole size is taken on disk now: a full disk shows here, not as a SIGBUS when the
     // source writes the page.
