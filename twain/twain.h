@@ -74,7 +74,7 @@ int TWAIN_TransferCount();
 int TWAIN_TransferOutcome(int index);
 // Nonzero while an acquisition, a selection or a listing runs; another one is refused then.
 int TWAIN_OperationRunning();
-// Beyond the drawn layer, for callers that take each page as soon as its transfer completes
+// Beyond the windows' own calls, for callers that take each page as soon as its transfer completes
 // (velorin-scan): while a receiver is set, every page that would go into the list is handed to
 // it, in order, on the acquiring thread, and its slot stays empty; the receiver owns the DIB
 // from then on and frees it with TWAIN_FreeDib. The result of TWAIN_AcquireImages is still the
