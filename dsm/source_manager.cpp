@@ -335,10 +335,9 @@ TW_UINT16 TSourceManager::SelectSource(TW_IDENTITY* identity) {
     choice = FindListed(*choice)->identity;
     // The application relies on the choice being the default from now on: the operator is told
     // when it cannot be.
-    if (!WriteDefaultSource(*choice)) {
+    if (std::string problem; !WriteDefaultSource(*choice, problem)) {
         ShowMessageBox(dialogOwner,
-                       Text("Выбранный источник не сохранён: не удалось записать файл %1.")
-                           .arg(QString::fromStdString(TwainIniPath())),
+                       Text("Выбранный источник не сохранён. ") + QString::fromStdString(problem),
                        Text("Выбор источника"), TMsgIcon::Warning);
         return Fail(TWCC_OPERATIONERROR);
     }
