@@ -35,10 +35,6 @@ std::string Utf8Prefix(const std::string& text, std::size_t size) {
 
 constexpr std::size_t kProductNameLength = sizeof(TW_STR32) - 1;
 
-QString Text(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
-
 }  // namespace
 
 std::string DistinctProductName(const std::string& productName, const std::string& deviceName) {
@@ -336,9 +332,10 @@ TW_UINT16 TSourceManager::SelectSource(TW_IDENTITY* identity) {
     // The application relies on the choice being the default from now on: the operator is told
     // when it cannot be.
     if (std::string problem; !WriteDefaultSource(*choice, problem)) {
-        ShowMessageBox(dialogOwner,
-                       Text("Выбранный источник не сохранён. ") + QString::fromStdString(problem),
-                       Text("Выбор источника"), TMsgIcon::Warning);
+        ShowMessageBox(
+            dialogOwner,
+            QStringLiteral("Выбранный источник не сохранён. ") + QString::fromStdString(problem),
+            QStringLiteral("Выбор источника"), TMsgIcon::Warning);
         return Fail(TWCC_OPERATIONERROR);
     }
     *identity = *choice;
