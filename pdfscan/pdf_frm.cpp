@@ -236,12 +236,11 @@ void TPdfFrm::showEvent(QShowEvent* event) {
 }
 
 void TPdfFrm::placeOnFirstShow() {
-    CentreOverOwner(this);
     std::vector<QPoint> taken;
     for (const TPdfFrm* other : openPdfWindows(this))
         if (other->isVisible()) taken.push_back(other->pos());
-    const QRect outer(pos(), size().grownBy(EstimatedFrameMargins(this)));
-    move(CascadedPosition(outer, taken, AvailableAreaOf(this), kCascadeStep));
+    const QRect outer(CentredOverOwner(this), size().grownBy(EstimatedFrameMargins(this)));
+    MoveFrameTo(this, CascadedPosition(outer, taken, AvailableAreaOf(this), kCascadeStep));
 }
 
 void TPdfFrm::FormCreate() {

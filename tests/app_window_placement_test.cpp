@@ -48,10 +48,13 @@ protected:
         files_.help = (kScratch / "help.html").string();
         cache_ = (kScratch / "cash/").string();
     }
-    void TearDown() override { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+    void TearDown() override {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
     static QRect Available() { return QGuiApplication::primaryScreen()->availableGeometry(); }
     QPointer<TPdfFrm> OpenPdfWindow(QWidget* owner) {
-        auto* window = new TPdfFrm(owner, [] { return 85; }, cache_);
+        auto* window = new TPdfFrm(
+            owner, [] { return 85; }, cache_);
         window->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
         return window;
@@ -142,11 +145,29 @@ TEST(MovedInside, KeepsTheTopLeftCornerOfAWindowLargerThanTheArea) {
         QPoint expected;
     };
     const Case cases[] = {
-        {{100, 100, 300, 200}, {100, 100}},   // inside: unchanged
-        {{700, 500, 300, 200}, {500, 400}},   // past the bottom right
-        {{-50, -20, 300, 200}, {0, 0}},       // past the top left
-        {{200, 100, 900, 700}, {0, 0}},       // larger than the area
-        {{200, 100, 300, 700}, {200, 0}},     // taller than the area
+        {{100, 100, 300, 200}, {100, 100}},  // inside: unchanged
+        {{700, 500, 300, 200}, {500, 400}},  // past the bottom right
+        {{-50, -20, 300, 200}, {0, 0}},      // past the top left
+        {{200, 100, 900, 700}, {0, 0}},      // larger than the area
+        {{200, 100, 300, 700}, {200, 0}},    // taller than the area
     };
     for (const Case& c : cases) EXPECT_EQ(MovedInside(c.outer, area), c.expected);
+}
+
+// A window made but not yet framed by the window manager is placed by its client area: asked for
+// at its frame corner alone, it would open a title bar too high, above the top of the screen.
+TEST(PositionForFrameCorner, AddsTheFrameStillToComeOnly) {
+    const QMargins frame(1, 20, 1, 5);  // left, title bar, right, bottom
+    struct Case {
+        QPoint corner;
+        QMargins stillToCome;
+        QPoint expected;
+    };
+    const Case cases[] = {
+        {{68, 0}, frame, {69, 20}},      // not framed yet: the title bar stays on the screen
+        {{68, 0}, QMargins(), {68, 0}},  // framed: the toolkit places it by its frame itself
+        {{300, 140}, frame, {301, 160}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PositionForFrameCorner(c.corner, c.stillToCome), c.expected);
 }

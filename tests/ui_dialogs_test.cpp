@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -19,10 +20,10 @@
 
 #include "platform/ui/application.h"
 #include "platform/ui/dialogs.h"
-#include "platform/ui/window_placement.h"
 #include "platform/ui/file_filter.h"
 #include "platform/ui/picture_preview.h"
 #include "platform/ui/speed_button.h"
+#include "platform/ui/window_placement.h"
 #include "tests/support/recording_dialogs.h"
 #include "tests/support/test_application.h"
 
@@ -173,6 +174,20 @@ TEST(CreateMessageBox, CaptionAsGivenOneOkAndModalToItsOwner) {
     EXPECT_EQ(ownerless->windowTitle(), QStringLiteral("TWAIN Error"));
     EXPECT_EQ(ownerless->windowModality(), Qt::ApplicationModal);
     EXPECT_EQ(ownerless->icon(), QMessageBox::Warning);
+}
+
+// A box raised while its owner is not on the screen yet (a settings file refused at start) opens
+// in the middle of the screen, not in a corner where the owner is still to be placed.
+TEST(CreateMessageBox, OverAHiddenOwnerCentredOnTheScreen) {
+    QWidget owner;
+    owner.resize(361, 324);
+    const auto box = CreateMessageBox(&owner, "Файл настроек пропущен.", "", TMsgIcon::None);
+    box->show();
+    QApplication::processEvents();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QPoint off = box->frameGeometry().center() - screen.center();
+    EXPECT_LE(off.manhattanLength(), 1) << off.x() << ", " << off.y();
+    box->close();
 }
 
 // A question answers true for "Да" only; "Нет" and closing the box with Escape answer false.

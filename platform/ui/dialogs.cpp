@@ -16,6 +16,7 @@
 #include "platform/system/velorin_system.h"
 #include "platform/ui/file_filter.h"
 #include "platform/ui/picture_preview.h"
+#include "platform/ui/window_placement.h"
 
 namespace {
 
@@ -120,6 +121,8 @@ std::unique_ptr<QMessageBox> CreateMessageBox(QWidget* owner, const QString& tex
     }
     // Owned by the window that raises it: that window waits, the others stay usable.
     box->setWindowModality(owner ? Qt::WindowModal : Qt::ApplicationModal);
+    // An owner not on the screen yet has no place to centre the box over: the screen has.
+    if (owner && !owner->window()->isVisible()) CentreWhenShown(box.get());
     KeepAboveStayOnTopWindows(box.get());
     return box;
 }

@@ -56,15 +56,31 @@ QRect AvailableAreaOf(const QWidget* window) {
     return screen ? screen->availableGeometry() : QRect();
 }
 
-void CentreOverOwner(QWidget* window) {
-    QWidget* owner = window->parentWidget() ? window->parentWidget()->window() : nullptr;
+QPoint PositionForFrameCorner(const QPoint& corner, const QMargins& frameStillToCome) {
+    return corner + QPoint(frameStillToCome.left(), frameStillToCome.top());
+}
+
+void MoveFrameTo(QWidget* window, const QPoint& corner) {
+    // A window not made yet is placed by its frame once it has one.
+    const QWindow* handle = window->windowHandle();
+    const bool pending =
+        window->testAttribute(Qt::WA_WState_Created) && handle && handle->frameMargins().isNull();
+    window->move(
+        PositionForFrameCorner(corner, pending ? EstimatedFrameMargins(window) : QMargins()));
+}
+
+QPoint CentredOverOwner(const QWidget* window) {
+    const QWidget* owner = window->parentWidget() ? window->parentWidget()->window() : nullptr;
     const QRect available = AvailableAreaOf(window);
     const QRect area = owner && owner->isVisible() ? owner->frameGeometry() : available;
-    if (!area.isValid()) return;
+    if (!area.isValid()) return window->pos();
     QRect outer(QPoint(), window->size().grownBy(EstimatedFrameMargins(window)));
     outer.moveCenter(area.center());
-    // A window's position is that of its frame.
-    window->move(available.isValid() ? MovedInside(outer, available) : outer.topLeft());
+    return available.isValid() ? MovedInside(outer, available) : outer.topLeft();
+}
+
+void CentreOverOwner(QWidget* window) {
+    MoveFrameTo(window, CentredOverOwner(window));
 }
 
 namespace {

@@ -26,8 +26,20 @@ QMargins EstimatedFrameMargins(const QWidget* window);
 // The available area of the screen the window is on (or will be, at its position).
 QRect AvailableAreaOf(const QWidget* window);
 
-// Moves a top-level window so that its outer frame is centred over its owner's (over the
-// screen without an owner), frame included, then inside the screen's available area.
+// Where to ask for a window whose frame is to have its top-left corner at corner. Until the
+// window manager has framed a window it has already made, the toolkit takes a position as the
+// client area's: the frame it is still to get is added, or the window would open that much too
+// high and to the left, its title bar off the top of a small screen.
+QPoint PositionForFrameCorner(const QPoint& corner, const QMargins& frameStillToCome);
+
+// Moves a top-level window so that its frame's top-left corner is at corner.
+void MoveFrameTo(QWidget* window, const QPoint& corner);
+
+// The top-left corner of the frame that centres a top-level window over its owner's frame (over
+// the screen without an owner), inside the screen's available area.
+QPoint CentredOverOwner(const QWidget* window);
+
+// Moves a top-level window there.
 void CentreOverOwner(QWidget* window);
 
 // Centres a window without an owner on the screen when it is first shown, and once more when
