@@ -1,8 +1,11 @@
 #include "dsm/default_source.h"
 
+#include <cerrno>
+
 #include "dsm/config_paths.h"
 #include "dsm/data_source.h"
 #include "platform/ini/ini_file.h"
+#include "platform/streams/error_text.h"
 
 namespace {
 constexpr const char* kSection = "DefaultSource";
@@ -23,15 +26,20 @@ std::optional<TW_IDENTITY> ReadDefaultSource() {
     return identity;
 }
 
-bool WriteDefaultSource(const TW_IDENTITY& identity) {
-    if (!MakeConfigDirectory()) return false;
+bool WriteDefaultSource(const TW_IDENTITY& identity, std::string& problem) {
+    if (!MakeConfigDirectory()) {
+        // The folder is missing and cannot be made, or something else stands at its name.
+        problem = FileErrorText(TFileAction::Write, TwainIniPath(), ENOTDIR);
+        return false;
+    }
     try {
         TIniFile ini(TwainIniPath());
         ini.WriteString(kSection, "Manufacturer", TwainString(identity.Manufacturer));
         ini.WriteString(kSection, "ProductFamily", TwainString(identity.ProductFamily));
         ini.WriteString(kSection, "ProductName", TwainString(identity.ProductName));
         return true;
-    } catch (const EIniFileException&) {
+    } catch (const EIniFileException& error) {
+        problem = error.what();
         return false;
     }
 }

@@ -10,5 +10,6 @@ std::string TwainIniPath();
 
 // The stored identity (Manufacturer, ProductFamily, ProductName), or nothing when none is.
 std::optional<TW_IDENTITY> ReadDefaultSource();
-// False when the file could not be written.
-bool WriteDefaultSource(const TW_IDENTITY& identity);
+// False when the file could not be written, with the operator's words for why in problem:
+// "Не удалось сохранить настройки в файл «…/twain.ini»: нет места на диске."
+bool WriteDefaultSource(const TW_IDENTITY& identity, std::string& problem);

@@ -35,10 +35,6 @@ std::string Utf8Prefix(const std::string& text, std::size_t size) {
 
 constexpr std::size_t kProductNameLength = sizeof(TW_STR32) - 1;
 
-QString Text(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
-
 }  // namespace
 
 std::string DistinctProductName(const std::string& productName, const std::string& deviceName) {
@@ -335,11 +331,11 @@ TW_UINT16 TSourceManager::SelectSource(TW_IDENTITY* identity) {
     choice = FindListed(*choice)->identity;
     // The application relies on the choice being the default from now on: the operator is told
     // when it cannot be.
-    if (!WriteDefaultSource(*choice)) {
-        ShowMessageBox(dialogOwner,
-                       Text("Выбранный источник не сохранён: не удалось записать файл %1.")
-                           .arg(QString::fromStdString(TwainIniPath())),
-                       Text("Выбор источника"), TMsgIcon::Warning);
+    if (std::string problem; !WriteDefaultSource(*choice, problem)) {
+        ShowMessageBox(
+            dialogOwner,
+            QStringLiteral("Выбранный источник не сохранён. ") + QString::fromStdString(problem),
+            QStringLiteral("Выбор источника"), TMsgIcon::Warning);
         return Fail(TWCC_OPERATIONERROR);
     }
     *identity = *choice;

@@ -46,7 +46,7 @@ int formatInt(int64_t value, char* text) {
 }
 
 bool escapedInName(uint8_t byte) {
-    // Space is not in the drawn set but would end the name for any reader, so it is escaped.
+    // Space goes with the control bytes: it would end the name for any reader, so it is escaped.
     if (byte <= 0x20 || byte >= 0x7F) return true;
     switch (byte) {
         case '#':

@@ -37,9 +37,6 @@ public:
     ~TPdfFrm() override;
 
     HWND Handle() const { return handle_.Handle(); }
-    // 1 for the first open PDF window, else the lowest number no other open one carries; the
-    // title shows it from 2 on: "Сканирование в PDF (2)".
-    int WindowNumber() const { return number_; }
     const std::string& CacheFolder() const { return cacheFolder_; }
     const TBitmap& Preview() const { return *PreviewBitmap; }
     // The cache file of every listed page, in page order.
@@ -109,6 +106,8 @@ private:
     std::unique_ptr<TBitmap> previewBuffer_;
     int previewGeneration_ = 0;
     int bufferGeneration_ = -1;
+    // 1 for the first open PDF window, else the lowest number no other open one carries; the
+    // title shows it from 2 on.
     int number_ = 1;
     bool centred_ = false;
     bool closed_ = false;

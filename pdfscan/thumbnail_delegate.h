@@ -16,7 +16,7 @@ public:
                const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
-    // The frame colours, for the tests' checks of what was drawn.
+    // The frame colours, for the tests' checks of what was painted.
     static QColor FrameColour();
     static QColor SelectedColour(const QPalette& palette);
     static QColor SelectedBackground(const QPalette& palette);

@@ -23,7 +23,7 @@ public:
 
     // A null pixmap for an index out of range.
     QPixmap Pixmap(int index) const;
-    // The unmasked picture, for checks of what was drawn.
+    // The unmasked picture, for checks of what was painted.
     QImage Picture(int index) const;
 
 private:

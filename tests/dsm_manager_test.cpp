@@ -244,6 +244,9 @@ TEST_F(DsmManagerTest, AChoiceThatCannotBeStoredIsReported) {
                                                  "не сохранён")))
         << messages[0].toStdString();
     EXPECT_TRUE(messages[0].contains("config/velorin/twain.ini")) << messages[0].toStdString();
+    // The file named as every file error names it, with the reason.
+    EXPECT_TRUE(messages[0].endsWith(QString::fromUtf8("twain.ini»: папка для файла не найдена.")))
+        << messages[0].toStdString();
     EXPECT_EQ(Manager(DG_CONTROL, DAT_PARENT, MSG_CLOSEDSM, &parent_), TWRC_SUCCESS);
 }
 

@@ -33,7 +33,7 @@ TEST(PageMemory, BigGlobalBlocksAreExactZeroedAndWhollyWritable) {
 
 TEST(PageMemory, ReusedBitmapBuffersKeepEveryRowAndSize) {
     // Freed page buffers are handed to the next bitmap of the same size; one of another size
-    // must get its own, and a bitmap's content is always what was drawn into it.
+    // must get its own, and a bitmap's content is always what was painted into it.
     for (int round = 0; round < 3; ++round) {
         for (int height : {1200, 1300, 1200}) {
             SCOPED_TRACE(height);

@@ -12,6 +12,9 @@ velorin_add_test(NAME pdfscan_window_test SOURCES pdfscan_window_test.cpp
                  LIBS velorin_pdfscan velorin_platform_jpeg Qt6::Test
                  ENV "XDG_CONFIG_HOME=${VELORIN_TEST_TMP_ROOT}/pdfscan_window_test/config"
                      "VELORIN_SCREENSHOT_DIR=${CMAKE_BINARY_DIR}/screenshots")
+velorin_add_test(NAME pdfscan_window_save_test SOURCES pdfscan_window_save_test.cpp
+                 LIBS velorin_pdfscan velorin_platform_jpeg Qt6::Test
+                 ENV "XDG_CONFIG_HOME=${VELORIN_TEST_TMP_ROOT}/pdfscan_window_save_test/config")
 # The scan button against the scripted manager, while another window's scan is under way.
 velorin_add_test(NAME pdfscan_scan_overlap_test SOURCES pdfscan_scan_overlap_test.cpp
                  LIBS velorin_pdfscan ${CMAKE_DL_LIBS}

@@ -57,12 +57,6 @@ protected:
     Numbers kept;
 };
 
-ScriptedPage damagedPage() {
-    ScriptedPage page;
-    page.makeDib = [] { return GlobalAlloc(GMEM_MOVEABLE, 10); };  // less than a header
-    return page;
-}
-
 }  // namespace
 
 TEST_F(AcquiredPages, EveryWayABatchEndsKeepsItsGoodPagesAndNamesTheRest) {
@@ -79,7 +73,7 @@ TEST_F(AcquiredPages, EveryWayABatchEndsKeepsItsGoodPagesAndNamesTheRest) {
     const Case cases[] = {
         {"bad last page",
          [](ScriptedManager& m) {
-             m.batches = {{ScriptedPage{}, ScriptedPage{}, damagedPage()}};
+             m.batches = {{ScriptedPage{}, ScriptedPage{}, DamagedPage()}};
          },
          {},
          {1, 2},
@@ -88,7 +82,7 @@ TEST_F(AcquiredPages, EveryWayABatchEndsKeepsItsGoodPagesAndNamesTheRest) {
          nullptr},
         {"bad middle page",
          [](ScriptedManager& m) {
-             m.batches = {{ScriptedPage{}, damagedPage(), ScriptedPage{}}};
+             m.batches = {{ScriptedPage{}, DamagedPage(), ScriptedPage{}}};
          },
          {},
          {1, 3},
@@ -116,12 +110,7 @@ TEST_F(AcquiredPages, EveryWayABatchEndsKeepsItsGoodPagesAndNamesTheRest) {
         {"exception from the manager",
          [&](ScriptedManager& m) {
              m.batches = {Pages({D, D, D})};
-             m.hook = [n = 0](const ScriptedCall& call,
-                              TW_MEMREF) mutable -> std::optional<TW_UINT16> {
-                 if (call.name == "NATIVEXFER" && ++n == 2)
-                     throw std::runtime_error("driver fault");
-                 return std::nullopt;
-             };
+             m.hook = RaiseAtTransfer(2);
          },
          {},
          {1},

@@ -1,6 +1,5 @@
 // One acquisition: the chain of start-up steps, the modal loop, the native transfers and the
 // list of acquired DIBs.
-#include <exception>
 #include <string>
 
 #include "platform/system/windows.h"
@@ -75,12 +74,9 @@ HGLOBAL TWAIN_AcquireImages(HWND window, uint32_t pixelTypeMask) {
             disabled = true;
             TWAIN_RunAcquireLoop();
         }
-    } catch (const std::exception& error) {
-        s.lastDib = nullptr;
-        TWAIN_ReportException(error.what());
     } catch (...) {
         s.lastDib = nullptr;
-        TWAIN_ReportException(nullptr);
+        TWAIN_ReportCaughtException();
     }
     if (disabled) EnableWindow(window, 1);
     TWAIN_TearDown(window);

@@ -4,7 +4,6 @@
 
 #include <QStringList>
 #include <algorithm>
-#include <exception>
 #include <new>
 #include <optional>
 
@@ -107,11 +106,8 @@ std::optional<TPageTrouble> takePage(TAcquiredPage& page, const TPageHandler& ha
         return TPageTrouble::TooLarge;
     } catch (const std::bad_alloc&) {
         return TPageTrouble::TooLarge;
-    } catch (const std::exception& error) {
-        if (!reported) TWAIN_ReportException(error.what());
-        reported = true;
     } catch (...) {
-        if (!reported) TWAIN_ReportException(nullptr);
+        if (!reported) TWAIN_ReportCaughtException();
         reported = true;
     }
     return TPageTrouble::Error;

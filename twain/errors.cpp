@@ -1,5 +1,6 @@
 // The error note, the texts of the layer's codes and its three message boxes.
 #include <QString>
+#include <exception>
 #include <string>
 
 #include "platform/ui/dialogs.h"
@@ -118,9 +119,20 @@ void TWAIN_ReportLastError(const char* message) {
 }
 
 void TWAIN_ReportException(const char* what) {
-    std::string text = "An unexpected error occurred";
+    // The caught text is often the operator's own (a file error in Russian): so are these words.
+    std::string text = "Непредвиденная ошибка";
     if (what && *what) text += std::string(": ") + what;
     TWAIN_ReportLastError(text.c_str());
+}
+
+void TWAIN_ReportCaughtException() {
+    try {
+        throw;
+    } catch (const std::exception& error) {
+        TWAIN_ReportException(error.what());
+    } catch (...) {
+        TWAIN_ReportException(nullptr);
+    }
 }
 
 void TWAIN_CheckInvariant(int condition) {

@@ -332,10 +332,8 @@ void TWAIN_TearDown(HWND window) {
         TWAIN_DetachSource();
         TWAIN_DisconnectManager(window);
         TWAIN_ReleaseManagerLibrary();
-    } catch (const std::exception& error) {
-        TWAIN_ReportException(error.what());
     } catch (...) {
-        TWAIN_ReportException(nullptr);
+        TWAIN_ReportCaughtException();
     }
     TWAIN_AbandonSession();
     TWAIN_DestroyProxyWindow();

@@ -2,7 +2,6 @@
 #include <QApplication>
 #include <QWidget>
 #include <cstring>
-#include <exception>
 #include <string>
 
 #include "platform/system/windows.h"
@@ -100,13 +99,9 @@ int TWAIN_SelectImageSource(HWND window) {
             TWAIN_DisconnectManager(window);
             TWAIN_ReleaseManagerLibrary();
         }
-    } catch (const std::exception& error) {
-        result = 0;
-        TWAIN_ReportException(error.what());
-        TWAIN_TearDown(window);
     } catch (...) {
         result = 0;
-        TWAIN_ReportException(nullptr);
+        TWAIN_ReportCaughtException();
         TWAIN_TearDown(window);
     }
     TWAIN_AbandonSession();
@@ -123,12 +118,9 @@ int TWAIN_EnumerateSources(void (*visit)(const char*, int, void*), void* context
     int count = -1;
     try {
         count = listSources(window, visit, context);
-    } catch (const std::exception& error) {
-        count = -1;
-        TWAIN_ReportException(error.what());
     } catch (...) {
         count = -1;
-        TWAIN_ReportException(nullptr);
+        TWAIN_ReportCaughtException();
     }
     TWAIN_TearDown(window);
     s.busy = false;

@@ -27,8 +27,8 @@ int TWAIN_ManagerPresent();
 int TWAIN_LayerVersion();
 int TWAIN_CurrentState();
 
-// Beyond the drawn layer, for the command-line tool: the product name that the attach step asks
-// the manager for; null or empty means the default source, which is all the windows ever use.
+// Beyond the windows' own calls, for the command-line tool: the product name that the attach
+// step asks the manager for; null or empty means the default source, all the windows ever use.
 void TWAIN_SetSourceProductName(const char* productName);
 // Lists the manager's sources for the command-line tool: visit is called once per source with
 // its product name and whether it is the manager's default. Returns the number of sources, or
@@ -64,6 +64,8 @@ const char* TWAIN_ConditionCodeText(int code);
 void TWAIN_ReportLastError(const char* message);
 // The report box for an exception caught at the layer's boundary (what: its text, or null).
 void TWAIN_ReportException(const char* what);
+// The same for the exception being handled; called inside a catch block only.
+void TWAIN_ReportCaughtException();
 void TWAIN_WarningBox(const char* text);
 void TWAIN_CheckInvariant(int condition);
 
@@ -82,7 +84,7 @@ int TWAIN_TransferCount();
 int TWAIN_TransferOutcome(int index);
 // Nonzero while an acquisition, a selection or a listing runs; another one is refused then.
 int TWAIN_OperationRunning();
-// Beyond the drawn layer, for callers that take each page as soon as its transfer completes
+// Beyond the windows' own calls, for callers that take each page as soon as its transfer completes
 // (velorin-scan): while a receiver is set, every page that would go into the list is handed to
 // it, in order, on the acquiring thread, and its slot stays empty; the receiver owns the DIB
 // from then on and frees it with TWAIN_FreeDib. The result of TWAIN_AcquireImages is still the

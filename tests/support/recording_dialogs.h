@@ -8,6 +8,16 @@
 
 #include "platform/ui/dialogs.h"
 
+// A seam's answer to a box: IDOK for a message; for a question the next of replies (true: "Да"),
+// taken from the front, and past them fallback.
+inline int AnswerBox(const MessageBoxRequest& request, std::vector<bool>& replies, int fallback) {
+    if (request.buttons != TMsgButtons::YesNo) return IDOK;
+    if (replies.empty()) return fallback;
+    const bool yes = replies.front();
+    replies.erase(replies.begin());
+    return yes ? IDYES : IDNO;
+}
+
 struct TRecordingDialogs {
     std::vector<MessageBoxRequest> boxes;
     std::vector<FileDialogRequest> dialogs;
@@ -17,11 +27,7 @@ struct TRecordingDialogs {
     int questionAnswer = IDYES;
     DialogSeam seam{[this](const MessageBoxRequest& r) {
                         boxes.push_back(r);
-                        if (r.buttons != TMsgButtons::YesNo) return IDOK;
-                        if (replies.empty()) return questionAnswer;
-                        const bool yes = replies.front();
-                        replies.erase(replies.begin());
-                        return yes ? IDYES : IDNO;
+                        return AnswerBox(r, replies, questionAnswer);
                     },
                     [this](const FileDialogRequest& r) {
                         dialogs.push_back(r);

@@ -7,6 +7,8 @@
 
 #include <deque>
 #include <initializer_list>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -78,6 +80,23 @@ protected:
             pages.push_back(page);
         }
         return pages;
+    }
+
+    // A page whose block is smaller than a DIB header: the layer's check refuses it.
+    static ScriptedPage DamagedPage() {
+        ScriptedPage page;
+        page.makeDib = [] { return GlobalAlloc(GMEM_MOVEABLE, 10); };
+        return page;
+    }
+
+    // A manager hook that raises "driver fault" from the given native transfer (1: the first).
+    static decltype(ScriptedManager::hook) RaiseAtTransfer(int transfer) {
+        return [transfer, n = 0](const ScriptedCall& call,
+                                 TW_MEMREF) mutable -> std::optional<TW_UINT16> {
+            if (call.name == "NATIVEXFER" && ++n == transfer)
+                throw std::runtime_error("driver fault");
+            return std::nullopt;
+        };
     }
 
     std::vector<QString> BoxTexts() const {
