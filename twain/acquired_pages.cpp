@@ -113,30 +113,38 @@ std::optional<TPageTrouble> takePage(TAcquiredPage& page, const TPageHandler& ha
     return TPageTrouble::Error;
 }
 
+// Another scan is running: the list belongs to it, so nothing is acquired.
+bool refusedWhileAnotherRuns(TAcquisitionOutcome& outcome) {
+    outcome.refused = TWAIN_OperationRunning() != 0;
+    return outcome.refused;
+}
+
+// Notes the transfers of the acquisition that delivered no page as its problems; the numbers of
+// those that did, in order.
+std::vector<int> noteLostTransfers(TAcquisitionOutcome& outcome) {
+    std::vector<int> delivered;
+    for (int i = 0; i < TWAIN_TransferCount(); ++i) {
+        const int result = TWAIN_TransferOutcome(i);
+        if (result == TWAIN_XFER_DELIVERED)
+            delivered.push_back(i + 1);
+        else
+            outcome.AddProblem({i + 1, troubleOf(result), {}});
+    }
+    return delivered;
+}
+
 }  // namespace
 
 TAcquisitionOutcome AcquirePages(HWND window, uint32_t pixelTypeMask,
                                  const TPageHandler& handlePage) {
     TAcquisitionOutcome outcome;
-    // The list belongs to the scan that is running.
-    if (TWAIN_OperationRunning()) {
-        outcome.refused = true;
-        return outcome;
-    }
+    if (refusedWhileAnotherRuns(outcome)) return outcome;
     // The result only says how the last page went: the pages are the list's, whatever it is.
     TWAIN_AcquireImages(window, pixelTypeMask);
     const int count = TWAIN_ImageCount();
     outcome.delivered = count;
-
-    // The list's pages are the delivered transfers, in order; the others are problems already.
-    std::vector<int> numbers;
-    for (int i = 0; i < TWAIN_TransferCount(); ++i) {
-        const int result = TWAIN_TransferOutcome(i);
-        if (result == TWAIN_XFER_DELIVERED)
-            numbers.push_back(i + 1);
-        else
-            outcome.AddProblem({i + 1, troubleOf(result), {}});
-    }
+    // The list's pages are the delivered transfers, in order.
+    const std::vector<int> numbers = noteLostTransfers(outcome);
 
     bool reported = false;
     for (int i = 0; i < count; ++i) {
@@ -181,18 +189,12 @@ void receiveArrivingPage(HGLOBAL dib, void* context) {
 TAcquisitionOutcome AcquirePagesAsTheyArrive(HWND window, uint32_t pixelTypeMask,
                                              const TPageHandler& handlePage) {
     TAcquisitionOutcome outcome;
-    if (TWAIN_OperationRunning()) {
-        outcome.refused = true;
-        return outcome;
-    }
+    if (refusedWhileAnotherRuns(outcome)) return outcome;
     TArrivingPages arriving{&handlePage, &outcome};
     TWAIN_SetPageReceiver(receiveArrivingPage, &arriving);
     TWAIN_AcquireImages(window, pixelTypeMask);
     TWAIN_SetPageReceiver(nullptr, nullptr);
-    for (int i = 0; i < TWAIN_TransferCount(); ++i) {
-        const int result = TWAIN_TransferOutcome(i);
-        if (result != TWAIN_XFER_DELIVERED) outcome.AddProblem({i + 1, troubleOf(result), {}});
-    }
+    noteLostTransfers(outcome);
     return outcome;
 }
 

@@ -35,7 +35,7 @@ void TWAIN_SetSourceProductName(const char* productName);
 // -1 when the manager could not be loaded or opened. Refused (-1) inside another operation.
 int TWAIN_EnumerateSources(void (*visit)(const char* productName, int isDefault, void* context),
                            void* context);
-// Beyond the drawn layer, for the command-line tool: called in state 4 of every acquisition,
+// An extension for the command-line tool: called in state 4 of every acquisition,
 // after the pixel types and before the source is enabled, to put the tool's settings to the
 // source. A zero result ends the acquisition there without a box (the hook has said why).
 // Null takes the hook away.
