@@ -28,7 +28,8 @@ std::vector<TPdfFrm*> OfferAbandonedPages(QWidget* owner, const std::function<in
     if (count == 0) return opened;
 
     if (!AskYesNo(owner, qs(AbandonedPagesQuestion(count)), QString())) {
-        const bool remove = AskYesNo(owner, qs(DeleteAbandonedPagesQuestion(count)), QString());
+        const bool remove =
+            AskYesNo(owner, qs(DeleteAbandonedPagesQuestion(count)), QString(), TDefaultAnswer::No);
         // Kept ones are released with their locks and offered at the next start.
         if (remove)
             for (TAbandonedPages& session : sessions) RemoveAbandonedRecord(session, true);

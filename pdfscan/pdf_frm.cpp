@@ -254,7 +254,8 @@ void TPdfFrm::closeEvent(QCloseEvent* event) {
 void TPdfFrm::FormClose(QCloseEvent* event) {
     // Closing deletes the pages' cache files: pages that were not saved are lost unless the
     // operator says so.
-    if (!saved_ && PageCount() > 0 && !AskYesNo(this, CloseQuestion(PageCount()), windowTitle())) {
+    if (!saved_ && PageCount() > 0 &&
+        !AskYesNo(this, CloseQuestion(PageCount()), windowTitle(), TDefaultAnswer::No)) {
         event->ignore();
         return;
     }
@@ -474,8 +475,8 @@ void TPdfFrm::pbPaint() {
 bool TPdfFrm::askSaveWithout(const std::vector<int>& unreadable) {
     // The question waits for the operator, not the save: the plain cursor meanwhile.
     QApplication::setOverrideCursor(Qt::ArrowCursor);
-    const bool yes =
-        AskYesNo(this, QString::fromStdString(UnreadablePagesQuestion(unreadable)), QString());
+    const bool yes = AskYesNo(this, QString::fromStdString(UnreadablePagesQuestion(unreadable)),
+                              QString(), TDefaultAnswer::No);
     QApplication::restoreOverrideCursor();
     return yes;
 }

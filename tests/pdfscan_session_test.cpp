@@ -170,6 +170,7 @@ TEST_F(PdfSession, TheOfferOpensKeepsOrDeletesThePages) {
             ASSERT_EQ(dialogs.boxes.size(), 2u);
             EXPECT_EQ(dialogs.boxes[1].text.toStdString(),
                       "Удалить несохранённые страницы прошлого сеанса (3)?");
+            EXPECT_EQ(dialogs.boxes[1].defaultAnswer, TDefaultAnswer::No) << "Enter keeps them";
         }
         ASSERT_EQ(windows.size(), c.opened ? 2u : 0u);
         if (c.opened) {

@@ -454,6 +454,7 @@ TEST_F(PdfScanWindow, ClosingAWindowWithPagesAsksFirst) {
     EXPECT_EQ(messages[0].text,
               QStringLiteral("Закрыть окно? Несохранённые страницы (3) будут удалены."));
     EXPECT_EQ(messages[0].buttons, TMsgButtons::YesNo);
+    EXPECT_EQ(messages[0].defaultAnswer, TDefaultAnswer::No) << "Enter keeps the pages";
     EXPECT_EQ(messages[0].owner, window.data());
     for (const std::string& path : paths) EXPECT_TRUE(std::filesystem::exists(path));
 

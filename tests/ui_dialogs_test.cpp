@@ -194,10 +194,16 @@ TEST(CreateMessageBox, OverAHiddenOwnerCentredOnTheScreen) {
 TEST(AskYesNo, TrueForYesAlone) {
     struct Case {
         const char* name;
-        const char* press;  // a button's text, or "" for Escape
+        const char* press;  // a button's text, "" for Escape, "\n" for Enter
         bool expected;
+        TDefaultAnswer defaultAnswer = TDefaultAnswer::Yes;
     };
-    const Case cases[] = {{"Да", "Да", true}, {"Нет", "Нет", false}, {"Escape", "", false}};
+    const Case cases[] = {{"Да", "Да", true},
+                          {"Нет", "Нет", false},
+                          {"Escape", "", false},
+                          {"Enter, Да the default", "\n", true},
+                          {"Enter, Нет the default", "\n", false, TDefaultAnswer::No},
+                          {"Да where Нет is the default", "Да", true, TDefaultAnswer::No}};
     QWidget owner;
     owner.show();
     for (const Case& c : cases) {
@@ -209,15 +215,16 @@ TEST(AskYesNo, TrueForYesAlone) {
             ASSERT_NE(box, nullptr);
             shownText = box->text();
             for (QAbstractButton* button : box->buttons()) buttons << button->text();
-            if (*c.press == 0) {
-                QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-                QApplication::sendEvent(box, &escape);
+            if (*c.press == 0 || *c.press == '\n') {
+                QKeyEvent key(QEvent::KeyPress, *c.press ? Qt::Key_Return : Qt::Key_Escape,
+                              Qt::NoModifier);
+                QApplication::sendEvent(box, &key);
                 return;
             }
             for (QAbstractButton* button : box->buttons())
                 if (button->text() == QString::fromUtf8(c.press)) button->click();
         });
-        EXPECT_EQ(AskYesNo(&owner, "Удалить?", ""), c.expected);
+        EXPECT_EQ(AskYesNo(&owner, "Удалить?", "", c.defaultAnswer), c.expected);
         EXPECT_EQ(shownText, QString::fromUtf8("Удалить?"));
         EXPECT_EQ(buttons, (QStringList{QString::fromUtf8("Да"), QString::fromUtf8("Нет")}));
     }

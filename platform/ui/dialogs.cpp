@@ -106,7 +106,7 @@ TStayOnTopWindowsLowered::~TStayOnTopWindowsLowered() {
 
 std::unique_ptr<QMessageBox> CreateMessageBox(QWidget* owner, const QString& text,
                                               const QString& caption, TMsgIcon icon,
-                                              TMsgButtons buttons) {
+                                              TMsgButtons buttons, TDefaultAnswer defaultAnswer) {
     // The window system puts the program's name into an empty title; one blank shows empty.
     const QString title = caption.isEmpty() ? QStringLiteral(" ") : caption;
     auto box =
@@ -114,7 +114,7 @@ std::unique_ptr<QMessageBox> CreateMessageBox(QWidget* owner, const QString& tex
     if (buttons == TMsgButtons::YesNo) {
         QPushButton* yes = box->addButton(QStringLiteral("Да"), QMessageBox::YesRole);
         QPushButton* no = box->addButton(QStringLiteral("Нет"), QMessageBox::NoRole);
-        box->setDefaultButton(yes);
+        box->setDefaultButton(defaultAnswer == TDefaultAnswer::No ? no : yes);
         box->setEscapeButton(no);
     } else {
         box->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
@@ -194,14 +194,16 @@ int ShowMessageBox(QWidget* owner, const QString& text, const QString& caption, 
     return IDOK;
 }
 
-bool AskYesNo(QWidget* owner, const QString& text, const QString& caption) {
+bool AskYesNo(QWidget* owner, const QString& text, const QString& caption,
+              TDefaultAnswer defaultAnswer) {
     if (const DialogSeam* seam = installedSeam(); seam && seam->messageBox) {
         MessageBoxRequest request{owner, text, caption, TMsgIcon::Question};
         request.buttons = TMsgButtons::YesNo;
+        request.defaultAnswer = defaultAnswer;
         return seam->messageBox(request) == IDYES;
     }
-    std::unique_ptr<QMessageBox> box =
-        CreateMessageBox(owner, text, caption, TMsgIcon::Question, TMsgButtons::YesNo);
+    std::unique_ptr<QMessageBox> box = CreateMessageBox(owner, text, caption, TMsgIcon::Question,
+                                                        TMsgButtons::YesNo, defaultAnswer);
     const QPointer<QMessageBox> alive(box.get());
     const TStayOnTopWindowsLowered lowered(box.get());
     box->exec();

@@ -19,6 +19,8 @@ class QWindow;
 enum class TMsgIcon { None, Information, Warning, Error, Question };
 
 enum class TMsgButtons { Ok, YesNo };
+// The button of a question that Enter presses: "Нет" where "Да" would throw pages away.
+enum class TDefaultAnswer { Yes, No };
 
 constexpr int IDOK = 1;
 constexpr int IDCANCEL = 2;
@@ -31,6 +33,7 @@ struct MessageBoxRequest {
     QString caption;
     TMsgIcon icon = TMsgIcon::None;
     TMsgButtons buttons = TMsgButtons::Ok;
+    TDefaultAnswer defaultAnswer = TDefaultAnswer::Yes;  // of a question
 };
 
 enum class TFileDialogKind { Save, SavePicture, Open };
@@ -67,7 +70,8 @@ void SetDialogSeam(const DialogSeam* seam);
 int ShowMessageBox(QWidget* owner, const QString& text, const QString& caption,
                    TMsgIcon icon = TMsgIcon::None);
 // A question with the buttons "Да" and "Нет"; true for "Да". Closing the box answers "Нет".
-bool AskYesNo(QWidget* owner, const QString& text, const QString& caption);
+bool AskYesNo(QWidget* owner, const QString& text, const QString& caption,
+              TDefaultAnswer defaultAnswer = TDefaultAnswer::Yes);
 // The chosen file name, or nothing when the user cancelled.
 std::optional<QString> RunFileDialog(const FileDialogRequest& request);
 // The real dialog RunFileDialog shows when no seam answers: filter, default suffix, overwrite
@@ -77,7 +81,8 @@ std::unique_ptr<QFileDialog> CreateFileDialog(const FileDialogRequest& request);
 // whole program without one), captioned exactly as asked.
 std::unique_ptr<QMessageBox> CreateMessageBox(QWidget* owner, const QString& text,
                                               const QString& caption, TMsgIcon icon,
-                                              TMsgButtons buttons = TMsgButtons::Ok);
+                                              TMsgButtons buttons = TMsgButtons::Ok,
+                                              TDefaultAnswer defaultAnswer = TDefaultAnswer::Yes);
 // Call before a modal window is shown: while a stay-on-top window of the program is open, the
 // modal window and the boxes it raises in turn come above it, so nothing that blocks the
 // program is hidden behind one.
