@@ -78,6 +78,13 @@ protected:
         form->show();
         return form;
     }
+    // A PDF window opened from form that has scanned once (null when none opened).
+    static QPointer<TPdfFrm> scanIntoNewPdfWindow(TForm1& form) {
+        form.PngSpeedButton2->click();
+        QPointer<TPdfFrm> pdf = form.findChild<TPdfFrm*>();
+        if (pdf) pdf->PngSpeedButton1Click();
+        return pdf;
+    }
     void autoSaveInto(TForm1& form, const fs::path& folder, const char* baseName) {
         if (!form.cbAutoSave->isChecked()) form.cbAutoSave->click();
         form.cb->SetText(QString::fromStdString(folder.string()));
@@ -437,10 +444,8 @@ TEST_F(ScanCommand, ClosingTheMainWindowEndsTheProgramAndItsPdfWindowsDeleteThei
     scanner("pages=2;width=64;height=48");
     writeSettings("[Scanner]\nHideUI=1\n");
     auto form = start();
-    form->PngSpeedButton2->click();
-    QPointer<TPdfFrm> pdf = form->findChild<TPdfFrm*>();
+    const QPointer<TPdfFrm> pdf = scanIntoNewPdfWindow(*form);
     ASSERT_TRUE(pdf);
-    pdf->PngSpeedButton1Click();
     const std::vector<std::string> pages = pdf->PagePaths();
     ASSERT_EQ(pages.size(), 2u);
     seam_.questionAnswer = IDYES;  // the PDF window's "Закрыть окно?"
@@ -471,10 +476,8 @@ TEST_F(ScanCommand, APdfWindowKeptOpenKeepsTheMainWindowOpen) {
     scanner("pages=2;width=64;height=48");
     writeSettings("[Scanner]\nHideUI=1\n");
     auto form = start();
-    form->PngSpeedButton2->click();
-    QPointer<TPdfFrm> pdf = form->findChild<TPdfFrm*>();
+    const QPointer<TPdfFrm> pdf = scanIntoNewPdfWindow(*form);
     ASSERT_TRUE(pdf);
-    pdf->PngSpeedButton1Click();
     const std::vector<std::string> pages = pdf->PagePaths();
     ASSERT_EQ(pages.size(), 2u);
 
