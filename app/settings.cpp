@@ -4,8 +4,8 @@
 
 #include <array>
 
-#include "platform/codepage/shown_text.h"
 #include "platform/ini/ini_file.h"
+#include "platform/streams/error_text.h"
 #include "platform/ui/spin_range.h"
 
 namespace {
@@ -172,6 +172,6 @@ void StoreMainSettings(TIniFile& ini, const TMainSettings& settings) {
 std::optional<std::string> UnusableSettingsFileMessage(const std::string& path) {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode)) return std::nullopt;
-    return "Файл настроек \"" + EscapeControlCharacters(path) +
-           "\" не является обычным файлом и пропущен: действуют настройки по умолчанию.";
+    return "Файл настроек " + ShownFileName(path) +
+           " не является обычным файлом и пропущен: действуют настройки по умолчанию.";
 }

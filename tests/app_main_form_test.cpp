@@ -319,8 +319,8 @@ TEST_F(MainForm, ASettingsFileThatIsNoFileIsPassedOverWithAMessage) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return !seam_.boxes.empty(); }, 5000));
         ASSERT_EQ(seam_.boxes.size(), 1u);
         EXPECT_EQ(seam_.boxes[0].text,
-                  qs("Файл настроек \"") + QString::fromStdString(files_.settings) +
-                      qs("\" не является обычным файлом и пропущен: действуют настройки по "
+                  qs("Файл настроек «") + QString::fromStdString(files_.settings) +
+                      qs("» не является обычным файлом и пропущен: действуют настройки по "
                          "умолчанию."));
         EXPECT_EQ(seam_.boxes[0].owner, form.get());
     }
