@@ -26,6 +26,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/speed_button.h"
 #include "tests/support/recording_dialogs.h"
+#include "tests/support/scan_watchdog.h"
 #include "tests/support/test_application.h"
 #include "twain/twain.h"
 
@@ -184,15 +185,7 @@ TEST_F(ScanCommand, ClosingTheScannerWindowSavesNothingAndSaysNothing) {
     autoSaveInto(*form, scratch_ / "out", "doc");
     ASSERT_FALSE(form->CheckBox4->isChecked());
     bool closedIt = false;
-    // Never hang the suite: a scan still running after 10 s is ended through the quit message.
-    bool watchdogFired = false;
-    QTimer watchdog;
-    watchdog.setSingleShot(true);
-    QObject::connect(&watchdog, &QTimer::timeout, [&] {
-        watchdogFired = true;
-        PostQuitMessage(0);
-    });
-    watchdog.start(10000);
+    TScanWatchdog watchdog;
     // The scanner's window shows inside the scan; close it there as the operator would.
     std::function<void()> closeScannerWindow = [&] {
         for (QWidget* window : QApplication::topLevelWidgets()) {
@@ -207,13 +200,13 @@ TEST_F(ScanCommand, ClosingTheScannerWindowSavesNothingAndSaysNothing) {
                 }
             }
         }
-        if (!watchdogFired) QTimer::singleShot(20, closeScannerWindow);
+        if (!watchdog.Fired()) QTimer::singleShot(20, closeScannerWindow);
     };
     QTimer::singleShot(20, closeScannerWindow);
     form->PngSpeedButton1->click();
-    watchdog.stop();
+    watchdog.Stop();
     EXPECT_TRUE(closedIt);
-    EXPECT_FALSE(watchdogFired) << "the scan did not end when its window was closed";
+    EXPECT_FALSE(watchdog.Fired()) << "the scan did not end when its window was closed";
     EXPECT_TRUE(outFiles().empty());
     EXPECT_TRUE(seam_.boxes.empty());
     EXPECT_TRUE(form->isEnabled());
@@ -370,17 +363,10 @@ TEST_F(ScanCommand, HiddenScanWhoseLastPageIsLostSavesTheOthersAndNamesIt) {
         auto form = start();
         autoSaveInto(*form, scratch_ / "out", "doc");
         // A hidden source never asks to be closed: a scan still running after 10 s has hung.
-        bool watchdogFired = false;
-        QTimer watchdog;
-        watchdog.setSingleShot(true);
-        QObject::connect(&watchdog, &QTimer::timeout, [&] {
-            watchdogFired = true;
-            PostQuitMessage(0);
-        });
-        watchdog.start(10000);
+        TScanWatchdog watchdog;
         form->PngSpeedButton1->click();
-        watchdog.stop();
-        EXPECT_FALSE(watchdogFired) << "the batch did not end";
+        watchdog.Stop();
+        EXPECT_FALSE(watchdog.Fired()) << "the batch did not end";
         EXPECT_TRUE(form->isEnabled());
         const int saved = int(outFiles().size());
         EXPECT_EQ(saved, std::string(c.scanner).find("1,3") != std::string::npos ? 1 : 2);

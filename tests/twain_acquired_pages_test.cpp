@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/gdi/bitmap.h"
+#include "tests/support/scan_watchdog.h"
 #include "tests/support/twain_fixture.h"
 #include "twain/acquired_pages.h"
 
@@ -30,14 +31,7 @@ protected:
     TAcquisitionOutcome Scan(const std::function<void(const TAcquiredPage&)>& before = {},
                              bool asTheyArrive = false) {
         kept.clear();
-        bool hung = false;
-        QTimer watchdog;
-        watchdog.setSingleShot(true);
-        QObject::connect(&watchdog, &QTimer::timeout, [&] {
-            hung = true;
-            PostQuitMessage(0);
-        });
-        watchdog.start(10000);
+        const TScanWatchdog watchdog;
         TBitmap bitmap;
         const TPageHandler handler = [&](TAcquiredPage& page) {
             if (asTheyArrive) {
@@ -50,7 +44,7 @@ protected:
         };
         TAcquisitionOutcome outcome = asTheyArrive ? AcquirePagesAsTheyArrive(window, 0, handler)
                                                    : AcquirePages(window, 0, handler);
-        EXPECT_FALSE(hung) << "the batch did not end";
+        EXPECT_FALSE(watchdog.Fired()) << "the batch did not end";
         return outcome;
     }
 
