@@ -36,7 +36,7 @@ TScanMode ModeOf(TW_UINT32 pixelType) {
 }
 
 // Enough helpers to keep up with an application that only stores the pages it is handed.
-constexpr int kPagesAhead = 4;
+constexpr int kPagesAhead = 2;
 
 bool SameFormat(const TPageFormat& a, const TPageFormat& b) {
     return a.width == b.width && a.height == b.height && a.dpi == b.dpi && a.mode == b.mode;

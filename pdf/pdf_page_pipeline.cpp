@@ -39,28 +39,33 @@ void TPdfPagePipeline::placeFinished() {
     }
 }
 
-void TPdfPagePipeline::Add(PageJob job, std::size_t rawBytes) {
+void TPdfPagePipeline::WaitForRoom(std::size_t rawBytes) {
     // What is done already goes into the document first, so its memory is free for more.
     for (;;) {
         placeFinished();
         std::unique_lock lock(mutex_);
-        if (roomFor(rawBytes)) break;
+        if (roomFor(rawBytes)) return;
         if (!inFlight_.front()->finished) {
             // The oldest page holds the room, or another page will free some first.
             const int before = running_;
             done_.wait(lock, [&] { return running_ < before || inFlight_.front()->finished; });
         }
     }
+}
+
+void TPdfPagePipeline::Add(PageJob job, std::size_t rawBytes) {
+    WaitForRoom(rawBytes);
     auto slot = std::make_shared<Slot>();
     slot->index = addedCount_;
     slot->settings.quality = document_.JpegQuality;
     slot->settings.fingerprint = !document_.NoImageFingerprint;
     slot->job = std::move(job);
-    std::function<void()> work = [this, slot, rawBytes] {
+    const bool moreToCome = slot->index + 1 < expectedPages_;
+    std::function<void()> work = [this, slot, rawBytes, moreToCome] {
         // A page alone leaves the other cores waiting: it may take them for strips.
         {
             std::lock_guard lock(mutex_);
-            slot->settings.encoderThreads = running_ == 1 ? 0 : 1;
+            slot->settings.encoderThreads = running_ == 1 && !moreToCome ? 0 : 1;
         }
         try {
             slot->kept = slot->job(slot->settings, slot->page);

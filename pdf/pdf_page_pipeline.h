@@ -47,11 +47,19 @@ public:
     void SetPlacedPage(PlacedPage placed) { placed_ = std::move(placed); }
     void SetMemoryBudget(std::size_t bytes) { memoryBudget_ = bytes; }
     void SetRawBudget(std::size_t bytes) { rawBudget_ = bytes; }
+    // How many pages the caller is going to add, when it knows: a page that starts alone is
+    // split into strips over the idle cores only when no more are to come, so the first of a
+    // known list does not hold up the rest in page order.
+    void ExpectPages(int pages) { expectedPages_ = pages; }
 
     // One page, at the document's JpegQuality of this moment (not 0); rawBytes: what the job
     // holds until it is done (the page's pixels), 0 when unknown. Places the pages that are
     // done in order; waits while the workers or the raw budget are all taken.
     void Add(PageJob job, std::size_t rawBytes = 0);
+    // Places the pages that are done in order and returns once a page of rawBytes would be let
+    // in without waiting: a caller that waits here before taking its next page from the scanner
+    // holds no page the workers cannot start on yet.
+    void WaitForRoom(std::size_t rawBytes);
     // Places every page still in flight.
     void Finish();
     // Pages placed so far (those left out not counted).
@@ -73,6 +81,7 @@ private:
     PlacedPage placed_;
     std::size_t memoryBudget_ = DefaultMemoryBudget;
     std::size_t rawBudget_ = UnlimitedRaw;
+    int expectedPages_ = 0;
 
     std::mutex mutex_;
     std::condition_variable done_;

@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <unordered_map>
+#include <utility>
 
 #include "platform/system/page_spill.h"
 #include "platform/system/velorin_system.h"
@@ -86,39 +87,70 @@ void* mapBlock(size_t bytes, size_t* mapped) {
     return data;
 }
 
-// The last freed page mapping, kept for the next page of its size: where pages are freed as
-// they are taken (velorin-scan hands each one to a worker and frees it once encoded), the next
+// The last few freed page mappings, kept for the next pages of their size: where pages are freed
+// as they are taken (velorin-scan hands each one to a worker and frees it once encoded), the next
 // page is written into memory already faulted in instead of paying the kernel's zero-fill
-// again, which costs a fifth of encoding the page.
-struct KeptMapping {
+// again, which costs a fifth of encoding the page. Workers free pages in bursts while the
+// scanner's next pages are allocated in between, so one kept mapping would miss every fourth
+// page or so; three keep up with a pool of fifteen. Keeping them costs no peak memory while the
+// pages are of one size, since a new mapping is made only when none of its size is kept. They are
+// let go with the last page alive, so a program between scans holds none.
+constexpr int kKeptMappings = 3;
+
+struct KeptMappings {
     std::mutex mutex;
-    void* data = nullptr;
-    size_t length = 0;
+    void* data[kKeptMappings] = {};
+    size_t length[kKeptMappings] = {};
+    int alive = 0;  // own page mappings in use, kept ones not counted
 };
 
-KeptMapping& keptMapping() {
+KeptMappings& keptMappings() {
     // Never destroyed: blocks may be freed from static destructors at exit.
-    static KeptMapping* kept = new KeptMapping;
+    static KeptMappings* kept = new KeptMappings;
     return *kept;
 }
 
 void* takeKeptMapping(size_t length) {
-    KeptMapping& kept = keptMapping();
+    KeptMappings& kept = keptMappings();
     std::lock_guard lock(kept.mutex);
-    if (!kept.data || kept.length != length) return nullptr;
-    void* data = kept.data;
-    kept.data = nullptr;
-    return data;
+    for (int i = 0; i < kKeptMappings; ++i) {
+        if (kept.data[i] && kept.length[i] == length) {
+            void* data = kept.data[i];
+            kept.data[i] = nullptr;
+            ++kept.alive;
+            return data;
+        }
+    }
+    return nullptr;
+}
+
+void countNewMapping() {
+    KeptMappings& kept = keptMappings();
+    std::lock_guard lock(kept.mutex);
+    ++kept.alive;
 }
 
 void keepOrUnmap(void* data, size_t length) {
-    KeptMapping& kept = keptMapping();
+    KeptMappings& kept = keptMappings();
+    std::pair<void*, size_t> unmapped[kKeptMappings] = {};
     {
         std::lock_guard lock(kept.mutex);
-        std::swap(data, kept.data);
-        std::swap(length, kept.length);
+        if (--kept.alive > 0) {
+            // A free slot, else the last one's: the newest mapping is kept.
+            int slot = 0;
+            while (slot < kKeptMappings - 1 && kept.data[slot]) ++slot;
+            std::swap(data, kept.data[slot]);
+            std::swap(length, kept.length[slot]);
+        } else {
+            for (int i = 0; i < kKeptMappings; ++i) {
+                unmapped[i] = {kept.data[i], kept.length[i]};
+                kept.data[i] = nullptr;
+            }
+        }
     }
     if (data) munmap(data, length);
+    for (const auto& [mapping, bytes] : unmapped)
+        if (mapping) munmap(mapping, bytes);
 }
 
 void* allocateInMemory(uint32_t flags, size_t bytes, size_t* mapped) {
@@ -128,7 +160,9 @@ void* allocateInMemory(uint32_t flags, size_t bytes, size_t* mapped) {
             if (flags & GMEM_ZEROINIT) std::memset(data, 0, bytes);
             return data;
         }
-        return mapBlock(bytes, mapped);
+        void* data = mapBlock(bytes, mapped);
+        if (data) countNewMapping();
+        return data;
     }
     return (flags & GMEM_ZEROINIT) ? std::calloc(1, bytes) : std::malloc(bytes);
 }

@@ -1,5 +1,7 @@
 #include "platform/threads/work_pool.h"
 
+#include <malloc.h>
+
 #include <system_error>
 
 #include "platform/threads/usable_cores.h"
@@ -55,6 +57,13 @@ void TWorkPool::run() {
 }
 
 TWorkPool& TWorkPool::Shared() {
-    static TWorkPool* pool = new TWorkPool(0);
+    static TWorkPool* pool = [] {
+        // The C library would give every worker a heap of its own, and each keeps the few
+        // megabytes of its last page's encoding for good: with a worker per core that is tens
+        // of megabytes nobody uses. One heap for all gives them back; encoding a page allocates
+        // only a handful of times, so the workers do not wait on it.
+        mallopt(M_ARENA_MAX, 1);
+        return new TWorkPool(0);
+    }();
     return *pool;
 }
