@@ -1,5 +1,6 @@
 #include "pdf/pdf_encoded_page.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "platform/gdi/bitmap.h"
@@ -36,6 +37,18 @@ TEncodedJpegPage EncodeJpegRows(const uint8_t* topRow, std::ptrdiff_t rowStride,
     TEncodedJpegPage page;
     page.width = width;
     page.height = height;
+    // The fingerprint is mixed from the rows the encoder has just read, while they are in the
+    // cache, instead of in a pass of its own over the whole page afterwards.
+    const bool fingerprint = settings.fingerprint && width > 0 && height > 0;
+    TPdfFingerprint mixed = FingerprintSeed(24);
+    int rowsMixed = 0;  // the rows from the top mixed in, in order
+    const std::size_t rowBytes = std::size_t(std::max(width, 0)) * 3;
+    const TJpegRowsRead mixRows = [&](int top, int count) {
+        if (top != rowsMixed) return;  // not the next rows: the pass afterwards is made instead
+        for (int y = top; y < top + count; ++y)
+            MixFingerprintChunk(mixed, topRow + std::ptrdiff_t(y) * rowStride, rowBytes);
+        rowsMixed = top + count;
+    };
     // As the picture of an empty bitmap: nothing to encode, and the same when unavailable.
     page.empty = width <= 0 || height <= 0 || !GdiplusAvailable();
     if (page.empty) {
@@ -43,13 +56,15 @@ TEncodedJpegPage EncodeJpegRows(const uint8_t* topRow, std::ptrdiff_t rowStride,
     } else {
         try {
             page.jpeg = EncodeJpegBgrToMemory(topRow, rowStride, width, height, settings.quality,
-                                              settings.encoderThreads);
+                                              settings.encoderThreads, {},
+                                              fingerprint ? mixRows : TJpegRowsRead());
             page.encoded = true;
         } catch (const std::exception&) {
             page.encoded = false;
         }
     }
-    if (settings.fingerprint && width > 0 && height > 0)
-        page.fingerprint = Bgr24RowsFingerprint(topRow, rowStride, width, height);
+    if (fingerprint)
+        page.fingerprint =
+            rowsMixed == height ? mixed : Bgr24RowsFingerprint(topRow, rowStride, width, height);
     return page;
 }

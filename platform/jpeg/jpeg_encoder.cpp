@@ -34,10 +34,15 @@ void trapError(j_common_ptr cinfo) {
 
 void quiet(j_common_ptr, int) {}
 
+// Rows handed to the library at a time when someone is told of them: one MCU row of its colour
+// sampling, about 120 KB of an A4 300-dpi page, which the cache still holds when it is told.
+constexpr JDIMENSION kRowsReadAtATime = 16;
+
 // Only plain data lives in this frame, so leaving it by longjmp skips no destructor.
 // components: 3 for BGR rows, 1 for grey ones; dpi > 0 is written as the JFIF density.
 bool encode(ErrorTrap& trap, JSAMPROW* rows, int width, int height, int quality, int components,
-            TJpegDensity density, unsigned char** data, unsigned long* size) {
+            TJpegDensity density, const TJpegRowsRead* rowsRead, unsigned char** data,
+            unsigned long* size) {
     jpeg_compress_struct cinfo;
     cinfo.err = jpeg_std_error(&trap.manager);
     trap.manager.error_exit = trapError;
@@ -61,8 +66,12 @@ bool encode(ErrorTrap& trap, JSAMPROW* rows, int width, int height, int quality,
     }
     jpeg_start_compress(&cinfo, TRUE);
     while (cinfo.next_scanline < cinfo.image_height) {
-        jpeg_write_scanlines(&cinfo, rows + cinfo.next_scanline,
-                             cinfo.image_height - cinfo.next_scanline);
+        const JDIMENSION top = cinfo.next_scanline;
+        const JDIMENSION left = cinfo.image_height - top;
+        jpeg_write_scanlines(&cinfo, rows + top,
+                             rowsRead ? std::min(left, kRowsReadAtATime) : left);
+        if (rowsRead && cinfo.next_scanline > top)
+            (*rowsRead)(int(top), int(cinfo.next_scanline - top));
     }
     jpeg_finish_compress(&cinfo);
     jpeg_destroy_compress(&cinfo);
@@ -71,7 +80,8 @@ bool encode(ErrorTrap& trap, JSAMPROW* rows, int width, int height, int quality,
 
 // The whole image in one call of the library.
 std::string encodeWhole(const uint8_t* firstRow, std::ptrdiff_t stride, int width, int height,
-                        int quality, int components, TJpegDensity density) {
+                        int quality, int components, TJpegDensity density,
+                        const TJpegRowsRead* rowsRead = nullptr) {
     // The library reads the bitmap's own rows; it never writes through these pointers.
     std::vector<JSAMPROW> rows(static_cast<std::size_t>(height));
     for (int y = 0; y < height; ++y) {
@@ -80,8 +90,8 @@ std::string encodeWhole(const uint8_t* firstRow, std::ptrdiff_t stride, int widt
     ErrorTrap trap{};
     unsigned char* data = nullptr;
     unsigned long size = 0;
-    const bool ok =
-        encode(trap, rows.data(), width, height, quality, components, density, &data, &size);
+    const bool ok = encode(trap, rows.data(), width, height, quality, components, density, rowsRead,
+                           &data, &size);
     std::string out;
     if (ok) {
         try {
@@ -148,7 +158,8 @@ bool encodeInStrips(const uint8_t* firstRow, std::ptrdiff_t stride, int width, i
 }  // namespace
 
 std::string EncodeJpegBgrToMemory(const uint8_t* firstRow, std::ptrdiff_t stride, int width,
-                                  int height, int quality, int threads, TJpegDensity density) {
+                                  int height, int quality, int threads, TJpegDensity density,
+                                  const TJpegRowsRead& rowsRead) {
     if (width <= 0 || height <= 0 || !firstRow) {
         throw EInvalidGraphic("Cannot encode an empty image as JPEG");
     }
@@ -156,9 +167,12 @@ std::string EncodeJpegBgrToMemory(const uint8_t* firstRow, std::ptrdiff_t stride
     std::string out;
     if (threads == 0) threads = UsableCores();
     if (threads > 1 &&
-        encodeInStrips(firstRow, stride, width, height, quality, threads, density, out))
+        encodeInStrips(firstRow, stride, width, height, quality, threads, density, out)) {
+        if (rowsRead) rowsRead(0, height);
         return out;
-    return encodeWhole(firstRow, stride, width, height, quality, 3, density);
+    }
+    return encodeWhole(firstRow, stride, width, height, quality, 3, density,
+                       rowsRead ? &rowsRead : nullptr);
 }
 
 std::string EncodeJpegGrayToMemory(const uint8_t* firstRow, std::ptrdiff_t stride, int width,

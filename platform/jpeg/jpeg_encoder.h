@@ -3,6 +3,7 @@
 // file on in one write.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 // The resolution a JPEG file states in its JFIF header, dots per inch across and down; without
@@ -12,13 +13,20 @@ struct TJpegDensity {
     bool Given() const { return x > 0 && y > 0 && x <= 65535 && y <= 65535; }
 };
 
+// Told of rows [top, top + count) once the library has read them, every row once, top first:
+// a caller that makes a pass of its own over the rows makes it while they are still in the
+// cache. Called on the encoding thread; must not throw.
+using TJpegRowsRead = std::function<void(int top, int count)>;
+
 // Raises EInvalidGraphic for an empty image or one the library refuses (too large).
 // threads: how many threads a large image may be split over in strips (joined into the very
 // bytes of one call); 1 encodes it whole on the caller's thread, as a worker of the page pool
-// does when other pages keep the other cores busy; 0 takes every usable core.
+// does when other pages keep the other cores busy; 0 takes every usable core. rowsRead, when
+// given, is told of all the rows before the call returns (of a page in strips, of all of them
+// at the end), and of some of them only when it raises.
 std::string EncodeJpegBgrToMemory(const uint8_t* firstRow, std::ptrdiff_t stride, int width,
                                   int height, int quality, int threads = 0,
-                                  TJpegDensity density = {});
+                                  TJpegDensity density = {}, const TJpegRowsRead& rowsRead = {});
 // One component: rows of 8-bit grey values, encoded whole on the caller's thread.
 std::string EncodeJpegGrayToMemory(const uint8_t* firstRow, std::ptrdiff_t stride, int width,
                                    int height, int quality);
