@@ -83,6 +83,7 @@ TAtomicFileWriter::TAtomicFileWriter(const std::string& path, TAtomicFileOptions
     ::close(fd);
     try {
         stream_ = std::make_unique<TFileStream>(tempPath_, fmOpenReadWrite);
+        if (options.writeOutAsWritten) stream_->WriteOutAsWritten();
     } catch (...) {
         ::unlink(tempPath_.c_str());
         throw;

@@ -16,6 +16,9 @@ struct TAtomicFileOptions {
     // The new file is the owner's alone (0600); otherwise it takes the replaced file's mode,
     // or the umask's for a new name.
     bool privateFile = false;
+    // The file is to be committed durably and may be long: it goes to the disk while it is
+    // written, so the commit's sync does not start on all of it at the end.
+    bool writeOutAsWritten = false;
 };
 
 class TAtomicFileWriter {

@@ -4,10 +4,15 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <system_error>
+
 #include "platform/streams/error_text.h"
 #include "platform/streams/streams.h"
 
 namespace {
+
+// How much a stream that writes out as it goes lets gather before it starts the disk on it.
+constexpr int64_t kWriteOutEvery = int64_t(8) << 20;
 
 [[noreturn]] void raiseOpenFailure(bool creating, const std::string& path, int error) {
     if (creating) throw EFCreateError(FileErrorText(TFileAction::Create, path, error), error);
@@ -83,6 +88,7 @@ TFileStream::TFileStream(const std::string& path, uint32_t mode) : path_(path) {
 }
 
 TFileStream::~TFileStream() {
+    endWriteOut();
     if (fd_ >= 0) ::close(fd_);
 }
 
@@ -118,7 +124,32 @@ int64_t TFileStream::Write(const void* buffer, int64_t count) {
         }
         done += put;
     }
+    if (writeOut_ && (notWrittenOut_ += done) >= kWriteOutEvery) {
+        // The disk starts on the new data at once; the sync that makes it durable begins when
+        // the one under way is done.
+        notWrittenOut_ = 0;
+        ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+        if (!writingOut_) startWriteOut();
+    }
     return done;
+}
+
+void TFileStream::startWriteOut() {
+    endWriteOut();
+    writingOut_ = true;
+    try {
+        writeOutThread_ = std::thread([this] {
+            // A failure is the file's: the sync in Flush might not see it again, so it is kept.
+            if (::fdatasync(fd_) != 0 && errno != EINVAL && errno != EROFS) writeOutError_ = errno;
+            writingOut_ = false;
+        });
+    } catch (const std::system_error&) {
+        writingOut_ = false;  // no thread: the data goes at the Flush, as without this
+    }
+}
+
+void TFileStream::endWriteOut() {
+    if (writeOutThread_.joinable()) writeOutThread_.join();
 }
 
 int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin) {
@@ -129,6 +160,8 @@ int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin) {
 }
 
 void TFileStream::Flush() {
+    endWriteOut();
+    if (const int error = writeOutError_.exchange(0)) raiseWriteFailure(path_, error);
     if (::fdatasync(fd_) != 0 && errno != EINVAL && errno != EROFS) {
         raiseWriteFailure(path_, errno);
     }

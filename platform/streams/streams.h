@@ -1,8 +1,10 @@
 #pragma once
 // Byte streams: the file stream (with exclusive create) and the memory stream.
+#include <atomic>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 enum class TSeekOrigin { soBeginning, soCurrent, soEnd };
@@ -80,11 +82,23 @@ public:
     int64_t Seek(int64_t offset, TSeekOrigin origin) override;
     // Flushes to the file; raises EWriteError when the system reports a failure (full disk).
     void Flush();
+    // From now on the data goes to the disk while more is written, a few megabytes behind (a
+    // sync on a thread of its own), so a Flush at the end of a long file waits only for the
+    // last of it.
+    void WriteOutAsWritten() { writeOut_ = true; }
     const std::string& FileName() const { return path_; }
 
 private:
+    void startWriteOut();
+    void endWriteOut();  // waits for the sync under way
+
     std::string path_;
     int fd_ = -1;
+    bool writeOut_ = false;
+    int64_t notWrittenOut_ = 0;  // bytes written since the disk was last started on them
+    std::thread writeOutThread_;
+    std::atomic<bool> writingOut_{false};
+    std::atomic<int> writeOutError_{0};  // a sync's failure, for Flush to raise
 };
 
 class TMemoryStream : public TStream {
