@@ -1,5 +1,6 @@
 #include "pdf/pdf_document.h"
 
+#include "pdf/pdf_save_ahead.h"
 #include "pdf/pdf_stream.h"
 #include "pdf/screen_dpi.h"
 #include "platform/codepage/codepage.h"

@@ -13,6 +13,7 @@
 //             doc.Canvas()->DrawXObject(0, 0, page->PageWidth(), page->PageHeight(), name);
 //   if (!doc.SaveToFile(path)) show doc.LastSaveError();
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -114,6 +115,22 @@ public:
     virtual void SaveToStreamDirectPageFlush();
     void SaveToStreamDirectEnd();
 
+    // SaveToFile's file, written while the pages are still being added, for a caller that
+    // knows how many are coming (the PDF window's save): the file is on its way to the disk
+    // when the last page is in. The bytes are those SaveToFile writes. The head of the file
+    // (header, catalog, information, page tree) changes with every page, so it is written
+    // last, into room left at the start for it as it will be with `pages` pages of an image
+    // each; the objects after it go out as soon as their page is complete. Called once the
+    // first page is complete; the file is made then, and when it cannot be, nothing is
+    // written ahead and SaveToFileAheadEnd saves as SaveToFile does.
+    void SaveToFileAheadBegin(const std::string& fileName, int pages);
+    // Once each further page is complete (image drawn): writes the pages before it.
+    void SaveToFileAheadPage();
+    // Writes the rest, as SaveToFile: true when the whole file is in place, else false with
+    // LastSaveError. Where the head came out longer or shorter than its room (pages left out,
+    // pages sharing an image), the file is written once more, whole, from what was written.
+    bool SaveToFileAheadEnd();
+
     TPdfXref& Xref() { return *xref_; }
     TPdfTrailer& Trailer() { return *trailer_; }
     int CodePage() const { return codePage_; }
@@ -122,9 +139,18 @@ public:
     uint8_t FileVersion() const { return 0; }
 
 private:
+    struct TAheadFile;
+
     void reset();
     void writeHeader(TPdfWrite& writer);
     void refuseSecondSave(const char* operation) const;
+    void noteSaveError(const std::exception_ptr& error);
+    int firstBodyObject() const;
+    std::string headBytes(std::vector<int64_t>& offsets);
+    int64_t predictedHeadLength(int pages);
+    void writeBodyBelow(int objectNumber);
+    void writeCrossReference(TPdfWrite& writer);
+    bool finishAhead();
 
     std::unique_ptr<TPdfXref> xref_;
     std::unique_ptr<TPdfTrailer> trailer_;
@@ -134,6 +160,8 @@ private:
     TPdfDictionary* pagesNode_ = nullptr;
     std::unique_ptr<TPdfCanvas> canvas_;
     std::vector<TPdfPage*> pages_;
+    // Before the writer: the writer goes first, as it writes into the ahead file's stream.
+    std::unique_ptr<TAheadFile> ahead_;
     std::unique_ptr<TPdfWrite> saveWriter_;
     bool saveStarted_ = false;
     int defaultPageWidth_ = 595;

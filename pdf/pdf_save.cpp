@@ -1,43 +1,11 @@
 // Saving a document: header, every object in number order, the cross-reference table and
 // the trailer, in one forward pass through the output buffer.
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 
 #include "pdf/pdf_document.h"
+#include "pdf/pdf_file_target.h"
 #include "platform/streams/atomic_file.h"
-#include "platform/streams/error_text.h"
 #include "platform/streams/streams.h"
-
-namespace {
-
-// Holds the lock of the file a save replaces, so a file another of our programs holds
-// exclusively is refused as before, though the new file takes its name by a rename. Opened
-// without following a link or waiting on a pipe; anything but a regular file is not held.
-class TReplacedFileLock {
-public:
-    explicit TReplacedFileLock(const std::string& path)
-        : fd_(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)) {
-        struct stat info {};
-        if (fd_ < 0 || ::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) return;
-        if (::flock(fd_, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
-            throw EFCreateError(FileErrorText(TFileAction::Create, path, EWOULDBLOCK), EWOULDBLOCK);
-        }
-    }
-    ~TReplacedFileLock() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    TReplacedFileLock(const TReplacedFileLock&) = delete;
-    TReplacedFileLock& operator=(const TReplacedFileLock&) = delete;
-
-private:
-    int fd_;
-};
-
-}  // namespace
 
 bool TPdfDocument::SaveToFile(const std::string& fileName) {
     lastSaveError_.clear();
@@ -50,21 +18,29 @@ bool TPdfDocument::SaveToFile(const std::string& fileName) {
         // of it is on disk: a full disk or a kill leaves the earlier file whole and nothing
         // else behind. A link at the name is replaced, never written through.
         const TReplacedFileLock held(fileName);
-        TAtomicFileWriter file(fileName, {.replaceLink = true, .inPlaceFallback = false});
+        TAtomicFileWriter file(fileName, PdfFileOptions());
         SaveToStream(file.Stream());
         // A full disk or a failed write on a network folder may show only when the data goes
         // to disk, and the caller deletes the pages' sources once this returns true.
         file.Commit(/*durable=*/true);
         return true;
-    } catch (const EStreamError& error) {
-        lastSaveErrno_ = error.SystemError() != 0 ? error.SystemError() : errno;
-        lastSaveError_ = error.what();
-    } catch (const std::exception& error) {
-        lastSaveError_ = error.what();
+    } catch (...) {
+        noteSaveError(std::current_exception());
+    }
+    return false;
+}
+
+void TPdfDocument::noteSaveError(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const EStreamError& failure) {
+        lastSaveErrno_ = failure.SystemError() != 0 ? failure.SystemError() : errno;
+        lastSaveError_ = failure.what();
+    } catch (const std::exception& failure) {
+        lastSaveError_ = failure.what();
     } catch (...) {
         lastSaveError_ = "Unknown error";
     }
-    return false;
 }
 
 void TPdfDocument::refuseSecondSave(const char* operation) const {
@@ -118,6 +94,10 @@ void TPdfDocument::SaveToStreamDirectEnd() {
         entry.Offset = writer.CurrentOffset();
         entry.Target->WriteValueTo(writer);
     }
+    writeCrossReference(writer);
+}
+
+void TPdfDocument::writeCrossReference(TPdfWrite& writer) {
     trailer_->SetStartXref(writer.CurrentOffset());
     xref_->WriteTable(writer);
     trailer_->Dictionary().NumberByKey("Size")->Value = xref_->EntryCount();

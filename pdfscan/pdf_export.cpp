@@ -60,6 +60,20 @@ void TPdfPageWriter::Add(int jpegQuality, TPdfPagePipeline::PageJob job, std::si
     pipeline_->Add(std::move(job), rawBytes);
 }
 
+void TPdfPageWriter::SaveWhileAdding(const std::string& target, int pages) {
+    savingWhileAdding_ = true;
+    pipeline_->SetPlacedPage([this, target, pages](int, const TEncodedJpegPage&) {
+        if (document_->PageList().size() == 1) {
+            document_->SaveToFileAheadBegin(target, pages);
+            // The images go to the file a page after they are placed: none waits for it in
+            // memory or in an unnamed file.
+            pipeline_->SetMemoryBudget(~std::size_t(0));
+        } else {
+            document_->SaveToFileAheadPage();
+        }
+    });
+}
+
 int TPdfPageWriter::Finish() {
     pipeline_->Finish();
     return pipeline_->PagesPlaced();
@@ -74,7 +88,8 @@ PdfExportResult TPdfPageWriter::Save(const std::string& target) {
         result.error = "ни одна страница не найдена в кэше";
         return result;
     }
-    result.saved = document_->SaveToFile(target);
+    result.saved =
+        savingWhileAdding_ ? document_->SaveToFileAheadEnd() : document_->SaveToFile(target);
     if (!result.saved)
         result.error = PdfSaveFailureReason(document_->LastSaveErrno(), document_->LastSaveError());
     return result;
@@ -93,6 +108,8 @@ PdfExportResult WritePagesAsPdf(const std::vector<std::string>& cachePaths,
     std::mutex unreadableMutex;
     std::vector<int> unreadable;
     TPdfPageWriter writer(pool);
+    writer.SaveWhileAdding(target, int(cachePaths.size()));
+    writer.Pipeline().ExpectPages(int(cachePaths.size()));
     for (std::size_t i = 0; i < cachePaths.size(); ++i) {
         const std::string& path = cachePaths[i];
         const int number = int(i) + 1;

@@ -45,6 +45,11 @@ public:
     // EPdfInvalidOperation) passes to the Add, Finish or Save that places it.
     void Add(int jpegQuality, TPdfPagePipeline::PageJob job, std::size_t rawBytes = 0);
     TPdfPagePipeline& Pipeline() { return *pipeline_; }
+    // The file is written while the pages come, from the first placed on, for `pages` pages
+    // (a guess that costs only time when wrong): Save then only ends it. Takes the pipeline's
+    // placed-page call. Until Save the pages go to a new file beside target, which replaces
+    // it only then and is gone when the writer ends without saving.
+    void SaveWhileAdding(const std::string& target, int pages);
     // Places the pages still in flight; the pages in the document.
     int Finish();
     // Finish, then writes the file (replaced when it exists); when no page was kept, nothing
@@ -54,6 +59,7 @@ public:
 private:
     std::unique_ptr<TPdfDocument> document_;
     std::unique_ptr<TPdfPagePipeline> pipeline_;
+    bool savingWhileAdding_ = false;
 };
 
 // cachePaths: the pages' BMP files in page order, each read and encoded on a worker of the
