@@ -11,6 +11,12 @@
 TEncodedJpegPage EncodeJpegPage(TBitmap& bitmap, const TJpegPageSettings& settings) {
     if (bitmap.PixelFormat() == pfDevice || bitmap.PixelFormat() == pfCustom)
         bitmap.SetPixelFormat(pf24bit);
+    // A 24-bit page is encoded from its rows as they stand, its fingerprint mixed on the way.
+    if (bitmap.PixelFormat() == pf24bit && !bitmap.Empty()) {
+        const TBitmap& rows = bitmap;
+        return EncodeJpegRows(rows.ScanLine(0), std::ptrdiff_t(rows.BytesPerScanLine()),
+                              rows.Width(), rows.Height(), settings);
+    }
     TEncodedJpegPage page;
     page.width = bitmap.Width();
     page.height = bitmap.Height();
