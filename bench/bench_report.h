@@ -45,6 +45,16 @@ inline TBenchTimes BenchSince(const TBenchTimes& start) {
 }
 
 // Peak resident memory of this process so far, MiB.
+// The median wall and the median CPU time of several runs, each on its own.
+inline TBenchTimes MedianTimes(std::vector<TBenchTimes> runs) {
+    if (runs.empty()) return {};
+    const std::size_t middle = runs.size() / 2;
+    std::sort(runs.begin(), runs.end(), [](auto& a, auto& b) { return a.wall < b.wall; });
+    const double wall = runs[middle].wall;
+    std::sort(runs.begin(), runs.end(), [](auto& a, auto& b) { return a.cpu < b.cpu; });
+    return {wall, runs[middle].cpu};
+}
+
 inline double BenchPeakMiB() {
     rusage self{};
     getrusage(RUSAGE_SELF, &self);

@@ -5,12 +5,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "bench/bench_report.h"
 
 struct TChildRun {
     double seconds = 0;
@@ -46,6 +49,23 @@ inline TChildRun RunChild(const std::vector<std::string>& argv,
                         usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
     result.peakKiB = usage.ru_maxrss;
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+// Runs of one command as one figure: the median wall and CPU time (each on its own, so one busy
+// moment of the machine does not decide either), the highest peak and the first failure.
+inline TChildRun MedianOf(const std::vector<TChildRun>& runs) {
+    std::vector<TBenchTimes> times;
+    for (const TChildRun& run : runs) times.push_back({run.seconds, run.cpuSeconds});
+    const TBenchTimes median = MedianTimes(times);
+    TChildRun result;
+    result.seconds = median.wall;
+    result.cpuSeconds = median.cpu;
+    result.status = runs.empty() ? -1 : 0;
+    for (const TChildRun& run : runs) {
+        result.peakKiB = std::max(result.peakKiB, run.peakKiB);
+        if (run.status != 0 && result.status == 0) result.status = run.status;
+    }
     return result;
 }
 

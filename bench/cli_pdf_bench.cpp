@@ -1,7 +1,8 @@
 // velorin-scan pdf of 50 and of 200 A4 300-dpi colour pages from the virtual scanner, beside the
 // same pages as PPM files through cjpeg -quality 85 one at a time and through
 // xargs -P <cores> cjpeg, then img2pdf, all in the same run; and the same pinned to 2 cores.
-// Prints wall and CPU time and peak memory of each, the yardsticks, and each goal met or missed.
+// Prints wall and CPU time (medians of three runs) and peak memory of each, the yardsticks, and
+// each goal met or missed.
 //
 //   cli_pdf_bench [small batch] [large batch]     (default 50 and 200)
 #include <sched.h>
@@ -22,6 +23,7 @@
 namespace {
 
 constexpr int Quality = 85;
+constexpr int Runs = 3;
 
 std::string scannerFor(int pages) {
     return "pages=" + std::to_string(pages) + ";width=2480;height=3508;dpi=300;mode=rgb";
@@ -124,20 +126,28 @@ int main(int argc, char** argv) {
     // forks: given back first, so the children's figures are their own.
     gdi_detail::ReleaseKeptPixels();
 
+    // Each figure is the median of a few runs, the three commands taking turns, so that a busy
+    // moment of the machine falls on all of them alike and decides none.
     bool allMet = true;
     double scanSeconds[2] = {0, 0};
     for (int round = 0; round < 2; ++round) {
         const int pages = round == 0 ? small : large;
-        const TChildRun tool = scan(bin, work, pages);
+        const std::string list = writeList(work, ppm, pages);
+        std::vector<TChildRun> tools, serials, parallels;
+        for (int run = 0; run < Runs; ++run) {
+            tools.push_back(scan(bin, work, pages));
+            serials.push_back(serialPipeline(work, list));
+            parallels.push_back(parallelPipeline(work, list, pages, cores));
+        }
+        const TChildRun tool = MedianOf(tools);
         if (tool.status != 0) {
             std::fprintf(stderr, "velorin-scan failed with status %d\n", tool.status);
             return 1;
         }
         scanSeconds[round] = tool.seconds;
-        const std::string list = writeList(work, ppm, pages);
-        const TChildRun serial = serialPipeline(work, list);
-        const TChildRun parallel = parallelPipeline(work, list, pages, cores);
-        std::printf("\n%d pages, %d workers:\n", pages, cores);
+        const TChildRun serial = MedianOf(serials);
+        const TChildRun parallel = MedianOf(parallels);
+        std::printf("\n%d pages, %d workers, median of %d runs:\n", pages, cores, Runs);
         PrintBenchLine("velorin-scan pdf", times(tool), tool.peakKiB / 1024.0);
         PrintBenchLine("cjpeg one at a time", times(serial), serial.peakKiB / 1024.0);
         PrintBenchLine(("xargs -P " + std::to_string(cores) + " cjpeg + img2pdf").c_str(),
@@ -161,10 +171,16 @@ int main(int argc, char** argv) {
     // Two cores: velorin-scan sees two usable cores through its affinity and starts two workers.
     {
         const std::string cpus = "0,1";
-        const TChildRun tool = scan(bin, work, small, cpus);
         const std::string list = writeList(work, ppm, small);
-        const TChildRun parallel = parallelPipeline(work, list, small, 2, cpus);
-        std::printf("\n%d pages pinned to cores %s:\n", small, cpus.c_str());
+        std::vector<TChildRun> tools, parallels;
+        for (int run = 0; run < Runs; ++run) {
+            tools.push_back(scan(bin, work, small, cpus));
+            parallels.push_back(parallelPipeline(work, list, small, 2, cpus));
+        }
+        const TChildRun tool = MedianOf(tools);
+        const TChildRun parallel = MedianOf(parallels);
+        std::printf("\n%d pages pinned to cores %s, median of %d runs:\n", small, cpus.c_str(),
+                    Runs);
         PrintBenchLine("velorin-scan pdf", times(tool), tool.peakKiB / 1024.0);
         PrintBenchLine("xargs -P 2 cjpeg + img2pdf", times(parallel), parallel.peakKiB / 1024.0);
         allMet &= BenchGoal("wall time / xargs -P 2's", tool.seconds / parallel.seconds, 1.1);

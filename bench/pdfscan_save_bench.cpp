@@ -3,12 +3,17 @@
 // cache file. Prints its figures, the yardsticks and each goal met or missed.
 //
 //   pdfscan_save_bench [pages] [scratch folder]     (default 50 pages, A4 at 300 dpi)
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -114,42 +119,75 @@ int main(int argc, char** argv) {
         encodeSeconds += SecondsSince(start);
     }
 
-    // libjpeg-turbo alone on all cores: each thread reads cache files and encodes them, as
-    // the save's workers do.
+    // libjpeg-turbo alone on all cores, each thread reading cache files and encoding them as
+    // the save's workers do, and the save, taking turns a few times: the medians are compared,
+    // so a busy moment of the machine (its disk above all, which the save waits for) decides
+    // neither.
     const int cores = UsableCores();
-    const TBenchTimes allStart = BenchNow();
-    {
-        std::atomic<std::size_t> next{0};
-        std::vector<std::thread> threads;
-        for (int t = 0; t < cores; ++t)
-            threads.emplace_back([&] {
-                TBitmap loaded;
-                for (std::size_t i = next++; i < paths.size(); i = next++) {
-                    loaded.LoadFromFile(paths[i]);
-                    EncodeWithLibjpeg(loaded);
-                }
-            });
-        for (std::thread& thread : threads) thread.join();
+    constexpr int kRuns = 3;
+    std::vector<TBenchTimes> allCoresRuns, saveRuns;
+    for (int run = 0; run < kRuns; ++run) {
+        const TBenchTimes allStart = BenchNow();
+        {
+            std::atomic<std::size_t> next{0};
+            std::vector<std::thread> threads;
+            for (int t = 0; t < cores; ++t)
+                threads.emplace_back([&] {
+                    TBitmap loaded;
+                    for (std::size_t i = next++; i < paths.size(); i = next++) {
+                        loaded.LoadFromFile(paths[i]);
+                        EncodeWithLibjpeg(loaded);
+                    }
+                });
+            for (std::thread& thread : threads) thread.join();
+        }
+        allCoresRuns.push_back(BenchSince(allStart));
+        const TBenchTimes saveStart = BenchNow();
+        const PdfExportResult result =
+            WritePagesAsPdf(paths, folder + "out.pdf", [] { return kQuality; });
+        saveRuns.push_back(BenchSince(saveStart));
+        if (!result.saved) {
+            std::fprintf(stderr, "save failed: %s\n", result.error.c_str());
+            return 1;
+        }
     }
-    const TBenchTimes allCores = BenchSince(allStart);
-
-    const TBenchTimes saveStart = BenchNow();
-    const PdfExportResult result =
-        WritePagesAsPdf(paths, folder + "out.pdf", [] { return kQuality; });
-    const TBenchTimes save = BenchSince(saveStart);
+    const TBenchTimes allCores = MedianTimes(allCoresRuns);
+    const TBenchTimes save = MedianTimes(saveRuns);
     const double saveSeconds = save.wall;
-    if (!result.saved) {
-        std::fprintf(stderr, "save failed: %s\n", result.error.c_str());
-        return 1;
-    }
     const double perPage = saveSeconds / pages;
     const double encodePerPage = encodeSeconds / pages;
-    std::printf("PDF of %d A4 300-dpi colour pages, quality %d (%.1f MB file), %d usable cores:\n",
-                pages, kQuality, std::filesystem::file_size(folder + "out.pdf") / 1e6, cores);
+    std::printf(
+        "PDF of %d A4 300-dpi colour pages, quality %d (%.1f MB file), %d usable cores, median of "
+        "%d runs:\n",
+        pages, kQuality, std::filesystem::file_size(folder + "out.pdf") / 1e6, cores, kRuns);
     PrintBenchLine("the PDF window's save", save, BenchPeakMiB());
     PrintBenchLine("libjpeg-turbo, all cores, with reads", allCores, BenchPeakMiB());
     std::printf("  libjpeg-turbo on one core: %.1f ms a page (%.1f MB); the save: %.1f ms a page\n",
                 encodePerPage * 1e3, encodedBytes / 1e6, perPage * 1e3);
+    // The disk alone: the file's bytes, already in memory, written and synced as the save must.
+    // No save can end before this does, whatever its encoding costs.
+    {
+        std::ifstream in(folder + "out.pdf", std::ios::binary);
+        const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+        std::vector<TBenchTimes> writes;
+        for (int run = 0; run < kRuns; ++run) {
+            const std::string copy = folder + "disk-alone.pdf";
+            const TBenchTimes start = BenchNow();
+            const int fd = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+            const bool written = fd >= 0 &&
+                                 ::write(fd, bytes.data(), bytes.size()) == ssize_t(bytes.size()) &&
+                                 ::fdatasync(fd) == 0;
+            if (fd >= 0) ::close(fd);
+            writes.push_back(BenchSince(start));
+            std::filesystem::remove(copy);
+            if (!written) std::printf("  (the disk's own write failed)\n");
+        }
+        const TBenchTimes disk = MedianTimes(writes);
+        std::printf(
+            "  the disk alone, writing the %.1f MB and syncing them: %.3f s wall (%.2f x "
+            "libjpeg-turbo on all cores)\n",
+            bytes.size() / 1e6, disk.wall, disk.wall / allCores.wall);
+    }
     const bool met =
         BenchGoal("save wall time / libjpeg-turbo on all cores", save.wall / allCores.wall, 1.5);
     BenchGoal("save CPU time / libjpeg-turbo's on all cores", save.cpu / allCores.cpu, 1.2);
