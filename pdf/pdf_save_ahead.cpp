@@ -75,6 +75,7 @@ void TPdfDocument::SaveToFileAheadBegin(const std::string& fileName, int pages) 
         if (stream.Position() != ahead_->headRoom) throw EWriteError("seek", EIO);
         saveWriter_ = std::make_unique<TPdfWrite>(this, stream);
         saveStarted_ = true;
+        ahead_->began = true;
     } catch (...) {
         saveWriter_.reset();
         ahead_->file.reset();
@@ -108,8 +109,9 @@ void TPdfDocument::SaveToFileAheadPage() {
 
 bool TPdfDocument::SaveToFileAheadEnd() {
     if (!ahead_) throw EPdfInvalidOperation("SaveToFileAheadEnd");
-    // Never begun: saved as ever, from the document as it stands.
-    if (!saveStarted_) return SaveToFile(ahead_->fileName);
+    // Never begun: saved as ever, from the document as it stands (or refused as SaveToFile
+    // refuses it).
+    if (!ahead_->began) return SaveToFile(ahead_->fileName);
     // A write ahead failed and said why.
     if (!ahead_->file) return false;
     try {

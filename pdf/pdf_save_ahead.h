@@ -13,6 +13,7 @@
 struct TPdfDocument::TAheadFile {
     std::string fileName;
     std::optional<TReplacedFileLock> held;
+    bool began = false;                       // objects are being written ahead
     std::unique_ptr<TAtomicFileWriter> file;  // none when it could not be made or a write failed
     int64_t headRoom = 0;                     // bytes left for the head at the start of the file
     int firstBody = 0;                        // the first object after the head
