@@ -5,10 +5,10 @@
 #include <cstring>
 #include <future>
 #include <system_error>
-#include <thread>
 
 #include "platform/gdi/bitmap.h"
 #include "platform/gdi/pixel_codec.h"
+#include "platform/threads/usable_cores.h"
 
 namespace gdi_detail {
 namespace {
@@ -360,13 +360,14 @@ int Stretch(const SourceRows& src, StretchRect source, TBitmap& dst, StretchRect
         }
         return drawn;
     };
-    // A page is shrunk in bands on a few threads when nothing is shared but read-only input:
-    // rows read in place and 24 or 32-bit destination pixels written directly.
+    // A page is shrunk in bands on a few threads, no more than the cores the process may use,
+    // when nothing is shared but read-only input: rows read in place and 24 or 32-bit
+    // destination pixels written directly.
     const int64_t work = int64_t(jTo - jFrom) * span;
     const int bands =
         src.ConcurrentRows() && (writer.Bits() == 24 || writer.Bits() == 32) && work >= kBandWork
-            ? int(std::min<int64_t>({kMaxBands, work / kBandWork, jTo - jFrom,
-                                     int64_t(std::max(1u, std::thread::hardware_concurrency()))}))
+            ? int(std::min<int64_t>(
+                  {kMaxBands, work / kBandWork, jTo - jFrom, int64_t(UsableCores())}))
             : 1;
     std::vector<std::future<int>> helpers;
     const int perBand = (jTo - jFrom + bands - 1) / bands;
