@@ -124,6 +124,7 @@ int64_t TFileStream::Write(const void* buffer, int64_t count) {
         }
         done += put;
     }
+    written_ += done;
     if (writeOut_ && (notWrittenOut_ += done) >= kWriteOutEvery) {
         // The disk starts on the new data at once; the sync that makes it durable begins when
         // the one under way is done.
@@ -139,8 +140,16 @@ void TFileStream::startWriteOut() {
     writingOut_ = true;
     try {
         writeOutThread_ = std::thread([this] {
-            // A failure is the file's: the sync in Flush might not see it again, so it is kept.
-            if (::fdatasync(fd_) != 0 && errno != EINVAL && errno != EROFS) writeOutError_ = errno;
+            // Syncs again while more was written meanwhile, so the disk never waits for the next
+            // few megabytes. A failure is the file's: the sync in Flush might not see it again,
+            // so it is kept.
+            for (int64_t synced = -1; synced != written_.load();) {
+                synced = written_.load();
+                if (::fdatasync(fd_) != 0 && errno != EINVAL && errno != EROFS) {
+                    writeOutError_ = errno;
+                    break;
+                }
+            }
             writingOut_ = false;
         });
     } catch (const std::system_error&) {

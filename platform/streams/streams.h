@@ -98,6 +98,7 @@ private:
     int64_t notWrittenOut_ = 0;  // bytes written since the disk was last started on them
     std::thread writeOutThread_;
     std::atomic<bool> writingOut_{false};
+    std::atomic<int64_t> written_{0};    // bytes written so far, for the sync's thread
     std::atomic<int> writeOutError_{0};  // a sync's failure, for Flush to raise
 };
 
