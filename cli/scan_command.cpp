@@ -262,15 +262,15 @@ int RunPdfScan(const TScanOptions& options) {
     // Each page goes from the scanner straight to a worker that encodes it and frees it; the
     // document takes the pages in scanning order, so the file does not depend on which worker
     // finished first. A scanner may deliver faster than the pages are encoded: no more than
-    // seven A4 300-dpi colour pages are being encoded, and the next is taken from the scanner
-    // only when a worker can start on it, so a long batch fits in 300 MB (beside the pages a
-    // source makes ahead); their encoding keeps up with a source of about 200 pages a second.
+    // six A4 300-dpi colour pages are being encoded, and the next is taken from the scanner
+    // only when a worker can start on it, so a long batch stays within 300 MB with the pages a
+    // source makes ahead; their encoding keeps up with a source of about 180 pages a second.
     // Before the writer: its end waits for the jobs, which may note a page here.
     std::mutex tooLargeMutex;
     std::vector<int> tooLarge;  // pages a worker could not hold in memory
     std::vector<int> numbers;   // the scanner's number of each page handed to the writer
     TPdfPageWriter writer(TWorkPool::Shared());
-    writer.Pipeline().SetRawBudget(std::size_t(190) << 20);
+    writer.Pipeline().SetRawBudget(std::size_t(165) << 20);
     writer.Pipeline().SetPlacedPage([&](int index, const TEncodedJpegPage& encoded) {
         pageScanned(options, numbers[std::size_t(index)], encoded.width, encoded.height);
     });
