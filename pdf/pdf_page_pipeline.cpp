@@ -24,7 +24,9 @@ TPdfPagePipeline::~TPdfPagePipeline() {
 }
 
 bool TPdfPagePipeline::roomFor(std::size_t rawBytes) {
-    if (inFlight_.size() >= limit_) return false;
+    // Pages done but not placed do not keep a worker from the next page: only the jobs not
+    // finished count against the workers.
+    if (running_ >= int(limit_) || inFlight_.size() >= 2 * limit_) return false;
     if (running_ < 2) return true;
     return rawBudget_ == UnlimitedRaw || rawRunning_ + rawBytes <= rawBudget_;
 }

@@ -4,10 +4,12 @@
 // the one a single thread writes, whichever page finishes first. A page's image is encoded
 // once; an identical earlier page's image is shared as AddBitmapImage shares it.
 //
-// Memory stays bounded whatever the page count: at most one page per worker and one more is
-// in flight, and no more raw page bytes than the raw budget (Add waits for pages to finish
-// past either), and placed images past the memory budget wait for the file in an unnamed file
-// instead of memory.
+// Memory stays bounded whatever the page count: at most one page per worker and one more are
+// being made or wait for a worker, no more raw page bytes than the raw budget, and no more
+// pages than twice that are not yet placed, the ones done waiting for an earlier one (Add waits
+// past any of these); placed images past the memory budget wait for the file in an unnamed
+// file instead of memory. Pages done behind a slow one hold only their encoded bytes, and
+// their workers go on to the next pages.
 #include <condition_variable>
 #include <cstddef>
 #include <deque>

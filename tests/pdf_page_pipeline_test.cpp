@@ -186,6 +186,35 @@ TEST_F(PdfPagePipeline, APageThatFailsIsRaisedAtItsTurnAndLaterPagesAreWaitedFor
     EXPECT_EQ(placed, 1);
 }
 
+// Pages done after a slow first page wait for it in page order, but they leave their workers
+// free: later pages start meanwhile instead of waiting with them for the first.
+TEST_F(PdfPagePipeline, PagesDoneBehindASlowOneLeaveTheirWorkersFree) {
+    TWorkPool pool(2);
+    TPdfDocument document;
+    startDocument(document);
+    document.JpegQuality = 85;
+    // Past the two workers and the one page waiting for them, within the pages done that may
+    // wait for their turn.
+    constexpr int kPages = 6;
+    std::promise<void> lastStarted;
+    std::shared_future<void> last = lastStarted.get_future().share();
+    TPdfPagePipeline pipeline(document, pool);
+    bool lastStartedBeforeTheFirstEnded = false;
+    pipeline.Add([&](const TJpegPageSettings&, TEncodedJpegPage&) {
+        lastStartedBeforeTheFirstEnded =
+            last.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+        return false;
+    });
+    for (int page = 2; page <= kPages; ++page) {
+        pipeline.Add([&, page](const TJpegPageSettings&, TEncodedJpegPage&) {
+            if (page == kPages) lastStarted.set_value();
+            return false;
+        });
+    }
+    pipeline.Finish();
+    EXPECT_TRUE(lastStartedBeforeTheFirstEnded);
+}
+
 // A DIB's bottom-up rows give the bytes and fingerprint of the bitmap painted from them.
 TEST_F(PdfPagePipeline, BottomUpRowsEncodeAsTheirBitmap) {
     const auto pages = makePages({7});
