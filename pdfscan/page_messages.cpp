@@ -1,6 +1,10 @@
 #include "pdfscan/page_messages.h"
 
+#include <exception>
+#include <new>
+
 #include "platform/streams/error_text.h"
+#include "platform/streams/streams.h"
 
 namespace {
 
@@ -41,6 +45,19 @@ std::string UnstoredPagesMessage(const std::vector<int>& numbers, const std::str
 
 std::string CacheFailureReason(int error, const std::string& detail) {
     return error != 0 ? SystemErrorText(error) : detail;
+}
+
+std::optional<std::string> ReasonPageNotStored(const std::function<void()>& store) {
+    try {
+        store();
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const EStreamError& error) {
+        return CacheFailureReason(error.SystemError(), error.what());
+    } catch (const std::exception& error) {
+        return std::string(error.what());
+    }
+    return std::nullopt;
 }
 
 std::string AbandonedPagesQuestion(int count) {

@@ -2,6 +2,8 @@
 // What the PDF window tells the operator about pages it could not keep or read, and about the
 // pages an ended session left. Pages are named by their place in the list (or in the scan),
 // counted from 1.
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,11 @@ std::string UnstoredPagesMessage(const std::vector<int>& numbers, const std::str
 // The reason for a file that could not be written: the system's error number (0: none) in
 // words, else the writer's own message.
 std::string CacheFailureReason(int error, const std::string& detail);
+// Runs store, which puts one scanned page into the cache and the list: nothing when it did,
+// else why not, as UnstoredPagesMessage names it. Running out of memory is passed on, for the
+// page routine names such a page itself ("Страница 2 слишком велика для памяти и не
+// сохранена.").
+std::optional<std::string> ReasonPageNotStored(const std::function<void()>& store);
 
 // At start, for the pages of sessions that ended without closing their windows.
 std::string AbandonedPagesQuestion(int count);

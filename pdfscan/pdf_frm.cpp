@@ -329,14 +329,9 @@ void TPdfFrm::PngSpeedButton1Click() {
             unstored.push_back(page.Number());
             return TPageVerdict::Skipped;
         };
-        try {
-            AddPageBitmap(bitmap);
-        } catch (const EStreamError& error) {
-            // The rest of the scan goes on; the page is named below.
-            return noteUnstored(CacheFailureReason(error.SystemError(), error.what()));
-        } catch (const std::exception& error) {
-            return noteUnstored(error.what());
-        }
+        // The rest of the scan goes on; the page is named below.
+        if (auto why = ReasonPageNotStored([&] { AddPageBitmap(bitmap); }))
+            return noteUnstored(*why);
         return TPageVerdict::Kept;
     });
     if (!self) return;

@@ -9,13 +9,19 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <new>
+#include <optional>
 #include <set>
+#include <stdexcept>
 #include <vector>
 
 #include "pdfscan/page_cache.h"
+#include "pdfscan/page_messages.h"
 #include "pdfscan_test_support.h"
 #include "platform/gdi/bitmap.h"
+#include "platform/streams/error_text.h"
 #include "platform/streams/files.h"
+#include "platform/streams/streams.h"
 
 namespace {
 
@@ -208,4 +214,17 @@ TEST(PdfScanCache, DeletesExactlyTheNamedFiles) {
 
 TEST(PdfScanCache, DefaultFolderIsCashBesideTheExecutable) {
     EXPECT_EQ(DefaultCacheFolder(), ExecutableFolder() + "cash/");
+}
+
+// A page that could not be stored is named with the reason in the operator's words; running
+// out of memory is passed on to the page routine, which names the page as too large for memory
+// instead of showing the allocator's English word.
+TEST(PageNotStored, TheReasonInTheOperatorsWordsAndMemoryPassedOn) {
+    EXPECT_EQ(ReasonPageNotStored([] {}), std::nullopt);
+    EXPECT_EQ(ReasonPageNotStored([] { throw EWriteError("a write failed", ENOSPC); }),
+              SystemErrorText(ENOSPC));
+    EXPECT_EQ(ReasonPageNotStored([] { throw EWriteError("a write failed"); }), "a write failed");
+    EXPECT_EQ(ReasonPageNotStored([] { throw std::runtime_error("the list refused it"); }),
+              "the list refused it");
+    EXPECT_THROW(ReasonPageNotStored([] { throw std::bad_alloc(); }), std::bad_alloc);
 }
