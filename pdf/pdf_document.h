@@ -122,10 +122,12 @@ public:
     // last, into room left at the start for it as it will be with `pages` pages of an image
     // each; the objects after it go out as soon as their page is complete. Called once the
     // first page is complete; the file is made then, and when it cannot be, nothing is
-    // written ahead and SaveToFileAheadEnd saves as SaveToFile does.
-    void SaveToFileAheadBegin(const std::string& fileName, int pages);
-    // Once each further page is complete (image drawn): writes the pages before it.
-    void SaveToFileAheadPage();
+    // written ahead and SaveToFileAheadEnd saves as SaveToFile does. True when the pages are
+    // being written ahead.
+    bool SaveToFileAheadBegin(const std::string& fileName, int pages);
+    // Once each further page is complete (image drawn): writes the pages before it. False when
+    // nothing is written ahead (any more: a write failed, and the end reports it).
+    bool SaveToFileAheadPage();
     // Writes the rest, as SaveToFile: true when the whole file is in place, else false with
     // LastSaveError. Where the head came out longer or shorter than its room (pages left out,
     // pages sharing an image), the file is written once more, whole, from what was written.

@@ -53,15 +53,15 @@ int64_t TPdfDocument::predictedHeadLength(int pages) {
     return now + more + digits(pages) - digits(placed);
 }
 
-void TPdfDocument::SaveToFileAheadBegin(const std::string& fileName, int pages) {
+bool TPdfDocument::SaveToFileAheadBegin(const std::string& fileName, int pages) {
     ahead_ = std::make_unique<TAheadFile>();
     ahead_->fileName = fileName;
     // Whatever stops the file here leaves it to SaveToFileAheadEnd, which saves as SaveToFile
     // does and so says why in its words.
-    if (saveStarted_ || pages_.empty()) return;
+    if (saveStarted_ || pages_.empty()) return false;
     // The head is written from objects that hold no stream: writing one gives its data away.
     for (int i = 1; i < firstBodyObject(); ++i)
-        if (dynamic_cast<TPdfStream*>(xref_->EntryAt(i).Target.get())) return;
+        if (dynamic_cast<TPdfStream*>(xref_->EntryAt(i).Target.get())) return false;
     try {
         ahead_->held.emplace(fileName);
         ahead_->file = std::make_unique<TAtomicFileWriter>(fileName, PdfFileOptions());
@@ -81,6 +81,7 @@ void TPdfDocument::SaveToFileAheadBegin(const std::string& fileName, int pages) 
         ahead_->file.reset();
         ahead_->held.reset();
     }
+    return ahead_->began;
 }
 
 void TPdfDocument::writeBodyBelow(int objectNumber) {
@@ -94,17 +95,19 @@ void TPdfDocument::writeBodyBelow(int objectNumber) {
     ahead_->written = std::max(ahead_->written, objectNumber);
 }
 
-void TPdfDocument::SaveToFileAheadPage() {
-    if (!ahead_ || !ahead_->file || !saveWriter_) return;
+bool TPdfDocument::SaveToFileAheadPage() {
+    if (!ahead_ || !ahead_->file || !saveWriter_) return false;
     try {
         // The page just added may still change; the ones before it are complete.
         writeBodyBelow(pages_.back()->ObjectNumber());
+        return true;
     } catch (...) {
         // Nothing more is written; the end reports why.
         noteSaveError(std::current_exception());
         saveWriter_.reset();
         ahead_->file.reset();
     }
+    return false;
 }
 
 bool TPdfDocument::SaveToFileAheadEnd() {

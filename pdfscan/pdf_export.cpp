@@ -64,12 +64,12 @@ void TPdfPageWriter::SaveWhileAdding(const std::string& target, int pages) {
     savingWhileAdding_ = true;
     pipeline_->SetPlacedPage([this, target, pages](int, const TEncodedJpegPage&) {
         if (document_->PageList().size() == 1) {
-            document_->SaveToFileAheadBegin(target, pages);
             // The images go to the file a page after they are placed: none waits for it in
-            // memory or in an unnamed file.
-            pipeline_->SetMemoryBudget(~std::size_t(0));
-        } else {
-            document_->SaveToFileAheadPage();
+            // memory or in an unnamed file. Without the file they wait as before.
+            if (document_->SaveToFileAheadBegin(target, pages))
+                pipeline_->SetMemoryBudget(~std::size_t(0));
+        } else if (!document_->SaveToFileAheadPage()) {
+            pipeline_->SetMemoryBudget(TPdfPagePipeline::DefaultMemoryBudget);
         }
     });
 }

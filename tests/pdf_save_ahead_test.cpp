@@ -77,14 +77,15 @@ void addPage(TPdfDocument& doc, TBitmap& bitmap, int quality) {
 
 // The pages of the seeds saved ahead for `expected` pages, as the PDF window's save does.
 bool saveAhead(TPdfDocument& doc, const std::vector<int>& seeds, int expected,
-               const std::string& path, int quality = 85, bool noise = false) {
+               const std::string& path, int quality = 85, bool noise = false,
+               bool fileMade = true) {
     startDocument(doc);
     for (std::size_t i = 0; i < seeds.size(); ++i) {
         TBitmap bitmap;
         fillPage(bitmap, seeds[i], noise ? 100 : 16, noise);
         addPage(doc, bitmap, quality);
         if (i == 0)
-            doc.SaveToFileAheadBegin(path, expected);
+            EXPECT_EQ(doc.SaveToFileAheadBegin(path, expected), fileMade);
         else
             doc.SaveToFileAheadPage();
     }
@@ -178,7 +179,7 @@ TEST_F(PdfSaveAhead, AFileThatCannotBeMadeIsReportedAsSaveToFileReportsIt) {
     const fs::path dir = scratch("no-folder");
     const std::string path = (dir / "missing" / "doc.pdf").string();
     TPdfDocument ahead;
-    EXPECT_FALSE(saveAhead(ahead, {1, 2}, 2, path));
+    EXPECT_FALSE(saveAhead(ahead, {1, 2}, 2, path, 85, false, /*fileMade=*/false));
     TPdfDocument plain;
     startDocument(plain);
     TBitmap bitmap;
