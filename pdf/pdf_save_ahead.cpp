@@ -117,17 +117,15 @@ bool TPdfDocument::SaveToFileAheadEnd() {
     if (!ahead_->began) return SaveToFile(ahead_->fileName);
     // A write ahead failed and said why.
     if (!ahead_->file) return false;
+    bool done = false;
     try {
-        const bool done = finishAhead();
-        saveWriter_.reset();
-        ahead_.reset();
-        return done;
+        done = finishAhead();
     } catch (...) {
         noteSaveError(std::current_exception());
     }
     saveWriter_.reset();
     ahead_.reset();
-    return false;
+    return done;
 }
 
 bool TPdfDocument::finishAhead() {

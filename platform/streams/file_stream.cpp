@@ -124,8 +124,9 @@ int64_t TFileStream::Write(const void* buffer, int64_t count) {
         }
         done += put;
     }
+    if (!writeOut_) return done;
     written_ += done;
-    if (writeOut_ && (notWrittenOut_ += done) >= kWriteOutEvery) {
+    if ((notWrittenOut_ += done) >= kWriteOutEvery) {
         // The disk starts on the new data at once; the sync that makes it durable begins when
         // the one under way is done.
         notWrittenOut_ = 0;
