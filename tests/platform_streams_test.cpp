@@ -239,6 +239,28 @@ TEST_F(StreamsTest, AtomicWriterReplacesOnlyOnCommit) {
     EXPECT_THROW(TAtomicFileWriter(path("none/x")), EFCreateError);
 }
 
+// A large file replaced goes after the save, on a thread of its own; what the name and any
+// other name of the old file then hold is as for a small one.
+TEST_F(StreamsTest, AtomicWriterReplacesALargeFile) {
+    for (const bool otherName : {false, true}) {
+        const std::string file = path("large.pdf");
+        fs::remove(file);
+        fs::remove(path("old.pdf"));
+        { std::ofstream(file) << "old"; }
+        fs::resize_file(file, 9 << 20);
+        if (otherName) fs::create_hard_link(file, path("old.pdf"));
+        TAtomicFileWriter writer(file);
+        writer.Stream().WriteBuffer("new", 3);
+        writer.Commit(/*durable=*/true);
+        EXPECT_EQ(slurp(file), "new");
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()),
+                  otherName ? 2 : 1);
+        if (otherName) {
+            EXPECT_EQ(fs::file_size(path("old.pdf")), std::uintmax_t(9) << 20);
+        }
+    }
+}
+
 TEST(ExecutableTest, PathOfThisTest) {
     EXPECT_EQ(ExtractFileName(ExecutableFilePath()), "platform_streams_test");
     EXPECT_EQ(ExecutableFolder() + "platform_streams_test", ExecutableFilePath());

@@ -6,6 +6,8 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "platform/streams/error_text.h"
@@ -39,6 +41,33 @@ void syncFolderOf(const std::string& path) {
     if (fd < 0) return;
     ::fsync(fd);
     ::close(fd);
+}
+
+// Renaming over a file takes its last name, and the system frees its blocks there and then:
+// about 50 ms for a 130 MB document on an ext4 disk, on the thread that saves. Held open, the
+// old file goes when it is closed instead, which a thread of its own does after the save. Small
+// files go at once as before; the descriptor is -1 then.
+constexpr off_t kFreeAfterwardsFrom = off_t(8) << 20;
+
+int holdLargeFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_nlink != 1 ||
+        info.st_size < kFreeAfterwardsFrom) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+void closeAfterwards(int fd) {
+    if (fd < 0) return;
+    try {
+        std::thread([fd] { ::close(fd); }).detach();
+    } catch (const std::system_error&) {
+        ::close(fd);
+    }
 }
 
 }  // namespace
@@ -125,10 +154,13 @@ void TAtomicFileWriter::Commit(bool durable) {
     stream_.reset();
     committed_ = tempPath_.empty();
     if (committed_) return;
+    const int replaced = holdLargeFile(path_);
     if (::rename(tempPath_.c_str(), path_.c_str()) != 0) {
         const int error = errno;
+        if (replaced >= 0) ::close(replaced);
         throw EWriteError(FileErrorText(TFileAction::Write, shownPath_, error), error);
     }
     committed_ = true;
     if (durable) syncFolderOf(path_);
+    closeAfterwards(replaced);
 }
