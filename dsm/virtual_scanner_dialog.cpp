@@ -97,8 +97,13 @@ TVirtualScannerChoice TVirtualScannerDialog::Choice() const {
 void TVirtualScannerDialog::SetBatchRunning(bool running) {
     batchRunning_ = running;
     cancelRequested_ = closeRequested_ = false;
-    scan_->setEnabled(!running);
-    cancel_->setEnabled(running);
+    // The button of the moment takes the focus from the one it replaces before that one is
+    // disabled; the focus would otherwise move on to "Закрыть", and Enter would close the source.
+    QPushButton* now = running ? cancel_ : scan_;
+    QPushButton* before = running ? scan_ : cancel_;
+    now->setEnabled(true);
+    if (focusWidget() == before) now->setFocus();
+    before->setEnabled(false);
 }
 
 void TVirtualScannerDialog::requestClose() {

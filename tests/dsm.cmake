@@ -7,7 +7,7 @@ velorin_add_test(NAME dsm_manager_test SOURCES dsm_manager_test.cpp
 add_dependencies(dsm_manager_test velorin_dsm)
 
 velorin_add_test(NAME dsm_virtual_scanner_test SOURCES dsm_virtual_scanner_test.cpp
-                 LIBS ${VELORIN_DSM_TEST_LIBS})
+                 LIBS ${VELORIN_DSM_TEST_LIBS} Qt6::Test)
 add_dependencies(dsm_virtual_scanner_test velorin_dsm)
 
 # Through the TWAIN layer, as the program scans.

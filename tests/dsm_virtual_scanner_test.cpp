@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QSpinBox>
+#include <QTest>
 #include <QTimer>
 #include <QWindow>
 #include <fstream>
@@ -570,22 +571,35 @@ TEST_F(ScannerWindowTest, CancelOrCloseDuringTheBatchEndsIt) {
         SCOPED_TRACE(c.press);
         OpenScanner("pages=5;width=40;height=30");
         Enable(true);
+        QDialog* dialog = ScannerWindow();
+        ASSERT_NE(dialog, nullptr);
+        QPushButton* scan = FindButton(dialog, QString::fromUtf8("Сканировать"));
+        QPushButton* cancel = FindButton(dialog, QString::fromUtf8("Отмена"));
+        dialog->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+        scan->setFocus();
         Press("Сканировать");
         ASSERT_EQ(NextSourceEvent(), MSG_XFERREADY);
         HGLOBAL dib = nullptr;
         ASSERT_EQ(Transfer(dib), TWRC_XFERDONE);
         GlobalFree(dib);
         ASSERT_EQ(EndTransfer(), 4);
-        // Pressed while the second page is made.
-        QTimer::singleShot(0, [&] { Press(c.press); });
+        // Pressed while the second page is made. The focus went from "Сканировать" to "Отмена",
+        // not to "Закрыть", where Enter would close the source.
+        QWidget* focused = nullptr;
+        QTimer::singleShot(0, [&] {
+            focused = dialog->focusWidget();
+            Press(c.press);
+        });
         EXPECT_EQ(Transfer(dib), c.secondPage);
         if (dib) GlobalFree(dib);
         ASSERT_EQ(EndTransfer(), 0);
         EXPECT_EQ(NextSourceEvent(), c.afterBatch);
-        // The window is ready for another batch.
-        QPushButton* scan = FindButton(ScannerWindow(), QString::fromUtf8("Сканировать"));
+        EXPECT_EQ(focused, cancel);
+        // The window is ready for another batch, its focus back on "Сканировать".
         EXPECT_TRUE(scan->isEnabled());
-        EXPECT_FALSE(FindButton(ScannerWindow(), QString::fromUtf8("Отмена"))->isEnabled());
+        EXPECT_FALSE(cancel->isEnabled());
+        EXPECT_EQ(dialog->focusWidget(), scan);
         Close();
     }
 }
