@@ -480,17 +480,27 @@ void TForm1::clearSavedPagesNote() {
     Label6->setEnabled(false);
 }
 
+std::optional<std::string> TForm1::autoSaveFolder() {
+    if (!RunAutoSaveChecks()) return std::nullopt;
+    if (!cb->Text().endsWith(QLatin1Char(PathDelim))) {
+        cb->SetText(cb->Text() + QLatin1Char(PathDelim));
+    }
+    return cb->Text().toStdString();
+}
+
+PageSaveOptions TForm1::pageSaveOptions(int dpiX, int dpiY) const {
+    PageSaveOptions options = PageSaveOptionsFrom(ControlsState());
+    options.scanDpiX = dpiX;
+    options.scanDpiY = dpiY;
+    return options;
+}
+
 void TForm1::SavePage() {
     std::string path;
     if (cbAutoSave->isChecked()) {
-        if (!RunAutoSaveChecks()) return;
-        if (!cb->Text().endsWith(QLatin1Char(PathDelim))) {
-            cb->SetText(cb->Text() + QLatin1Char(PathDelim));
-        }
-        const std::string folder = cb->Text().toStdString();
-        const std::string base = Edit2->text().toStdString();
-        path = FSaveQueue ? FSaveQueue->NextAutomaticFileName(folder, base)
-                          : NextAutomaticFileName(folder, base);
+        const std::optional<std::string> folder = autoSaveFolder();
+        if (!folder) return;
+        path = NextAutomaticFileName(*folder, Edit2->text().toStdString());
     } else {
         // In the folder of the last saved page, else the user's pictures: never wherever the
         // program happened to be started. The page being saved is shown beside the files.
@@ -503,18 +513,24 @@ void TForm1::SavePage() {
         path = chosen->toStdString();
     }
     try {
-        PageSaveOptions options = PageSaveOptionsFrom(ControlsState());
-        options.scanDpiX = FPageDpiX;
-        options.scanDpiY = FPageDpiY;
-        if (FSaveQueue && cbAutoSave->isChecked()) {
-            FSaveQueue->Save(*PageBitmap, options, path, FPageNumber);
-        } else {
-            savePageAsJpeg(*PageBitmap, options, path);
-        }
+        savePageAsJpeg(*PageBitmap, pageSaveOptions(FPageDpiX, FPageDpiY), path);
         FLastSavedFolder = ExtractFilePath(path);
         FSavedPages.push_back(path);
     } catch (const EInvalidPageSize& error) {
         // This page only: the scan goes on with the next one.
+        ShowMessageBox(this, qs(error.what()), qs(InvalidPageSizeCaption));
+    }
+}
+
+void TForm1::SaveArrivingPage(TAcquiredPage& page, TPageSaveQueue& queue) {
+    // The checks and the messages come page by page, in order, as SavePage's do.
+    const std::optional<std::string> folder = autoSaveFolder();
+    if (!folder) return;
+    try {
+        queue.Save(page, pageSaveOptions(page.DpiX(), page.DpiY()), *folder,
+                   Edit2->text().toStdString());
+        FLastSavedFolder = *folder;
+    } catch (const EInvalidPageSize& error) {
         ShowMessageBox(this, qs(error.what()), qs(InvalidPageSizeCaption));
     }
 }
@@ -529,43 +545,58 @@ void TForm1::CheckBox4Click(QObject* sender) {
 }
 
 void TForm1::Button2Click(QObject*) {
-    if (cbAutoSave->isChecked() && !RunAutoSaveChecks()) return;
-    // Every page the scanner delivered is saved, however the scan ended; SavePage tells the
-    // operator about a page it cannot save.
-    // With automatic names the pages are encoded and written on the pool while the next ones
-    // are painted; names and messages still come page by page, in order, and a page that could
-    // not be written is reported as if it had failed at its turn.
-    std::optional<TPageSaveQueue> queue;
-    if (cbAutoSave->isChecked()) queue.emplace(TWorkPool::Shared());
-    FSaveQueue = queue ? &*queue : nullptr;
-    struct TQueueDone {
-        TPageSaveQueue*& queue;
-        ~TQueueDone() { queue = nullptr; }
-    } queueDone{FSaveQueue};
-    TAcquisitionOutcome outcome = AcquirePages(Handle(), 0, [this](TAcquiredPage& page) {
-        // A fresh bitmap for each page while the previous one may still be being saved.
-        if (FSaveQueue) PageBitmap = std::make_unique<TBitmap>();
-        FPageNumber = page.Number();
-        page.PaintInto(*PageBitmap);
-        FPageDpiX = page.DpiX();
-        FPageDpiY = page.DpiY();
-        SavePage();
-        return TPageVerdict::Kept;
-    });
-    if (queue) reportFailedSaves(queue->Finish(), outcome);
+    if (!cbAutoSave->isChecked()) {
+        // Every page the scanner delivered is saved, however the scan ended, each through its
+        // own save dialog in page order once the scanner is done; SavePage tells the operator
+        // about a page it cannot save.
+        const TAcquisitionOutcome outcome = AcquirePages(Handle(), 0, [this](TAcquiredPage& page) {
+            page.PaintInto(*PageBitmap);
+            FPageDpiX = page.DpiX();
+            FPageDpiY = page.DpiY();
+            SavePage();
+            return TPageVerdict::Kept;
+        });
+        ShowAcquisitionProblems(this, outcome);
+        return;
+    }
+    if (!RunAutoSaveChecks()) return;
+    // With automatic names each page goes, as it arrives, to a worker that makes it into a file;
+    // the files are written in page order while the scanner goes on. A page that could not be
+    // written is reported after the scan, as if it had failed at its turn.
+    TPageSaveQueue queue(TWorkPool::Shared());
+    TAcquisitionOutcome outcome =
+        AcquirePagesAsTheyArrive(Handle(), 0, [this, &queue](TAcquiredPage& page) {
+            SaveArrivingPage(page, queue);
+            return TPageVerdict::Kept;
+        });
+    reportSavedPages(queue.Finish(), outcome);
     ShowAcquisitionProblems(this, outcome);
 }
 
-void TForm1::reportFailedSaves(const std::vector<TFailedPageSave>& failures,
-                               TAcquisitionOutcome& outcome) {
-    if (failures.empty()) return;
+void TForm1::reportSavedPages(const std::vector<TSavedPage>& pages, TAcquisitionOutcome& outcome) {
+    using TResult = TSavedPage::TResult;
     // As a page whose saving raised: the first failure's text in the report box, every failed
     // page in the summary, and only the files written in the note.
-    TWAIN_ReportException(failures.front().message.c_str());
-    for (const TFailedPageSave& failure : failures) {
-        NoteLostAfterKeeping(outcome, failure.pageNumber, TPageTrouble::Error);
-        FSavedPages.erase(std::remove(FSavedPages.begin(), FSavedPages.end(), failure.path),
-                          FSavedPages.end());
+    bool reported = false;
+    for (const TSavedPage& page : pages) {
+        switch (page.result) {
+            case TResult::Written:
+                FSavedPages.push_back(page.path);
+                break;
+            case TResult::WriteFailed:
+                if (!reported) TWAIN_ReportException(page.message.c_str());
+                reported = true;
+                NoteLostAfterKeeping(outcome, page.pageNumber, TPageTrouble::Error);
+                break;
+            case TResult::Damaged:
+                NoteLostAfterKeeping(outcome, page.pageNumber, TPageTrouble::Damaged);
+                break;
+            case TResult::TooLarge:
+                NoteLostAfterKeeping(outcome, page.pageNumber, TPageTrouble::TooLarge);
+                break;
+            case TResult::NotWritten:
+                break;
+        }
     }
 }
 

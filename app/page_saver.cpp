@@ -6,13 +6,27 @@
 #include "platform/gdi/bitmap.h"
 #include "platform/gdi/gdi.h"
 #include "platform/jpeg/jpeg_image.h"
+#include "platform/streams/atomic_file.h"
+#include "platform/streams/streams.h"
 
-ResizePlan savePageAsJpeg(TBitmap& page, const PageSaveOptions& options, const std::string& path,
-                          int encoderThreads) {
+namespace {
+
+// The scan's resolution in proportion to the size written, so the file keeps the paper's size.
+TJpegDensity densityWritten(const PageSaveOptions& options, const ResizePlan& plan, int width,
+                            int height) {
+    if (options.scanDpiX <= 0 || options.scanDpiY <= 0 || width <= 0 || height <= 0) return {};
+    return {int(std::lround(double(options.scanDpiX) * plan.width / width)),
+            int(std::lround(double(options.scanDpiY) * plan.height / height))};
+}
+
+}  // namespace
+
+TEncodedPageFile encodePageAsJpeg(TBitmap& page, const PageSaveOptions& options,
+                                  int encoderThreads) {
     const ResizePlan plan = PlanResize(page.Width(), page.Height(), options);
     if (!plan.Valid()) throw EInvalidPageSize(plan.width, plan.height);
 
-    // Both are released on every way out, an exception from the encoder or the file included.
+    // Both are released on every way out, an exception from the encoder included.
     auto working = std::make_unique<TBitmap>();
     auto jpeg = std::make_unique<TJPEGImage>();
     if (!plan.stretch) {
@@ -27,12 +41,34 @@ ResizePlan savePageAsJpeg(TBitmap& page, const PageSaveOptions& options, const s
     }
     jpeg->Assign(*working);
     jpeg->SetCompressionQuality(options.quality);
-    if (options.scanDpiX > 0 && options.scanDpiY > 0 && page.Width() > 0 && page.Height() > 0)
-        jpeg->SetDensity(
-            {int(std::lround(double(options.scanDpiX) * plan.width / page.Width())),
-             int(std::lround(double(options.scanDpiY) * plan.height / page.Height()))});
+    jpeg->SetDensity(densityWritten(options, plan, page.Width(), page.Height()));
     jpeg->SetEncoderThreads(encoderThreads);
     jpeg->Compress();
-    jpeg->SaveToFile(path);
-    return plan;
+    TMemoryStream encoded;
+    jpeg->SaveToStream(encoded);
+    return {plan, std::string(encoded.Bytes().begin(), encoded.Bytes().end())};
+}
+
+TEncodedPageFile encodeRowsAsJpeg(const uint8_t* topRow, std::ptrdiff_t stride, int width,
+                                  int height, const PageSaveOptions& options, int encoderThreads) {
+    const ResizePlan plan = PlanResize(width, height, options);
+    if (!plan.Valid()) throw EInvalidPageSize(plan.width, plan.height);
+    return {plan,
+            EncodeJpegBgrToMemory(topRow, stride, width, height, options.quality, encoderThreads,
+                                  densityWritten(options, plan, width, height))};
+}
+
+// The whole file is encoded before the target is touched, and it replaces the old file only
+// once written completely: a failure leaves no half page behind.
+void writeJpegFile(const std::string& path, const std::string& jpeg) {
+    TAtomicFileWriter writer(path);
+    writer.Stream().WriteBuffer(jpeg.data(), int64_t(jpeg.size()));
+    writer.Commit();
+}
+
+ResizePlan savePageAsJpeg(TBitmap& page, const PageSaveOptions& options, const std::string& path,
+                          int encoderThreads) {
+    const TEncodedPageFile file = encodePageAsJpeg(page, options, encoderThreads);
+    writeJpegFile(path, file.jpeg);
+    return file.plan;
 }

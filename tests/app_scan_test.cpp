@@ -153,8 +153,8 @@ TEST_F(ScanCommand, AutoSaveScanOfThreePagesWritesThreeNumberedFiles) {
     }
     EXPECT_TRUE(seam_.boxes.empty());
     EXPECT_TRUE(form->isEnabled());  // the layer gives the window back
-    // The page bitmap keeps the last page.
-    EXPECT_EQ(TWAIN_ImageCount(), 3);
+    // Each page went to its worker as it arrived: the layer's list kept none of them.
+    EXPECT_EQ(TWAIN_ImageCount(), 0);
 }
 
 TEST_F(ScanCommand, PagesAreResizedAndGreyAndBlackAndWhitePagesSaveToo) {
