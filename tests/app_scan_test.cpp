@@ -157,6 +157,30 @@ TEST_F(ScanCommand, AutoSaveScanOfThreePagesWritesThreeNumberedFiles) {
     EXPECT_EQ(TWAIN_ImageCount(), 0);
 }
 
+// With a slow scanner the files are written while the batch runs, each as its page is done.
+TEST_F(ScanCommand, AutoSaveFilesAppearWhileTheBatchRuns) {
+    scanner("pages=3;width=240;height=320;dpi=100;mode=rgb;delay=400");
+    writeSettings("[Scanner]\nHideUI=1\n");
+    auto form = start();
+    autoSaveInto(*form, scratch_ / "out", "doc");
+    // The scanner lets the window paint while it makes a page; what the folder holds then.
+    std::vector<std::vector<std::string>> seenWhileScanning;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!form->isEnabled() &&
+            (seenWhileScanning.empty() || seenWhileScanning.back() != outFiles()))
+            seenWhileScanning.push_back(outFiles());
+    });
+    watch.start(10);
+    form->PngSpeedButton1->click();
+    watch.stop();
+    const std::vector<std::vector<std::string>> expected = {
+        {}, {"doc_1.jpg"}, {"doc_1.jpg", "doc_2.jpg"}};
+    EXPECT_EQ(seenWhileScanning, expected);
+    EXPECT_EQ(outFiles(), (std::vector<std::string>{"doc_1.jpg", "doc_2.jpg", "doc_3.jpg"}));
+    EXPECT_TRUE(seam_.boxes.empty());
+}
+
 TEST_F(ScanCommand, PagesAreResizedAndGreyAndBlackAndWhitePagesSaveToo) {
     struct Case {
         const char* scanner;
