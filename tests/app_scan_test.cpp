@@ -363,6 +363,27 @@ TEST_F(ScanCommand, UnwritablePageIsReportedAndTheOtherPagesAreStillSaved) {
     for (int i = 0; i < 3; ++i) EXPECT_EQ(GlobalSize(TWAIN_ImageAt(i)), 0u) << i;
 }
 
+// A folder that takes no file (/proc, not even from root): every page is named after the scan,
+// the first failure's reason beside them, and the note says nothing was saved.
+TEST_F(ScanCommand, AutoSavedPagesThatCannotBeWrittenAreNamedAfterTheScan) {
+    scanner("pages=3;width=64;height=48");
+    writeSettings("[Scanner]\nHideUI=1\n");
+    auto form = start();
+    const QString credit = form->Label6->text();
+    autoSaveInto(*form, "/proc", "doc");
+    form->PngSpeedButton1->click();
+    ASSERT_EQ(seam_.boxes.size(), 2u);
+    EXPECT_EQ(seam_.boxes[0].caption, "TWAIN Error");
+    EXPECT_TRUE(seam_.boxes[0].text.contains("/proc/doc_1.jpg"))
+        << seam_.boxes[0].text.toStdString();
+    EXPECT_EQ(seam_.boxes[1].owner, form.get());
+    EXPECT_EQ(seam_.boxes[1].text, QString::fromUtf8("Страница 1 не сохранена из-за ошибки.\n"
+                                                     "Страница 2 не сохранена из-за ошибки.\n"
+                                                     "Страница 3 не сохранена из-за ошибки."));
+    EXPECT_EQ(form->Label6->text(), credit);
+    EXPECT_TRUE(form->isEnabled());
+}
+
 TEST_F(ScanCommand, HiddenScanWhoseLastPageIsLostSavesTheOthersAndNamesIt) {
     struct Case {
         const char* scanner;
