@@ -543,9 +543,8 @@ void TPdfFrm::PngSpeedButton2Click() {
         result = WritePagesAsPdf(
             PagePaths(), target->toStdString(), jpegQuality_,
             [this](const std::vector<int>& unreadable) { return askSaveWithout(unreadable); });
-    } catch (const std::exception& error) {
-        ShowException(error);
-        return;
+    } catch (...) {
+        result = FailedPdfSave(std::current_exception());
     }
     if (result.declined) return;  // the window keeps every page for another try
     if (!result.saved) {
