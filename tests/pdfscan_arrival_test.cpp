@@ -154,7 +154,7 @@ TEST_F(PdfArrival, CommandsThatWouldDisturbTheBatchWaitForItsEnd) {
 TEST_F(PdfArrival, ChildScansSlowly) {
     const char* childCache = std::getenv("VELORIN_ARRIVAL_CHILD");
     if (!childCache) GTEST_SKIP() << "run by the test that kills it";
-    SetScanner("pages=20;width=200;height=283;dpi=72;mode=rgb;delay=150");
+    SetScanner("pages=60;width=200;height=283;dpi=72;mode=rgb;delay=150");
     cache = childCache;
     QPointer<TPdfFrm> window = OpenWindow();
     int told = 0;
