@@ -114,6 +114,10 @@ int TWAIN_OperationRunning();
 // from then on and frees it with TWAIN_FreeDib. The result of TWAIN_AcquireImages is still the
 // last page's handle, good only for its null test. A null receiver gives the list back.
 void TWAIN_SetPageReceiver(void (*receive)(HGLOBAL dib, void* context), void* context);
+// Beyond the windows' own calls, for a window that shows its pages as they arrive (the PDF
+// window): while set, acquisitions leave the caller's window enabled, so the operator can look
+// at the pages meanwhile; the window itself keeps its commands from disturbing the batch.
+void TWAIN_KeepCallerEnabled(int keep);
 void TWAIN_HideSourceUI(int hide);
 int TWAIN_SourceUIHidden();
 int TWAIN_AcquireIntoClipboard(HWND window, uint32_t pixelTypeMask);
