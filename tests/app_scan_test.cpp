@@ -167,15 +167,20 @@ TEST_F(ScanCommand, AutoSaveFilesAppearWhileTheBatchRuns) {
     std::vector<std::vector<std::string>> seenWhileScanning;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (!form->isEnabled() &&
-            (seenWhileScanning.empty() || seenWhileScanning.back() != outFiles()))
-            seenWhileScanning.push_back(outFiles());
+        // A file's whole content is written beside its name first.
+        std::vector<std::string> files = outFiles();
+        std::erase_if(files, [](const std::string& name) { return !name.ends_with(".jpg"); });
+        if (!form->isEnabled() && (seenWhileScanning.empty() || seenWhileScanning.back() != files))
+            seenWhileScanning.push_back(files);
     });
     watch.start(10);
     form->PngSpeedButton1->click();
     watch.stop();
+    // The last file may come while the scanner is being closed.
     const std::vector<std::vector<std::string>> expected = {
         {}, {"doc_1.jpg"}, {"doc_1.jpg", "doc_2.jpg"}};
+    ASSERT_GE(seenWhileScanning.size(), expected.size());
+    seenWhileScanning.resize(expected.size());
     EXPECT_EQ(seenWhileScanning, expected);
     EXPECT_EQ(outFiles(), (std::vector<std::string>{"doc_1.jpg", "doc_2.jpg", "doc_3.jpg"}));
     EXPECT_TRUE(seam_.boxes.empty());

@@ -318,7 +318,8 @@ TEST_F(CliScan, FilesAppearWhileTheBatchRuns) {
     ASSERT_TRUE(tool.waitForStarted());
     QStringList seenWhileRunning;  // what the folder held when the first file came
     while (!tool.waitForFinished(10)) {
-        const QStringList files = outFiles();
+        // A file's whole content is written beside its name first.
+        const QStringList files = QDir(out).entryList({"*.jpg"}, QDir::Files, QDir::Name);
         if (!files.isEmpty() && seenWhileRunning.isEmpty()) seenWhileRunning = files;
     }
     EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
