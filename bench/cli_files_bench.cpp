@@ -6,6 +6,8 @@
 //
 //   cli_files_bench [small batch] [large batch] [rounds]     (default 50, 200 and 5)
 #include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +19,7 @@
 #include "app/main_form.h"
 #include "bench/bench_report.h"
 #include "bench/child_run.h"
+#include "bench/ppm_pages.h"
 #include "folderdlg/ac_combo_box.h"
 #include "platform/gdi/bitmap.h"
 #include "platform/jpeg/gdiplus.h"
@@ -25,49 +28,10 @@
 #include "platform/ui/spin_edit.h"
 #include "twain/twain.h"
 
-#include <QCheckBox>
-#include <QLineEdit>
-
 namespace {
 
 constexpr int Quality = 85;
 constexpr const char* MainWindowChild = "--main-window";
-
-std::string scannerFor(int pages) {
-    return "pages=" + std::to_string(pages) + ";width=2480;height=3508;dpi=300;mode=rgb";
-}
-
-// The pages as PPM files, taken from the virtual scanner through the TWAIN layer.
-std::vector<std::string> writePpmPages(const std::string& folder) {
-    std::vector<std::string> files;
-    TWAIN_HideSourceUI(1);
-    if (!TWAIN_AcquireImages(nullptr, 0)) return files;
-    TBitmap page;
-    page.SetPixelFormat(pf24bit);
-    for (int i = 0; i < TWAIN_ImageCount(); ++i) {
-        const HGLOBAL dib = TWAIN_ImageAt(i);
-        page.SetSize(TWAIN_DibPixelWidth(dib), TWAIN_DibPixelHeight(dib));
-        TWAIN_PaintDib(page.Canvas().Handle(), 0, 0, page.Width(), page.Height(), dib, 0, 0);
-        TWAIN_FreeDib(dib);
-        const std::string path = folder + "/page" + std::to_string(i + 1) + ".ppm";
-        FILE* out = std::fopen(path.c_str(), "wb");
-        if (!out) continue;
-        std::fprintf(out, "P6\n%d %d\n255\n", page.Width(), page.Height());
-        std::vector<uint8_t> rgb(static_cast<std::size_t>(page.Width()) * 3);
-        for (int y = 0; y < page.Height(); ++y) {
-            const uint8_t* bgr = page.ScanLine(y);
-            for (int x = 0; x < page.Width(); ++x) {
-                rgb[3 * x] = bgr[3 * x + 2];
-                rgb[3 * x + 1] = bgr[3 * x + 1];
-                rgb[3 * x + 2] = bgr[3 * x];
-            }
-            std::fwrite(rgb.data(), 1, rgb.size(), out);
-        }
-        std::fclose(out);
-        files.push_back(path);
-    }
-    return files;
-}
 
 // An empty folder for one run's files; emptying it is not timed.
 std::string freshFolder(const std::string& work, const char* name) {
@@ -81,7 +45,7 @@ TChildRun scan(const std::string& bin, const std::string& work, int pages) {
     const std::string out = freshFolder(work, "out");
     return RunChild({bin + "/velorin-scan", "--quiet", "files", "--dir", out, "--name", "p",
                      "--quality", std::to_string(Quality)},
-                    "/dev/null", {{"VELORIN_VIRTUAL_SCANNER", scannerFor(pages)}});
+                    "/dev/null", {{"VELORIN_VIRTUAL_SCANNER", A4ColourPages(pages)}});
 }
 
 // This benchmark again, as the main window scanning the pages with automatic save.
@@ -89,15 +53,7 @@ TChildRun mainWindowScan(const std::string& work, int pages) {
     const std::string out = freshFolder(work, "window");
     const std::string self = std::filesystem::canonical("/proc/self/exe").string();
     return RunChild({self, MainWindowChild, out, work + "/velorin.ini"}, "/dev/null",
-                    {{"VELORIN_VIRTUAL_SCANNER", scannerFor(pages)}});
-}
-
-// The list of `pages` PPM files (the distinct ones repeated) for the shell loops.
-std::string writeList(const std::string& work, const std::vector<std::string>& ppm, int pages) {
-    const std::string list = work + "/list.txt";
-    std::ofstream out(list);
-    for (int i = 0; i < pages; ++i) out << ppm[std::size_t(i) % ppm.size()] << ' ' << i << '\n';
-    return list;
+                    {{"VELORIN_VIRTUAL_SCANNER", A4ColourPages(pages)}});
 }
 
 // One cjpeg after the other, as one shell loop.
@@ -159,27 +115,21 @@ int main(int argc, char** argv) {
     const int small = argc > 1 ? std::max(1, std::atoi(argv[1])) : 50;
     const int large = argc > 2 ? std::max(small, std::atoi(argv[2])) : 200;
     const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5;
-    const auto [bin, work] = PrepareScanBench("velorin-files-bench", scannerFor(small).c_str());
+    const auto [bin, work] = PrepareScanBench("velorin-files-bench", A4ColourPages(small).c_str());
     QApplication application(argc, argv);
 
     const TYardstick yardstick = MeasureYardstick();
     PrintYardstick(yardstick);
     const int cores = yardstick.cores;
 
-    const std::vector<std::string> ppm = writePpmPages(work);
-    if (int(ppm.size()) != small) {
-        std::fprintf(stderr, "the virtual scanner gave %zu pages, not %d\n", ppm.size(), small);
-        return 1;
-    }
-    // The page buffers this process kept for reuse would count in every child's peak as it
-    // forks: given back first, so the children's figures are their own.
-    gdi_detail::ReleaseKeptPixels();
+    const std::vector<std::string> ppm = WritePpmPages(work, small);
+    if (ppm.empty()) return 1;
 
     // Each figure is the median of several runs, the commands taking turns, so that a busy
     // moment of the machine falls on all of them alike and decides none.
     bool allMet = true;
     for (const int pages : {small, large}) {
-        const std::string list = writeList(work, ppm, pages);
+        const std::string list = WritePpmList(work, ppm, pages);
         std::vector<TChildRun> tools, serials, parallels;
         for (int run = 0; run < rounds; ++run) {
             tools.push_back(scan(bin, work, pages));
