@@ -574,29 +574,18 @@ void TForm1::Button2Click(QObject*) {
 }
 
 void TForm1::reportSavedPages(const std::vector<TSavedPage>& pages, TAcquisitionOutcome& outcome) {
-    using TResult = TSavedPage::TResult;
-    // As a page whose saving raised: the first failure's text in the report box, every failed
-    // page in the summary, and only the files written in the note.
+    // As a page whose saving raised: the first failure's text in the report box, every page not
+    // saved in the summary, and only the files written in the note.
     bool reported = false;
     for (const TSavedPage& page : pages) {
-        switch (page.result) {
-            case TResult::Written:
-                FSavedPages.push_back(page.path);
-                break;
-            case TResult::WriteFailed:
-                if (!reported) TWAIN_ReportException(page.message.c_str());
-                reported = true;
-                NoteLostAfterKeeping(outcome, page.pageNumber, TPageTrouble::Error);
-                break;
-            case TResult::Damaged:
-                NoteLostAfterKeeping(outcome, page.pageNumber, TPageTrouble::Damaged);
-                break;
-            case TResult::TooLarge:
-                NoteLostAfterKeeping(outcome, page.pageNumber, TPageTrouble::TooLarge);
-                break;
-            case TResult::NotWritten:
-                break;
+        if (page.result == TSavedPage::TResult::Written) FSavedPages.push_back(page.path);
+        const std::optional<TPageTrouble> trouble = TroubleOf(page);
+        if (!trouble) continue;
+        if (*trouble == TPageTrouble::Error && !reported) {
+            TWAIN_ReportException(page.message.c_str());
+            reported = true;
         }
+        NoteLostAfterKeeping(outcome, page.pageNumber, *trouble);
     }
 }
 

@@ -6,7 +6,6 @@
 #include "app/page_saver.h"
 #include "platform/gdi/bitmap.h"
 #include "platform/threads/work_pool.h"
-#include "twain/acquired_pages.h"
 #include "twain/plain_dib_rows.h"
 #include "twain/twain.h"
 
@@ -26,6 +25,21 @@ struct TPageSaveQueue::Job {
         dib = nullptr;
     }
 };
+
+std::optional<TPageTrouble> TroubleOf(const TSavedPage& page) {
+    switch (page.result) {
+        case TSavedPage::TResult::WriteFailed:
+            return TPageTrouble::Error;
+        case TSavedPage::TResult::Damaged:
+            return TPageTrouble::Damaged;
+        case TSavedPage::TResult::TooLarge:
+            return TPageTrouble::TooLarge;
+        case TSavedPage::TResult::Written:
+        case TSavedPage::TResult::NotWritten:
+            break;
+    }
+    return std::nullopt;
+}
 
 TPageSaveQueue::TPageSaveQueue(TWorkPool& pool) : pool_(pool), workers_(pool.Workers()) {}
 

@@ -14,12 +14,14 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/resize_plan.h"
 
-class TAcquiredPage;
+#include "twain/acquired_pages.h"
+
 class TWorkPool;
 
 // What became of one page handed over.
@@ -37,6 +39,10 @@ struct TSavedPage {
     ResizePlan plan;   // Written: the size written
     std::string message;
 };
+
+// How the scan's report names a page the queue could not save (a failed write is an error);
+// nothing for a page written, or not written after an earlier failure.
+std::optional<TPageTrouble> TroubleOf(const TSavedPage& page);
 
 class TPageSaveQueue {
 public:

@@ -250,11 +250,12 @@ int RunFilesScan(const TScanOptions& options) {
         return TPageVerdict::Kept;
     });
     for (const TSavedPage& saved : queue.Finish()) {
-        if (saved.result == TResult::WriteFailed) status = ExitWriteFailed;
-        if (saved.result == TResult::Damaged)
-            NoteLostAfterKeeping(outcome, saved.pageNumber, TPageTrouble::Damaged);
-        if (saved.result == TResult::TooLarge)
-            NoteLostAfterKeeping(outcome, saved.pageNumber, TPageTrouble::TooLarge);
+        const std::optional<TPageTrouble> trouble = TroubleOf(saved);
+        // A failed write has been said as it happened, and the status tells it.
+        if (trouble == TPageTrouble::Error)
+            status = ExitWriteFailed;
+        else if (trouble)
+            NoteLostAfterKeeping(outcome, saved.pageNumber, *trouble);
     }
     reportProblems(outcome);
     return status != ExitSaved ? status : scanStatus(options, outcome);
