@@ -56,7 +56,7 @@ bool TPageSaveQueue::roomFor(std::size_t rawBytes) const {
     // Pages made and waiting for an earlier one hold only their files' bytes, but no more than
     // two for each worker wait.
     if (running_ >= workers_ || unwritten_.size() >= 2 * std::size_t(workers_ + 1)) return false;
-    return running_ < 2 || rawRunning_ + rawBytes <= rawBudget_;
+    return running_ < 2 || rawRunning_ + rawBytes <= RawBudget;
 }
 
 bool TPageSaveQueue::Stopped() {

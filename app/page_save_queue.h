@@ -19,7 +19,6 @@
 #include <vector>
 
 #include "app/resize_plan.h"
-
 #include "twain/acquired_pages.h"
 
 class TWorkPool;
@@ -46,17 +45,16 @@ std::optional<TPageTrouble> TroubleOf(const TSavedPage& page);
 
 class TPageSaveQueue {
 public:
-    // Raw pages the workers may hold together: six A4 300-dpi colour pages (the first two pages
-    // are always let in). More workers on more pages gain little, since each page buffer costs
-    // its first touch.
-    static constexpr std::size_t DefaultRawBudget = std::size_t(165) << 20;
+    // Raw pages the workers may hold together (the first two pages are always let in): six A4
+    // 300-dpi colour pages, so a batch of any length stays within 300 MB with the pages a
+    // source makes ahead.
+    static constexpr std::size_t RawBudget = std::size_t(165) << 20;
 
     explicit TPageSaveQueue(TWorkPool& pool);
     ~TPageSaveQueue();  // waits until every page handed over is done with
     TPageSaveQueue(const TPageSaveQueue&) = delete;
     TPageSaveQueue& operator=(const TPageSaveQueue&) = delete;
 
-    void SetRawBudget(std::size_t bytes) { rawBudget_ = bytes; }
     // After the first page that cannot be written no later page is written (they are NotWritten).
     void SetStopAtFailure(bool stop) { stopAtFailure_ = stop; }
     // Told of each page once it is done with, in page order, on the thread that wrote it; must
@@ -84,7 +82,6 @@ private:
 
     TWorkPool& pool_;
     int workers_;
-    std::size_t rawBudget_ = DefaultRawBudget;
     bool stopAtFailure_ = false;
     std::function<void(const TSavedPage&)> pageDone_;
 
