@@ -45,10 +45,10 @@ std::optional<TPageTrouble> TroubleOf(const TSavedPage& page);
 
 class TPageSaveQueue {
 public:
-    // Raw pages the workers may hold together (the first two pages are always let in): six A4
+    // Raw pages the workers may hold together (the first two pages are always let in): seven A4
     // 300-dpi colour pages, so a batch of any length stays within 300 MB with the pages a
-    // source makes ahead.
-    static constexpr std::size_t RawBudget = std::size_t(165) << 20;
+    // source makes ahead; an eighth page gained a tenth of the time, at 290 MB.
+    static constexpr std::size_t RawBudget = std::size_t(190) << 20;
 
     explicit TPageSaveQueue(TWorkPool& pool);
     ~TPageSaveQueue();  // waits until every page handed over is done with
