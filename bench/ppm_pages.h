@@ -8,28 +8,24 @@
 #include <vector>
 
 #include "platform/gdi/bitmap.h"
+#include "twain/acquired_pages.h"
 #include "twain/twain.h"
 
 inline std::string A4ColourPages(int pages) {
     return "pages=" + std::to_string(pages) + ";width=2480;height=3508;dpi=300;mode=rgb";
 }
 
-// The virtual scanner's batch of `pages` pages as PPM files, taken through the TWAIN layer;
-// none, once said why, when it gave another number.
+// The virtual scanner's batch of `pages` pages as PPM files, each written as it arrives, so
+// this process never holds the batch; none, once said why, when it gave another number.
 inline std::vector<std::string> WritePpmPages(const std::string& folder, int pages) {
     std::vector<std::string> files;
     TWAIN_HideSourceUI(1);
-    if (!TWAIN_AcquireImages(nullptr, 0)) return files;
     TBitmap page;
-    page.SetPixelFormat(pf24bit);
-    for (int i = 0; i < TWAIN_ImageCount(); ++i) {
-        const HGLOBAL dib = TWAIN_ImageAt(i);
-        page.SetSize(TWAIN_DibPixelWidth(dib), TWAIN_DibPixelHeight(dib));
-        TWAIN_PaintDib(page.Canvas().Handle(), 0, 0, page.Width(), page.Height(), dib, 0, 0);
-        TWAIN_FreeDib(dib);
-        const std::string path = folder + "/page" + std::to_string(i + 1) + ".ppm";
+    AcquirePagesAsTheyArrive(nullptr, 0, [&](TAcquiredPage& arrived) {
+        arrived.PaintInto(page);
+        const std::string path = folder + "/page" + std::to_string(arrived.Number()) + ".ppm";
         FILE* out = std::fopen(path.c_str(), "wb");
-        if (!out) continue;
+        if (!out) return TPageVerdict::Stop;
         std::fprintf(out, "P6\n%d %d\n255\n", page.Width(), page.Height());
         std::vector<uint8_t> rgb(static_cast<std::size_t>(page.Width()) * 3);
         for (int y = 0; y < page.Height(); ++y) {
@@ -43,7 +39,8 @@ inline std::vector<std::string> WritePpmPages(const std::string& folder, int pag
         }
         std::fclose(out);
         files.push_back(path);
-    }
+        return TPageVerdict::Kept;
+    });
     if (int(files.size()) != pages) {
         std::fprintf(stderr, "the virtual scanner gave %zu pages, not %d\n", files.size(), pages);
         return {};
