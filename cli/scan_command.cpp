@@ -26,6 +26,7 @@
 #include "cli/scanner_settings.h"
 #include "pdf/pdf_compact_image.h"
 #include "pdf/pdf_encoded_page.h"
+#include "pdf/pdf_errors.h"
 #include "pdfscan/pdf_export.h"
 #include "platform/gdi/bitmap.h"
 #include "platform/threads/work_pool.h"
@@ -266,9 +267,9 @@ int RunPdfScan(const TScanOptions& options) {
     // only when a worker can start on it, so a long batch stays within 300 MB with the pages a
     // source makes ahead; their encoding keeps up with a source of about 180 pages a second.
     // Before the writer: its end waits for the jobs, which may note a page here.
-    std::mutex tooLargeMutex;
-    std::vector<int> tooLarge;  // pages a worker could not hold in memory
-    std::vector<int> numbers;   // the scanner's number of each page handed to the writer
+    std::mutex lostMutex;
+    std::vector<TPageProblem> lost;  // pages a worker could not hold in memory or encode
+    std::vector<int> numbers;        // the scanner's number of each page handed to the writer
     TPdfPageWriter writer(TWorkPool::Shared());
     writer.Pipeline().SetRawBudget(std::size_t(165) << 20);
     writer.Pipeline().SetPlacedPage([&](int index, const TEncodedJpegPage& encoded) {
@@ -287,8 +288,9 @@ int RunPdfScan(const TScanOptions& options) {
         try {
             writer.Add(
                 quality,
-                [owned, &tooLargeMutex, &tooLarge, compact, scannedSize, dpiX, dpiY](
+                [owned, &lostMutex, &lost, compact, scannedSize, dpiX, dpiY](
                     const TJpegPageSettings& settings, TEncodedJpegPage& encoded) {
+                    TPageTrouble trouble = TPageTrouble::TooLarge;
                     try {
                         encoded = compact ? EncodeDibCompactly(*owned, settings)
                                           : EncodeDibAsJpeg(*owned, settings);
@@ -301,10 +303,12 @@ int RunPdfScan(const TScanOptions& options) {
                         return true;
                     } catch (const EPageTooLarge&) {
                     } catch (const std::bad_alloc&) {
+                    } catch (const EPdfEmptyPage&) {
+                        trouble = TPageTrouble::Damaged;  // no pixels to write
                     }
                     owned->Free();
-                    std::lock_guard lock(tooLargeMutex);
-                    tooLarge.push_back(owned->number);
+                    std::lock_guard lock(lostMutex);
+                    lost.push_back({owned->number, trouble, {}});
                     return false;
                 },
                 rawBytes);
@@ -323,7 +327,7 @@ int RunPdfScan(const TScanOptions& options) {
     } catch (...) {
         writeError = std::current_exception();
     }
-    for (const int number : tooLarge) NoteLostAfterKeeping(outcome, number, TPageTrouble::TooLarge);
+    for (const TPageProblem& page : lost) NoteLostAfterKeeping(outcome, page.number, page.trouble);
     reportProblems(outcome);
     if (writeError) {
         try {

@@ -20,3 +20,11 @@ add_test(NAME cli_scripted_test COMMAND cli_scripted_test)
 set_tests_properties(cli_scripted_test PROPERTIES TIMEOUT 300 ENVIRONMENT
   "QT_QPA_PLATFORM=offscreen;VELORIN_TEST_TMP=${VELORIN_TEST_TMP_ROOT}/cli_scripted_test;VELORIN_TEST_WINDOWS=${CMAKE_BINARY_DIR}/test-windows;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp")
 add_dependencies(cli_scripted_test twain_scripted_dsm)
+
+# The source faults, 100 runs in a row: a page read from a block its source had freed once
+# showed up in a few runs of many.
+add_test(NAME cli_scripted_repeat_test
+         COMMAND cli_scripted_test --gtest_repeat=100 --gtest_break_on_failure
+                 --gtest_filter=CliScripted.SourceFaultsKeepThePagesBeforeAndNameTheLostOne)
+set_tests_properties(cli_scripted_repeat_test PROPERTIES TIMEOUT 900 LABELS repeat ENVIRONMENT
+  "QT_QPA_PLATFORM=offscreen;VELORIN_TEST_TMP=${VELORIN_TEST_TMP_ROOT}/cli_scripted_repeat_test;VELORIN_TEST_WINDOWS=${CMAKE_BINARY_DIR}/test-windows;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp")
