@@ -8,6 +8,7 @@
 #include "app/settings.h"
 #include "cli/scan_command.h"
 #include "cli/scanner_settings.h"
+#include "cli/terminal.h"
 #include "platform/jpeg/gdiplus.h"
 #include "platform/ui/application.h"
 #include "platform/ui/dialogs.h"
@@ -29,19 +30,11 @@ DialogSeam consoleSeam(const std::string& source) {
     seam.messageBox = [source](const MessageBoxRequest& request) {
         if (!source.empty() && request.caption == QStringLiteral("TWAIN Error") &&
             NoSuchSourceNoted()) {
-            std::fprintf(stderr,
-                         "velorin-scan: no scanner is named \"%s\" (velorin-scan sources lists "
-                         "them)\n",
-                         source.c_str());
+            SayLine("no scanner is named \"" + source + "\" (velorin-scan sources lists them)");
             return IDOK;
         }
-        const QByteArray caption = request.caption.toUtf8();
-        const QByteArray text = request.text.toUtf8();
-        if (caption.isEmpty()) {
-            std::fprintf(stderr, "velorin-scan: %s\n", text.constData());
-        } else {
-            std::fprintf(stderr, "velorin-scan: %s: %s\n", caption.constData(), text.constData());
-        }
+        const QString caption = request.caption.isEmpty() ? QString() : request.caption + ": ";
+        SayLines((caption + request.text).toStdString());
         return IDOK;
     };
     seam.fileDialog = [](const FileDialogRequest&) { return std::optional<QString>(); };
@@ -51,8 +44,7 @@ DialogSeam consoleSeam(const std::string& source) {
 
 // Qt's own chatter about the offscreen platform is of no use on a terminal.
 void quietQtMessages(QtMsgType type, const QMessageLogContext&, const QString& message) {
-    if (type == QtFatalMsg || type == QtCriticalMsg)
-        std::fprintf(stderr, "velorin-scan: %s\n", message.toUtf8().constData());
+    if (type == QtFatalMsg || type == QtCriticalMsg) SayLine(message.toStdString());
 }
 
 // The spin boxes clamp what is typed; the tool does the same and says so.

@@ -24,10 +24,12 @@
 #include "app/resize_plan.h"
 #include "app/settings.h"
 #include "cli/scanner_settings.h"
+#include "cli/terminal.h"
 #include "pdf/pdf_compact_image.h"
 #include "pdf/pdf_encoded_page.h"
 #include "pdf/pdf_errors.h"
 #include "pdfscan/pdf_export.h"
+#include "platform/codepage/shown_text.h"
 #include "platform/gdi/bitmap.h"
 #include "platform/threads/work_pool.h"
 #include "twain/acquired_pages.h"
@@ -39,14 +41,15 @@ namespace {
 void progress(const TScanOptions& options, int page, int width, int height,
               const std::string& file) {
     if (options.quiet) return;
-    std::fprintf(stderr, "velorin-scan: page %d (%d x %d) -> %s\n", page, width, height,
-                 file.c_str());
+    SayLine("page " + std::to_string(page) + " (" + std::to_string(width) + " x " +
+            std::to_string(height) + ") -> " + file);
 }
 
 // A page of a PDF scan has arrived; the file is named once it is written.
 void pageScanned(const TScanOptions& options, int page, int width, int height) {
     if (options.quiet) return;
-    std::fprintf(stderr, "velorin-scan: page %d scanned (%d x %d)\n", page, width, height);
+    SayLine("page " + std::to_string(page) + " scanned (" + std::to_string(width) + " x " +
+            std::to_string(height) + ")");
 }
 
 // A page's size in points at its resolution; 0 x 0 (an A4 page) when it gives none.
@@ -57,7 +60,7 @@ std::pair<int, int> pagePoints(int width, int height, int dpiX, int dpiY) {
 }
 
 void failure(const std::string& text) {
-    std::fprintf(stderr, "velorin-scan: %s\n", text.c_str());
+    SayLine(text);
 }
 
 // A scanner named with --source that is not there has been said already, plainly; anything
@@ -196,7 +199,8 @@ int RunSources() {
     } listing;
     const int found = TWAIN_EnumerateSources(
         [](const char* productName, int isDefault, void* context) {
-            std::printf("%s %s\n", isDefault ? "*" : " ", productName);
+            std::printf("%s %s\n", isDefault ? "*" : " ",
+                        EscapeControlCharacters(productName).c_str());
             auto* seen = static_cast<Listing*>(context);
             ++seen->count;
             seen->defaultListed = seen->defaultListed || isDefault;
@@ -345,7 +349,7 @@ int RunPdfScan(const TScanOptions& options) {
         return ExitWriteFailed;
     }
     if (!options.quiet)
-        std::fprintf(stderr, "velorin-scan: %d %s written to %s\n", result.pagesWritten,
-                     result.pagesWritten == 1 ? "page" : "pages", options.out.c_str());
+        SayLine(std::to_string(result.pagesWritten) +
+                (result.pagesWritten == 1 ? " page" : " pages") + " written to " + options.out);
     return scanStatus(options, outcome);
 }

@@ -1,5 +1,7 @@
 #include "cli/scanner_settings.h"
 
+#include "cli/terminal.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -136,7 +138,7 @@ bool TScannerSettings::PutToSource() {
         refusal_ =
             option + " is not offered by the scanner; " +
             (offer.empty() ? std::string("it names nothing else it can do") : "it offers " + offer);
-        std::fprintf(stderr, "velorin-scan: %s\n", refusal_.c_str());
+        SayLine(refusal_);
         return false;
     };
 
