@@ -114,11 +114,11 @@ TEST_F(CliScripted, PagesDeliveredAreWrittenAndTheStatusSaysWhatWasLost) {
         std::filesystem::create_directories(out);
         *dsm = ScriptedManager{};
         c.script(*dsm);
+        const size_t blocksBefore = GlobalBlocksAlive();
         EXPECT_EQ(RunFilesScan(options), c.status);
         EXPECT_EQ(files(), c.files);
         EXPECT_EQ(TWAIN_CurrentState(), 1);
-        // Every page the source handed over has been freed by the tool.
-        for (HGLOBAL dib : dsm->delivered) EXPECT_EQ(GlobalSize(dib), 0u);
+        EXPECT_EQ(GlobalBlocksAlive(), blocksBefore) << "a page the source handed over not freed";
         dsm->delivered.clear();
         dsm->hook = nullptr;
     }
@@ -137,14 +137,15 @@ TEST_F(CliScripted, FolderThatGoesMidRunEndsWithStatusThreeAndTheReason) {
         if (call.name == "NATIVEXFER") std::filesystem::remove_all(out);
         return std::nullopt;
     };
+    const size_t blocksBefore = GlobalBlocksAlive();
     ::testing::internal::CaptureStderr();
     const int status = RunFilesScan(options);
     const std::string said = ::testing::internal::GetCapturedStderr();
     dsm->hook = nullptr;
+    EXPECT_EQ(GlobalBlocksAlive(), blocksBefore);
     EXPECT_EQ(status, ExitWriteFailed);
     EXPECT_NE(said.find("No such file or directory"), std::string::npos) << said;
     EXPECT_EQ(said.find("Введите каталог!"), std::string::npos) << said;
-    for (HGLOBAL dib : dsm->delivered) EXPECT_EQ(GlobalSize(dib), 0u);
     std::filesystem::create_directories(out);
 }
 
@@ -235,10 +236,12 @@ TEST_F(CliScripted, SourceFaultsKeepThePagesBeforeAndNameTheLostOne) {
             c.script(*dsm);
             options.command = mode;
             options.out = out + "/pages.pdf";
+            const size_t blocksBefore = GlobalBlocksAlive();
             ::testing::internal::CaptureStderr();
             const int status = pdf ? RunPdfScan(options) : RunFilesScan(options);
             const std::string said = ::testing::internal::GetCapturedStderr();
             dsm->hook = nullptr;
+            EXPECT_EQ(GlobalBlocksAlive(), blocksBefore) << "a page not freed";
             EXPECT_EQ(status, c.status) << said;
             if (c.named)
                 EXPECT_NE(said.find(c.named), std::string::npos) << said;

@@ -14,6 +14,7 @@
 
 #include "platform/system/page_spill.h"
 #include "platform/system/velorin_system.h"
+#include "platform/system/windows.h"
 
 namespace {
 
@@ -222,6 +223,12 @@ uintptr_t key(HGLOBAL h) {
 }
 
 }  // namespace
+
+std::size_t GlobalBlocksAlive() {
+    HandleTable& t = table();
+    std::lock_guard lock(t.mutex);
+    return t.blocks.size();
+}
 
 extern "C" {
 
