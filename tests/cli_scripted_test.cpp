@@ -4,7 +4,9 @@
 #include <QDir>
 #include <QImage>
 #include <QProcess>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "cli/scan_command.h"
 #include "platform/jpeg/gdiplus.h"
@@ -183,19 +185,29 @@ TEST_F(CliScripted, SourceFaultsKeepThePagesBeforeAndNameTheLostOne) {
         const char* what;
         std::function<void(ScriptedManager&)> script;
         int status;
-        int pages;          // written, each the 4 x 2 page the source made
+        int pages;          // written, each the size the source made it
         const char* named;  // the line naming what was lost, or null
+        const char* size = "4 x 2";
     };
+    // Pages large enough that a worker is still reading one when its source frees it.
+    std::vector<ScriptedPage> large(3);
+    for (ScriptedPage& page : large) {
+        page.width = 1200;
+        page.height = 900;
+    }
     const Case cases[] = {
         {"source frees every page at MSG_ENDXFER",
-         [](ScriptedManager& m) {
-             m.batches = {Pages({D, D, D})};
+         [&](ScriptedManager& m) {
+             m.batches = {large};
              m.hook = [&m](const ScriptedCall& call, TW_MEMREF) -> std::optional<TW_UINT16> {
-                 if (call.name == "ENDXFER" && !m.delivered.empty()) GlobalFree(m.delivered.back());
+                 if (call.name != "ENDXFER" || m.delivered.empty()) return std::nullopt;
+                 // While a worker may be reading the page handed over.
+                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                 GlobalFree(m.delivered.back());
                  return std::nullopt;
              };
          },
-         ExitSaved, 3, nullptr},
+         ExitSaved, 3, nullptr, "1200 x 900"},
         {"source hands over page 2 already freed",
          [](ScriptedManager& m) {
              ScriptedPage freed;
@@ -247,7 +259,7 @@ TEST_F(CliScripted, SourceFaultsKeepThePagesBeforeAndNameTheLostOne) {
                 EXPECT_NE(said.find(c.named), std::string::npos) << said;
             else
                 EXPECT_EQ(said, "");
-            const std::vector<std::string> written(size_t(c.pages), "4 x 2");
+            const std::vector<std::string> written(size_t(c.pages), c.size);
             if (pdf) {
                 EXPECT_EQ(pdfImageSizes(options.out), written);
             } else {
