@@ -483,6 +483,14 @@ void TForm1::clearSavedPagesNote() {
 void TForm1::SavePage() {
     std::string path;
     if (cbAutoSave->isChecked()) {
+        // The checks passed when the scan began: a folder that fails them now has gone.
+        if (FSaveQueue && FolderGone(cb->Text().toStdString())) {
+            if (!FFolderGone)
+                ShowMessageBox(this, qs(FolderGoneMessage(cb->Text().toStdString())), QString(),
+                               TMsgIcon::Error);
+            FFolderGone = true;
+            return;
+        }
         if (!RunAutoSaveChecks()) return;
         if (!cb->Text().endsWith(QLatin1Char(PathDelim))) {
             cb->SetText(cb->Text() + QLatin1Char(PathDelim));
@@ -542,6 +550,7 @@ void TForm1::Button2Click(QObject*) {
         TPageSaveQueue*& queue;
         ~TQueueDone() { queue = nullptr; }
     } queueDone{FSaveQueue};
+    FFolderGone = false;
     TAcquisitionOutcome outcome = AcquirePages(Handle(), 0, [this](TAcquiredPage& page) {
         // A fresh bitmap for each page while the previous one may still be being saved.
         if (FSaveQueue) PageBitmap = std::make_unique<TBitmap>();
@@ -550,6 +559,10 @@ void TForm1::Button2Click(QObject*) {
         FPageDpiX = page.DpiX();
         FPageDpiY = page.DpiY();
         SavePage();
+        if (FFolderGone) {
+            page.SetNotKeptReason(FolderGoneReason);
+            return TPageVerdict::Skipped;
+        }
         return TPageVerdict::Kept;
     });
     if (queue) reportFailedSaves(queue->Finish(), outcome);
@@ -560,8 +573,16 @@ void TForm1::reportFailedSaves(const std::vector<TFailedPageSave>& failures,
                                TAcquisitionOutcome& outcome) {
     if (failures.empty()) return;
     // As a page whose saving raised: the first failure's text in the report box, every failed
-    // page in the summary, and only the files written in the note.
-    TWAIN_ReportException(failures.front().message.c_str());
+    // page in the summary, and only the files written in the note. A folder gone is said in
+    // the words a check that found it gone uses.
+    const std::string folder = ExtractFilePath(failures.front().path);
+    if (FolderGone(folder)) {
+        if (!FFolderGone)
+            ShowMessageBox(this, qs(FolderGoneMessage(folder)), QString(), TMsgIcon::Error);
+        FFolderGone = true;
+    } else {
+        TWAIN_ReportException(failures.front().message.c_str());
+    }
     for (const TFailedPageSave& failure : failures) {
         NoteLostAfterKeeping(outcome, failure.pageNumber, TPageTrouble::Error);
         FSavedPages.erase(std::remove(FSavedPages.begin(), FSavedPages.end(), failure.path),

@@ -85,14 +85,6 @@ int scanStatus(const TScanOptions& options, const TAcquisitionOutcome& outcome) 
     return outcome.LostPages() ? ExitPagesLost : ExitSaved;
 }
 
-// The folder that was there when the scan began has gone: the system's reason.
-std::string folderGoneReason(const std::string& folder) {
-    struct stat info {};
-    const int failed = stat(folder.c_str(), &info);
-    const std::string reason = failed != 0 ? std::strerror(errno) : "not a folder";
-    return "the folder " + folder + " cannot be written to any more: " + reason;
-}
-
 // The options set as the operator would set the main window's controls, through the same
 // rules (the spin boxes' ranges, the proportion rules), so the tool saves as the window does.
 PageSaveOptions pageSaveOptions(const TScanOptions& options) {
@@ -231,7 +223,7 @@ int RunFilesScan(const TScanOptions& options) {
         // The window checks again before every page; so does the tool. The fields were right
         // when the scan began, so a failure now is the folder gone: no later page can be saved.
         if (CheckAutoSaveFields(options.dir, options.name)) {
-            failure(folderGoneReason(options.dir));
+            failure(FolderGoneMessage(options.dir));
             status = ExitWriteFailed;
             return TPageVerdict::Stop;
         }
@@ -246,7 +238,8 @@ int RunFilesScan(const TScanOptions& options) {
             failure(error.what());
             return TPageVerdict::Skipped;
         } catch (const std::exception& error) {
-            failure(error.what());
+            // A folder gone between the check and the write is said in the same words.
+            failure(FolderGone(options.dir) ? FolderGoneMessage(options.dir) : error.what());
             status = ExitWriteFailed;
             return TPageVerdict::Stop;
         }

@@ -133,21 +133,41 @@ TEST_F(CliScripted, PagesDeliveredAreWrittenAndTheStatusSaysWhatWasLost) {
     EXPECT_EQ(files(), Files{"doc_1.jpg"});
 }
 
-TEST_F(CliScripted, FolderThatGoesMidRunEndsWithStatusThreeAndTheReason) {
-    dsm->batches = {Pages({TWRC_XFERDONE, TWRC_XFERDONE, TWRC_XFERDONE})};
-    dsm->hook = [this](const ScriptedCall& call, TW_MEMREF) -> std::optional<TW_UINT16> {
-        if (call.name == "NATIVEXFER") std::filesystem::remove_all(out);
-        return std::nullopt;
+// However the folder went, the operator reads one message, in Russian, and the status says the
+// writing failed.
+TEST_F(CliScripted, FolderThatGoesMidRunEndsWithStatusThreeAndOneMessage) {
+    const std::string moved = out + "-moved";
+    struct Case {
+        const char* what;
+        std::function<void()> gone;
     };
-    const size_t blocksBefore = GlobalBlocksAlive();
-    ::testing::internal::CaptureStderr();
-    const int status = RunFilesScan(options);
-    const std::string said = ::testing::internal::GetCapturedStderr();
-    dsm->hook = nullptr;
-    EXPECT_EQ(GlobalBlocksAlive(), blocksBefore);
-    EXPECT_EQ(status, ExitWriteFailed);
-    EXPECT_NE(said.find("No such file or directory"), std::string::npos) << said;
-    EXPECT_EQ(said.find("Введите каталог!"), std::string::npos) << said;
+    const Case cases[] = {
+        {"deleted", [this] { std::filesystem::remove_all(out); }},
+        {"moved away", [&] { std::filesystem::rename(out, moved); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(moved);
+        std::filesystem::create_directories(out);
+        *dsm = ScriptedManager{};
+        dsm->batches = {Pages({TWRC_XFERDONE, TWRC_XFERDONE, TWRC_XFERDONE})};
+        dsm->hook = [&, n = 0](const ScriptedCall& call,
+                               TW_MEMREF) mutable -> std::optional<TW_UINT16> {
+            if (call.name == "NATIVEXFER" && ++n == 2) c.gone();
+            return std::nullopt;
+        };
+        const size_t blocksBefore = GlobalBlocksAlive();
+        ::testing::internal::CaptureStderr();
+        const int status = RunFilesScan(options);
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        dsm->hook = nullptr;
+        EXPECT_EQ(GlobalBlocksAlive(), blocksBefore);
+        EXPECT_EQ(status, ExitWriteFailed);
+        EXPECT_EQ(said, "velorin-scan: Папка «" + out +
+                            "» больше недоступна: её удалили или переместили во время "
+                            "сканирования.\n");
+    }
+    std::filesystem::remove_all(moved);
     std::filesystem::create_directories(out);
 }
 
