@@ -31,6 +31,7 @@
 #include "pdfscan/pdf_export.h"
 #include "platform/codepage/shown_text.h"
 #include "platform/gdi/bitmap.h"
+#include "platform/streams/error_text.h"
 #include "platform/threads/work_pool.h"
 #include "twain/acquired_pages.h"
 #include "twain/twain.h"
@@ -170,18 +171,17 @@ std::optional<std::string> PdfTargetProblem(const std::string& target) {
     about.append(folder).append(" of ").append(target);
     struct stat info {};
     if (stat(folder.c_str(), &info) != 0)
-        return about.append(" cannot be used: ").append(std::strerror(errno));
+        return about.append(" cannot be used: ").append(SystemErrorText(errno));
     if (!S_ISDIR(info.st_mode)) return about.append(" is no folder");
     if (access(folder.c_str(), W_OK | X_OK) != 0)
-        return about.append(" cannot be written to: ").append(std::strerror(errno));
+        return about.append(" cannot be written to: ").append(SystemErrorText(errno));
     if (stat(target.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
         return target + " is a folder, not a file name";
     return std::nullopt;
 }
 
 bool NoSuchSourceNoted() {
-    constexpr int OpenSourceFailed = 4;
-    return TWAIN_NotedError() == OpenSourceFailed && TWAIN_NotedConditionCode() == TWCC_NODS;
+    return TWAIN_NotedError() == teManagerFailed && TWAIN_NotedConditionCode() == TWCC_NODS;
 }
 
 int RunSources() {
@@ -327,13 +327,7 @@ int RunPdfScan(const TScanOptions& options) {
     for (const TPageProblem& page : lost) NoteLostAfterKeeping(outcome, page.number, page.trouble);
     reportProblems(outcome);
     if (writeError) {
-        try {
-            std::rethrow_exception(writeError);
-        } catch (const std::exception& error) {
-            failure(error.what());
-        } catch (...) {
-            failure("the PDF could not be written");
-        }
+        failure(PdfSaveFailureMessage(FailedPdfSave(writeError)));
         return ExitWriteFailed;
     }
     if (result.pagesWritten == 0) return scanStatus(options, outcome);

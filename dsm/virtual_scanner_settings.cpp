@@ -127,6 +127,8 @@ TSettingResult ApplyVirtualScannerSetting(std::string_view key, std::string_view
         ok = ParsePageList(value, settings.fail);
     } else if (name == "damaged") {
         ok = ParsePageList(value, settings.damaged);
+    } else if (name == "delay") {
+        ok = ParseInt(value, 0, kMaxDelayMs, settings.delayMs);
     } else {
         return TSettingResult::UnknownKey;
     }
@@ -205,7 +207,8 @@ TVirtualScannerSettings LoadVirtualScannerSettings() {
         problems.push_back(ini.FileName() + ": " + std::to_string(*size) +
                            " bytes, too large for a settings file (at most " +
                            std::to_string(MaxProfileFileBytes) + "), ignored");
-    for (const char* key : {"Pages", "Width", "Height", "Dpi", "Mode", "Same", "Cancel", "Fail"}) {
+    for (const char* key :
+         {"Pages", "Width", "Height", "Dpi", "Mode", "Same", "Cancel", "Fail", "Delay"}) {
         const std::string value = ini.ReadString(kSection, key, "");
         if (value.empty()) continue;
         if (ApplyVirtualScannerSetting(key, value, settings) != TSettingResult::Set)

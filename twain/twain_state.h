@@ -41,6 +41,8 @@ struct TTwainState {
     // The handles the source handed over in this acquisition, so one handed over twice is not
     // taken twice (the pages themselves are under handles of the layer's own).
     std::vector<HGLOBAL> sourceHandles;
+    // Set by TWAIN_KeepCallerEnabled: the caller's window is left enabled during the loop.
+    bool callerStaysEnabled = false;
 
     int errorCode = 0;
     int errorReturnCode = 0;
