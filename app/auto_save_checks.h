@@ -18,7 +18,7 @@ std::string ForbiddenCharsMessage();
 // renamed): "Папка «<folder>» больше недоступна: её удалили или переместили во время
 // сканирования." The same words whether a check or a write found it gone.
 std::string FolderGoneMessage(const std::string& folder);
-// Why each page after it was not saved: "папка удалена или перемещена".
+// Why each page after it was not saved: "папка удалена или перемещена."
 extern const char* const FolderGoneReason;
 // True when the folder of a scan under way is no longer there to save into.
 bool FolderGone(const std::string& folder);

@@ -1,7 +1,5 @@
 #include "cli/scanner_settings.h"
 
-#include "cli/terminal.h"
-
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -10,6 +8,7 @@
 #include <functional>
 #include <vector>
 
+#include "cli/terminal.h"
 #include "twain/twain.h"
 #include "twain/twain_records.h"
 
