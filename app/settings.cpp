@@ -171,14 +171,15 @@ void StoreMainSettings(TIniFile& ini, const TMainSettings& settings) {
 
 namespace {
 
-// "669 МБ"; below 10 MB to a tenth, rounded up, so a file just past the limit does not read as
-// being at it.
+// "669 МБ", a no-break space before the unit so a message box never parts them; below 10 MB to
+// a tenth, rounded up, so a file just past the limit does not read as being at it.
 std::string megabytesText(std::uintmax_t bytes) {
     constexpr std::uintmax_t megabyte = std::uintmax_t(1) << 20;
+    const std::string unit = "\u00A0МБ";
     if (bytes >= 10 * megabyte || bytes % megabyte == 0)
-        return std::to_string((bytes + megabyte / 2) / megabyte) + " МБ";
+        return std::to_string((bytes + megabyte / 2) / megabyte) + unit;
     const std::uintmax_t tenths = (bytes * 10 + megabyte - 1) / megabyte;
-    return std::to_string(tenths / 10) + "," + std::to_string(tenths % 10) + " МБ";
+    return std::to_string(tenths / 10) + "," + std::to_string(tenths % 10) + unit;
 }
 
 }  // namespace

@@ -339,10 +339,10 @@ TEST_F(MainForm, ASettingsFilePastOneMegabyteIsPassedOverAndKept) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !seam_.boxes.empty(); }, 5000));
     ASSERT_EQ(seam_.boxes.size(), 1u);
     const QString file = qs("«") + QString::fromStdString(files_.settings) + qs("»");
-    EXPECT_EQ(seam_.boxes[0].text,
-              qs("Файл настроек ") + file +
-                  qs(" слишком велик (669 МБ, допустимо до 1 МБ) и пропущен: действуют настройки "
-                     "по умолчанию, а сам файл не изменяется."));
+    EXPECT_EQ(seam_.boxes[0].text, qs("Файл настроек ") + file +
+                                       qs(" слишком велик (669\u00A0МБ, допустимо до 1\u00A0МБ) и "
+                                          "пропущен: действуют настройки "
+                                          "по умолчанию, а сам файл не изменяется."));
     seam_.boxes.clear();
     EXPECT_TRUE(form->close());
     ASSERT_EQ(seam_.boxes.size(), 1u);
