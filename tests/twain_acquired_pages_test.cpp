@@ -266,3 +266,17 @@ int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
     return RUN_ALL_TESTS();
 }
+
+// The windows' one box after a scan names a batch the scanner cut short, as velorin-scan does.
+TEST_F(AcquiredPages, TheWindowsReportNamesABatchCutShortByARefusedEndOfTransfer) {
+    dsm->batches = {Pages({TWRC_XFERDONE, TWRC_XFERDONE, TWRC_XFERDONE})};
+    dsm->endXferRc = TWRC_FAILURE;
+    const TAcquisitionOutcome outcome = Scan();
+    EXPECT_EQ(kept, (Numbers{1}));
+    boxes.clear();
+    ShowAcquisitionProblems(nullptr, outcome);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text.toStdString(),
+              "После страницы 1 сканер не завершил передачу: остальные страницы пакета не "
+              "получены.");
+}
