@@ -49,6 +49,8 @@ protected:
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
     }
+    // A name as if chosen automatically.
+    TAutomaticName named(const std::string& name) const { return {folder, "page", folder + name}; }
     std::string folder;
     TWorkPool pool{4};
     PageSaveOptions options;
@@ -64,7 +66,7 @@ TEST_F(PageSaveQueue, NamesFollowThePagesWhenLaterPagesFinishFirst) {
         for (const auto& [width, height] : sizes) {
             TBitmap page;
             queue.Save(filled(page, width, height), options,
-                       queue.NextAutomaticFileName(folder, "scan"), ++number);
+                       queue.NextAutomaticName(folder, "scan"), ++number);
         }
         EXPECT_TRUE(queue.Finish().empty());
     }
@@ -79,11 +81,11 @@ TEST_F(PageSaveQueue, TooSmallATargetIsRaisedAtOnceAndAFailedWriteIsNamedAfterTh
     filled(page, 40, 30);
     options.byPercent = true;
     options.percent = 1;
-    EXPECT_THROW(queue.Save(page, options, folder + "tiny.jpg", 1), EInvalidPageSize);
+    EXPECT_THROW(queue.Save(page, options, named("tiny.jpg"), 1), EInvalidPageSize);
     options.percent = 100;
-    queue.Save(page, options, folder + "one.jpg", 2);
-    queue.Save(page, options, folder + "missing/two.jpg", 3);
-    queue.Save(page, options, folder + "three.jpg", 4);
+    queue.Save(page, options, named("one.jpg"), 2);
+    queue.Save(page, options, named("missing/two.jpg"), 3);
+    queue.Save(page, options, named("three.jpg"), 4);
     const std::vector<TFailedPageSave> failures = queue.Finish();
     ASSERT_EQ(failures.size(), 1u);
     EXPECT_EQ(failures[0].pageNumber, 3);
