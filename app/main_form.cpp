@@ -560,8 +560,14 @@ void TForm1::Button2Click(QObject*) {
     if (queue) {
         std::vector<TRenamedPageSave> renamed;
         reportFailedSaves(queue->Finish(&renamed), outcome);
-        for (const TRenamedPageSave& page : renamed)
-            std::replace(FSavedPages.begin(), FSavedPages.end(), page.chosen, page.written);
+        // One pass: a page may have been written under the name handed out later to another.
+        for (std::string& path : FSavedPages) {
+            for (const TRenamedPageSave& page : renamed) {
+                if (path != page.chosen) continue;
+                path = page.written;
+                break;
+            }
+        }
     }
     ShowAcquisitionProblems(this, outcome);
 }

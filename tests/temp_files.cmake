@@ -3,7 +3,7 @@
 velorin_add_test(NAME platform_temp_file_test SOURCES platform_temp_file_test.cpp
                  LIBS velorin_platform_streams)
 foreach(test platform_streams_test platform_jpeg_test platform_ini_test pdf_save_test
-             pdf_save_ahead_test app_page_save_queue_test app_file_naming_test)
+             pdf_save_ahead_test app_page_saver_test app_page_save_queue_test)
   if(TARGET ${test})
     add_test(NAME ${test}_named_temp COMMAND ${test})
     set_tests_properties(${test}_named_temp PROPERTIES TIMEOUT 300 ENVIRONMENT
