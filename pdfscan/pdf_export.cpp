@@ -1,10 +1,12 @@
 #include "pdfscan/pdf_export.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <exception>
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <new>
 
 #include "pdf/pdf_document.h"
 #include "pdf/pdf_page_pipeline.h"
@@ -12,6 +14,7 @@
 #include "platform/gdi/bitmap.h"
 #include "platform/streams/error_text.h"
 #include "platform/streams/files.h"
+#include "platform/streams/streams.h"
 #include "platform/threads/work_pool.h"
 
 namespace {
@@ -45,6 +48,22 @@ std::string PdfSaveFailureReason(int error, const std::string& detail) {
                           : "ошибка при записи документа (" + detail + ")";
 }
 
+PdfExportResult FailedPdfSave(const std::exception_ptr& error) {
+    PdfExportResult result;
+    try {
+        std::rethrow_exception(error);
+    } catch (const EStreamError& failure) {
+        result.error = PdfSaveFailureReason(failure.SystemError(), failure.what());
+    } catch (const std::bad_alloc&) {
+        result.error = SystemErrorText(ENOMEM);
+    } catch (const std::exception& failure) {
+        result.error = PdfSaveFailureReason(0, failure.what());
+    } catch (...) {
+        result.error = PdfSaveFailureReason(0, std::string());
+    }
+    return result;
+}
+
 TPdfPageWriter::TPdfPageWriter(TWorkPool& pool) : document_(std::make_unique<TPdfDocument>()) {
     document_->Info()->SetAuthor("Velorin.exe");
     // Set again after the document's own stamp, so /CreationDate follows /Author.
@@ -60,15 +79,15 @@ void TPdfPageWriter::Add(int jpegQuality, TPdfPagePipeline::PageJob job, std::si
     pipeline_->Add(std::move(job), rawBytes);
 }
 
-void TPdfPageWriter::SaveWhileAdding(const std::string& target, int pages) {
-    savingWhileAdding_ = true;
+void TPdfPageWriter::SaveAsPagesCome(const std::string& target, int pages) {
+    savingAsPagesCome_ = true;
     pipeline_->SetPlacedPage([this, target, pages](int, const TEncodedJpegPage&) {
         if (document_->PageList().size() == 1) {
             // The images go to the file a page after they are placed: none waits for it in
             // memory or in an unnamed file. Without the file they wait as before.
-            if (document_->SaveToFileAheadBegin(target, pages))
+            if (document_->FileWriter().BeginAsPagesCome(target, pages))
                 pipeline_->SetMemoryBudget(~std::size_t(0));
-        } else if (!document_->SaveToFileAheadPage()) {
+        } else if (!document_->FileWriter().PageCame()) {
             pipeline_->SetMemoryBudget(TPdfPagePipeline::DefaultMemoryBudget);
         }
     });
@@ -88,8 +107,8 @@ PdfExportResult TPdfPageWriter::Save(const std::string& target) {
         result.error = "ни одна страница не найдена в кэше";
         return result;
     }
-    result.saved =
-        savingWhileAdding_ ? document_->SaveToFileAheadEnd() : document_->SaveToFile(target);
+    result.saved = savingAsPagesCome_ ? document_->FileWriter().EndAsPagesCome()
+                                      : document_->SaveToFile(target);
     if (!result.saved)
         result.error = PdfSaveFailureReason(document_->LastSaveErrno(), document_->LastSaveError());
     return result;
@@ -108,7 +127,7 @@ PdfExportResult WritePagesAsPdf(const std::vector<std::string>& cachePaths,
     std::mutex unreadableMutex;
     std::vector<int> unreadable;
     TPdfPageWriter writer(pool);
-    writer.SaveWhileAdding(target, int(cachePaths.size()));
+    writer.SaveAsPagesCome(target, int(cachePaths.size()));
     writer.Pipeline().ExpectPages(int(cachePaths.size()));
     for (std::size_t i = 0; i < cachePaths.size(); ++i) {
         const std::string& path = cachePaths[i];

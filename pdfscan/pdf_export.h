@@ -5,6 +5,7 @@
 // One A4 page (595 x 842 points) per page that loads, in the given order, the page's image
 // stretched over the whole page and stored as JPEG; /Author "Velorin.exe". Pages with identical
 // pixels share one image. The JPEG imaging layer must have been started (GdiplusStartupLayer).
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -49,7 +50,7 @@ public:
     // (a guess that costs only time when wrong): Save then only ends it. Takes the pipeline's
     // placed-page call. Until Save the pages go to a new file beside target, which replaces
     // it only then and is gone when the writer ends without saving.
-    void SaveWhileAdding(const std::string& target, int pages);
+    void SaveAsPagesCome(const std::string& target, int pages);
     // Places the pages still in flight; the pages in the document.
     int Finish();
     // Finish, then writes the file (replaced when it exists); when no page was kept, nothing
@@ -59,7 +60,7 @@ public:
 private:
     std::unique_ptr<TPdfDocument> document_;
     std::unique_ptr<TPdfPagePipeline> pipeline_;
-    bool savingWhileAdding_ = false;
+    bool savingAsPagesCome_ = false;
 };
 
 // cachePaths: the pages' BMP files in page order, each read and encoded on a worker of the
@@ -85,3 +86,7 @@ std::string PdfSaveFailureMessage(const PdfExportResult& result);
 // The reason for a failed save from the system's error number (0: none) and the writer's
 // own message.
 std::string PdfSaveFailureReason(int error, const std::string& detail);
+
+// A save that ended in an exception, as a failed result: the operator reads what failed in the
+// save's own message, never a library's bare text.
+PdfExportResult FailedPdfSave(const std::exception_ptr& error);
