@@ -2,6 +2,7 @@
 // page, and a run killed in the middle of its PDF leaves no temporary file, or one the next save
 // removes where the file system gives no unnamed files.
 #include <dirent.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <QElapsedTimer>
@@ -109,6 +110,11 @@ TEST_F(CliScanRaces, AKillDuringAPdfSaveLeavesNoTemporaryFile) {
         SCOPED_TRACE(named ? "named temporary files" : "unnamed temporary files");
         QDir(out).removeRecursively();
         QDir().mkpath(out);
+        if (!named) {
+            const int probe = ::open(out.toLocal8Bit().constData(), O_TMPFILE | O_RDWR, 0600);
+            if (probe < 0) continue;  // this file system makes no unnamed files
+            ::close(probe);
+        }
         const QStringList env = named ? QStringList{"VELORIN_NAMED_TEMP_FILES=1"} : QStringList{};
         auto run = start({"pdf", "--out", out + "/doc.pdf"}, "pages=200;dpi=100;mode=rgb", env);
         QElapsedTimer waited;

@@ -1,6 +1,7 @@
 // The temporary file of a save: unnamed where the file system allows, named and locked where it
 // does not (VELORIN_NAMED_TEMP_FILES stands in for such a file system); a new file never
 // replaces one made meanwhile; what a killed writer leaves is gone by the next save.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -31,6 +32,11 @@ protected:
         dir_ = fs::path(root ? root : "/tmp/velorin-temp-file-test") / name;
         fs::remove_all(dir_);
         fs::create_directories(dir_);
+        if (!named_) {
+            const int probe = ::open(dir_.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+            if (probe < 0) GTEST_SKIP() << "this file system makes no unnamed files";
+            ::close(probe);
+        }
     }
     void TearDown() override { ::unsetenv("VELORIN_NAMED_TEMP_FILES"); }
 
