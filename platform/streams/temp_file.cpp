@@ -27,23 +27,39 @@ std::string folderOf(const std::string& path) {
 }
 
 // The named files of this process's writers. A lock cannot tell them from abandoned ones where
-// the file system emulates flock by record locks, which a process never conflicts with itself.
+// the file system emulates flock by record locks, which a process never conflicts with itself;
+// a file is counted from its making, and a sweep removes under the same mutex.
 class TLiveFiles {
 public:
-    void Add(dev_t device, ino_t inode) {
+    // mkostemp, the file counted before any sweep here can see it.
+    int Make(std::string& name) {
         std::lock_guard lock(mutex_);
-        files_.insert({device, inode});
+        const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+        if (fd >= 0) add(fd);
+        return fd;
     }
-    void Remove(dev_t device, ino_t inode) {
+    void Add(int fd) {
         std::lock_guard lock(mutex_);
-        files_.erase({device, inode});
+        add(fd);
     }
-    bool Holds(dev_t device, ino_t inode) {
+    void Remove(int fd) {
+        struct stat info {};
+        if (::fstat(fd, &info) != 0) return;
         std::lock_guard lock(mutex_);
-        return files_.count({device, inode}) != 0;
+        files_.erase({info.st_dev, info.st_ino});
+    }
+    // Removes the entry name of folder, the file info, unless a writer here has it.
+    void RemoveUnlessLive(int folder, const char* name, const struct stat& info) {
+        std::lock_guard lock(mutex_);
+        if (!files_.count({info.st_dev, info.st_ino})) ::unlinkat(folder, name, 0);
     }
 
 private:
+    void add(int fd) {
+        struct stat info {};
+        if (::fstat(fd, &info) == 0) files_.insert({info.st_dev, info.st_ino});
+    }
+
     std::mutex mutex_;
     std::set<std::pair<dev_t, ino_t>> files_;
 };
@@ -102,9 +118,8 @@ void RemoveAbandonedTempFiles(const std::string& folder) {
         struct stat info {};
         // Held locked, the file's writer is alive; where nothing can be locked, nothing goes.
         if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid() &&
-            !liveFiles().Holds(info.st_dev, info.st_ino) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-            stillNamed(at, entry->d_name, fd)) {
-            ::unlinkat(at, entry->d_name, 0);
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0 && stillNamed(at, entry->d_name, fd)) {
+            liveFiles().RemoveUnlessLive(at, entry->d_name, info);
         }
         ::close(fd);
     }
@@ -115,7 +130,7 @@ TTempFile::~TTempFile() {
     const int error = errno;
     if (fd_ >= 0) {
         if (!name_.empty()) ::unlink(name_.c_str());
-        liveFiles().Remove(device_, inode_);
+        liveFiles().Remove(fd_);
         ::close(fd_);
     }
     errno = error;
@@ -128,31 +143,30 @@ int TTempFile::Create(const std::string& target, mode_t mode) {
         fd_ = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
         // A file system without unnamed files answers one of these; it gets named ones.
         if (fd_ < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return errno;
-        // Locked as a named one is: linked under a name of its own for a moment when it
-        // replaces a file, it is not taken for abandoned.
-        if (fd_ >= 0) ::flock(fd_, LOCK_EX | LOCK_NB);
+        // Locked and counted as a named one is: linked under a name of its own for a moment
+        // when it replaces a file, it is not taken for abandoned.
+        if (fd_ >= 0) {
+            ::flock(fd_, LOCK_EX | LOCK_NB);
+            liveFiles().Add(fd_);
+        }
     }
     while (fd_ < 0) {
         std::string name = target + kSuffix + std::string(kRandomChars, 'X');
-        const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+        const int fd = liveFiles().Make(name);
         if (fd < 0) return errno;
-        // A save beside it may have found it before it was locked and removed it: then another.
+        // A save of another process may have found it before it was locked and removed it:
+        // then another.
         const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK;
         if (locked && stillNamed(AT_FDCWD, name.c_str(), fd)) {
             fd_ = fd;
             name_ = std::move(name);
         } else {
+            liveFiles().Remove(fd);
             ::close(fd);
         }
     }
     // mkostemp and O_TMPFILE make the file private; it gets the mode the caller asked for.
     ::fchmod(fd_, mode);
-    struct stat info {};
-    if (::fstat(fd_, &info) == 0) {
-        device_ = info.st_dev;
-        inode_ = info.st_ino;
-        liveFiles().Add(device_, inode_);
-    }
     return 0;
 }
 

@@ -29,8 +29,6 @@ private:
     int fd_ = -1;
     std::string name_;  // the file's own name while it has one ("" unnamed, or once it took its
                         // target's name)
-    dev_t device_ = 0;
-    ino_t inode_ = 0;
 };
 
 // True for a name of the form TTempFile gives named files: "<name>.~" and 6 letters or digits.
