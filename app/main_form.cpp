@@ -482,6 +482,7 @@ void TForm1::clearSavedPagesNote() {
 
 void TForm1::SavePage() {
     std::string path;
+    std::optional<TAutomaticName> automatic;
     if (cbAutoSave->isChecked()) {
         // The checks passed when the scan began: a folder that fails them now has gone.
         if (FSaveQueue && FolderGone(cb->Text().toStdString())) {
@@ -497,8 +498,9 @@ void TForm1::SavePage() {
         }
         const std::string folder = cb->Text().toStdString();
         const std::string base = Edit2->text().toStdString();
-        path = FSaveQueue ? FSaveQueue->NextAutomaticFileName(folder, base)
-                          : NextAutomaticFileName(folder, base);
+        automatic = FSaveQueue ? FSaveQueue->NextAutomaticName(folder, base)
+                               : NextAutomaticName(folder, base);
+        path = automatic->path;
     } else {
         // In the folder of the last saved page, else the user's pictures: never wherever the
         // program happened to be started. The page being saved is shown beside the files.
@@ -514,8 +516,11 @@ void TForm1::SavePage() {
         PageSaveOptions options = PageSaveOptionsFrom(ControlsState());
         options.scanDpiX = FPageDpiX;
         options.scanDpiY = FPageDpiY;
-        if (FSaveQueue && cbAutoSave->isChecked()) {
-            FSaveQueue->Save(*PageBitmap, options, path, FPageNumber);
+        if (FSaveQueue && automatic) {
+            FSaveQueue->Save(*PageBitmap, options, *automatic, FPageNumber);
+        } else if (automatic) {
+            savePageAsJpeg(*PageBitmap, options, *automatic);
+            path = automatic->path;
         } else {
             savePageAsJpeg(*PageBitmap, options, path);
         }
@@ -565,7 +570,18 @@ void TForm1::Button2Click(QObject*) {
         }
         return TPageVerdict::Kept;
     });
-    if (queue) reportFailedSaves(queue->Finish(), outcome);
+    if (queue) {
+        std::vector<TRenamedPageSave> renamed;
+        reportFailedSaves(queue->Finish(&renamed), outcome);
+        // One pass: a page may have been written under the name handed out later to another.
+        for (std::string& path : FSavedPages) {
+            for (const TRenamedPageSave& page : renamed) {
+                if (path != page.chosen) continue;
+                path = page.written;
+                break;
+            }
+        }
+    }
     ShowAcquisitionProblems(this, outcome);
 }
 

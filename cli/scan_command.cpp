@@ -227,13 +227,14 @@ int RunFilesScan(const TScanOptions& options) {
             status = ExitWriteFailed;
             return TPageVerdict::Stop;
         }
-        const std::string path = NextAutomaticFileName(options.dir, options.name);
+        // Another run into the folder may take the name meanwhile: then the page takes the next.
+        TAutomaticName name = NextAutomaticName(options.dir, options.name);
         ResizePlan written;  // the size written, which the resize options may have changed
         try {
             PageSaveOptions withDensity = save;
             withDensity.scanDpiX = page.DpiX();
             withDensity.scanDpiY = page.DpiY();
-            written = savePageAsJpeg(bitmap, withDensity, path);
+            written = savePageAsJpeg(bitmap, withDensity, name);
         } catch (const EInvalidPageSize& error) {
             failure(error.what());
             return TPageVerdict::Skipped;
@@ -243,7 +244,7 @@ int RunFilesScan(const TScanOptions& options) {
             status = ExitWriteFailed;
             return TPageVerdict::Stop;
         }
-        progress(options, page.Number(), written.width, written.height, path);
+        progress(options, page.Number(), written.width, written.height, name.path);
         return TPageVerdict::Kept;
     });
     reportProblems(outcome);
