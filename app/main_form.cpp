@@ -497,10 +497,12 @@ PageSaveOptions TForm1::pageSaveOptions(int dpiX, int dpiY) const {
 
 void TForm1::SavePage() {
     std::string path;
+    std::optional<TAutomaticName> automatic;
     if (cbAutoSave->isChecked()) {
         const std::optional<std::string> folder = autoSaveFolder();
         if (!folder) return;
-        path = NextAutomaticFileName(*folder, Edit2->text().toStdString());
+        automatic = NextAutomaticName(*folder, Edit2->text().toStdString());
+        path = automatic->path;
     } else {
         // In the folder of the last saved page, else the user's pictures: never wherever the
         // program happened to be started. The page being saved is shown beside the files.
@@ -513,7 +515,12 @@ void TForm1::SavePage() {
         path = chosen->toStdString();
     }
     try {
-        savePageAsJpeg(*PageBitmap, pageSaveOptions(FPageDpiX, FPageDpiY), path);
+        if (automatic) {
+            savePageAsJpeg(*PageBitmap, pageSaveOptions(FPageDpiX, FPageDpiY), *automatic);
+            path = automatic->path;
+        } else {
+            savePageAsJpeg(*PageBitmap, pageSaveOptions(FPageDpiX, FPageDpiY), path);
+        }
         FLastSavedFolder = ExtractFilePath(path);
         FSavedPages.push_back(path);
     } catch (const EInvalidPageSize& error) {
@@ -522,10 +529,20 @@ void TForm1::SavePage() {
     }
 }
 
-void TForm1::SaveArrivingPage(TAcquiredPage& page, TPageSaveQueue& queue) {
+TPageVerdict TForm1::SaveArrivingPage(TAcquiredPage& page, TPageSaveQueue& queue) {
+    // The checks passed when the scan began: a folder that fails them now has gone, and every
+    // page from here on is named unsaved after one message.
+    if (FolderGone(cb->Text().toStdString())) {
+        if (!FFolderGone)
+            ShowMessageBox(this, qs(FolderGoneMessage(cb->Text().toStdString())), QString(),
+                           TMsgIcon::Error);
+        FFolderGone = true;
+        page.SetNotKeptReason(FolderGoneReason);
+        return TPageVerdict::Skipped;
+    }
     // The checks and the messages come page by page, in order, as SavePage's do.
     const std::optional<std::string> folder = autoSaveFolder();
-    if (!folder) return;
+    if (!folder) return TPageVerdict::Kept;
     try {
         queue.Save(page, pageSaveOptions(page.DpiX(), page.DpiY()), *folder,
                    Edit2->text().toStdString());
@@ -533,6 +550,7 @@ void TForm1::SaveArrivingPage(TAcquiredPage& page, TPageSaveQueue& queue) {
     } catch (const EInvalidPageSize& error) {
         ShowMessageBox(this, qs(error.what()), qs(InvalidPageSizeCaption));
     }
+    return TPageVerdict::Kept;
 }
 
 void TForm1::Button1Click(QObject*) {
@@ -564,25 +582,30 @@ void TForm1::Button2Click(QObject*) {
     // the files are written in page order while the scanner goes on. A page that could not be
     // written is reported after the scan, as if it had failed at its turn.
     TPageSaveQueue queue(TWorkPool::Shared());
-    TAcquisitionOutcome outcome =
-        AcquirePagesAsTheyArrive(Handle(), 0, [this, &queue](TAcquiredPage& page) {
-            SaveArrivingPage(page, queue);
-            return TPageVerdict::Kept;
-        });
+    FFolderGone = false;
+    TAcquisitionOutcome outcome = AcquirePagesAsTheyArrive(
+        Handle(), 0, [this, &queue](TAcquiredPage& page) { return SaveArrivingPage(page, queue); });
     reportSavedPages(queue.Finish(), outcome);
     ShowAcquisitionProblems(this, outcome);
 }
 
 void TForm1::reportSavedPages(const std::vector<TSavedPage>& pages, TAcquisitionOutcome& outcome) {
     // As a page whose saving raised: the first failure's text in the report box, every page not
-    // saved in the summary, and only the files written in the note.
+    // saved in the summary, and only the files written in the note. A folder gone is said in
+    // the words a check that found it gone uses.
     bool reported = false;
     for (const TSavedPage& page : pages) {
         if (page.result == TSavedPage::TResult::Written) FSavedPages.push_back(page.path);
         const std::optional<TPageTrouble> trouble = TroubleOf(page);
         if (!trouble) continue;
         if (*trouble == TPageTrouble::Error && !reported) {
-            TWAIN_ReportException(page.message.c_str());
+            if (!FolderGone(page.folder)) {
+                TWAIN_ReportException(page.message.c_str());
+            } else if (!FFolderGone) {
+                ShowMessageBox(this, qs(FolderGoneMessage(page.folder)), QString(),
+                               TMsgIcon::Error);
+                FFolderGone = true;
+            }
             reported = true;
         }
         NoteLostAfterKeeping(outcome, page.pageNumber, *trouble);

@@ -12,7 +12,6 @@
 #include "platform/system/velorin_system.h"
 #include "platform/ui/dialogs.h"
 
-class TAcquiredPage;
 struct TAcquisitionOutcome;
 
 class QCheckBox;
@@ -119,7 +118,7 @@ private:
     // dialog gives.
     void SavePage();
     // During a scan with automatic names: the page as it arrives, to the queue's workers.
-    void SaveArrivingPage(TAcquiredPage& page, TPageSaveQueue& queue);
+    TPageVerdict SaveArrivingPage(TAcquiredPage& page, TPageSaveQueue& queue);
     // The auto-save checks, and the folder completed with its delimiter in its field; nothing
     // when a check failed (its message shown).
     std::optional<std::string> autoSaveFolder();
@@ -141,6 +140,8 @@ private:
     TForm1Files FFiles;
     std::unique_ptr<TWindowHandle> FHandle;
     std::unique_ptr<TBitmap> PageBitmap;
+    // The folder of the running scan has gone: said once, and each page after it named unsaved.
+    bool FFolderGone = false;
     int FPageDpiX = 0, FPageDpiY = 0;  // the resolution PageBitmap was scanned at
     FileDialogRequest sd;
     std::unique_ptr<TOFDFRM> FFolderDialog;  // made on the first "..." click

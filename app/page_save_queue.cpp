@@ -14,7 +14,7 @@ struct TPageSaveQueue::Job {
     HGLOBAL dib = nullptr;
     std::size_t rawBytes = 0;
     PageSaveOptions options;
-    std::string folder, baseName;
+    std::string baseName;
     bool made = false;  // under the queue's mutex: the page is a file in memory, or failed
     TSavedPage saved;
     TEncodedPageFile file;
@@ -71,7 +71,7 @@ void TPageSaveQueue::Save(TAcquiredPage& page, const PageSaveOptions& options,
     auto job = std::make_shared<Job>();
     job->pageNumber = page.Number();
     job->options = options;
-    job->folder = folder;
+    job->saved.folder = folder;
     job->baseName = baseName;
     job->saved.pageNumber = page.Number();
     std::function<void()> work = [this, job] {
@@ -157,8 +157,13 @@ void TPageSaveQueue::write(Job& job) {
             saved.result = TResult::NotWritten;
         } else {
             try {
-                saved.path = NextAutomaticFileName(job.folder, job.baseName);
-                writeJpegFile(saved.path, job.file.jpeg);
+                // Written one after the other, the pages need no names held for them; another
+                // program's file made at the name meanwhile is left to it, and the page takes
+                // the next free one.
+                TAutomaticName name = NextAutomaticName(job.saved.folder, job.baseName);
+                saved.path = name.path;
+                writeJpegFile(name, job.file.jpeg);
+                saved.path = name.path;
                 saved.plan = job.file.plan;
             } catch (const std::exception& error) {
                 saved.result = TResult::WriteFailed;

@@ -2,7 +2,8 @@
 // The pages of a scan saved as numbered JPEG files on the pool of workers, one page per worker,
 // as they arrive. Each file is written as soon as its page and every page before it are done, so
 // the files appear in page order under the numbers of saving one page after the other, whichever
-// page finishes first; the name is taken when the file is written. What the operator is told
+// page finishes first; the name is taken when the file is written, and a name another program
+// takes meanwhile is left to it: the page takes the next free one. What the operator is told
 // before a page is handed over (the checks of the fields, its size) is the caller's, in page
 // order on its own thread.
 //
@@ -34,8 +35,9 @@ struct TSavedPage {
     };
     int pageNumber = 0;
     TResult result = TResult::Written;
-    std::string path;  // the file written
-    ResizePlan plan;   // Written: the size written
+    std::string folder;  // where it was to go
+    std::string path;    // the file written, or the name it was to take
+    ResizePlan plan;     // Written: the size written
     std::string message;
 };
 

@@ -66,9 +66,22 @@ void writeJpegFile(const std::string& path, const std::string& jpeg) {
     writer.Commit();
 }
 
+void writeJpegFile(TAutomaticName& name, const std::string& jpeg, const TReservedNames& reserved) {
+    TAtomicFileWriter writer(name.path, {.keepExisting = true});
+    writer.Stream().WriteBuffer(jpeg.data(), int64_t(jpeg.size()));
+    name.path = CommitUnderAutomaticName(writer, name, reserved);
+}
+
 ResizePlan savePageAsJpeg(TBitmap& page, const PageSaveOptions& options, const std::string& path,
                           int encoderThreads) {
     const TEncodedPageFile file = encodePageAsJpeg(page, options, encoderThreads);
     writeJpegFile(path, file.jpeg);
+    return file.plan;
+}
+
+ResizePlan savePageAsJpeg(TBitmap& page, const PageSaveOptions& options, TAutomaticName& name,
+                          int encoderThreads, const TReservedNames& reserved) {
+    const TEncodedPageFile file = encodePageAsJpeg(page, options, encoderThreads);
+    writeJpegFile(name, file.jpeg, reserved);
     return file.plan;
 }

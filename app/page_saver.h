@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "app/file_naming.h"
 #include "app/resize_plan.h"
 
 class TBitmap;
@@ -28,8 +29,15 @@ TEncodedPageFile encodeRowsAsJpeg(const uint8_t* topRow, std::ptrdiff_t stride, 
 // Replaces the file at path with the encoded file, whole or not at all; raises the stream
 // errors (EFCreateError, EWriteError) when it cannot be written.
 void writeJpegFile(const std::string& path, const std::string& jpeg);
+// The same under an automatic name: the one chosen, or the next free one when another file has
+// taken it meanwhile; no file is replaced. name.path becomes the name written. reserved: names
+// handed out for pages not yet written.
+void writeJpegFile(TAutomaticName& name, const std::string& jpeg,
+                   const TReservedNames& reserved = {});
 
 // encodePageAsJpeg, then writeJpegFile; nothing is touched when the size is refused. Returns the
 // plan it followed.
 ResizePlan savePageAsJpeg(TBitmap& page, const PageSaveOptions& options, const std::string& path,
                           int encoderThreads = 0);
+ResizePlan savePageAsJpeg(TBitmap& page, const PageSaveOptions& options, TAutomaticName& name,
+                          int encoderThreads = 0, const TReservedNames& reserved = {});

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <vector>
 
+#include "cli/terminal.h"
 #include "twain/twain.h"
 #include "twain/twain_records.h"
 
@@ -136,7 +136,7 @@ bool TScannerSettings::PutToSource() {
         refusal_ =
             option + " is not offered by the scanner; " +
             (offer.empty() ? std::string("it names nothing else it can do") : "it offers " + offer);
-        std::fprintf(stderr, "velorin-scan: %s\n", refusal_.c_str());
+        SayLine(refusal_);
         return false;
     };
 

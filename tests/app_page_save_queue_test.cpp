@@ -1,7 +1,8 @@
 // Pages saved on the pool of workers as they arrive: the files come in page order under the
 // numbers of saving one page after the other when later pages finish first, with the bytes
 // savePageAsJpeg writes, whatever the number of workers; the size check comes at once; a page
-// that cannot be written is named, and with stop at failure no later page is written.
+// that cannot be written is named, and with stop at failure no later page is written; a name
+// another program takes is left to it.
 #include <gtest/gtest.h>
 
 #include <condition_variable>
@@ -11,7 +12,9 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -242,6 +245,64 @@ TEST_F(PageSaveQueue, APageWhoseBlockIsGoneBeforeItsWorkerComesIsDamaged) {
     EXPECT_EQ(saved[0].result, TSavedPage::TResult::Damaged);
     EXPECT_EQ(saved[1].result, TSavedPage::TResult::Written);
     EXPECT_EQ(saved[1].path, folder + "scan_1.jpg");
+}
+
+// A file made at the next free name after the page was handed over is left as it is; the page
+// takes the name after it.
+TEST_F(PageSaveQueue, ANameTakenMeanwhileIsLeftToItsFileAndThePageTakesTheNext) {
+    TWorkPool pool(2);
+    TPageSaveQueue queue(pool);
+    {
+        TBlockedPool blocked(pool);
+        save(queue, 1, makeDib(16, 8), folder);
+        std::ofstream(folder + "scan_1.jpg") << "theirs";
+    }
+    const std::vector<TSavedPage> saved = queue.Finish();
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0].path, folder + "scan_2.jpg");
+    EXPECT_EQ(fileBytes(folder + "scan_1.jpg"), "theirs");
+    EXPECT_EQ(jpegSize(folder + "scan_2.jpg"), std::make_pair(16, 8));
+}
+
+// Two and four savers at once into one folder under one name, as two main windows would be, each
+// on its own thread with its own queue and pool: every page is on disk once, under the name its
+// saver reports, and the numbers have no gaps. A page's size tells which saver's page it is.
+TEST_F(PageSaveQueue, SaversAtOnceIntoOneFolderLoseNoPage) {
+    constexpr int kPages = 100;
+    for (const int savers : {2, 4}) {
+        SCOPED_TRACE(std::to_string(savers) + " savers");
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        std::vector<std::vector<TSavedPage>> written(static_cast<std::size_t>(savers));
+        std::vector<std::thread> threads;
+        for (int saver = 0; saver < savers; ++saver) {
+            threads.emplace_back([&, saver] {
+                TWorkPool own(2);
+                TPageSaveQueue queue(own);
+                for (int number = 1; number <= kPages; ++number)
+                    save(queue, number, makeDib(16 + saver, number), folder);
+                written[std::size_t(saver)] = queue.Finish();
+            });
+        }
+        for (std::thread& thread : threads) thread.join();
+        std::set<std::string> reported;
+        for (int saver = 0; saver < savers; ++saver) {
+            ASSERT_EQ(written[std::size_t(saver)].size(), std::size_t(kPages));
+            for (const TSavedPage& page : written[std::size_t(saver)]) {
+                EXPECT_EQ(page.result, TSavedPage::TResult::Written);
+                EXPECT_TRUE(reported.insert(page.path).second) << page.path << " reported twice";
+                EXPECT_EQ(jpegSize(page.path), std::make_pair(16 + saver, page.pageNumber))
+                    << page.path;
+            }
+        }
+        std::set<std::string> onDisk, numbered;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            onDisk.insert(entry.path().string());
+        for (int k = 1; k <= savers * kPages; ++k)
+            numbered.insert(folder + "scan_" + std::to_string(k) + ".jpg");
+        EXPECT_EQ(onDisk, numbered);
+        EXPECT_EQ(reported, numbered);
+    }
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ struct RunResult {
     QString err;
 };
 
-// The environment the tool runs in: no screen, its settings and files in scratch.
+// The environment a tool runs in: its own settings, temporary and SANE folders in scratch.
 inline QProcessEnvironment toolEnvironment(const QString& scanner, const QString& scratch,
                                            const QStringList& extraEnv = {}) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -52,9 +52,8 @@ inline QProcessEnvironment toolEnvironment(const QString& scanner, const QString
 
 inline RunResult runTool(const QString& program, const QStringList& args, const QString& scanner,
                          const QString& scratch, const QStringList& extraEnv = {}) {
-    const QProcessEnvironment env = toolEnvironment(scanner, scratch, extraEnv);
     QProcess process;
-    process.setProcessEnvironment(env);
+    process.setProcessEnvironment(toolEnvironment(scanner, scratch, extraEnv));
     process.start(program, args);
     EXPECT_TRUE(process.waitForFinished(240000)) << "velorin-scan did not finish";
     RunResult result;
