@@ -21,20 +21,22 @@ bool haveDisplay() {
            !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
 
+// The layer's report that the scanner named with --source could not be opened becomes one
+// plain line; every other report is shown as a box is (on standard error).
+bool reportNoSuchSource(const char*, void* context) {
+    const std::string& source = *static_cast<const std::string*>(context);
+    if (source.empty() || !NoSuchSourceNoted()) return false;
+    std::fprintf(stderr,
+                 "velorin-scan: no scanner is named \"%s\" (velorin-scan sources lists them)\n",
+                 source.c_str());
+    return true;
+}
+
 // There is nobody to click a box: its text goes to standard error and the box counts as
 // answered; a file dialog counts as cancelled, so nothing is written to a name nobody chose.
-// The layer's report that the named scanner could not be opened becomes one plain line.
-DialogSeam consoleSeam(const std::string& source) {
+DialogSeam consoleSeam() {
     DialogSeam seam;
-    seam.messageBox = [source](const MessageBoxRequest& request) {
-        if (!source.empty() && request.caption == QStringLiteral("TWAIN Error") &&
-            NoSuchSourceNoted()) {
-            std::fprintf(stderr,
-                         "velorin-scan: no scanner is named \"%s\" (velorin-scan sources lists "
-                         "them)\n",
-                         source.c_str());
-            return IDOK;
-        }
+    seam.messageBox = [](const MessageBoxRequest& request) {
         const QByteArray caption = request.caption.toUtf8();
         const QByteArray text = request.text.toUtf8();
         if (caption.isEmpty()) {
@@ -75,8 +77,9 @@ int RunCliSession(int argc, char** argv, const TScanOptions& options) {
 
     QApplication application(argc, argv);
     SetProgramIcon();  // on the scanner's window, with --show-ui
-    const DialogSeam seam = consoleSeam(options.source);
+    const DialogSeam seam = consoleSeam();
     SetDialogSeam(&seam);
+    TWAIN_SetReportHandler(reportNoSuchSource, const_cast<std::string*>(&options.source));
     GdiplusStartupLayer();
 
     TWAIN_HideSourceUI(options.showUi ? 0 : 1);
@@ -104,6 +107,7 @@ int RunCliSession(int argc, char** argv, const TScanOptions& options) {
 
     PutScannerRequestBeforeEnable(nullptr);
     GdiplusShutdownLayer();
+    TWAIN_SetReportHandler(nullptr, nullptr);
     SetDialogSeam(nullptr);
     return status;
 }

@@ -186,8 +186,7 @@ std::optional<std::string> PdfTargetProblem(const std::string& target) {
 }
 
 bool NoSuchSourceNoted() {
-    constexpr int OpenSourceFailed = 4;
-    return TWAIN_NotedError() == OpenSourceFailed && TWAIN_NotedConditionCode() == TWCC_NODS;
+    return TWAIN_NotedError() == teManagerFailed && TWAIN_NotedConditionCode() == TWCC_NODS;
 }
 
 int RunSources() {

@@ -20,3 +20,11 @@ add_test(NAME cli_scripted_test COMMAND cli_scripted_test)
 set_tests_properties(cli_scripted_test PROPERTIES TIMEOUT 300 ENVIRONMENT
   "QT_QPA_PLATFORM=offscreen;VELORIN_TEST_TMP=${VELORIN_TEST_TMP_ROOT}/cli_scripted_test;VELORIN_TEST_WINDOWS=${CMAKE_BINARY_DIR}/test-windows;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp")
 add_dependencies(cli_scripted_test twain_scripted_dsm)
+# The digests of a fixed set of scans' files.
+velorin_add_test(NAME output_bytes_test SOURCES output_bytes_test.cpp cli_scan_fixture.h
+                 LIBS Qt6::Core)
+foreach(needed velorin-scan velorin_dsm)
+  if(TARGET ${needed})
+    add_dependencies(output_bytes_test ${needed})
+  endif()
+endforeach()
