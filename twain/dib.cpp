@@ -81,20 +81,20 @@ int TWAIN_DibIsDrawable(HGLOBAL dib) {
 }
 
 int TWAIN_DibPixelWidth(HGLOBAL dib) {
-    const std::optional<TDibHeader> header = readHeader(dib);
-    return header ? header->header.biWidth : 0;
+    const std::optional<TDibHeader> read = readHeader(dib);
+    return read ? read->header.biWidth : 0;
 }
 
 int TWAIN_DibPixelHeight(HGLOBAL dib) {
-    const std::optional<TDibHeader> header = readHeader(dib);
+    const std::optional<TDibHeader> read = readHeader(dib);
     // The rows of a top-down DIB are counted as rows too: a negative height would size the
     // caller's page bitmap as nothing.
-    return header && header->rows <= INT32_MAX ? int(header->rows) : 0;
+    return read && read->rows <= INT32_MAX ? int(read->rows) : 0;
 }
 
 int TWAIN_DibBitsPerPixel(HGLOBAL dib) {
-    const std::optional<TDibHeader> header = readHeader(dib);
-    return header ? header->header.biBitCount : 0;
+    const std::optional<TDibHeader> read = readHeader(dib);
+    return read ? read->header.biBitCount : 0;
 }
 
 void TWAIN_PaintDib(HDC dc, int x, int y, int width, int height, HGLOBAL dib, int srcX, int srcY) {
