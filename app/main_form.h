@@ -136,6 +136,8 @@ private:
     // workers; the number of the page being saved names it in the report of a failed write.
     TPageSaveQueue* FSaveQueue = nullptr;
     int FPageNumber = 0;
+    // The folder of the running scan has gone: said once, and each page after it named unsaved.
+    bool FFolderGone = false;
     int FPageDpiX = 0, FPageDpiY = 0;        // the resolution PageBitmap was scanned at
     FileDialogRequest sd;                    // the save dialog of a page without automatic names
     std::unique_ptr<TOFDFRM> FFolderDialog;  // made on the first "..." click

@@ -8,6 +8,7 @@
 #include "app/settings.h"
 #include "cli/scan_command.h"
 #include "cli/scanner_settings.h"
+#include "cli/terminal.h"
 #include "platform/jpeg/gdiplus.h"
 #include "platform/ui/application.h"
 #include "platform/ui/dialogs.h"
@@ -26,9 +27,7 @@ bool haveDisplay() {
 bool reportNoSuchSource(const char*, void* context) {
     const std::string& source = *static_cast<const std::string*>(context);
     if (source.empty() || !NoSuchSourceNoted()) return false;
-    std::fprintf(stderr,
-                 "velorin-scan: no scanner is named \"%s\" (velorin-scan sources lists them)\n",
-                 source.c_str());
+    SayLine("no scanner is named \"" + source + "\" (velorin-scan sources lists them)");
     return true;
 }
 
@@ -37,13 +36,8 @@ bool reportNoSuchSource(const char*, void* context) {
 DialogSeam consoleSeam() {
     DialogSeam seam;
     seam.messageBox = [](const MessageBoxRequest& request) {
-        const QByteArray caption = request.caption.toUtf8();
-        const QByteArray text = request.text.toUtf8();
-        if (caption.isEmpty()) {
-            std::fprintf(stderr, "velorin-scan: %s\n", text.constData());
-        } else {
-            std::fprintf(stderr, "velorin-scan: %s: %s\n", caption.constData(), text.constData());
-        }
+        const QString caption = request.caption.isEmpty() ? QString() : request.caption + ": ";
+        SayLines((caption + request.text).toStdString());
         return IDOK;
     };
     seam.fileDialog = [](const FileDialogRequest&) { return std::optional<QString>(); };
@@ -53,8 +47,7 @@ DialogSeam consoleSeam() {
 
 // Qt's own chatter about the offscreen platform is of no use on a terminal.
 void quietQtMessages(QtMsgType type, const QMessageLogContext&, const QString& message) {
-    if (type == QtFatalMsg || type == QtCriticalMsg)
-        std::fprintf(stderr, "velorin-scan: %s\n", message.toUtf8().constData());
+    if (type == QtFatalMsg || type == QtCriticalMsg) SayLine(message.toStdString());
 }
 
 // The spin boxes clamp what is typed; the tool does the same and says so.

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <vector>
 
+#include "cli/terminal.h"
 #include "twain/twain.h"
 #include "twain/twain_records.h"
 
@@ -110,7 +110,7 @@ bool refuse(const std::string& option, const std::string& offer) {
     lastRefusal =
         option + " is not offered by the scanner; " +
         (offer.empty() ? std::string("it names nothing else it can do") : "it offers " + offer);
-    std::fprintf(stderr, "velorin-scan: %s\n", lastRefusal.c_str());
+    SayLine(lastRefusal);
     return false;
 }
 

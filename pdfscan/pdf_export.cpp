@@ -9,6 +9,7 @@
 #include <new>
 
 #include "pdf/pdf_document.h"
+#include "pdf/pdf_errors.h"
 #include "pdf/pdf_page_pipeline.h"
 #include "pdfscan/page_messages.h"
 #include "platform/gdi/bitmap.h"
@@ -139,13 +140,17 @@ PdfExportResult WritePagesAsPdf(const std::vector<std::string>& cachePaths,
                 // A read that failed (out of memory beside the pages being encoded, say) is
                 // tried once more, so a page is left out only when a second read fails too.
                 if (!bitmap) bitmap = LoadCachedPage(path);
-                if (!bitmap) {
-                    std::lock_guard lock(unreadableMutex);
-                    unreadable.push_back(number);
-                    return false;
+                try {
+                    if (bitmap) {
+                        page = EncodeJpegPage(*bitmap, settings);
+                        return true;
+                    }
+                } catch (const EPdfEmptyPage&) {
+                    // A file that holds no pixels is no page the operator scanned.
                 }
-                page = EncodeJpegPage(*bitmap, settings);
-                return true;
+                std::lock_guard lock(unreadableMutex);
+                unreadable.push_back(number);
+                return false;
             },
             cacheFileSize(path));
     }

@@ -3,8 +3,10 @@ velorin_add_test(NAME cli_scan_test SOURCES cli_scan_test.cpp cli_scan_fixture.h
                  TIMEOUT 600)
 velorin_add_test(NAME cli_scan_options_test SOURCES cli_scan_options_test.cpp cli_scan_fixture.h
                  LIBS Qt6::Core TIMEOUT 600)
+velorin_add_test(NAME cli_scan_races_test SOURCES cli_scan_races_test.cpp cli_scan_fixture.h
+                 LIBS Qt6::Core TIMEOUT 600)
 # The tool and the manager it scans through are built before the tests run them.
-foreach(test cli_scan_test cli_scan_options_test)
+foreach(test cli_scan_test cli_scan_options_test cli_scan_races_test)
   foreach(needed velorin-scan velorin_dsm)
     if(TARGET ${test} AND TARGET ${needed})
       add_dependencies(${test} ${needed})
@@ -28,3 +30,11 @@ foreach(needed velorin-scan velorin_dsm)
     add_dependencies(output_bytes_test ${needed})
   endif()
 endforeach()
+
+# The source faults, 100 runs in a row: a page read from a block its source had freed once
+# showed up in a few runs of many.
+add_test(NAME cli_scripted_repeat_test
+         COMMAND cli_scripted_test --gtest_repeat=100 --gtest_break_on_failure
+                 --gtest_filter=CliScripted.SourceFaultsKeepThePagesBeforeAndNameTheLostOne)
+set_tests_properties(cli_scripted_repeat_test PROPERTIES TIMEOUT 900 LABELS repeat ENVIRONMENT
+  "QT_QPA_PLATFORM=offscreen;VELORIN_TEST_TMP=${VELORIN_TEST_TMP_ROOT}/cli_scripted_repeat_test;VELORIN_TEST_WINDOWS=${CMAKE_BINARY_DIR}/test-windows;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp")

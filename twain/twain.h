@@ -106,8 +106,13 @@ constexpr int TWAIN_XFER_FAILED = 2;     // the source reported the transfer as 
 constexpr int TWAIN_XFER_CANCELLED = 3;  // cancelled at the source
 int TWAIN_TransferCount();
 int TWAIN_TransferOutcome(int index);
+// Nonzero when the source refused to end a transfer (MSG_ENDXFER) in the last acquisition: the
+// batch ended after the last transfer counted, and the pages it still held never came.
+int TWAIN_EndTransferFailed();
 // Nonzero while an acquisition, a selection or a listing runs; another one is refused then.
 int TWAIN_OperationRunning();
+// Every page delivered, in the list or handed to a receiver, is under a handle of the layer's
+// own, not the one the source wrote: what the source frees afterwards is none of the caller's.
 // Beyond the windows' own calls, for callers that take each page as soon as its transfer completes
 // (velorin-scan): while a receiver is set, every page that would go into the list is handed to
 // it, in order, on the acquiring thread, and its slot stays empty; the receiver owns the DIB
