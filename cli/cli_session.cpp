@@ -81,7 +81,7 @@ int RunCliSession(int argc, char** argv, const TScanOptions& options) {
     noteClamped("quality", options.quality, QualityMin, QualityMax);
     if (options.percent) noteClamped("percent", *options.percent, PercentMin, PercentMax);
 
-    const TScannerSettings scannerSettings(options.scanner);
+    PutScannerRequestBeforeEnable(&options.scanner);
     int status = ExitUsage;
     switch (options.command) {
         case TScanCommand::Sources:
@@ -98,6 +98,7 @@ int RunCliSession(int argc, char** argv, const TScanOptions& options) {
             break;
     }
 
+    PutScannerRequestBeforeEnable(nullptr);
     GdiplusShutdownLayer();
     TWAIN_SetReportHandler(nullptr, nullptr);
     SetDialogSeam(nullptr);

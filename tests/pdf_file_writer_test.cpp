@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -21,8 +22,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// In the test's own scratch folder, so runs from several build trees never meet.
 fs::path scratch(const std::string& name) {
-    const fs::path dir = fs::temp_directory_path() / "velorin_pdf_file_writer_test" / name;
+    const char* root = std::getenv("VELORIN_TEST_TMP");
+    const fs::path dir =
+        (root ? fs::path(root) : fs::temp_directory_path() / "velorin_pdf_file_writer_test") / name;
     fs::remove_all(dir);
     fs::create_directories(dir);
     return dir;
