@@ -1,6 +1,6 @@
 #include "twain/plain_dib_rows.h"
 
-#include "platform/gdi/bitmap.h"
+#include "platform/gdi/dib_header.h"
 #include "twain/twain.h"
 
 TPlainDibRows::TPlainDibRows(HGLOBAL dib) {
@@ -15,7 +15,7 @@ TPlainDibRows::TPlainDibRows(HGLOBAL dib) {
     dib_ = dib;
     width_ = int(header->biWidth);
     height_ = int(header->biHeight);
-    const auto rowBytes = std::ptrdiff_t(BytesPerRow(width_, 24));
+    const auto rowBytes = std::ptrdiff_t(DibStride(width_, 24));
     top_ = TWAIN_DibPixelData(header) + std::ptrdiff_t(height_ - 1) * rowBytes;
     stride_ = -rowBytes;
 }
