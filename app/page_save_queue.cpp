@@ -30,8 +30,6 @@ std::optional<TPageTrouble> TroubleOf(const TSavedPage& page) {
     switch (page.result) {
         case TSavedPage::TResult::WriteFailed:
             return TPageTrouble::Error;
-        case TSavedPage::TResult::Damaged:
-            return TPageTrouble::Damaged;
         case TSavedPage::TResult::TooLarge:
             return TPageTrouble::TooLarge;
         case TSavedPage::TResult::Written:
@@ -120,13 +118,6 @@ void TPageSaveQueue::encode(Job& job, int encoderThreads) {
             }
         }
         if (job.file.jpeg.empty()) {
-            // A source that took its block back after handing it over: refused as the routine
-            // refuses a page it cannot draw.
-            if (!TWAIN_DibIsDrawable(job.dib)) {
-                job.saved.result = TResult::Damaged;
-                job.FreeDib();
-                return;
-            }
             TBitmap page;
             TAcquiredPage(job.pageNumber, job.dib).PaintInto(page);
             job.FreeDib();

@@ -29,7 +29,6 @@ struct TSavedPage {
     enum class TResult {
         Written,
         WriteFailed,  // the encoding or the writing raised: message
-        Damaged,      // its DIB could no longer be read when its worker came to it
         TooLarge,     // no memory to make it into a file
         NotWritten,   // after a failed write, with SetStopAtFailure
     };

@@ -228,25 +228,6 @@ TEST_F(PageSaveQueue, TooSmallATargetIsRaisedAtOnceAndAFailedWriteIsNamedAfterTh
     }
 }
 
-// A source that takes its block back after handing it over leaves nothing to read: the page is
-// refused as a damaged one, the others are written.
-TEST_F(PageSaveQueue, APageWhoseBlockIsGoneBeforeItsWorkerComesIsDamaged) {
-    TWorkPool pool(2);
-    TPageSaveQueue queue(pool);
-    const HGLOBAL gone = makeDib(40, 30);
-    {
-        TBlockedPool blocked(pool);
-        save(queue, 1, gone, folder);
-        GlobalFree(gone);
-    }
-    save(queue, 2, makeDib(40, 30), folder);
-    const std::vector<TSavedPage> saved = queue.Finish();
-    ASSERT_EQ(saved.size(), 2u);
-    EXPECT_EQ(saved[0].result, TSavedPage::TResult::Damaged);
-    EXPECT_EQ(saved[1].result, TSavedPage::TResult::Written);
-    EXPECT_EQ(saved[1].path, folder + "scan_1.jpg");
-}
-
 // A file made at the next free name after the page was handed over is left as it is; the page
 // takes the name after it.
 TEST_F(PageSaveQueue, ANameTakenMeanwhileIsLeftToItsFileAndThePageTakesTheNext) {
