@@ -5,6 +5,8 @@
 // yardsticks, and each goal met or missed.
 //
 //   cli_files_bench [small batch] [large batch] [rounds]     (default 50, 200 and 5)
+#include <unistd.h>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
@@ -33,11 +35,13 @@ namespace {
 constexpr int Quality = 85;
 constexpr const char* MainWindowChild = "--main-window";
 
-// An empty folder for one run's files; emptying it is not timed.
+// An empty folder for one run's files, with the writes of the run before on the disk, so that
+// no run pays for another's; none of it is timed.
 std::string freshFolder(const std::string& work, const char* name) {
     const std::string folder = work + "/" + name;
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
+    sync();
     return folder;
 }
 
