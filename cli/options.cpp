@@ -19,6 +19,7 @@ struct TParseState {
     TScanOptions options;
     bool haveCommand = false;
     bool pageSizeGiven = false;
+    bool ocrLanguagesGiven = false;
 };
 
 // One option of the command line: its names, what must follow it ("--out needs a file name"),
@@ -160,6 +161,18 @@ const TOptionDescription kOptions[] = {
          s.options.compact = true;
          return std::nullopt;
      }},
+    {"--ocr", nullptr, nullptr, false,
+     [](S& s, V, V) -> TProblem {
+         s.options.ocr = true;
+         return std::nullopt;
+     }},
+    {"--ocr-languages", nullptr, "languages such as rus+eng", false,
+     [](S& s, V, V languages) -> TProblem {
+         if (languages.empty()) return "--ocr-languages needs languages such as rus+eng";
+         s.options.ocrLanguages = languages;
+         s.ocrLanguagesGiven = true;
+         return std::nullopt;
+     }},
     {"--keep", nullptr, "width or height", false,
      [](S& s, V, V side) -> TProblem {
          if (side == "width") {
@@ -206,6 +219,9 @@ TProblem misplacedOption(const TParseState& state) {
     if (options.command != TScanCommand::Pdf && !options.out.empty()) return "--out goes with pdf";
     if (options.command != TScanCommand::Pdf && (options.compact || state.pageSizeGiven))
         return "--compact and --page-size go with pdf";
+    if (options.command != TScanCommand::Pdf && (options.ocr || state.ocrLanguagesGiven))
+        return "--ocr and --ocr-languages go with pdf";
+    if (state.ocrLanguagesGiven && !options.ocr) return "--ocr-languages needs --ocr";
     const TScannerRequest& scanner = options.scanner;
     const bool scannerGiven = scanner.mode || scanner.resolution || scanner.feeder || scanner.paper;
     if (scannerGiven && options.command == TScanCommand::Sources)
@@ -246,7 +262,7 @@ const char* ScanUsageText() {
            "               [--quality Q] [--percent P | --width W | --height H |\n"
            "                --width W --height H] [--keep width|height]\n"
            "  velorin-scan [SCANNER OPTIONS] pdf --out FILE [--quality Q] [--compact]\n"
-           "               [--page-size a4|scan]\n"
+           "               [--page-size a4|scan] [--ocr [--ocr-languages L]]\n"
            "SCANNER OPTIONS: [--source NAME] [--show-ui] [--quiet] [--mode color|gray|bw]\n"
            "               [--resolution DPI] [--feeder | --flatbed]\n"
            "               [--paper A4|A5|Letter|Legal|max]\n"
@@ -261,6 +277,10 @@ const char* ScanUsageText() {
            "                   images (CCITT G4 or Flate); colour pages as they are\n"
            "  --page-size S    a4: every page A4 (default); scan: each page the size\n"
            "                   it was scanned at its resolution\n"
+           "  --ocr            recognise the text of every page and put it under the\n"
+           "                   page's image, so the PDF can be searched and copied from\n"
+           "  --ocr-languages L  the languages to recognise, joined by + (default\n"
+           "                   rus+eng); each needs its Debian package tesseract-ocr-LANG\n"
            "  --source NAME    scan from the named scanner instead of the default one\n"
            "  --show-ui        show the scanner's own window (needs a display)\n"
            "  --quiet          no progress lines\n"

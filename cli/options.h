@@ -38,6 +38,8 @@ struct TScanOptions {
     std::string out;
     bool compact = false;
     TPageSizeOption pageSize = TPageSizeOption::A4;
+    bool ocr = false;          // recognised text under every page
+    std::string ocrLanguages;  // empty: the default languages
 
     int quality = 85;
 };

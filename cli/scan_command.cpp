@@ -25,6 +25,7 @@
 #include "app/settings.h"
 #include "cli/scanner_settings.h"
 #include "cli/terminal.h"
+#include "ocr/page_recognizer.h"
 #include "pdf/pdf_compact_image.h"
 #include "pdf/pdf_encoded_page.h"
 #include "pdf/pdf_errors.h"
@@ -144,6 +145,20 @@ TEncodedJpegPage EncodeDibAsJpeg(TOwnedDib& owned, const TJpegPageSettings& sett
     TAcquiredPage(owned.number, owned.dib).PaintInto(bitmap);
     owned.Free();
     return EncodeJpegPage(bitmap, settings);
+}
+
+// The page's words, read while its DIB is still there; a page that is not plain 24-bit is read
+// as the bitmap it paints.
+TOcrResult RecognizeDib(TOwnedDib& owned, int dpi, const std::string& languages) {
+    {
+        const TPlainDibRows rows(owned.dib);
+        if (rows.Plain())
+            return RecognizeRows(rows.TopRow(), rows.Stride(), rows.Width(), rows.Height(), 3, dpi,
+                                 languages);
+    }
+    TBitmap bitmap;
+    TAcquiredPage(owned.number, owned.dib).PaintInto(bitmap);
+    return RecognizeBitmap(bitmap, dpi, languages);
 }
 
 // A page in the compact form of its colours (grey, black and white) or as colour JPEG.
@@ -273,6 +288,14 @@ int RunPdfScan(const TScanOptions& options) {
         return ExitUsage;
     }
     const int quality = pageSaveOptions(options).quality;
+    const std::string languages =
+        options.ocrLanguages.empty() ? kDefaultOcrLanguages : options.ocrLanguages;
+    if (options.ocr) {
+        if (auto problem = PrepareOcr(languages)) {
+            failure(*problem);
+            return ExitUsage;
+        }
+    }
     // Each page goes from the scanner straight to a worker that encodes it and frees it; the
     // document takes the pages in scanning order, so the file does not depend on which worker
     // finished first. A scanner may deliver faster than the pages are encoded: no more than
@@ -282,6 +305,7 @@ int RunPdfScan(const TScanOptions& options) {
     // Before the writer: its end waits for the jobs, which may note a page here.
     std::mutex lostMutex;
     std::vector<TPageProblem> lost;  // pages a worker could not hold in memory or encode
+    std::vector<int> unread;         // pages kept whose text the engine could not read
     std::vector<int> numbers;        // the scanner's number of each page handed to the writer
     TPdfPageWriter writer(TWorkPool::Shared());
     writer.Pipeline().SetRawBudget(std::size_t(165) << 20);
@@ -290,6 +314,7 @@ int RunPdfScan(const TScanOptions& options) {
     });
     const bool compact = options.compact;
     const bool scannedSize = options.pageSize == TPageSizeOption::Scan;
+    const bool ocr = options.ocr;
     std::exception_ptr writeError;  // the document refused a page: nothing more is kept
     TAcquisitionOutcome outcome = AcquirePagesAsTheyArrive(nullptr, 0, [&](TAcquiredPage& page) {
         if (writeError) return TPageVerdict::Stop;
@@ -301,12 +326,19 @@ int RunPdfScan(const TScanOptions& options) {
         try {
             writer.Add(
                 quality,
-                [owned, &lostMutex, &lost, compact, scannedSize, dpiX, dpiY](
-                    const TJpegPageSettings& settings, TEncodedJpegPage& encoded) {
+                [owned, &lostMutex, &lost, &unread, compact, scannedSize, ocr, &languages, dpiX,
+                 dpiY](const TJpegPageSettings& settings, TEncodedJpegPage& encoded) {
                     TPageTrouble trouble = TPageTrouble::TooLarge;
                     try {
+                        TOcrResult text;
+                        if (ocr) text = RecognizeDib(*owned, dpiY, languages);
                         encoded = compact ? EncodeDibCompactly(*owned, settings)
                                           : EncodeDibAsJpeg(*owned, settings);
+                        encoded.words = std::move(text.words);
+                        if (text.failed) {
+                            std::lock_guard lock(lostMutex);
+                            unread.push_back(owned->number);
+                        }
                         if (scannedSize) {
                             const auto [width, height] =
                                 pagePoints(encoded.width, encoded.height, dpiX, dpiY);
@@ -342,6 +374,10 @@ int RunPdfScan(const TScanOptions& options) {
     }
     for (const TPageProblem& page : lost) NoteLostAfterKeeping(outcome, page.number, page.trouble);
     reportProblems(outcome);
+    std::sort(unread.begin(), unread.end());
+    for (const int number : unread)
+        failure("page " + std::to_string(number) +
+                ": its text could not be recognised; the page is kept without text");
     if (writeError) {
         failure(PdfSaveFailureMessage(FailedPdfSave(writeError)));
         return ExitWriteFailed;
@@ -354,5 +390,6 @@ int RunPdfScan(const TScanOptions& options) {
     if (!options.quiet)
         SayLine(std::to_string(result.pagesWritten) +
                 (result.pagesWritten == 1 ? " page" : " pages") + " written to " + options.out);
-    return scanStatus(options, outcome);
+    const int status = scanStatus(options, outcome);
+    return status == ExitSaved && !unread.empty() ? ExitPagesLost : status;
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "dsm/image_pages.h"
 #include "dsm/packed_dib.h"
 
 namespace {
@@ -374,6 +375,7 @@ int BitCountOfMode(TScanMode mode) {
 }
 
 HGLOBAL MakeVirtualPage(const TPageFormat& format, int pageNumber) {
+    if (!format.images.empty()) return MakeImagePage(format, pageNumber);
     const auto layout = PackedDibLayout(format.width, format.height, BitCountOfMode(format.mode));
     if (!layout) return nullptr;
     TPackedDibWriter dib(*layout, format.dpi);

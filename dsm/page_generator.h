@@ -1,6 +1,9 @@
 #pragma once
 // The virtual scanner's pages: a heading with the page number in large digits, a colour chart,
 // a grey ramp and lines of text-like marks, the same for the same page number every time.
+#include <string>
+#include <vector>
+
 #include "platform/system/velorin_system.h"
 
 enum class TScanMode { Rgb, Gray, BlackWhite };
@@ -10,6 +13,10 @@ struct TPageFormat {
     int height = 0;
     int dpi = 150;
     TScanMode mode = TScanMode::Rgb;
+    // Image files delivered as the pages instead, page n the n-th, in colour or grey as each
+    // file is; their resolution is the one set (dpiSet), else the file's, else 300.
+    std::vector<std::string> images;
+    bool dpiSet = false;
 };
 
 int BitCountOfMode(TScanMode mode);

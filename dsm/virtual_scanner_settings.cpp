@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "dsm/config_paths.h"
+#include "dsm/image_pages.h"
 #include "platform/codepage/shown_text.h"
 #include "platform/ini/ini_file.h"
 
@@ -106,6 +107,14 @@ TSettingResult ApplyVirtualScannerSetting(std::string_view key, std::string_view
         ok = ParseInt(value, 1, kMaxPageSide, settings.height);
     } else if (name == "dpi") {
         ok = ParseInt(value, kMinDpi, kMaxDpi, settings.dpi);
+        if (ok) settings.dpiSet = true;
+    } else if (name == "images") {
+        std::vector<std::string> images = ImagePageFiles(Trim(value));
+        ok = !images.empty() && int(images.size()) <= kMaxPages;
+        if (ok) {
+            settings.pages = int(images.size());
+            settings.images = std::move(images);
+        }
     } else if (name == "mode") {
         const std::string mode = Lower(Trim(value));
         if (mode == "rgb") {

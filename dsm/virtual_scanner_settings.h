@@ -22,10 +22,12 @@ struct TVirtualScannerSettings {
     std::set<int> fail;     // pages of a batch whose transfer fails
     std::set<int> damaged;  // pages of a batch delivered with more rows promised than they hold
     int delayMs = 0;        // time spent making each page, as a slow scanner takes it
+    bool dpiSet = false;    // dpi was given, so it holds for image files too
+    std::vector<std::string> images;  // image files delivered as the pages, one a page
 
     int PageWidth() const;
     int PageHeight() const;
-    TPageFormat Format() const { return {PageWidth(), PageHeight(), dpi, mode}; }
+    TPageFormat Format() const { return {PageWidth(), PageHeight(), dpi, mode, images, dpiSet}; }
 };
 
 // The limits the dialog and both setting sources keep to.

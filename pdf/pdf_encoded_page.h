@@ -5,8 +5,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "pdf/pdf_fingerprint.h"
+#include "pdf/pdf_text_layer.h"
 
 class TBitmap;
 
@@ -24,6 +26,8 @@ struct TEncodedJpegPage {
     bool encoded = false;         // false: the encoder refused the page
     TPdfFingerprint fingerprint;  // zero when the document shares no images
     std::string jpeg;             // the complete JPEG file, or the data of a compact form
+    // Recognised words in the image's pixels, drawn as invisible text over it; none: no text.
+    std::vector<TPdfWord> words;
 };
 
 struct TJpegPageSettings {

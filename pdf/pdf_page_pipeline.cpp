@@ -2,6 +2,7 @@
 
 #include "pdf/pdf_document.h"
 #include "pdf/pdf_image.h"
+#include "pdf/pdf_text_layer.h"
 #include "platform/system/unnamed_file.h"
 #include "platform/threads/work_pool.h"
 
@@ -121,6 +122,7 @@ void TPdfPagePipeline::place(Slot& slot) {
     const std::string name = document_.AddEncodedJpegImage(slot.page);
     document_.Canvas()->DrawXObject(0, 0, static_cast<float>(width), static_cast<float>(height),
                                     name);
+    DrawInvisibleWords(document_, slot.page.words, slot.page.width, slot.page.height);
     ++placedCount_;
     if (document_.XObjectList().ItemCount() > images) {
         auto* image = dynamic_cast<TPdfImage*>(document_.FindXObject(name));

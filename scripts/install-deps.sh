@@ -12,11 +12,13 @@ run_packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-translations-l10n libgl-dev
   libjpeg62-turbo-dev zlib1g-dev libdeflate-dev libtiff-dev libsane-dev libsane1
+  libtesseract-dev tesseract-ocr-rus tesseract-ocr-eng
   fonts-wine xdg-utils
 )
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qpdf poppler-utils mupdf-tools libjpeg-turbo-progs sane-utils img2pdf
+  fonts-dejavu-core python3-pikepdf python3-pypdf
 )
 package_packages=(
   build-essential dpkg-dev debhelper fakeroot lintian desktop-file-utils appstream
