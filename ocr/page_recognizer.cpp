@@ -54,6 +54,22 @@ bool plainLanguageName(const std::string& name) {
     return true;
 }
 
+// Latin, Greek and Cyrillic letters and the digits: U+00C0 to U+052F begin with the bytes
+// C3 to D4.
+bool hasLetterOrDigit(const std::string& text) {
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte >= '0' && byte <= '9') || ((byte | 0x20) >= 'a' && (byte | 0x20) <= 'z') ||
+            (byte >= 0xC3 && byte <= 0xD4))
+            return true;
+    }
+    return false;
+}
+
+// Specks of a noisy page come back as words: dots far smaller than their line, and lone strokes
+// the engine doubts. No one searches for them, and they would only stand between the words.
+constexpr float kSpeckConfidence = 60;
+
 std::vector<TPdfWord> wordsOf(tesseract::TessBaseAPI& api) {
     std::vector<TPdfWord> words;
     std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
@@ -76,6 +92,12 @@ std::vector<TPdfWord> wordsOf(tesseract::TessBaseAPI& api) {
         word.lineBottom = lineBottom;
         word.confidence = it->Confidence(tesseract::RIL_WORD);
         word.endsLine = it->IsAtFinalElement(tesseract::RIL_TEXTLINE, tesseract::RIL_WORD);
+        const int speck = std::max(1, (lineBottom - lineTop) / 4);
+        const bool tiny = word.right - word.left < speck && word.bottom - word.top < speck;
+        if (tiny || (word.confidence < kSpeckConfidence && !hasLetterOrDigit(word.text))) {
+            if (word.endsLine && !words.empty()) words.back().endsLine = true;
+            continue;
+        }
         words.push_back(std::move(word));
     } while (it->Next(tesseract::RIL_WORD));
     // The last word kept ends its line even when the engine's last word was blank.

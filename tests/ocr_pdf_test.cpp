@@ -1,0 +1,264 @@
+// velorin-scan pdf --ocr over pages of known text drawn here: what real readers extract from
+// the PDF, where they find the words, and the pages the engine cannot read or finds empty.
+#include <QGuiApplication>
+#include <algorithm>
+#include <vector>
+
+#include "tests/cli_scan_fixture.h"
+#include "tests/support/text_pages.h"
+
+namespace {
+
+const QStringList kRussian = {
+    "Договор поставки оборудования № 27 от пятого января",
+    "Поставщик обязуется передать Покупателю товар, а",
+    "Покупатель обязуется принять его и оплатить в срок",
+    "не позднее десяти рабочих дней с даты выставления счёта.",
+    "Качество товара должно соответствовать стандартам.",
+};
+const QStringList kEnglish = {
+    "This agreement is made between the Supplier and the",
+    "Buyer. The Supplier shall deliver the goods listed in",
+    "the schedule within thirty days of the order, and the",
+    "Buyer shall pay the invoice in full on receipt of them.",
+    "Notices shall be given in writing to both parties.",
+};
+const QStringList kMixed = {
+    "Счёт № 1042 для компании Northwind Trading Ltd.",
+    "Оплата по счёту производится в рублях через банк",
+    "Payment is due within 14 days; reference INV-1042.",
+    "Контактное лицо: Иван Петров, phone +7 495 123 45 67",
+};
+
+QString joined(const QStringList& lines) {
+    return lines.join(' ');
+}
+
+// Runs of blanks as one space: readers differ in how they break lines and space words.
+QString normalised(QString text) {
+    return text.replace(QRegularExpression("\\s+"), " ").trimmed();
+}
+
+double characterErrorRate(const QString& found, const QString& expected) {
+    const QString a = normalised(found), b = normalised(expected);
+    std::vector<int> row(std::size_t(b.size()) + 1);
+    for (int j = 0; j <= b.size(); ++j) row[std::size_t(j)] = j;
+    for (int i = 1; i <= a.size(); ++i) {
+        int diagonal = row[0];
+        row[0] = i;
+        for (int j = 1; j <= b.size(); ++j) {
+            const int above = row[std::size_t(j)];
+            row[std::size_t(j)] = std::min({above + 1, row[std::size_t(j - 1)] + 1,
+                                            diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return double(row[std::size_t(b.size())]) / std::max<qsizetype>(1, b.size());
+}
+
+QString output(const QString& program, const QStringList& args) {
+    QProcess process;
+    process.start(program, args);
+    EXPECT_TRUE(process.waitForFinished(60000)) << program.toStdString();
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+QString pdftotext(const QString& pdf, int page) {
+    return output("pdftotext",
+                  {"-f", QString::number(page), "-l", QString::number(page), pdf, "-"});
+}
+
+QString mutoolText(const QString& pdf, int page) {
+    return output("mutool", {"draw", "-q", "-F", "txt", "-o", "-", pdf, QString::number(page)});
+}
+
+struct TWordBox {
+    QString text;
+    double xMin, yMin, xMax, yMax;
+};
+
+// The words poppler finds on the page, with their boxes in points from the top left.
+std::vector<TWordBox> wordBoxes(const QString& pdf, int page, double& width, double& height) {
+    const QString html = output(
+        "pdftotext", {"-bbox", "-f", QString::number(page), "-l", QString::number(page), pdf, "-"});
+    const QRegularExpression pageSize("<page width=\"([0-9.]+)\" height=\"([0-9.]+)\"");
+    const auto size = pageSize.match(html);
+    width = size.captured(1).toDouble();
+    height = size.captured(2).toDouble();
+    std::vector<TWordBox> words;
+    const QRegularExpression word(
+        "<word xMin=\"([0-9.-]+)\" yMin=\"([0-9.-]+)\" xMax=\"([0-9.-]+)\" "
+        "yMax=\"([0-9.-]+)\">([^<]*)</word>");
+    for (auto it = word.globalMatch(html); it.hasNext();) {
+        const auto m = it.next();
+        words.push_back({m.captured(5), m.captured(1).toDouble(), m.captured(2).toDouble(),
+                         m.captured(3).toDouble(), m.captured(4).toDouble()});
+    }
+    return words;
+}
+
+// The share of dark pixels of the page inside a box given in points: a word's box over the
+// page's white (a speck of noise's not) has next to none.
+double inkIn(const QImage& page, const TWordBox& box, int dpi) {
+    const double scale = dpi / 72.0;
+    const int left = std::max(0, int(box.xMin * scale)), top = std::max(0, int(box.yMin * scale));
+    const int right = std::min(page.width(), int(box.xMax * scale + 1));
+    const int bottom = std::min(page.height(), int(box.yMax * scale + 1));
+    const QImage grey = page.convertToFormat(QImage::Format_Grayscale8);
+    int dark = 0, all = 0;
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x, ++all)
+            if (grey.constScanLine(y)[x] < 128) ++dark;
+    return all ? double(dark) / all : 0;
+}
+
+class OcrPdf : public CliScan {
+protected:
+    QString savePage(const QString& name, const QImage& image) {
+        const QString path = scratch + "/" + name + ".png";
+        EXPECT_TRUE(image.save(path));
+        return path;
+    }
+};
+
+TEST_F(OcrPdf, ReadersExtractTheDrawnTextOverItsInk) {
+    struct Case {
+        const char* name;
+        QStringList lines;
+        double skew;
+        int noise;
+        bool grey;
+        double maxErrorRate;
+    };
+    const Case cases[] = {
+        {"russian", kRussian, 0, 0, false, 0.02},
+        {"english", kEnglish, 0, 0, true, 0.02},
+        {"mixed", kMixed, 0, 0, false, 0.02},
+        {"mixed-noisy", kMixed, 0, 1, true, 0.05},
+        {"russian-skewed", kRussian, 1.5, 0, false, 0.05},
+        {"english-noisy-skewed", kEnglish, -1.0, 1, true, 0.05},
+    };
+    QStringList files;
+    std::vector<QImage> scanned;
+    for (const Case& c : cases) {
+        TTextPageLook look;
+        look.skewDegrees = c.skew;
+        look.grey = c.grey;
+        look.noisePercent = c.noise;
+        scanned.push_back(DrawTextPage(c.lines, look, 7));
+        files << savePage(c.name, scanned.back());
+    }
+    const QString pdf = out + "/text.pdf";
+    const RunResult result =
+        scan({"pdf", "--out", pdf, "--ocr", "--page-size", "scan"}, "images=" + files.join(','));
+    ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const int page = int(i) + 1;
+        const QString expected = joined(c.lines);
+        EXPECT_LE(characterErrorRate(pdftotext(pdf, page), expected), c.maxErrorRate)
+            << pdftotext(pdf, page).toStdString();
+        EXPECT_LE(characterErrorRate(mutoolText(pdf, page), expected), c.maxErrorRate)
+            << mutoolText(pdf, page).toStdString();
+        double width = 0, height = 0;
+        const std::vector<TWordBox> words = wordBoxes(pdf, page, width, height);
+        const QStringList drawn = expected.split(' ');
+        const QSet<QString> drawnWords(drawn.begin(), drawn.end());
+        EXPECT_FALSE(words.empty());
+        for (const TWordBox& word : words) {
+            SCOPED_TRACE(word.text.toStdString());
+            EXPECT_GE(word.xMin, 0);
+            EXPECT_GE(word.yMin, 0);
+            EXPECT_LE(word.xMax, width);
+            EXPECT_LE(word.yMax, height);
+            // What the engine makes of specks on a noisy page counts in its error rate; the
+            // words of the text must lie over theirs.
+            if (c.noise == 0 || drawnWords.contains(word.text)) {
+                EXPECT_GE(inkIn(scanned[i], word, 300), 0.03);
+            }
+        }
+    }
+
+    // Python's PDF libraries read the same text, where Debian's are installed.
+    const QString python = "/usr/bin/python3";
+    const QString script =
+        "import sys, pypdf, pikepdf\n"
+        "assert len(pikepdf.open(sys.argv[1]).pages) == int(sys.argv[2])\n"
+        "sys.stdout.write(pypdf.PdfReader(sys.argv[1]).pages[2].extract_text())\n";
+    if (QProcess::execute(python, {"-c", "import pypdf, pikepdf"}) == 0) {
+        const QString text = output(python, {"-c", script, pdf, QString::number(std::size(cases))});
+        EXPECT_LE(characterErrorRate(text, joined(kMixed)), 0.02) << text.toStdString();
+    }
+}
+
+TEST_F(OcrPdf, ASmallRecognisedPdfPassesQpdfAndTheEmptyPageHasNoWords) {
+    TTextPageLook look;
+    look.width = 900;
+    look.height = 200;
+    const QString text = savePage("text", DrawTextPage({"Проверка связи: test 42"}, look));
+    const QString empty = savePage("empty", DrawTextPage({}, look));
+    const QString pdf = out + "/small.pdf";
+    const RunResult result =
+        scan({"pdf", "--out", pdf, "--ocr", "--quality", "30"}, "images=" + text + "," + empty);
+    ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+    QProcess qpdf;
+    qpdf.start("qpdf", {"--check", pdf});
+    ASSERT_TRUE(qpdf.waitForFinished(60000));
+    EXPECT_EQ(qpdf.exitCode(), 0) << qpdf.readAllStandardOutput().toStdString();
+    EXPECT_LE(characterErrorRate(pdftotext(pdf, 1), "Проверка связи: test 42"), 0.02);
+    EXPECT_EQ(normalised(pdftotext(pdf, 2)), "");
+    EXPECT_EQ(output("pdfinfo", {pdf}).count(QRegularExpression("Pages: +2")), 1);
+}
+
+TEST_F(OcrPdf, MissingLanguageDataIsRefusedBeforeScanning) {
+    const QString page = savePage("page", DrawTextPage({"text"}, TTextPageLook{}));
+    struct Case {
+        QStringList args;
+        QStringList env;
+        const char* package;
+    };
+    const Case cases[] = {
+        {{"--ocr-languages", "rus+deu"}, {}, "tesseract-ocr-deu"},
+        {{"--ocr-languages", "chi_sim"}, {}, "tesseract-ocr-chi-sim"},
+        {{}, {"TESSDATA_PREFIX=" + scratch}, "tesseract-ocr-rus"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.package);
+        const RunResult result = scan(QStringList{"pdf", "--out", out + "/x.pdf", "--ocr"} + c.args,
+                                      "images=" + page, c.env);
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_TRUE(result.err.contains(c.package)) << result.err.toStdString();
+        EXPECT_FALSE(result.err.contains("scanned"));
+        EXPECT_TRUE(outFiles().isEmpty());
+    }
+}
+
+// The engine takes no page wider than 32767 pixels: such a page is kept, without text, and
+// named, and the status says a page is not as asked.
+TEST_F(OcrPdf, APageTheEngineCannotReadIsKeptWithoutTextAndNamed) {
+    TTextPageLook look;
+    look.width = 900;
+    look.height = 200;
+    const QString text = savePage("text", DrawTextPage({"Hello there"}, look));
+    QImage wide(33000, 40, QImage::Format_Grayscale8);
+    wide.fill(255);
+    const QString tooWide = savePage("wide", wide);
+    const QString pdf = out + "/x.pdf";
+    const RunResult result = scan({"pdf", "--out", pdf, "--ocr", "--page-size", "scan"},
+                                  "images=" + text + "," + tooWide);
+    EXPECT_EQ(result.exitCode, 4);
+    EXPECT_TRUE(result.err.contains("page 2: its text could not be recognised"))
+        << result.err.toStdString();
+    EXPECT_EQ(output("pdfinfo", {pdf}).count(QRegularExpression("Pages: +2")), 1);
+    EXPECT_EQ(normalised(pdftotext(pdf, 1)), "Hello there");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QGuiApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
