@@ -157,7 +157,7 @@ TOcrResult RecognizeRows(const uint8_t* topRow, std::ptrdiff_t rowStride, int wi
                 out[x] = uint8_t((row[0] * 29u + row[1] * 150u + row[2] * 77u) >> 8);
         }
         api->SetImage(grey.data(), width, height, 1, width);
-        api->SetSourceResolution(std::max(dpi, kMinimumResolution));
+        if (dpi > 0) api->SetSourceResolution(std::max(dpi, kMinimumResolution));
         if (api->Recognize(nullptr) != 0) {
             result.failed = true;
         } else {

@@ -29,7 +29,8 @@ std::string OcrDataFolder();
 std::optional<std::string> PrepareOcr(const std::string& languages);
 
 // Top-down rows, rowStride bytes apart (negative for rows stored bottom-up), of 1 (grey) or
-// 3 (BGR) bytes a pixel, scanned at dpi. An empty page gives no words.
+// 3 (BGR) bytes a pixel, scanned at dpi (0: unknown, the engine judges it from the text). An
+// empty page gives no words.
 TOcrResult RecognizeRows(const uint8_t* topRow, std::ptrdiff_t rowStride, int width, int height,
                          int bytesPerPixel, int dpi, const std::string& languages);
 // Any bitmap, read as its 24-bit form.

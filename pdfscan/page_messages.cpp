@@ -39,6 +39,12 @@ std::string UnreadablePagesReason(const std::vector<int>& numbers) {
     return pagesNamed(numbers, false) + " не удалось прочитать из кэша";
 }
 
+std::string UnrecognisedPagesMessage(const std::vector<int>& numbers) {
+    const bool one = numbers.size() == 1;
+    return "Текст страниц" + std::string(one ? "ы " : " ") + PageNumbersText(numbers) +
+           " не удалось распознать; " + (one ? "она сохранена" : "они сохранены") + " без текста.";
+}
+
 std::string UnstoredPagesMessage(const std::vector<int>& numbers, const std::string& reason) {
     return pagesNamed(numbers) + " этого сканирования не удалось сохранить в кэш: " + reason + ".";
 }

@@ -17,6 +17,11 @@ std::string UnreadablePagesQuestion(const std::vector<int>& numbers);
 // кэша".
 std::string UnreadablePagesReason(const std::vector<int>& numbers);
 
+// After a save with recognition, for the pages whose text could not be recognised: "Текст
+// страниц 2, 5 не удалось распознать; они сохранены без текста." (one page: "страницы 2 ...;
+// она сохранена без текста.").
+std::string UnrecognisedPagesMessage(const std::vector<int>& numbers);
+
 // Once per scan for the pages that could not be stored in the cache (numbered within the
 // scan): "Страницы 2, 3 этого сканирования не удалось сохранить в кэш: нет места на диске."
 std::string UnstoredPagesMessage(const std::vector<int>& numbers, const std::string& reason);

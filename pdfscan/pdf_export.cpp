@@ -8,6 +8,7 @@
 #include <mutex>
 #include <new>
 
+#include "ocr/page_recognizer.h"
 #include "pdf/pdf_document.h"
 #include "pdf/pdf_errors.h"
 #include "pdf/pdf_page_pipeline.h"
@@ -117,16 +118,20 @@ PdfExportResult TPdfPageWriter::Save(const std::string& target) {
 
 PdfExportResult WritePagesAsPdf(const std::vector<std::string>& cachePaths,
                                 const std::string& target, const std::function<int()>& jpegQuality,
-                                const SaveWithoutPages& withoutPages) {
-    return WritePagesAsPdf(cachePaths, target, jpegQuality, withoutPages, TWorkPool::Shared());
+                                const SaveWithoutPages& withoutPages,
+                                const std::string& ocrLanguages) {
+    return WritePagesAsPdf(cachePaths, target, jpegQuality, withoutPages, TWorkPool::Shared(),
+                           ocrLanguages);
 }
 
 PdfExportResult WritePagesAsPdf(const std::vector<std::string>& cachePaths,
                                 const std::string& target, const std::function<int()>& jpegQuality,
-                                const SaveWithoutPages& withoutPages, TWorkPool& pool) {
+                                const SaveWithoutPages& withoutPages, TWorkPool& pool,
+                                const std::string& ocrLanguages) {
     // Before the writer: its end waits for jobs that may still note a page here.
     std::mutex unreadableMutex;
     std::vector<int> unreadable;
+    std::vector<int> unrecognised;
     TPdfPageWriter writer(pool);
     writer.SaveAsPagesCome(target, int(cachePaths.size()));
     writer.Pipeline().ExpectPages(int(cachePaths.size()));
@@ -142,7 +147,15 @@ PdfExportResult WritePagesAsPdf(const std::vector<std::string>& cachePaths,
                 if (!bitmap) bitmap = LoadCachedPage(path);
                 try {
                     if (bitmap) {
+                        // The cache keeps no resolution: the engine judges it from the text.
+                        TOcrResult text;
+                        if (!ocrLanguages.empty()) text = RecognizeBitmap(*bitmap, 0, ocrLanguages);
                         page = EncodeJpegPage(*bitmap, settings);
+                        page.words = std::move(text.words);
+                        if (text.failed) {
+                            std::lock_guard lock(unreadableMutex);
+                            unrecognised.push_back(number);
+                        }
                         return true;
                     }
                 } catch (const EPdfEmptyPage&) {
@@ -175,6 +188,8 @@ PdfExportResult WritePagesAsPdf(const std::vector<std::string>& cachePaths,
     }
     PdfExportResult saved = writer.Save(target);
     saved.unreadablePages = std::move(result.unreadablePages);
+    std::sort(unrecognised.begin(), unrecognised.end());
+    saved.unrecognisedPages = std::move(unrecognised);
     return saved;
 }
 

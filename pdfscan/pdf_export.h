@@ -25,6 +25,8 @@ struct PdfExportResult {
     // List numbers (from 1) of the pages whose cache file could not be read.
     std::vector<int> unreadablePages;
     bool declined = false;  // the caller chose not to save without the unreadable pages
+    // List numbers of the pages saved without text because their text could not be recognised.
+    std::vector<int> unrecognisedPages;
 };
 
 // Asked with the unreadable pages' list numbers before anything is written: true saves the
@@ -70,15 +72,19 @@ private:
 // (5 to 100 from the caller).
 // withoutPages: asked when some files are missing or cannot be read; without it such a save
 // fails and says which pages. No page is ever left out unasked.
+// ocrLanguages: when not empty ("rus+eng"), each page's text is recognised on its worker and
+// written under its image (PrepareOcr must have accepted the languages).
 // When no page loads, nothing is written and the result says so. An exception of the document
 // while a page is built (EPdfInvalidValue, EPdfInvalidOperation) passes to the caller.
 PdfExportResult WritePagesAsPdf(const std::vector<std::string>& cachePaths,
                                 const std::string& target, const std::function<int()>& jpegQuality,
-                                const SaveWithoutPages& withoutPages = {});
+                                const SaveWithoutPages& withoutPages = {},
+                                const std::string& ocrLanguages = {});
 // The same on the given pool: the file is byte for byte the same whatever its size.
 PdfExportResult WritePagesAsPdf(const std::vector<std::string>& cachePaths,
                                 const std::string& target, const std::function<int()>& jpegQuality,
-                                const SaveWithoutPages& withoutPages, TWorkPool& pool);
+                                const SaveWithoutPages& withoutPages, TWorkPool& pool,
+                                const std::string& ocrLanguages = {});
 
 // The operator's message for a failed save: "Не удалось сохранить файл PDF: <error>."
 std::string PdfSaveFailureMessage(const PdfExportResult& result);

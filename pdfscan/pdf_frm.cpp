@@ -1,6 +1,7 @@
 #include "pdfscan/pdf_frm.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QFrame>
 #include <QHeaderView>
@@ -14,6 +15,7 @@
 #include <exception>
 #include <new>
 
+#include "ocr/page_recognizer.h"
 #include "pdfscan/bitmap_image.h"
 #include "pdfscan/page_bitmaps.h"
 #include "pdfscan/page_cache.h"
@@ -23,6 +25,7 @@
 #include "pdfscan/paint_box.h"
 #include "pdfscan/pdf_export.h"
 #include "pdfscan/pdf_glyphs.h"
+#include "pdfscan/pdf_settings.h"
 #include "pdfscan/thumbnail_delegate.h"
 #include "pdfscan/thumbnail_list.h"
 #include "platform/gdi/bitmap.h"
@@ -146,6 +149,14 @@ void TPdfFrm::createControls() {
     makePageButton(downbtn, MoveDownGlyph());
     rotatebtn = makeButton(this, {212, 8, 44, 44}, QStringLiteral("Вращать 180"));
     makePageButton(rotatebtn, Rotate180Glyph());
+
+    // In the free space between the page buttons and "Сохранить".
+    cbRecognizeText = new QCheckBox(QStringLiteral("Распознать текст"), this);
+    const QSize box = cbRecognizeText->sizeHint();
+    cbRecognizeText->setGeometry(266, 30 - box.height() / 2, box.width(), box.height());
+    cbRecognizeText->setChecked(RecognizeTextSetting());
+    connect(cbRecognizeText, &QCheckBox::toggled, this,
+            [](bool checked) { SetRecognizeTextSetting(checked); });
 
     PngSpeedButton2 = makeButton(this, {503, 4, 145, 53}, QString());
     PngSpeedButton2->SetFlat(false);
@@ -535,6 +546,17 @@ void TPdfFrm::PngSpeedButton2Click() {
                        windowTitle(), TMsgIcon::Information);
         return;
     }
+    std::string languages;
+    if (cbRecognizeText->isChecked()) {
+        languages = kDefaultOcrLanguages;
+        if (const auto problem = PrepareOcr(languages)) {
+            ShowMessageBox(this,
+                           QStringLiteral("Текст не может быть распознан: ") +
+                               QString::fromStdString(*problem),
+                           QString(), TMsgIcon::Error);
+            return;
+        }
+    }
     const std::optional<QString> target = RunFileDialog(sd);
     if (!target) return;
     PdfExportResult result;
@@ -542,7 +564,8 @@ void TPdfFrm::PngSpeedButton2Click() {
         const TWaitCursor wait;
         result = WritePagesAsPdf(
             PagePaths(), target->toStdString(), jpegQuality_,
-            [this](const std::vector<int>& unreadable) { return askSaveWithout(unreadable); });
+            [this](const std::vector<int>& unreadable) { return askSaveWithout(unreadable); },
+            languages);
     } catch (...) {
         result = FailedPdfSave(std::current_exception());
     }
@@ -554,5 +577,9 @@ void TPdfFrm::PngSpeedButton2Click() {
         return;
     }
     saved_ = true;  // the pages are in the file: closing asks nothing
+    if (!result.unrecognisedPages.empty())
+        ShowMessageBox(this,
+                       QString::fromStdString(UnrecognisedPagesMessage(result.unrecognisedPages)),
+                       windowTitle(), TMsgIcon::Warning);
     close();
 }

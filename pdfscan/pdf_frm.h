@@ -30,6 +30,8 @@ QString CloseQuestion(int pageCount);
 // Said when the window is to close while its pages are still coming from the scanner.
 QString CloseWhileScanningMessage();
 
+class QCheckBox;
+
 class TPdfFrm : public QWidget {
     Q_OBJECT
 public:
@@ -57,10 +59,11 @@ public:
     TPngSpeedButton* upbtn;            // "Переместить выше"
     TPngSpeedButton* downbtn;          // "Переместить ниже"
     TPngSpeedButton* rotatebtn;        // "Вращать 180"
-    TPngSpeedButton* PngSpeedButton2;    // "Сохранить": the PDF save (Ctrl+S)
-    QTreeWidget* lv;                     // the page list: thumbnail, and the hidden cache path
-    QFrame* Panel1;                      // the frame of the preview
-    TPaintBox* pb;                       // the preview of the selected page
+    TPngSpeedButton* PngSpeedButton2;  // "Сохранить": the PDF save (Ctrl+S)
+    QTreeWidget* lv;                   // the page list: thumbnail, and the hidden cache path
+    QFrame* Panel1;                    // the frame of the preview
+    TPaintBox* pb;                     // the preview of the selected page
+    QCheckBox* cbRecognizeText;  // "Распознать текст": the save writes the text layer
     std::unique_ptr<TThumbnailList> il;  // the thumbnails the page list shows
     FileDialogRequest sd;                // the save dialog of the PDF
 

@@ -1,6 +1,13 @@
 // The PDF scanning window's save against the virtual scanner: the file as real readers see it,
-// the quality, an empty list, a cancelled or failed save, a full disk, unreadable cache pages.
+// the quality, an empty list, a cancelled or failed save, a full disk, unreadable cache pages,
+// the recognised text.
+#include <QCheckBox>
+#include <QScopeGuard>
+
+#include "platform/ini/ini_file.h"
+#include "platform/streams/program_files.h"
 #include "tests/pdfscan_window_fixture.h"
+#include "tests/support/text_pages.h"
 
 using namespace pdfscan_window_test;
 
@@ -188,4 +195,39 @@ TEST_F(PdfScanWindow, UnreadablePagesAreNamedBeforeTheSave) {
     EXPECT_TRUE(window.isNull());
     EXPECT_EQ(messages.size(), 2u);
     EXPECT_NE(RunCommand("pdfinfo '" + pdf + "'").find("Pages: 2"), std::string::npos);
+}
+
+TEST_F(PdfScanWindow, RecognizeTextIsRememberedAndTheSaveWritesTheText) {
+    const std::string settings = ProgramSettingsFile();
+    std::filesystem::remove(settings);
+    const auto forget = qScopeGuard([&] { std::filesystem::remove(settings); });
+    TTextPageLook look;
+    look.width = 1240;
+    look.height = 1754;  // A4 at 150 dpi, as the window puts it on A4
+    look.dpi = 150;
+    look.points = 16;
+    const std::string png = scratch + "text.png";
+    ASSERT_TRUE(DrawTextPage({"Счёт 42 оплачен", "Invoice 42 is paid"}, look)
+                    .save(QString::fromStdString(png)));
+    SetScanner("images=" + png);
+
+    QPointer<TPdfFrm> window = OpenWindow();
+    EXPECT_FALSE(window->cbRecognizeText->isChecked());
+    window->cbRecognizeText->setChecked(true);
+    EXPECT_TRUE(TIniFile(settings).ReadBool("PdfScan", "RecognizeText", false));
+    window->PngSpeedButton1Click();
+    ASSERT_EQ(window->PageCount(), 1);
+    answer = QString::fromStdString(scratch + "text.pdf");
+    window->PngSpeedButton2Click();
+    ProcessDeletes();
+    EXPECT_TRUE(window.isNull());
+    EXPECT_TRUE(messages.empty());
+    const std::string text = RunCommand("pdftotext '" + scratch + "text.pdf' -");
+    EXPECT_NE(text.find("Счёт 42 оплачен"), std::string::npos) << text;
+    EXPECT_NE(text.find("Invoice 42 is paid"), std::string::npos) << text;
+
+    window = OpenWindow();
+    EXPECT_TRUE(window->cbRecognizeText->isChecked());
+    window->cbRecognizeText->setChecked(false);
+    EXPECT_FALSE(TIniFile(settings).ReadBool("PdfScan", "RecognizeText", true));
 }
