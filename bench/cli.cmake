@@ -7,3 +7,7 @@ add_dependencies(cli_pdf_bench velorin-scan velorin_dsm)
 add_executable(cli_files_bench cli_files_bench.cpp)
 target_link_libraries(cli_files_bench PRIVATE velorin_app velorin_platform_jpeg JPEG::JPEG)
 add_dependencies(cli_files_bench velorin-scan velorin_dsm)
+# velorin-scan pdf --ocr against the engine's own tool, one page per core, joined with qpdf; run bin/ocr_pdf_bench from the build folder.
+add_executable(ocr_pdf_bench ocr_pdf_bench.cpp)
+target_link_libraries(ocr_pdf_bench PRIVATE Qt6::Gui)
+add_dependencies(ocr_pdf_bench velorin-scan velorin_dsm)
