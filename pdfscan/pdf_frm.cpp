@@ -264,13 +264,26 @@ void TPdfFrm::FormClose(QCloseEvent* event) {
     event->accept();
 }
 
+void TPdfFrm::KeepPagesForNextStart() {
+    // A window saved, or closed by the operator, is already on its way out with its pages.
+    if (!saved_ && !closed_) keepPages_ = true;
+}
+
 void TPdfFrm::FormDestroy() {
-    DeleteCacheFiles(PagePaths());
-    if (record_) record_->Remove();
+    if (keepPages_) {
+        recordPages();  // the record's destruction keeps it, and its lock goes
+    } else {
+        const TCacheFolderLock changing(cacheFolder_, TCacheFolderLock::TKind::Shared);
+        if (record_)
+            record_->RemoveWithPages(PagePaths());
+        else
+            DeleteCacheFiles(PagePaths());
+    }
     PreviewBitmap.reset();
 }
 
 void TPdfFrm::recordPages() {
+    const TCacheFolderLock changing(cacheFolder_, TCacheFolderLock::TKind::Shared);
     try {
         if (!record_) record_ = std::make_unique<TPageRecord>(cacheFolder_);
         record_->Write(PagePaths());
@@ -341,6 +354,9 @@ void TPdfFrm::PngSpeedButton1Click() {
 }
 
 void TPdfFrm::AddPageBitmap(TBitmap& bitmap) {
+    // Held until the record lists the page, so a start tidying the folder never takes it for
+    // a page nobody listed.
+    const TCacheFolderLock changing(cacheFolder_, TCacheFolderLock::TKind::Shared);
     const std::string path = StorePageInCache(bitmap, cacheFolder_, PageCount());
     try {
         appendPage(bitmap, path);
@@ -392,6 +408,9 @@ void TPdfFrm::lvSelectItem(QTreeWidgetItem* item, bool selected) {
 void TPdfFrm::delbtnClick() {
     QTreeWidgetItem* item = selectedItem();
     if (!item) return;
+    const TCacheFolderLock changing(cacheFolder_, TCacheFolderLock::TKind::Shared);
+    // The file goes first: a stop in between leaves a listed page that is gone, which the next
+    // start names, never a deleted page offered again.
     DeleteFile(PathOf(item));
     // Removing the item must not select a neighbour: the preview keeps the deleted page.
     deleting_ = true;
@@ -435,6 +454,7 @@ void TPdfFrm::rotatebtnClick() {
     if (!item) return;
     const std::string path = PathOf(item);
     try {
+        const TCacheFolderLock changing(cacheFolder_, TCacheFolderLock::TKind::Shared);
         TBitmap page;
         page.LoadFromFile(path);
         Rotate180(page);

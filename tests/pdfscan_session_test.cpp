@@ -133,9 +133,16 @@ TEST_F(PdfSession, OnlyRecordsOfEndedSessionsAreFoundEachOnceInTheirOrder) {
     EXPECT_EQ(RecordsIn(cache).size(), 4u);  // the ended and the live window's, with locks
     EXPECT_TRUE(fs::exists(planted));
 
+    // Pages whose record went without them are listed nowhere: the next start offers them once,
+    // in their numbers' order, and leaves the live window's page alone.
     RemoveAbandonedRecord(found[0], false);
+    std::vector<TAbandonedPages> unlisted = FindAbandonedPages(cache);
+    ASSERT_EQ(unlisted.size(), 1u);
+    EXPECT_EQ(unlisted[0].pages, ended);
     EXPECT_TRUE(FindAbandonedPages(cache).empty());
-    for (const std::string& path : ended) EXPECT_TRUE(fs::exists(path));
+    RemoveAbandonedRecord(unlisted[0], true);
+    EXPECT_TRUE(FindAbandonedPages(cache).empty());
+    EXPECT_TRUE(fs::exists(livePage));
     live.Remove();
     EXPECT_TRUE(RecordsIn(cache).empty());
 }
@@ -193,7 +200,8 @@ TEST_F(PdfSession, TheOfferOpensKeepsOrDeletesThePages) {
 
 TEST_F(PdfSession, PagesThatCannotBeReadAgainAreNamed) {
     const std::vector<std::string> pages = LeaveEndedSession(cache, 3, 0);
-    pdfscan_test::WriteFileBytes(pages[1], "BM broken");
+    // Whole as its header counts it, but no picture.
+    pdfscan_test::WriteFileBytes(pages[1], std::string("BM\x10\0\0\0broken....", 16));
     TRecordingDialogs dialogs;
     dialogs.replies = {true};
     const std::vector<TPdfFrm*> windows = Offer();

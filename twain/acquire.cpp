@@ -1,5 +1,6 @@
 // One acquisition: the chain of start-up steps, the modal loop, the native transfers and the
 // list of acquired DIBs.
+#include <atomic>
 #include <string>
 
 #include "platform/system/windows.h"
@@ -7,6 +8,10 @@
 #include "twain/twain_state.h"
 
 namespace {
+
+// Outside the state record, so a signal handler touches nothing but this flag.
+std::atomic<bool> stopRequested{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 
 bool alreadyInList(const TTwainState& s, HGLOBAL dib) {
     for (int i = 0; i < s.imageCount; ++i)
@@ -50,6 +55,11 @@ HGLOBAL TWAIN_AcquireImages(HWND window, uint32_t pixelTypeMask) {
     TWAIN_ClearErrorNote();
     clearList(s);
 
+    if (TWAIN_StopRequested()) {
+        s.busy = false;
+        return nullptr;
+    }
+
     if (!IsWindow(window)) window = TWAIN_MakeProxyWindow();
     bool disabled = false;
     // A manager or a source that raises is reported like any failed step; the session is taken
@@ -89,7 +99,8 @@ HGLOBAL TWAIN_AcquireImages(HWND window, uint32_t pixelTypeMask) {
 void TWAIN_RunAcquireLoop() {
     TTwainState& s = TwainState();
     MSG msg{};
-    while (s.state >= 5 && !s.lastDib && !s.batchOver && GetMessage(&msg)) {
+    while (s.state >= 5 && !s.lastDib && !s.batchOver && !TWAIN_StopRequested() &&
+           GetMessage(&msg)) {
         if (!TWAIN_RouteMessage(&msg)) {
             TranslateMessage(&msg);
             DispatchMessage(&msg);
@@ -129,7 +140,8 @@ void TWAIN_TransferPendingImages() {
     for (int attempts = 0;; ++attempts) {
         TWAIN_CheckInvariant(s.state == 6);
         const int kept = s.imageCount + int(s.handedOver.size());
-        if (kept >= AcquiredDibSlots || attempts >= AcquiredDibSlots) {
+        // A stop keeps the pages taken so far and ends the batch as a reset at the scanner.
+        if (kept >= AcquiredDibSlots || attempts >= AcquiredDibSlots || TWAIN_StopRequested()) {
             resetPendingTransfers(s);
             break;
         }
@@ -171,6 +183,18 @@ void TWAIN_TransferPendingImages() {
     // A source without a window of its own never asks to be closed: its batch is the whole
     // acquisition, however its last page went.
     if (s.state == 5 && !s.userInterface.ShowUI) s.batchOver = true;
+}
+
+void TWAIN_RequestStop() {
+    stopRequested.store(true);
+}
+
+int TWAIN_StopRequested() {
+    return stopRequested.load() ? 1 : 0;
+}
+
+void TWAIN_ClearStopRequest() {
+    stopRequested.store(false);
 }
 
 int TWAIN_TransferCount() {

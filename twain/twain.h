@@ -90,6 +90,13 @@ int TWAIN_OperationRunning();
 // from then on and frees it with TWAIN_FreeDib. The result of TWAIN_AcquireImages is still the
 // last page's handle, good only for its null test. A null receiver gives the list back.
 void TWAIN_SetPageReceiver(void (*receive)(HGLOBAL dib, void* context), void* context);
+// Ends the acquisition under way before its next page, as a cancel at the scanner would (the
+// pages delivered are kept and handed over), and refuses every later one until the request is
+// cleared: the program is ending. Only sets a flag, so a signal handler may call it; a caller
+// whose thread may be waiting in the modal loop posts a message as well, to wake it.
+void TWAIN_RequestStop();
+int TWAIN_StopRequested();
+void TWAIN_ClearStopRequest();
 void TWAIN_HideSourceUI(int hide);
 int TWAIN_SourceUIHidden();
 int TWAIN_AcquireIntoClipboard(HWND window, uint32_t pixelTypeMask);
