@@ -1,27 +1,15 @@
-#include <unistd.h>
-
 #include <QTimer>
 #include <cstdio>
 #include <cstring>
 
 #include "app/main_form.h"
+#include "app/main_loop.h"
 #include "platform/jpeg/gdiplus.h"
 #include "platform/signals/end_signals.h"
 #include "platform/ui/application.h"
-#include "twain/twain.h"
 #include "velorin_version.h"
 
 namespace {
-
-// How long the program takes at most to end in order after a signal; then the alarm's default
-// action ends it, and the cache and its records are left as a kill would leave them.
-constexpr unsigned kEndSeconds = 10;
-
-// In the handler: a scan that gives the loop no turn between its pages stops all the same.
-void stopOnSignal(int) {
-    TWAIN_RequestStop();
-    alarm(kEndSeconds);
-}
 
 const char* const kUsage =
     "Usage: velorin [--version] [--help] [Qt options]\n"
@@ -48,15 +36,11 @@ int main(int argc, char** argv) {
         TApplication::LoadDesignFont();
         application.SetTitle(QStringLiteral("Velorin"));
         TForm1 form;
-        const TEndSignalNotifier ending(stopOnSignal);
-        QObject::connect(&ending, &TEndSignalNotifier::Received, &form,
-                         [&form] { form.EndForSignal(); });
         form.show();
         // Asked once the main window stands, so the question and the windows it opens have
         // their owner on the screen.
         QTimer::singleShot(0, &form, [&form] { form.OfferUnsavedPages(); });
-        result = application.exec();
-        if (CaughtEndSignal()) form.FinishEndForSignal();
+        result = RunMainWindow(form);
     }
     GdiplusShutdownLayer();
     EndByCaughtSignal();

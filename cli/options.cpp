@@ -1,20 +1,15 @@
 #include "cli/options.h"
 
-#include <cerrno>
-#include <cstdlib>
 #include <filesystem>
 #include <initializer_list>
 #include <utility>
 
+#include "platform/codepage/decimal_text.h"
+
 namespace {
 
 std::optional<int> parseInt(const std::string& text) {
-    if (text.empty()) return std::nullopt;
-    errno = 0;
-    char* end = nullptr;
-    const long value = std::strtol(text.c_str(), &end, 10);
-    if (errno != 0 || *end != '\0' || value < INT32_MIN || value > INT32_MAX) return std::nullopt;
-    return static_cast<int>(value);
+    return ParseDecimal<int>(text);
 }
 
 TParseResult fail(std::string message) {

@@ -28,6 +28,7 @@
 #include "pdf/pdf_encoded_page.h"
 #include "pdfscan/pdf_export.h"
 #include "platform/gdi/bitmap.h"
+#include "platform/streams/error_text.h"
 #include "platform/threads/work_pool.h"
 #include "twain/acquired_pages.h"
 #include "twain/twain.h"
@@ -85,7 +86,8 @@ int scanStatus(const TScanOptions& options, const TAcquisitionOutcome& outcome) 
 std::string folderGoneReason(const std::string& folder) {
     struct stat info {};
     const int failed = stat(folder.c_str(), &info);
-    const std::string reason = failed != 0 ? std::strerror(errno) : "not a folder";
+    // Velorin's own words for the reason: strerror's would change with the locale.
+    const std::string reason = failed != 0 ? SystemErrorText(errno) : "not a folder";
     return "the folder " + folder + " cannot be written to any more: " + reason;
 }
 
@@ -174,10 +176,10 @@ std::optional<std::string> PdfTargetProblem(const std::string& target) {
     about.append(folder).append(" of ").append(target);
     struct stat info {};
     if (stat(folder.c_str(), &info) != 0)
-        return about.append(" cannot be used: ").append(std::strerror(errno));
+        return about.append(" cannot be used: ").append(SystemErrorText(errno));
     if (!S_ISDIR(info.st_mode)) return about.append(" is no folder");
     if (access(folder.c_str(), W_OK | X_OK) != 0)
-        return about.append(" cannot be written to: ").append(std::strerror(errno));
+        return about.append(" cannot be written to: ").append(SystemErrorText(errno));
     if (stat(target.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
         return target + " is a folder, not a file name";
     return std::nullopt;
@@ -326,13 +328,7 @@ int RunPdfScan(const TScanOptions& options) {
     for (const int number : tooLarge) NoteLostAfterKeeping(outcome, number, TPageTrouble::TooLarge);
     reportProblems(outcome);
     if (writeError) {
-        try {
-            std::rethrow_exception(writeError);
-        } catch (const std::exception& error) {
-            failure(error.what());
-        } catch (...) {
-            failure("the PDF could not be written");
-        }
+        failure(PdfSaveFailureMessage(FailedPdfSave(writeError)));
         return ExitWriteFailed;
     }
     if (result.pagesWritten == 0) return scanStatus(options, outcome);

@@ -2,11 +2,13 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QThread>
 #include <QWindow>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <system_error>
+#include <thread>
 
 #include "dsm/capability.h"
 #include "dsm/page_generator.h"
@@ -37,6 +39,19 @@ TScanMode ModeOf(TW_UINT32 pixelType) {
 
 // Enough helpers to keep up with an application that only stores the pages it is handed.
 constexpr int kPagesAhead = 2;
+
+// Waits at most step towards due; true once due has come. On the program's own thread its
+// windows go on painting and taking clicks meanwhile, as they do while a real scanner works.
+bool WaitedUntil(std::chrono::steady_clock::time_point due, std::chrono::milliseconds step) {
+    if (std::chrono::steady_clock::now() >= due) return true;
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (app && QThread::currentThread() == app->thread())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, int(step.count()));
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= due) return true;
+    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(step, due - now));
+    return std::chrono::steady_clock::now() >= due;
+}
 
 bool SameFormat(const TPageFormat& a, const TPageFormat& b) {
     return a.width == b.width && a.height == b.height && a.dpi == b.dpi && a.mode == b.mode;
@@ -168,7 +183,8 @@ void TVirtualScanner::BatchEnded() {
     if (dialog_) dialog_->SetBatchRunning(false);
 }
 
-bool TVirtualScanner::WaitForPageWithWindow(int pageInBatch) {
+bool TVirtualScanner::WaitForPageWithWindow(int pageInBatch,
+                                            std::chrono::steady_clock::time_point due) {
     MakePagesAhead(pageInBatch);
     const auto page = std::find_if(ahead_.begin(), ahead_.end(), [&](const TPageAhead& p) {
         return p.pageInBatch == pageInBatch;
@@ -176,8 +192,9 @@ bool TVirtualScanner::WaitForPageWithWindow(int pageInBatch) {
     do {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         if (!dialog_ || dialog_->CancelRequested()) return false;
-    } while (page != ahead_.end() &&
-             page->dib.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready);
+    } while ((page != ahead_.end() &&
+              page->dib.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) ||
+             !WaitedUntil(due, std::chrono::milliseconds(10)));
     return true;
 }
 
@@ -235,10 +252,15 @@ TPageTransfer TVirtualScanner::TransferPage(int pageInBatch) {
         transfer.conditionCode = TWCC_OPERATIONERROR;
         return transfer;
     }
-    if (dialog_ && !WaitForPageWithWindow(pageInBatch)) {
+    // A slow scanner: the page is not ready before the set time has passed.
+    const auto due =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(settings_.delayMs);
+    if (dialog_ && !WaitForPageWithWindow(pageInBatch, due)) {
         transfer.returnCode = TWRC_CANCEL;  // the page being made is dropped
         return transfer;
     }
+    if (!dialog_)
+        while (!WaitedUntil(due, std::chrono::milliseconds(10))) continue;
     transfer.dib = TakePageAhead(pageInBatch, settings_.Format(), settings_.same ? 1 : pageInBatch);
     if (!transfer.dib) {
         transfer.conditionCode = TWCC_LOWMEMORY;

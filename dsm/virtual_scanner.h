@@ -1,6 +1,7 @@
 #pragma once
 // The virtual scanner: always present, the default source while no other was chosen. It
 // delivers deterministic pages in batches as a feeder does.
+#include <chrono>
 #include <deque>
 #include <future>
 #include <memory>
@@ -48,9 +49,9 @@ private:
     void MakePagesAhead(int fromPage);
     void DropPagesAhead();
     HGLOBAL TakePageAhead(int pageInBatch, const TPageFormat& format, int pageNumber);
-    // With the window shown, the window stays live while the page is made; false when the
-    // operator's "Отмена" came meanwhile.
-    bool WaitForPageWithWindow(int pageInBatch);
+    // With the window shown, the window stays live while the page is made (not before due);
+    // false when the operator's "Отмена" came meanwhile.
+    bool WaitForPageWithWindow(int pageInBatch, std::chrono::steady_clock::time_point due);
 
     TVirtualScannerSettings settings_;
     TScanMode defaultMode_;

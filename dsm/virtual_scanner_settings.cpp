@@ -127,6 +127,8 @@ TSettingResult ApplyVirtualScannerSetting(std::string_view key, std::string_view
         ok = ParsePageList(value, settings.fail);
     } else if (name == "damaged") {
         ok = ParsePageList(value, settings.damaged);
+    } else if (name == "delay") {
+        ok = ParseInt(value, 0, kMaxDelayMs, settings.delayMs);
     } else {
         return TSettingResult::UnknownKey;
     }
@@ -201,7 +203,8 @@ TVirtualScannerSettings LoadVirtualScannerSettings() {
     TVirtualScannerSettings settings;
     std::vector<std::string> problems;
     const TIniFile ini(VirtualScannerIniPath());
-    for (const char* key : {"Pages", "Width", "Height", "Dpi", "Mode", "Same", "Cancel", "Fail"}) {
+    for (const char* key :
+         {"Pages", "Width", "Height", "Dpi", "Mode", "Same", "Cancel", "Fail", "Delay"}) {
         const std::string value = ini.ReadString(kSection, key, "");
         if (value.empty()) continue;
         if (ApplyVirtualScannerSetting(key, value, settings) != TSettingResult::Set)

@@ -21,6 +21,7 @@ struct TVirtualScannerSettings {
     std::set<int> cancel;   // pages of a batch whose transfer is cancelled
     std::set<int> fail;     // pages of a batch whose transfer fails
     std::set<int> damaged;  // pages of a batch delivered with more rows promised than they hold
+    int delayMs = 0;        // time spent making each page, as a slow scanner takes it
 
     int PageWidth() const;
     int PageHeight() const;
@@ -31,6 +32,7 @@ struct TVirtualScannerSettings {
 constexpr int kMinPages = 1, kMaxPages = 999;
 constexpr int kMinDpi = 10, kMaxDpi = 2400;
 constexpr int kMaxPageSide = 20000;
+constexpr int kMaxDelayMs = 60000;
 
 // Sets one key (case ignored); false when the key is unknown or the value is not valid, and
 // the setting is then left as it was.

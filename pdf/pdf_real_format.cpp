@@ -1,8 +1,6 @@
 #include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "pdf/pdf_write.h"
@@ -20,18 +18,24 @@ std::string FormatPdfFixed(double value, int decimals) {
     const double magnitude = std::fabs(value);
 
     // The expansion on which halves are decided: 17 decimals below 10, 18 significant digits
-    // above. printf rounds it exactly, ties to even.
+    // above, rounded exactly, ties to even. to_chars writes it with a '.' and plain digits
+    // whatever locale the process runs in (printf would write the decimal comma of
+    // ru_RU or de_DE).
     std::string whole, fraction;
     char text[400];
     if (magnitude < 10) {
-        std::snprintf(text, sizeof text, "%.17f", magnitude);
-        const char* point = std::strchr(text, '.');
-        whole.assign(text, point - text);
-        fraction.assign(point + 1);
+        const char* end =
+            std::to_chars(text, text + sizeof text, magnitude, std::chars_format::fixed, 17).ptr;
+        const char* point = std::find<const char*>(text, end, '.');
+        whole.assign(text, std::size_t(point - text));
+        fraction.assign(point + 1, std::size_t(end - point - 1));
     } else {
-        std::snprintf(text, sizeof text, "%.17e", magnitude);
-        const char* e = std::strchr(text, 'e');
-        const int exponent = std::atoi(e + 1);
+        const char* end =
+            std::to_chars(text, text + sizeof text, magnitude, std::chars_format::scientific, 17)
+                .ptr;
+        const char* e = std::find<const char*>(text, end, 'e');
+        int exponent = 0;
+        std::from_chars(e + (e[1] == '+' ? 2 : 1), end, exponent);
         std::string digits;
         digits += text[0];
         digits.append(text + 2, e - (text + 2));

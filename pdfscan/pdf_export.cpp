@@ -1,10 +1,12 @@
 #include "pdfscan/pdf_export.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <exception>
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <new>
 
 #include "pdf/pdf_document.h"
 #include "pdf/pdf_page_pipeline.h"
@@ -12,6 +14,7 @@
 #include "platform/gdi/bitmap.h"
 #include "platform/streams/error_text.h"
 #include "platform/streams/files.h"
+#include "platform/streams/streams.h"
 #include "platform/threads/work_pool.h"
 
 namespace {
@@ -43,6 +46,22 @@ std::string PdfSaveFailureReason(int error, const std::string& detail) {
     if (error != 0) return SystemErrorText(error);
     return detail.empty() ? "ошибка при записи документа"
                           : "ошибка при записи документа (" + detail + ")";
+}
+
+PdfExportResult FailedPdfSave(const std::exception_ptr& error) {
+    PdfExportResult result;
+    try {
+        std::rethrow_exception(error);
+    } catch (const EStreamError& failure) {
+        result.error = PdfSaveFailureReason(failure.SystemError(), failure.what());
+    } catch (const std::bad_alloc&) {
+        result.error = SystemErrorText(ENOMEM);
+    } catch (const std::exception& failure) {
+        result.error = PdfSaveFailureReason(0, failure.what());
+    } catch (...) {
+        result.error = PdfSaveFailureReason(0, std::string());
+    }
+    return result;
 }
 
 TPdfPageWriter::TPdfPageWriter(TWorkPool& pool) : document_(std::make_unique<TPdfDocument>()) {

@@ -5,6 +5,7 @@
 // One A4 page (595 x 842 points) per page that loads, in the given order, the page's image
 // stretched over the whole page and stored as JPEG; /Author "Velorin.exe". Pages with identical
 // pixels share one image. The JPEG imaging layer must have been started (GdiplusStartupLayer).
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -85,3 +86,7 @@ std::string PdfSaveFailureMessage(const PdfExportResult& result);
 // The reason for a failed save from the system's error number (0: none) and the writer's
 // own message.
 std::string PdfSaveFailureReason(int error, const std::string& detail);
+
+// A save that ended in an exception, as a failed result: the operator reads what failed in the
+// save's own message, never a library's bare text.
+PdfExportResult FailedPdfSave(const std::exception_ptr& error);

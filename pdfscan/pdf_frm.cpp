@@ -7,6 +7,7 @@
 #include <QItemSelectionModel>
 #include <QPainter>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTreeWidget>
 #include <QWindow>
 #include <algorithm>
@@ -94,6 +95,10 @@ int FirstFreeWindowNumber(const std::vector<int>& used) {
 QString CloseQuestion(int pageCount) {
     return QStringLiteral("Закрыть окно? Несохранённые страницы (%1) будут удалены.")
         .arg(pageCount);
+}
+
+QString CloseWhileScanningMessage() {
+    return QStringLiteral("Идёт сканирование: окно можно закрыть, когда страницы будут получены.");
 }
 
 QString PdfWindowCaption(int number) {
@@ -252,6 +257,12 @@ void TPdfFrm::closeEvent(QCloseEvent* event) {
 }
 
 void TPdfFrm::FormClose(QCloseEvent* event) {
+    // The scan's next pages would have nowhere to go.
+    if (scanning_) {
+        ShowMessageBox(this, CloseWhileScanningMessage(), windowTitle(), TMsgIcon::Information);
+        event->ignore();
+        return;
+    }
     // Closing deletes the pages' cache files: pages that were not saved are lost unless the
     // operator says so.
     if (!saved_ && PageCount() > 0 &&
@@ -326,31 +337,68 @@ void TPdfFrm::previewChanged() {
     pb->update();
 }
 
+void TPdfFrm::setScanning(bool scanning) {
+    scanning_ = scanning;
+    // The list stays usable to look at the pages; what would change it waits for the scan.
+    for (TPngSpeedButton* button :
+         {PngSpeedButton1, delbtn, upbtn, downbtn, rotatebtn, PngSpeedButton2})
+        button->setEnabled(!scanning);
+}
+
 void TPdfFrm::PngSpeedButton1Click() {
+    if (scanning_) {
+        // Its own scan is still taking pages (the button is off meanwhile): refused as another
+        // window's scan would be.
+        TAcquisitionOutcome refused;
+        refused.refused = true;
+        ShowAcquisitionProblems(this, refused);
+        return;
+    }
     // The acquisition runs its own message loop, in which this window may be destroyed.
     const QPointer<TPdfFrm> self(this);
-    TBitmap bitmap;
     // Pages that could not be stored are named once the scan is through, with the first reason.
     std::vector<int> unstored;
     std::string reason;
-    const TAcquisitionOutcome outcome = AcquirePages(Handle(), 0, [&](TAcquiredPage& page) {
-        // Closed meanwhile: there is nowhere left to list the pages.
-        if (!self) return TPageVerdict::Stop;
-        page.PaintInto(bitmap);
-        const auto noteUnstored = [&](const std::string& why) {
-            if (unstored.empty()) reason = why;
-            unstored.push_back(page.Number());
-            return TPageVerdict::Skipped;
-        };
-        // The rest of the scan goes on; the page is named below.
-        if (auto why = ReasonPageNotStored([&] { AddPageBitmap(bitmap); }))
-            return noteUnstored(*why);
-        return TPageVerdict::Kept;
-    });
+    TAcquisitionOutcome outcome;
+    {
+        setScanning(true);
+        TWAIN_KeepCallerEnabled(1);
+        const auto scanOver = qScopeGuard([&] {
+            TWAIN_KeepCallerEnabled(0);
+            if (self) setScanning(false);
+        });
+        outcome = AcquirePagesAsTheyArrive(Handle(), 0, [&](TAcquiredPage& page) {
+            // Closed meanwhile: there is nowhere left to list the pages.
+            if (!self) return TPageVerdict::Stop;
+            TBitmap bitmap;
+            page.PaintInto(bitmap);
+            // The raw page goes before its file is written: the window holds one copy of it.
+            TWAIN_FreeDib(page.Take());
+            const auto noteUnstored = [&](const std::string& why) {
+                if (unstored.empty()) reason = why;
+                unstored.push_back(page.Number());
+                return TPageVerdict::Skipped;
+            };
+            // The rest of the scan goes on; the page is named below.
+            if (auto why = ReasonPageNotStored([&] { AddPageBitmap(bitmap); }))
+                return noteUnstored(*why);
+            showArrivedPage(bitmap);
+            return TPageVerdict::Kept;
+        });
+    }
     if (!self) return;
     std::vector<std::string> more;
     if (!unstored.empty()) more.push_back(UnstoredPagesMessage(unstored, reason));
     ShowAcquisitionProblems(this, outcome, more);
+}
+
+void TPdfFrm::showArrivedPage(const TBitmap& page) {
+    // The page just stored is the one to look at; its pixels are shared, not read back.
+    PreviewBitmap->Assign(page);
+    showingArrived_ = true;
+    lv->setCurrentItem(lv->topLevelItem(PageCount() - 1));
+    showingArrived_ = false;
+    previewChanged();
 }
 
 void TPdfFrm::AddPageBitmap(TBitmap& bitmap) {
@@ -393,7 +441,7 @@ void TPdfFrm::MakeThumbnail(TBitmap& bitmap, int index) {
 }
 
 void TPdfFrm::lvSelectItem(QTreeWidgetItem* item, bool selected) {
-    if (!selected || !item || deleting_) return;
+    if (!selected || !item || deleting_ || showingArrived_) return;
     const std::string path = PathOf(item);
     if (!FileExists(path)) return;
     try {
@@ -406,6 +454,7 @@ void TPdfFrm::lvSelectItem(QTreeWidgetItem* item, bool selected) {
 }
 
 void TPdfFrm::delbtnClick() {
+    if (scanning_) return;
     QTreeWidgetItem* item = selectedItem();
     if (!item) return;
     const TCacheFolderLock changing(cacheFolder_, TCacheFolderLock::TKind::Shared);
@@ -434,6 +483,7 @@ void TPdfFrm::moveSelectedTo(int neighbourIndex) {
 }
 
 void TPdfFrm::upbtnClick() {
+    if (scanning_) return;
     QTreeWidgetItem* item = selectedItem();
     if (!item || PageCount() < 2) return;
     const int index = lv->indexOfTopLevelItem(item);
@@ -442,6 +492,7 @@ void TPdfFrm::upbtnClick() {
 }
 
 void TPdfFrm::downbtnClick() {
+    if (scanning_) return;
     QTreeWidgetItem* item = selectedItem();
     if (!item || PageCount() < 2) return;
     const int index = lv->indexOfTopLevelItem(item);
@@ -450,6 +501,7 @@ void TPdfFrm::downbtnClick() {
 }
 
 void TPdfFrm::rotatebtnClick() {
+    if (scanning_) return;
     QTreeWidgetItem* item = selectedItem();
     if (!item) return;
     const std::string path = PathOf(item);
@@ -497,6 +549,7 @@ bool TPdfFrm::askSaveWithout(const std::vector<int>& unreadable) {
 }
 
 void TPdfFrm::PngSpeedButton2Click() {
+    if (scanning_) return;
     if (PageCount() == 0) {
         ShowMessageBox(this, QStringLiteral("Нет страниц для сохранения: сначала отсканируйте их."),
                        windowTitle(), TMsgIcon::Information);
@@ -510,9 +563,8 @@ void TPdfFrm::PngSpeedButton2Click() {
         result = WritePagesAsPdf(
             PagePaths(), target->toStdString(), jpegQuality_,
             [this](const std::vector<int>& unreadable) { return askSaveWithout(unreadable); });
-    } catch (const std::exception& error) {
-        ShowException(error);
-        return;
+    } catch (...) {
+        result = FailedPdfSave(std::current_exception());
     }
     if (result.declined) return;  // the window keeps every page for another try
     if (!result.saved) {

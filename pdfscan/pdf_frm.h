@@ -27,6 +27,8 @@ QString PdfWindowCaption(int number);
 // Asked before a window that holds pages is closed: "Закрыть окно? Несохранённые страницы (3)
 // будут удалены."
 QString CloseQuestion(int pageCount);
+// Said when the window is to close while its pages are still coming from the scanner.
+QString CloseWhileScanningMessage();
 
 class TPdfFrm : public QWidget {
     Q_OBJECT
@@ -42,6 +44,9 @@ public:
     // The cache file of every listed page, in page order.
     std::vector<std::string> PagePaths() const;
     int PageCount() const;
+    // True while the window's scan takes its pages: they are listed one by one as they come,
+    // and the commands that would change the list wait for the scan's end.
+    bool Scanning() const { return scanning_; }
     // The item's index into il, and its cache file.
     static int ImageIndexOf(const QTreeWidgetItem* item);
     static std::string PathOf(const QTreeWidgetItem* item);
@@ -95,6 +100,8 @@ private:
     void setItemImage(QTreeWidgetItem* item, int imageIndex);
     void previewChanged();
     void appendPage(TBitmap& bitmap, const std::string& path);
+    void showArrivedPage(const TBitmap& page);
+    void setScanning(bool scanning);
     void recordPages();
     bool askSaveWithout(const std::vector<int>& unreadable);
 
@@ -117,4 +124,6 @@ private:
     bool saved_ = false;
     bool deleting_ = false;
     bool keepPages_ = false;
+    bool scanning_ = false;
+    bool showingArrived_ = false;  // the preview already holds the page being selected
 };

@@ -141,7 +141,7 @@ TEST_F(CliScripted, FolderThatGoesMidRunEndsWithStatusThreeAndTheReason) {
     const std::string said = ::testing::internal::GetCapturedStderr();
     dsm->hook = nullptr;
     EXPECT_EQ(status, ExitWriteFailed);
-    EXPECT_NE(said.find("No such file or directory"), std::string::npos) << said;
+    EXPECT_NE(said.find("папка для файла не найдена"), std::string::npos) << said;
     EXPECT_EQ(said.find("Введите каталог!"), std::string::npos) << said;
     for (HGLOBAL dib : dsm->delivered) EXPECT_EQ(GlobalSize(dib), 0u);
     std::filesystem::create_directories(out);

@@ -6,6 +6,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
+#include <chrono>
 #include <fstream>
 #include <set>
 
@@ -214,6 +215,28 @@ TEST_F(ScannerTest, CancelAndFailListsAnswerThosePages) {
     Close();
 }
 
+// A slow scanner: each page takes at least the set time, and the program's own events go on
+// meanwhile, so its windows paint and take clicks while the page is made.
+TEST_F(ScannerTest, DelaySpendsTheTimeOnEachPageWhileTheProgramRuns) {
+    using Clock = std::chrono::steady_clock;
+    OpenScanner("pages=2;width=20;height=20;delay=150");
+    Enable(false);
+    ASSERT_EQ(NextSourceEvent(), MSG_XFERREADY);
+    for (int page = 1; page <= 2; ++page) {
+        SCOPED_TRACE(page);
+        bool served = false;
+        QTimer::singleShot(0, [&] { served = true; });
+        const Clock::time_point start = Clock::now();
+        HGLOBAL dib = nullptr;
+        ASSERT_EQ(Transfer(dib), TWRC_XFERDONE);
+        EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(150));
+        EXPECT_TRUE(served);
+        GlobalFree(dib);
+        EndTransfer();
+    }
+    Close();
+}
+
 TEST_F(ScannerTest, FailedTransferKeepsItsConditionCode) {
     OpenScanner("pages=2;width=50;height=50;fail=1");
     Enable(false);
@@ -243,6 +266,8 @@ TEST_F(ScannerTest, BadSettingsAreReportedOnceAndIgnored) {
         {"same=2", "bad value \"2\" for same"},
         {"cancel=1,,2", "bad value \"1,,2\" for cancel"},
         {"fail=x", "bad value \"x\" for fail"},
+        {"delay=-1", "bad value \"-1\" for delay"},
+        {"delay=60001", "bad value \"60001\" for delay"},
         {"mode=\x1B"
          "c",
          "bad value \"\\x1Bc\" for mode"},  // a terminal reset, shown escaped
@@ -272,11 +297,13 @@ TEST_F(ScannerTest, BadSettingsAreReportedOnceAndIgnored) {
 TEST_F(ScannerTest, SettingsFileIsReadAndTheEnvironmentWins) {
     std::filesystem::create_directories(scratch_ / "config/velorin");
     std::ofstream(scratch_ / "config/velorin/virtual-scanner.ini")
-        << "[VirtualScanner]\nPages=2\nMode=gray\nWidth=40\nHeight=30\n";
+        << "[VirtualScanner]\nPages=2\nMode=gray\nWidth=40\nHeight=30\nDelay=100\n";
     OpenScanner("mode=bw");
     Enable(false);
     Batch batch;
+    const auto start = std::chrono::steady_clock::now();
     RunBatch(batch);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
     ASSERT_EQ(batch.dibs.size(), 2u);
     DibView view(batch.dibs[0]);
     EXPECT_EQ(view.Header().biBitCount, 1);

@@ -15,6 +15,10 @@ velorin_add_test(NAME pdfscan_window_test SOURCES pdfscan_window_test.cpp
 velorin_add_test(NAME pdfscan_window_save_test SOURCES pdfscan_window_save_test.cpp
                  LIBS velorin_pdfscan velorin_platform_jpeg Qt6::Test
                  ENV "XDG_CONFIG_HOME=${VELORIN_TEST_TMP_ROOT}/pdfscan_window_save_test/config")
+# Pages from a slow virtual scanner, listed as they arrive; a program killed in the middle.
+velorin_add_test(NAME pdfscan_arrival_test SOURCES pdfscan_arrival_test.cpp
+                 LIBS velorin_pdfscan velorin_platform_jpeg Qt6::Test
+                 ENV "XDG_CONFIG_HOME=${VELORIN_TEST_TMP_ROOT}/pdfscan_arrival_test/config")
 # The scan button against the scripted manager, while another window's scan is under way.
 velorin_add_test(NAME pdfscan_scan_overlap_test SOURCES pdfscan_scan_overlap_test.cpp
                  LIBS velorin_pdfscan ${CMAKE_DL_LIBS}

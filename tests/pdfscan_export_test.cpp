@@ -7,7 +7,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <new>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "pdfscan_test_support.h"
 #include "platform/gdi/bitmap.h"
 #include "platform/jpeg/gdiplus.h"
+#include "platform/streams/streams.h"
 
 namespace {
 
@@ -310,4 +313,28 @@ TEST(PdfScanSaveFailure, ReasonsReadAsTheOperatorExpects) {
         {EXDEV, "", "системная ошибка " + std::to_string(EXDEV)},
     };
     for (const Case& c : cases) EXPECT_EQ(PdfSaveFailureReason(c.error, c.detail), c.reason);
+}
+
+// A save that ended in an exception (a fault of the writer, of memory or of the disk) still
+// reads as the save's own message with what failed, never as a library's bare text.
+TEST(PdfScanSaveFailure, AnExceptionReadsAsAFailedSave) {
+    struct Case {
+        std::exception_ptr error;
+        std::string message;
+    };
+    const Case cases[] = {
+        {std::make_exception_ptr(std::length_error("basic_string::_M_replace")),
+         "Не удалось сохранить файл PDF: ошибка при записи документа (basic_string::_M_replace)."},
+        {std::make_exception_ptr(std::bad_alloc()),
+         "Не удалось сохранить файл PDF: недостаточно памяти."},
+        {std::make_exception_ptr(EWriteError("Не удалось записать файл «x.pdf».", ENOSPC)),
+         "Не удалось сохранить файл PDF: нет места на диске."},
+        {std::make_exception_ptr(42),
+         "Не удалось сохранить файл PDF: ошибка при записи документа."},
+    };
+    for (const Case& c : cases) {
+        const PdfExportResult result = FailedPdfSave(c.error);
+        EXPECT_FALSE(result.saved);
+        EXPECT_EQ(PdfSaveFailureMessage(result), c.message);
+    }
 }

@@ -173,7 +173,8 @@ TEST_F(PdfScanWindow, ClosingTheScannerWindowAddsNothing) {
     QPointer<TPdfFrm> window = OpenWindow();
     TWAIN_HideSourceUI(0);
     bool dialogSeen = false;
-    bool windowEnabledMeanwhile = true;
+    bool windowEnabledMeanwhile = false;
+    bool scanEnabledMeanwhile = true;
     // Once the scanner shows its window, close it, as the operator would, without scanning.
     QTimer closer;
     closer.setInterval(20);
@@ -183,6 +184,7 @@ TEST_F(PdfScanWindow, ClosingTheScannerWindowAddsNothing) {
             if (!dialog || !dialog->isVisible()) continue;
             dialogSeen = true;
             windowEnabledMeanwhile = window->isEnabled();
+            scanEnabledMeanwhile = window->PngSpeedButton1->isEnabled();
             dialog->reject();
             closer.stop();
         }
@@ -191,7 +193,9 @@ TEST_F(PdfScanWindow, ClosingTheScannerWindowAddsNothing) {
     window->PngSpeedButton1Click();
     TWAIN_HideSourceUI(1);
     EXPECT_TRUE(dialogSeen);
-    EXPECT_FALSE(windowEnabledMeanwhile);  // the window waits while the scanner runs
+    // The list stays usable while the scanner runs; the commands that change it wait.
+    EXPECT_TRUE(windowEnabledMeanwhile);
+    EXPECT_FALSE(scanEnabledMeanwhile);
     EXPECT_TRUE(window->isEnabled());
     EXPECT_EQ(window->PageCount(), 0);
     EXPECT_FALSE(std::filesystem::exists(cache));
@@ -299,6 +303,8 @@ TEST_F(PdfScanWindow, MovesSwapNeighboursAndThePreviewFollows) {
 TEST_F(PdfScanWindow, DeletingTheSelectedPageKeepsItInThePreview) {
     QPointer<TPdfFrm> window = OpenWindow();
     window->PngSpeedButton1Click();
+    EXPECT_EQ(SelectedIndex(*window), 2);  // the last page to arrive
+    window->lv->clearSelection();
     window->delbtnClick();  // nothing selected: nothing happens
     EXPECT_EQ(window->PageCount(), 3);
 
@@ -323,6 +329,7 @@ TEST_F(PdfScanWindow, DeletingTheSelectedPageKeepsItInThePreview) {
 TEST_F(PdfScanWindow, TurningChangesFileThumbnailAndPreviewAndTwiceRestores) {
     QPointer<TPdfFrm> window = OpenWindow();
     window->PngSpeedButton1Click();
+    window->lv->clearSelection();
     window->rotatebtnClick();  // nothing selected
     const std::string before = ReadFileBytes(CachePath(2));
     const QImage thumbnailBefore = window->il->Picture(1);

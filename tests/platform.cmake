@@ -9,3 +9,4 @@ velorin_add_test(NAME platform_ini_test SOURCES platform_ini_test.cpp LIBS velor
 velorin_add_test(NAME platform_stretch_test SOURCES platform_stretch_test.cpp
                  LIBS velorin_platform_gdi)
 velorin_add_test(NAME shown_text_test SOURCES shown_text_test.cpp LIBS velorin_platform_codepage)
+velorin_add_test(NAME decimal_text_test SOURCES decimal_text_test.cpp)

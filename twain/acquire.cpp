@@ -80,8 +80,10 @@ HGLOBAL TWAIN_AcquireImages(HWND window, uint32_t pixelTypeMask) {
         } else if (!TWAIN_StartSource(window)) {
             TWAIN_ReportLastError("Failed to enable Data Source.");
         } else {
-            EnableWindow(window, 0);
-            disabled = true;
+            if (!s.callerStaysEnabled) {
+                EnableWindow(window, 0);
+                disabled = true;
+            }
             TWAIN_RunAcquireLoop();
         }
     } catch (...) {
@@ -228,6 +230,10 @@ void TWAIN_SetPageReceiver(void (*receive)(HGLOBAL dib, void* context), void* co
     TTwainState& s = TwainState();
     s.pageReceiver = receive;
     s.pageReceiverContext = receive ? context : nullptr;
+}
+
+void TWAIN_KeepCallerEnabled(int keep) {
+    TwainState().callerStaysEnabled = keep != 0;
 }
 
 void TWAIN_FreeListExcept(HGLOBAL kept) {

@@ -90,6 +90,10 @@ int TWAIN_OperationRunning();
 // from then on and frees it with TWAIN_FreeDib. The result of TWAIN_AcquireImages is still the
 // last page's handle, good only for its null test. A null receiver gives the list back.
 void TWAIN_SetPageReceiver(void (*receive)(HGLOBAL dib, void* context), void* context);
+// Beyond the windows' own calls, for a window that shows its pages as they arrive (the PDF
+// window): while set, acquisitions leave the caller's window enabled, so the operator can look
+// at the pages meanwhile; the window itself keeps its commands from disturbing the batch.
+void TWAIN_KeepCallerEnabled(int keep);
 // Ends the acquisition under way before its next page, as a cancel at the scanner would (the
 // pages delivered are kept and handed over), and refuses every later one until the request is
 // cleared: the program is ending. Only sets a flag, so a signal handler may call it; a caller

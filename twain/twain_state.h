@@ -37,6 +37,8 @@ struct TTwainState {
     void (*pageReceiver)(HGLOBAL dib, void* context) = nullptr;
     void* pageReceiverContext = nullptr;
     std::vector<HGLOBAL> handedOver;
+    // Set by TWAIN_KeepCallerEnabled: the caller's window is left enabled during the loop.
+    bool callerStaysEnabled = false;
 
     int errorCode = 0;
     int errorReturnCode = 0;

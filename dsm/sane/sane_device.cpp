@@ -3,7 +3,6 @@
 #include <sane/saneopts.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -12,8 +11,10 @@
 
 namespace {
 
+// Option words are ASCII: folded as ASCII, since tolower follows the locale's character set.
 std::string lower(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return text;
 }
 

@@ -14,6 +14,7 @@
 #include "dsm/sane/sane_progress_window.h"
 #include "dsm/sane/sane_session.h"
 #include "dsm/sane/sane_worker_process.h"
+#include "platform/codepage/decimal_text.h"
 
 namespace {
 
@@ -155,10 +156,8 @@ int percentOf(const TSaneReadProgress& progress) {
 
 int SaneTimeoutSeconds() {
     if (const char* text = std::getenv("VELORIN_SANE_TIMEOUT")) {
-        char* end = nullptr;
-        const long seconds = std::strtol(text, &end, 10);
-        if (end != text && *end == '\0' && seconds > 0 && seconds <= 3600)
-            return static_cast<int>(seconds);
+        const std::optional<int> seconds = ParseDecimal<int>(text);
+        if (seconds && *seconds > 0 && *seconds <= 3600) return *seconds;
     }
     return 60;
 }

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/codepage/decimal_text.h"
 #include "platform/system/program_folders.h"
 #include "platform/system/unnamed_file.h"
 
@@ -25,7 +26,7 @@ bool parseSize(const std::string& text, unsigned long long* value) {
     if (text.empty() || text.size() > 19 ||
         !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return false;
-    *value = std::strtoull(text.c_str(), nullptr, 10);
+    *value = *ParseDecimal<unsigned long long>(text);
     return true;
 }
 

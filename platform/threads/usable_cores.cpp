@@ -9,6 +9,8 @@
 #include <string>
 #include <thread>
 
+#include "platform/codepage/decimal_text.h"
+
 namespace {
 
 int affinityCores() {
@@ -52,9 +54,8 @@ int CoresOfCpuMax(const char* text) {
 
 int UsableCores() {
     if (const char* forced = std::getenv("VELORIN_WORKERS")) {
-        char* end = nullptr;
-        const long value = std::strtol(forced, &end, 10);
-        if (end != forced && *end == '\0' && value >= 1 && value <= 4096) return int(value);
+        const std::optional<int> value = ParseDecimal<int>(forced);
+        if (value && *value >= 1 && *value <= 4096) return *value;
     }
     const int affinity = affinityCores();
     const int quota = groupCores();

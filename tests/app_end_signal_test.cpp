@@ -1,0 +1,237 @@
+// The program ended by a signal (a logout, a shutdown, kill, Ctrl+C) at a chosen moment of a
+// batch into a PDF window or of its save, and what the next start finds: the pages delivered
+// and not saved, no saved page, and no file beyond the pages and their record.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTimer>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "app/main_form.h"
+#include "app/main_loop.h"
+#include "pdfscan/page_cache.h"
+#include "pdfscan/page_record.h"
+#include "pdfscan/pdf_frm.h"
+#include "pdfscan_test_support.h"
+#include "platform/jpeg/gdiplus.h"
+#include "platform/signals/end_signals.h"
+#include "platform/streams/files.h"
+#include "tests/support/recording_dialogs.h"
+#include "tests/support/test_application.h"
+#include "twain/twain.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// Pages large enough that a batch and a save take a while: 40 of them take seconds.
+const char* const kBatch = "pages=40;width=1240;height=1754;dpi=150;mode=rgb";
+const char* const kSaved = "pages=12;width=1240;height=1754;dpi=150;mode=rgb";
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void Touch(const std::string& path, const std::string& text = "") {
+    std::ofstream(path) << text;
+}
+
+std::set<std::string> FilesIn(const std::string& folder) {
+    std::set<std::string> names;
+    if (!fs::exists(folder)) return names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+int PagesIn(const std::set<std::string>& names) {
+    int pages = 0;
+    for (const std::string& name : names) pages += IsCachePageName(name) ? 1 : 0;
+    return pages;
+}
+
+int PdfPages(const std::string& pdf) {
+    const std::string out = pdf + ".pages";
+    if (std::system(("qpdf --show-npages '" + pdf + "' > '" + out + "' 2>/dev/null").c_str()) != 0)
+        return -1;
+    return std::atoi(ReadFile(out).c_str());
+}
+
+enum class TStep { Batch, Save };
+
+struct TEnded {
+    bool bySignal = false;  // ended by the signal's default action (after our own end)
+    int signal = 0;
+    std::chrono::milliseconds took{};
+};
+
+class EndSignal : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        scratch = pdfscan_test::ScratchFolder(test);
+        cache = scratch + "cash/";
+    }
+
+    // Runs the child for step, ends it with signal once it says where it is (after delay), and
+    // waits for it to end.
+    TEnded RunAndEnd(TStep step, int signal, std::chrono::milliseconds delay) {
+        fs::remove_all(scratch);
+        fs::create_directories(scratch + "config");
+        fs::create_directories(scratch + "sane.d");
+        Touch(scratch + "sane.d/dll.conf");
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("VELORIN_END_CHILD", QString::fromStdString(scratch));
+        env.insert("VELORIN_END_STEP", step == TStep::Batch ? "batch" : "save");
+        env.insert("VELORIN_VIRTUAL_SCANNER", step == TStep::Batch ? kBatch : kSaved);
+        env.insert("XDG_CONFIG_HOME", QString::fromStdString(scratch + "config"));
+        env.insert("SANE_CONFIG_DIR", QString::fromStdString(scratch + "sane.d"));
+        env.remove("WINDIR");
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.start(QString::fromStdString(ExecutableFilePath()),
+                    {"--gtest_filter=EndSignal.ChildRunsTheStepAndWaits"});
+        EXPECT_TRUE(child.waitForStarted(10000));
+        const std::string mark = scratch + (step == TStep::Batch ? "scanning" : "saving");
+        const auto until = std::chrono::steady_clock::now() + 60s;
+        while (!fs::exists(mark) && std::chrono::steady_clock::now() < until &&
+               child.state() == QProcess::Running)
+            std::this_thread::sleep_for(5ms);
+        EXPECT_TRUE(fs::exists(mark)) << "the child did not get there";
+        std::this_thread::sleep_for(delay);
+        const auto sent = std::chrono::steady_clock::now();
+        ::kill(pid_t(child.processId()), signal);
+        EXPECT_TRUE(child.waitForFinished(30000));
+        TEnded ended;
+        ended.took =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent);
+        ended.bySignal = child.exitStatus() == QProcess::CrashExit;
+        return ended;
+    }
+
+    std::string scratch;
+    std::string cache;
+};
+
+auto& application = AddTestApplication("app_end_signal_test");
+
+}  // namespace
+
+// The program the tests end: the main window with one PDF window on the scratch cache, in the
+// program's own loop. "batch" scans 40 pages; "save" scans 12 and saves them as doc.pdf. It
+// marks where it is, then waits to be ended.
+TEST_F(EndSignal, ChildRunsTheStepAndWaits) {
+    const char* folder = std::getenv("VELORIN_END_CHILD");
+    if (!folder) GTEST_SKIP() << "run by the tests that end it";
+    const std::string root = folder;
+    const std::string step = std::getenv("VELORIN_END_STEP");
+    GdiplusStartupLayer();
+    TRecordingDialogs dialogs;
+    dialogs.answers = {QString::fromStdString(root + "doc.pdf")};
+    {
+        TForm1 form(nullptr, TForm1Files{root + "velorin.ini", root + "help.html"});
+        form.show();
+        TWAIN_HideSourceUI(1);  // the form has set its own setting, the window shown
+        auto* window = new TPdfFrm(
+            &form, [] { return 85; }, root + "cash/");
+        window->show();
+        QTimer::singleShot(0, window, [window, root, step] {
+            if (step == "batch") {
+                Touch(root + "scanning");
+                window->PngSpeedButton1Click();
+                Touch(root + "scanned", std::to_string(window->PageCount()));
+                return;
+            }
+            window->PngSpeedButton1Click();
+            Touch(root + "saving");
+            window->PngSpeedButton2Click();
+        });
+        RunMainWindow(form);
+    }
+    GdiplusShutdownLayer();
+    EndByCaughtSignal();
+    ADD_FAILURE() << "the loop ended without a signal";
+}
+
+// SIGTERM, SIGHUP or SIGINT during a batch: the batch stops, the pages delivered are stored and
+// recorded, and the next start offers exactly them; the program ends within a few seconds.
+TEST_F(EndSignal, ABatchStopsAndItsPagesAreOfferedAtTheNextStart) {
+    for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(strsignal(signal));
+        const TEnded ended = RunAndEnd(TStep::Batch, signal, 300ms);
+        EXPECT_TRUE(ended.bySignal);
+        EXPECT_LT(ended.took, 5s);
+        ASSERT_TRUE(fs::exists(scratch + "scanned")) << "the scan did not come back";
+        const int stored = std::atoi(ReadFile(scratch + "scanned").c_str());
+        EXPECT_GE(stored, 1);
+        EXPECT_LT(stored, 40) << "the batch did not stop";
+        const std::set<std::string> left = FilesIn(cache);
+        EXPECT_EQ(PagesIn(left), stored);
+        EXPECT_EQ(left.size(), std::size_t(stored) + 2) << "the pages, a record and its lock";
+
+        const TCacheFindings found = TidyCacheFolder(cache);
+        ASSERT_EQ(found.sessions.size(), 1u);
+        EXPECT_EQ(int(found.sessions[0].pages.size()), stored);
+        EXPECT_EQ(found.cutOff, 0);
+        EXPECT_EQ(found.missing, 0);
+    }
+}
+
+// Killed during a batch: whatever the next start offers is whole, and nothing cut off stays.
+TEST_F(EndSignal, AKilledBatchLeavesNothingCutOff) {
+    const TEnded ended = RunAndEnd(TStep::Batch, SIGKILL, 300ms);
+    EXPECT_TRUE(ended.bySignal);
+    TCacheFindings found = TidyCacheFolder(cache);
+    int offered = 0;
+    for (TAbandonedPages& session : found.sessions) {
+        for (const std::string& page : session.pages) EXPECT_TRUE(CacheFileIsWhole(page)) << page;
+        offered += int(session.pages.size());
+        RemoveAbandonedRecord(session, true);
+    }
+    EXPECT_EQ(PagesIn(FilesIn(cache)), 0) << offered << " offered";
+    EXPECT_TRUE(FilesIn(cache).empty());
+}
+
+// A signal during the save: the save completes, the PDF holds every page, and the cache and its
+// record are gone, so the next start offers none of the saved pages. Killed instead, either the
+// PDF is whole and nothing is offered, or there is no PDF and every page is offered.
+TEST_F(EndSignal, ASaveCompletesOrKeepsEveryPage) {
+    struct Case {
+        int signal;
+        std::chrono::milliseconds delay;
+    };
+    for (const Case& c : {Case{SIGTERM, 20ms}, Case{SIGHUP, 100ms}, Case{SIGKILL, 20ms},
+                          Case{SIGKILL, 150ms}}) {
+        SCOPED_TRACE(std::string(strsignal(c.signal)) + " after " +
+                     std::to_string(c.delay.count()) + " ms");
+        const TEnded ended = RunAndEnd(TStep::Save, c.signal, c.delay);
+        EXPECT_TRUE(ended.bySignal);
+        const std::string pdf = scratch + "doc.pdf";
+        TCacheFindings found = TidyCacheFolder(cache);
+        int offered = 0;
+        for (const TAbandonedPages& session : found.sessions)
+            offered += int(session.pages.size());
+        EXPECT_EQ(found.cutOff, 0);
+        EXPECT_EQ(found.missing, 0);
+        if (c.signal != SIGKILL || fs::exists(pdf)) {
+            EXPECT_EQ(PdfPages(pdf), 12);
+            EXPECT_EQ(offered, 0);
+            EXPECT_LT(ended.took, 5s);
+        } else {
+            EXPECT_EQ(offered, 12);
+        }
+        for (TAbandonedPages& session : found.sessions) RemoveAbandonedRecord(session, true);
+        EXPECT_TRUE(FilesIn(cache).empty());
+    }
+}
