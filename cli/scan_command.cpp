@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -28,6 +29,7 @@
 #include "pdf/pdf_encoded_page.h"
 #include "pdfscan/pdf_export.h"
 #include "platform/gdi/bitmap.h"
+#include "platform/signals/end_signals.h"
 #include "platform/streams/error_text.h"
 #include "platform/threads/work_pool.h"
 #include "twain/acquired_pages.h"
@@ -89,6 +91,30 @@ std::string folderGoneReason(const std::string& folder) {
     // Velorin's own words for the reason: strerror's would change with the locale.
     const std::string reason = failed != 0 ? SystemErrorText(errno) : "not a folder";
     return "the folder " + folder + " cannot be written to any more: " + reason;
+}
+
+const char* signalName(int number) {
+    switch (number) {
+        case SIGTERM:
+            return "SIGTERM";
+        case SIGHUP:
+            return "SIGHUP";
+        case SIGINT:
+            return "SIGINT";
+        default:
+            return "a signal";
+    }
+}
+
+// A scan a signal stopped kept the pages before it, but not the batch: status 4, said so, unless
+// writing failed (status 3, said already). A signal that came once the batch was over stopped
+// nothing: what arrived is written as ever.
+int withSignalStop(int status, const TAcquisitionOutcome& outcome) {
+    const int number = CaughtEndSignal();
+    if (!outcome.stoppedByRequest || status == ExitWriteFailed) return status;
+    failure(std::string("stopped by ") + signalName(number) +
+            ": the scan ended early; the pages scanned before it are kept");
+    return ExitPagesLost;
 }
 
 // The options set as the operator would set the main window's controls, through the same
@@ -251,7 +277,7 @@ int RunFilesScan(const TScanOptions& options) {
         return TPageVerdict::Kept;
     });
     reportProblems(outcome);
-    return status != ExitSaved ? status : scanStatus(options, outcome);
+    return withSignalStop(status != ExitSaved ? status : scanStatus(options, outcome), outcome);
 }
 
 int RunPdfScan(const TScanOptions& options) {
@@ -331,7 +357,7 @@ int RunPdfScan(const TScanOptions& options) {
         failure(PdfSaveFailureMessage(FailedPdfSave(writeError)));
         return ExitWriteFailed;
     }
-    if (result.pagesWritten == 0) return scanStatus(options, outcome);
+    if (result.pagesWritten == 0) return withSignalStop(scanStatus(options, outcome), outcome);
     if (!result.saved) {
         failure(PdfSaveFailureMessage(result));
         return ExitWriteFailed;
@@ -339,5 +365,5 @@ int RunPdfScan(const TScanOptions& options) {
     if (!options.quiet)
         std::fprintf(stderr, "velorin-scan: %d %s written to %s\n", result.pagesWritten,
                      result.pagesWritten == 1 ? "page" : "pages", options.out.c_str());
-    return scanStatus(options, outcome);
+    return withSignalStop(scanStatus(options, outcome), outcome);
 }

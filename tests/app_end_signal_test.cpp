@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -33,9 +34,11 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// Pages large enough that a batch and a save take a while: 40 of them take seconds.
-const char* const kBatch = "pages=40;width=1240;height=1754;dpi=150;mode=rgb";
-const char* const kSaved = "pages=12;width=1240;height=1754;dpi=150;mode=rgb";
+// A slow scanner's batch: 40 pages, 50 ms each.
+const char* const kBatch = "pages=40;width=300;height=424;dpi=36;mode=rgb;delay=50";
+// Pages large enough that their save takes a while.
+const char* const kSaved = "pages=16;width=1240;height=1754;dpi=150;mode=rgb";
+constexpr int kSavedPages = 16;
 
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path);
@@ -83,9 +86,10 @@ protected:
         cache = scratch + "cash/";
     }
 
-    // Runs the child for step, ends it with signal once it says where it is (after delay), and
-    // waits for it to end.
-    TEnded RunAndEnd(TStep step, int signal, std::chrono::milliseconds delay) {
+    // Runs the child for step and ends it with signal at the moment chosen: in a batch once
+    // `at` pages are in the cache, in a save once its file is being written (or `at` ms after
+    // it began, where the file has no name while it is written); then waits for it to end.
+    TEnded RunAndEnd(TStep step, int signal, int at) {
         fs::remove_all(scratch);
         fs::create_directories(scratch + "config");
         fs::create_directories(scratch + "sane.d");
@@ -109,13 +113,29 @@ protected:
                child.state() == QProcess::Running)
             std::this_thread::sleep_for(5ms);
         EXPECT_TRUE(fs::exists(mark)) << "the child did not get there";
-        std::this_thread::sleep_for(delay);
+        const auto began = std::chrono::steady_clock::now();
+        for (;;) {
+            const std::set<std::string> names = FilesIn(step == TStep::Batch ? cache : scratch);
+            if (step == TStep::Batch
+                    ? PagesIn(names) >= at
+                    : std::any_of(
+                          names.begin(), names.end(),
+                          [](const std::string& name) { return name.starts_with("doc.pdf."); }) ||
+                          std::chrono::steady_clock::now() - began >= std::chrono::milliseconds(at))
+                break;
+            if (child.state() != QProcess::Running || std::chrono::steady_clock::now() > until) {
+                ADD_FAILURE() << "the moment never came";
+                break;
+            }
+            std::this_thread::sleep_for(1ms);
+        }
         const auto sent = std::chrono::steady_clock::now();
-        ::kill(pid_t(child.processId()), signal);
+        // Never 0: that would signal the whole process group, the test runner included.
+        if (const pid_t pid = pid_t(child.processId()); pid > 0) ::kill(pid, signal);
         EXPECT_TRUE(child.waitForFinished(30000));
         TEnded ended;
-        ended.took =
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent);
+        ended.took = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - sent);
         ended.bySignal = child.exitStatus() == QProcess::CrashExit;
         return ended;
     }
@@ -129,7 +149,7 @@ auto& application = AddTestApplication("app_end_signal_test");
 }  // namespace
 
 // The program the tests end: the main window with one PDF window on the scratch cache, in the
-// program's own loop. "batch" scans 40 pages; "save" scans 12 and saves them as doc.pdf. It
+// program's own loop. "batch" scans 40 pages; "save" scans 16 and saves them as doc.pdf. It
 // marks where it is, then waits to be ended.
 TEST_F(EndSignal, ChildRunsTheStepAndWaits) {
     const char* folder = std::getenv("VELORIN_END_CHILD");
@@ -169,12 +189,12 @@ TEST_F(EndSignal, ChildRunsTheStepAndWaits) {
 TEST_F(EndSignal, ABatchStopsAndItsPagesAreOfferedAtTheNextStart) {
     for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
         SCOPED_TRACE(strsignal(signal));
-        const TEnded ended = RunAndEnd(TStep::Batch, signal, 300ms);
+        const TEnded ended = RunAndEnd(TStep::Batch, signal, 3);
         EXPECT_TRUE(ended.bySignal);
         EXPECT_LT(ended.took, 5s);
         ASSERT_TRUE(fs::exists(scratch + "scanned")) << "the scan did not come back";
         const int stored = std::atoi(ReadFile(scratch + "scanned").c_str());
-        EXPECT_GE(stored, 1);
+        EXPECT_GE(stored, 3);
         EXPECT_LT(stored, 40) << "the batch did not stop";
         const std::set<std::string> left = FilesIn(cache);
         EXPECT_EQ(PagesIn(left), stored);
@@ -190,7 +210,7 @@ TEST_F(EndSignal, ABatchStopsAndItsPagesAreOfferedAtTheNextStart) {
 
 // Killed during a batch: whatever the next start offers is whole, and nothing cut off stays.
 TEST_F(EndSignal, AKilledBatchLeavesNothingCutOff) {
-    const TEnded ended = RunAndEnd(TStep::Batch, SIGKILL, 300ms);
+    const TEnded ended = RunAndEnd(TStep::Batch, SIGKILL, 3);
     EXPECT_TRUE(ended.bySignal);
     TCacheFindings found = TidyCacheFolder(cache);
     int offered = 0;
@@ -207,29 +227,22 @@ TEST_F(EndSignal, AKilledBatchLeavesNothingCutOff) {
 // record are gone, so the next start offers none of the saved pages. Killed instead, either the
 // PDF is whole and nothing is offered, or there is no PDF and every page is offered.
 TEST_F(EndSignal, ASaveCompletesOrKeepsEveryPage) {
-    struct Case {
-        int signal;
-        std::chrono::milliseconds delay;
-    };
-    for (const Case& c : {Case{SIGTERM, 20ms}, Case{SIGHUP, 100ms}, Case{SIGKILL, 20ms},
-                          Case{SIGKILL, 150ms}}) {
-        SCOPED_TRACE(std::string(strsignal(c.signal)) + " after " +
-                     std::to_string(c.delay.count()) + " ms");
-        const TEnded ended = RunAndEnd(TStep::Save, c.signal, c.delay);
+    for (const int signal : {SIGTERM, SIGHUP, SIGKILL}) {
+        SCOPED_TRACE(strsignal(signal));
+        const TEnded ended = RunAndEnd(TStep::Save, signal, 30);
         EXPECT_TRUE(ended.bySignal);
         const std::string pdf = scratch + "doc.pdf";
         TCacheFindings found = TidyCacheFolder(cache);
         int offered = 0;
-        for (const TAbandonedPages& session : found.sessions)
-            offered += int(session.pages.size());
+        for (const TAbandonedPages& session : found.sessions) offered += int(session.pages.size());
         EXPECT_EQ(found.cutOff, 0);
         EXPECT_EQ(found.missing, 0);
-        if (c.signal != SIGKILL || fs::exists(pdf)) {
-            EXPECT_EQ(PdfPages(pdf), 12);
+        if (signal != SIGKILL || fs::exists(pdf)) {
+            EXPECT_EQ(PdfPages(pdf), kSavedPages);
             EXPECT_EQ(offered, 0);
             EXPECT_LT(ended.took, 5s);
         } else {
-            EXPECT_EQ(offered, 12);
+            EXPECT_EQ(offered, kSavedPages);
         }
         for (TAbandonedPages& session : found.sessions) RemoveAbandonedRecord(session, true);
         EXPECT_TRUE(FilesIn(cache).empty());

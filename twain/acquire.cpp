@@ -51,11 +51,13 @@ HGLOBAL TWAIN_AcquireImages(HWND window, uint32_t pixelTypeMask) {
     s.busy = true;
     s.lastDib = nullptr;
     s.batchOver = false;
+    s.stopped = false;
     s.transferOutcomes.clear();
     TWAIN_ClearErrorNote();
     clearList(s);
 
     if (TWAIN_StopRequested()) {
+        s.stopped = true;
         s.busy = false;
         return nullptr;
     }
@@ -111,6 +113,8 @@ void TWAIN_RunAcquireLoop() {
         // nothing more; the tear-down takes it down.
         if (s.state > 5) break;
     }
+    // Left for the stop while the source still had pages to give, or had not begun.
+    if (TWAIN_StopRequested() && s.state == 5 && !s.batchOver && !s.lastDib) s.stopped = true;
 }
 
 int TWAIN_RouteMessage(MSG* msg) {
@@ -144,6 +148,7 @@ void TWAIN_TransferPendingImages() {
         const int kept = s.imageCount + int(s.handedOver.size());
         // A stop keeps the pages taken so far and ends the batch as a reset at the scanner.
         if (kept >= AcquiredDibSlots || attempts >= AcquiredDibSlots || TWAIN_StopRequested()) {
+            if (TWAIN_StopRequested()) s.stopped = true;
             resetPendingTransfers(s);
             break;
         }
@@ -197,6 +202,10 @@ int TWAIN_StopRequested() {
 
 void TWAIN_ClearStopRequest() {
     stopRequested.store(false);
+}
+
+int TWAIN_AcquisitionStopped() {
+    return TwainState().stopped ? 1 : 0;
 }
 
 int TWAIN_TransferCount() {

@@ -101,6 +101,9 @@ void TWAIN_KeepCallerEnabled(int keep);
 void TWAIN_RequestStop();
 int TWAIN_StopRequested();
 void TWAIN_ClearStopRequest();
+// Nonzero when the request ended the last acquisition before its source was through: pages
+// were still to come, or none had been asked for yet.
+int TWAIN_AcquisitionStopped();
 void TWAIN_HideSourceUI(int hide);
 int TWAIN_SourceUIHidden();
 int TWAIN_AcquireIntoClipboard(HWND window, uint32_t pixelTypeMask);

@@ -32,6 +32,8 @@ struct TTwainState {
     std::vector<int> transferOutcomes;
     // A batch of a source whose window is hidden has ended: nobody is left to ask for a close.
     bool batchOver = false;
+    // TWAIN_RequestStop ended this acquisition before its source was through.
+    bool stopped = false;
     // Set by TWAIN_SetPageReceiver: pages go to it instead of the list. The pages handed over in
     // this acquisition are remembered so a handle handed over twice is not taken twice.
     void (*pageReceiver)(HGLOBAL dib, void* context) = nullptr;
