@@ -190,15 +190,18 @@ TCacheFindings TidyCacheFolder(const std::string& folder) {
     for (Ended& record : ended) {
         if (record.text.removing) continue;
         TAbandonedPages abandoned{record.path, {}, std::move(record.lock)};
+        bool dropped = false;
         for (const std::string& name : record.text.names) {
             const std::string page = folder + name;
             if (!IsCachePageName(name) || claimed.count(page)) continue;
             claimed.insert(page);
             if (!isRegularFile(page)) {
                 ++findings.missing;
+                dropped = true;
             } else if (!CacheFileIsWhole(page)) {
                 DeleteFile(page);
                 ++findings.cutOff;
+                dropped = true;
             } else {
                 abandoned.pages.push_back(page);
             }
@@ -206,6 +209,13 @@ TCacheFindings TidyCacheFolder(const std::string& folder) {
         if (abandoned.pages.empty()) {
             RemoveAbandonedRecord(abandoned, false);
             continue;
+        }
+        // Named once: kept for the next start, the record lists only what it can offer.
+        if (dropped) {
+            try {
+                writeRecord(record.path, kHeader, abandoned.pages);
+            } catch (const std::exception&) {
+            }
         }
         findings.sessions.push_back(std::move(abandoned));
     }
