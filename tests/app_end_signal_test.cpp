@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <QApplication>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QPushButton>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
@@ -70,11 +72,24 @@ int PdfPages(const std::string& pdf) {
     return std::atoi(ReadFile(out).c_str());
 }
 
-enum class TStep { Batch, Save };
+// A batch with the scanner's window hidden, one started from the scanner's own window, a save.
+enum class TStep { Batch, BatchFromTheScannersWindow, Save };
+
+const char* StepName(TStep step) {
+    switch (step) {
+        case TStep::Batch:
+            return "batch";
+        case TStep::BatchFromTheScannersWindow:
+            return "window";
+        case TStep::Save:
+            break;
+    }
+    return "save";
+}
 
 struct TEnded {
     bool bySignal = false;  // ended by the signal's default action (after our own end)
-    int signal = 0;
+    int pagesAtSignal = 0;  // in the cache when the signal was sent
     std::chrono::milliseconds took{};
 };
 
@@ -97,8 +112,9 @@ protected:
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("VELORIN_END_CHILD", QString::fromStdString(scratch));
-        env.insert("VELORIN_END_STEP", step == TStep::Batch ? "batch" : "save");
-        env.insert("VELORIN_VIRTUAL_SCANNER", step == TStep::Batch ? kBatch : kSaved);
+        const bool batch = step != TStep::Save;
+        env.insert("VELORIN_END_STEP", StepName(step));
+        env.insert("VELORIN_VIRTUAL_SCANNER", batch ? kBatch : kSaved);
         env.insert("XDG_CONFIG_HOME", QString::fromStdString(scratch + "config"));
         env.insert("SANE_CONFIG_DIR", QString::fromStdString(scratch + "sane.d"));
         env.remove("WINDIR");
@@ -107,7 +123,7 @@ protected:
         child.start(QString::fromStdString(ExecutableFilePath()),
                     {"--gtest_filter=EndSignal.ChildRunsTheStepAndWaits"});
         EXPECT_TRUE(child.waitForStarted(10000));
-        const std::string mark = scratch + (step == TStep::Batch ? "scanning" : "saving");
+        const std::string mark = scratch + (batch ? "scanning" : "saving");
         const auto until = std::chrono::steady_clock::now() + 60s;
         while (!fs::exists(mark) && std::chrono::steady_clock::now() < until &&
                child.state() == QProcess::Running)
@@ -115,8 +131,8 @@ protected:
         EXPECT_TRUE(fs::exists(mark)) << "the child did not get there";
         const auto began = std::chrono::steady_clock::now();
         for (;;) {
-            const std::set<std::string> names = FilesIn(step == TStep::Batch ? cache : scratch);
-            if (step == TStep::Batch
+            const std::set<std::string> names = FilesIn(batch ? cache : scratch);
+            if (batch
                     ? PagesIn(names) >= at
                     : std::any_of(
                           names.begin(), names.end(),
@@ -129,6 +145,7 @@ protected:
             }
             std::this_thread::sleep_for(1ms);
         }
+        const int pagesAtSignal = PagesIn(FilesIn(cache));
         const auto sent = std::chrono::steady_clock::now();
         // Never 0: that would signal the whole process group, the test runner included.
         if (const pid_t pid = pid_t(child.processId()); pid > 0) ::kill(pid, signal);
@@ -137,6 +154,7 @@ protected:
         ended.took = std::chrono::duration_cast<std::chrono::milliseconds>(
             std::chrono::steady_clock::now() - sent);
         ended.bySignal = child.exitStatus() == QProcess::CrashExit;
+        ended.pagesAtSignal = pagesAtSignal;
         return ended;
     }
 
@@ -149,8 +167,9 @@ auto& application = AddTestApplication("app_end_signal_test");
 }  // namespace
 
 // The program the tests end: the main window with one PDF window on the scratch cache, in the
-// program's own loop. "batch" scans 40 pages; "save" scans 16 and saves them as doc.pdf. It
-// marks where it is, then waits to be ended.
+// program's own loop. "batch" scans 40 pages, "window" the same from the scanner's window (its
+// "Сканировать" pressed); "save" scans 16 and saves them as doc.pdf. It marks where it is, then
+// waits to be ended.
 TEST_F(EndSignal, ChildRunsTheStepAndWaits) {
     const char* folder = std::getenv("VELORIN_END_CHILD");
     if (!folder) GTEST_SKIP() << "run by the tests that end it";
@@ -162,12 +181,25 @@ TEST_F(EndSignal, ChildRunsTheStepAndWaits) {
     {
         TForm1 form(nullptr, TForm1Files{root + "velorin.ini", root + "help.html"});
         form.show();
-        TWAIN_HideSourceUI(1);  // the form has set its own setting, the window shown
+        // After the form, which has set its own setting: the scanner's window shown or not.
+        TWAIN_HideSourceUI(step == "window" ? 0 : 1);
         auto* window = new TPdfFrm(
             &form, [] { return 85; }, root + "cash/");
         window->show();
+        // Presses the scanner window's "Сканировать" once it is there.
+        QTimer press;
+        QObject::connect(&press, &QTimer::timeout, [&press] {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                for (auto* button : top->findChildren<QPushButton*>())
+                    if (button->text() == QStringLiteral("Сканировать") && button->isVisible()) {
+                        press.stop();
+                        button->click();
+                        return;
+                    }
+        });
+        if (step == "window") press.start(20);
         QTimer::singleShot(0, window, [window, root, step] {
-            if (step == "batch") {
+            if (step != "save") {
                 Touch(root + "scanning");
                 window->PngSpeedButton1Click();
                 Touch(root + "scanned", std::to_string(window->PageCount()));
@@ -187,9 +219,16 @@ TEST_F(EndSignal, ChildRunsTheStepAndWaits) {
 // SIGTERM, SIGHUP or SIGINT during a batch: the batch stops, the pages delivered are stored and
 // recorded, and the next start offers exactly them; the program ends within a few seconds.
 TEST_F(EndSignal, ABatchStopsAndItsPagesAreOfferedAtTheNextStart) {
-    for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
-        SCOPED_TRACE(strsignal(signal));
-        const TEnded ended = RunAndEnd(TStep::Batch, signal, 3);
+    struct Case {
+        TStep step;
+        int signal;
+    };
+    for (const Case& c :
+         {Case{TStep::Batch, SIGTERM}, Case{TStep::Batch, SIGHUP}, Case{TStep::Batch, SIGINT},
+          Case{TStep::BatchFromTheScannersWindow, SIGTERM},
+          Case{TStep::BatchFromTheScannersWindow, SIGHUP}}) {
+        SCOPED_TRACE(std::string(StepName(c.step)) + " " + strsignal(c.signal));
+        const TEnded ended = RunAndEnd(c.step, c.signal, 3);
         EXPECT_TRUE(ended.bySignal);
         EXPECT_LT(ended.took, 5s);
         ASSERT_TRUE(fs::exists(scratch + "scanned")) << "the scan did not come back";
@@ -208,8 +247,9 @@ TEST_F(EndSignal, ABatchStopsAndItsPagesAreOfferedAtTheNextStart) {
     }
 }
 
-// Killed during a batch: whatever the next start offers is whole, and nothing cut off stays.
-TEST_F(EndSignal, AKilledBatchLeavesNothingCutOff) {
+// Killed during a batch: the next start offers every page stored before, the one in flight
+// aside, each of them whole, and nothing cut off stays.
+TEST_F(EndSignal, AKilledBatchLosesNoPageButTheOneInFlight) {
     const TEnded ended = RunAndEnd(TStep::Batch, SIGKILL, 3);
     EXPECT_TRUE(ended.bySignal);
     TCacheFindings found = TidyCacheFolder(cache);
@@ -219,7 +259,7 @@ TEST_F(EndSignal, AKilledBatchLeavesNothingCutOff) {
         offered += int(session.pages.size());
         RemoveAbandonedRecord(session, true);
     }
-    EXPECT_EQ(PagesIn(FilesIn(cache)), 0) << offered << " offered";
+    EXPECT_GE(offered, ended.pagesAtSignal - 1);
     EXPECT_TRUE(FilesIn(cache).empty());
 }
 
