@@ -14,6 +14,15 @@ extern const char* const NoBaseNameMessage;  // "Введите имя доку�
 extern const char* const ForbiddenCharsCaption;  // "Внимание"
 std::string ForbiddenCharsMessage();
 
+// The folder that was there when the scan began is gone, however it went (deleted, moved away,
+// renamed): "Папка «<folder>» больше недоступна: её удалили или переместили во время
+// сканирования." The same words whether a check or a write found it gone.
+std::string FolderGoneMessage(const std::string& folder);
+// Why each page after it was not saved: "папка удалена или перемещена."
+extern const char* const FolderGoneReason;
+// True when the folder of a scan under way is no longer there to save into.
+bool FolderGone(const std::string& folder);
+
 // In order, stopping at the first failure: the folder exists (an empty text does not); the base
 // name is not empty (blanks count); the base name has no forbidden character.
 std::optional<OperatorMessage> CheckAutoSaveFields(const std::string& folder,

@@ -1,7 +1,21 @@
 #include "app/file_naming.h"
 
+#include <sys/stat.h>
+
+#include <set>
+
 #include "platform/codepage/shown_text.h"
+#include "platform/streams/atomic_file.h"
 #include "platform/streams/files.h"
+
+namespace {
+
+bool nameTaken(const std::string& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0;
+}
+
+}  // namespace
 
 bool IsValidFileName(std::string_view baseName) {
     // The characters are ASCII, so a byte search cannot hit the inside of a UTF-8 letter.
@@ -17,8 +31,30 @@ std::string AutomaticFileName(const std::string& folder, const std::string& base
     return IncludeTrailingPathDelimiter(folder) + baseName + "_" + std::to_string(k) + ".jpg";
 }
 
+TAutomaticName NextAutomaticName(const std::string& folder, const std::string& baseName,
+                                 const TReservedNames& reserved) {
+    for (std::uint64_t k = 1;; ++k) {
+        std::string path = AutomaticFileName(folder, baseName, k);
+        if (!nameTaken(path) && !(reserved && reserved(path)))
+            return {folder, baseName, std::move(path)};
+    }
+}
+
 std::string NextAutomaticFileName(const std::string& folder, const std::string& baseName) {
-    std::uint64_t k = 1;
-    while (EntryExists(AutomaticFileName(folder, baseName, k))) ++k;
-    return AutomaticFileName(folder, baseName, k);
+    return NextAutomaticName(folder, baseName).path;
+}
+
+std::string CommitUnderAutomaticName(TAtomicFileWriter& file, const TAutomaticName& name,
+                                     const TReservedNames& reserved) {
+    // A name found taken here counts as taken from then on, so the search goes on whatever the
+    // folder's listing says.
+    std::set<std::string> refused;
+    std::string path = name.path;
+    while (!file.CommitAsNew(path)) {
+        refused.insert(path);
+        path = NextAutomaticName(name.folder, name.baseName, [&](const std::string& next) {
+                   return refused.count(next) != 0 || (reserved && reserved(next));
+               }).path;
+    }
+    return path;
 }

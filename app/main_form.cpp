@@ -482,15 +482,25 @@ void TForm1::clearSavedPagesNote() {
 
 void TForm1::SavePage() {
     std::string path;
+    std::optional<TAutomaticName> automatic;
     if (cbAutoSave->isChecked()) {
+        // The checks passed when the scan began: a folder that fails them now has gone.
+        if (FSaveQueue && FolderGone(cb->Text().toStdString())) {
+            if (!FFolderGone)
+                ShowMessageBox(this, qs(FolderGoneMessage(cb->Text().toStdString())), QString(),
+                               TMsgIcon::Error);
+            FFolderGone = true;
+            return;
+        }
         if (!RunAutoSaveChecks()) return;
         if (!cb->Text().endsWith(QLatin1Char(PathDelim))) {
             cb->SetText(cb->Text() + QLatin1Char(PathDelim));
         }
         const std::string folder = cb->Text().toStdString();
         const std::string base = Edit2->text().toStdString();
-        path = FSaveQueue ? FSaveQueue->NextAutomaticFileName(folder, base)
-                          : NextAutomaticFileName(folder, base);
+        automatic = FSaveQueue ? FSaveQueue->NextAutomaticName(folder, base)
+                               : NextAutomaticName(folder, base);
+        path = automatic->path;
     } else {
         // In the folder of the last saved page, else the user's pictures: never wherever the
         // program happened to be started. The page being saved is shown beside the files.
@@ -506,8 +516,11 @@ void TForm1::SavePage() {
         PageSaveOptions options = PageSaveOptionsFrom(ControlsState());
         options.scanDpiX = FPageDpiX;
         options.scanDpiY = FPageDpiY;
-        if (FSaveQueue && cbAutoSave->isChecked()) {
-            FSaveQueue->Save(*PageBitmap, options, path, FPageNumber);
+        if (FSaveQueue && automatic) {
+            FSaveQueue->Save(*PageBitmap, options, *automatic, FPageNumber);
+        } else if (automatic) {
+            savePageAsJpeg(*PageBitmap, options, *automatic);
+            path = automatic->path;
         } else {
             savePageAsJpeg(*PageBitmap, options, path);
         }
@@ -542,6 +555,7 @@ void TForm1::Button2Click(QObject*) {
         TPageSaveQueue*& queue;
         ~TQueueDone() { queue = nullptr; }
     } queueDone{FSaveQueue};
+    FFolderGone = false;
     TAcquisitionOutcome outcome = AcquirePages(Handle(), 0, [this](TAcquiredPage& page) {
         // A fresh bitmap for each page while the previous one may still be being saved.
         if (FSaveQueue) PageBitmap = std::make_unique<TBitmap>();
@@ -550,9 +564,24 @@ void TForm1::Button2Click(QObject*) {
         FPageDpiX = page.DpiX();
         FPageDpiY = page.DpiY();
         SavePage();
+        if (FFolderGone) {
+            page.SetNotKeptReason(FolderGoneReason);
+            return TPageVerdict::Skipped;
+        }
         return TPageVerdict::Kept;
     });
-    if (queue) reportFailedSaves(queue->Finish(), outcome);
+    if (queue) {
+        std::vector<TRenamedPageSave> renamed;
+        reportFailedSaves(queue->Finish(&renamed), outcome);
+        // One pass: a page may have been written under the name handed out later to another.
+        for (std::string& path : FSavedPages) {
+            for (const TRenamedPageSave& page : renamed) {
+                if (path != page.chosen) continue;
+                path = page.written;
+                break;
+            }
+        }
+    }
     ShowAcquisitionProblems(this, outcome);
 }
 
@@ -560,8 +589,16 @@ void TForm1::reportFailedSaves(const std::vector<TFailedPageSave>& failures,
                                TAcquisitionOutcome& outcome) {
     if (failures.empty()) return;
     // As a page whose saving raised: the first failure's text in the report box, every failed
-    // page in the summary, and only the files written in the note.
-    TWAIN_ReportException(failures.front().message.c_str());
+    // page in the summary, and only the files written in the note. A folder gone is said in
+    // the words a check that found it gone uses.
+    const std::string folder = ExtractFilePath(failures.front().path);
+    if (FolderGone(folder)) {
+        if (!FFolderGone)
+            ShowMessageBox(this, qs(FolderGoneMessage(folder)), QString(), TMsgIcon::Error);
+        FFolderGone = true;
+    } else {
+        TWAIN_ReportException(failures.front().message.c_str());
+    }
     for (const TFailedPageSave& failure : failures) {
         NoteLostAfterKeeping(outcome, failure.pageNumber, TPageTrouble::Error);
         FSavedPages.erase(std::remove(FSavedPages.begin(), FSavedPages.end(), failure.path),

@@ -44,34 +44,34 @@ public:
     HWND Handle() const;
 
     // The controls, by their layout names.
-    QLabel* Label5;
-    QPushButton* Button1;
-    TPngSpeedButton* PngSpeedButton1;
-    TPngSpeedButton* PngSpeedButton2;
-    TPngSpeedButton* PngSpeedButton3;
-    QGroupBox* GroupBox1;
-    QRadioButton* RadioButton5;
-    TSpinEdit* SpinEdit1;
-    QLabel* Label1;
-    QGroupBox* GroupBox7;
-    QRadioButton* RadioButton6;
-    QCheckBox* CheckBox1;
-    QCheckBox* CheckBox2;
-    TSpinEdit* SpinEdit3;
-    QCheckBox* CheckBox3;
-    TSpinEdit* SpinEdit4;
-    QGroupBox* GroupBox6;
-    TSpinEdit* SpinEdit2;
-    QLabel* Label2;
-    QCheckBox* CheckBox4;
-    QGroupBox* gb;
-    QCheckBox* cbAutoSave;
-    QLabel* Label4;
-    QLineEdit* Edit2;
-    QLabel* Label3;
-    TACComboBox* cb;
-    TPngSpeedButton* SpeedButton1;
-    QLabel* Label6;
+    QLabel* Label5;                    // the red warning shown while automatic saving is on
+    QPushButton* Button1;              // "Выбрать сканер"
+    TPngSpeedButton* PngSpeedButton1;  // "Сканировать": the scan to files
+    TPngSpeedButton* PngSpeedButton2;  // "Сканировать в PDF": opens a PDF window
+    TPngSpeedButton* PngSpeedButton3;  // the help button (F1)
+    QGroupBox* GroupBox1;              // "Размер изображения"
+    QRadioButton* RadioButton5;        // size in per cent
+    TSpinEdit* SpinEdit1;              // the per cent
+    QLabel* Label1;                    // "%" after SpinEdit1
+    QGroupBox* GroupBox7;              // the frame of the size in pixels
+    QRadioButton* RadioButton6;        // "Привести к": size in pixels
+    QCheckBox* CheckBox1;              // "Пропорционально"
+    QCheckBox* CheckBox2;              // "ширине": the width is given
+    TSpinEdit* SpinEdit3;              // the width in pixels
+    QCheckBox* CheckBox3;              // "высоте": the height is given
+    TSpinEdit* SpinEdit4;              // the height in pixels
+    QGroupBox* GroupBox6;              // "Качество изображения"
+    TSpinEdit* SpinEdit2;              // the JPEG quality, also read by the PDF windows
+    QLabel* Label2;                    // "%" after SpinEdit2
+    QCheckBox* CheckBox4;              // "Не показывать окно сканера"
+    QGroupBox* gb;                     // the frame of automatic saving
+    QCheckBox* cbAutoSave;             // "Автоматическое сохранение"
+    QLabel* Label4;                    // "Имя файла:"
+    QLineEdit* Edit2;                  // the base name of the saved files
+    QLabel* Label3;                    // "Куда:"
+    TACComboBox* cb;                   // the folder of the saved files, with suggestions
+    TPngSpeedButton* SpeedButton1;     // "...": the folder chooser
+    QLabel* Label6;                    // the credit line; after a scan, what it saved
 
     // Offers the pages that PDF windows of an ended session left in the cache (the program
     // calls it once the window is shown at start).
@@ -103,11 +103,12 @@ private:
     void FormCreate();
     void FormClose();
     void FormDestroy();
-    void Button1Click(QObject* sender);
+    void Button1Click(QObject* sender);  // chooses the scanner
+    // The scan to files itself; PngSpeedButton1 runs it through scanToFiles.
     void Button2Click(QObject* sender);
-    void PngSpeedButton2Click(QObject* sender);
-    void PngSpeedButton3Click(QObject* sender);
-    void SpeedButton1Click(QObject* sender);
+    void PngSpeedButton2Click(QObject* sender);  // opens a PDF window
+    void PngSpeedButton3Click(QObject* sender);  // opens the help page
+    void SpeedButton1Click(QObject* sender);     // the folder chooser for cb
     void RadioButton5Click(QObject* sender);
     void RadioButton6Click(QObject* sender);
     void CheckBox1Click(QObject* sender);
@@ -117,7 +118,7 @@ private:
     void cbAutoSaveClick(QObject* sender);
     void Label5MouseEnter(QObject* sender);
     void Label5MouseLeave(QObject* sender);
-    void cbKeyPress(QChar& key);
+    void cbKeyPress(QChar& key);  // a key typed into the folder field
 
     void ApplyAutoSaveState();
     void SavePage();
@@ -142,8 +143,10 @@ private:
     // workers; the number of the page being saved names it in the report of a failed write.
     TPageSaveQueue* FSaveQueue = nullptr;
     int FPageNumber = 0;
-    int FPageDpiX = 0, FPageDpiY = 0;  // the resolution PageBitmap was scanned at
-    FileDialogRequest sd;
+    // The folder of the running scan has gone: said once, and each page after it named unsaved.
+    bool FFolderGone = false;
+    int FPageDpiX = 0, FPageDpiY = 0;        // the resolution PageBitmap was scanned at
+    FileDialogRequest sd;                    // the save dialog of a page without automatic names
     std::unique_ptr<TOFDFRM> FFolderDialog;  // made on the first "..." click
     QSize FDesignClientSize;
     std::string FLastSavedFolder;          // where the last page went; the save dialog opens there

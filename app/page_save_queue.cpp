@@ -5,13 +5,13 @@
 #include "app/file_naming.h"
 #include "app/page_saver.h"
 #include "platform/gdi/bitmap.h"
-#include "platform/streams/files.h"
 #include "platform/threads/work_pool.h"
 
 struct TPageSaveQueue::Job {
     std::unique_ptr<TBitmap> page = std::make_unique<TBitmap>();
     PageSaveOptions options;
-    std::string path;
+    std::string chosen;   // the name handed out
+    TAutomaticName name;  // the name written, once written
     int pageNumber = 0;
     bool finished = false;  // under the queue's mutex
     bool failed = false;
@@ -26,14 +26,11 @@ TPageSaveQueue::~TPageSaveQueue() {
     done_.wait(lock, [this] { return running_ == 0; });
 }
 
-std::string TPageSaveQueue::NextAutomaticFileName(const std::string& folder,
-                                                  const std::string& baseName) {
+TAutomaticName TPageSaveQueue::NextAutomaticName(const std::string& folder,
+                                                 const std::string& baseName) {
     std::lock_guard lock(mutex_);
-    std::uint64_t k = 1;
-    for (;; ++k) {
-        const std::string name = AutomaticFileName(folder, baseName, k);
-        if (!pending_.count(name) && !EntryExists(name)) return name;
-    }
+    return ::NextAutomaticName(
+        folder, baseName, [this](const std::string& path) { return pending_.count(path) != 0; });
 }
 
 void TPageSaveQueue::waitForRoom() {
@@ -42,14 +39,15 @@ void TPageSaveQueue::waitForRoom() {
 }
 
 void TPageSaveQueue::Save(const TBitmap& page, const PageSaveOptions& options,
-                          const std::string& path, int pageNumber) {
+                          const TAutomaticName& name, int pageNumber) {
     const ResizePlan plan = PlanResize(page.Width(), page.Height(), options);
     if (!plan.Valid()) throw EInvalidPageSize(plan.width, plan.height);
     waitForRoom();
     auto job = std::make_shared<Job>();
     job->page->Assign(page);
     job->options = options;
-    job->path = path;
+    job->chosen = name.path;
+    job->name = name;
     job->pageNumber = pageNumber;
     std::function<void()> work = [this, job] {
         int threads = 1;
@@ -59,7 +57,13 @@ void TPageSaveQueue::Save(const TBitmap& page, const PageSaveOptions& options,
             if (running_ == 1) threads = 0;
         }
         try {
-            savePageAsJpeg(*job->page, job->options, job->path, threads);
+            // Another program may take the name meanwhile; the next free one is not one handed
+            // out here either.
+            savePageAsJpeg(*job->page, job->options, job->name, threads,
+                           [this](const std::string& path) {
+                               std::lock_guard lock(mutex_);
+                               return pending_.count(path) != 0;
+                           });
         } catch (const std::exception& error) {
             job->failed = true;
             job->message = error.what();
@@ -69,7 +73,7 @@ void TPageSaveQueue::Save(const TBitmap& page, const PageSaveOptions& options,
         job->page.reset();  // its pixels go now
         std::lock_guard lock(mutex_);
         job->finished = true;
-        pending_.erase(job->path);
+        pending_.erase(job->chosen);
         --running_;
         done_.notify_all();
     };
@@ -77,7 +81,7 @@ void TPageSaveQueue::Save(const TBitmap& page, const PageSaveOptions& options,
         std::lock_guard lock(mutex_);
         jobs_.push_back(job);
         try {
-            pending_.insert(path);
+            pending_.insert(name.path);
         } catch (...) {
             jobs_.pop_back();
             throw;
@@ -88,12 +92,15 @@ void TPageSaveQueue::Save(const TBitmap& page, const PageSaveOptions& options,
     pool_.Post(std::move(work));
 }
 
-std::vector<TFailedPageSave> TPageSaveQueue::Finish() {
+std::vector<TFailedPageSave> TPageSaveQueue::Finish(std::vector<TRenamedPageSave>* renamed) {
     std::unique_lock lock(mutex_);
     done_.wait(lock, [this] { return running_ == 0; });
     std::vector<TFailedPageSave> failures;
-    for (const auto& job : jobs_)
-        if (job->failed) failures.push_back({job->pageNumber, job->path, job->message});
+    for (const auto& job : jobs_) {
+        if (job->failed) failures.push_back({job->pageNumber, job->chosen, job->message});
+        if (!job->failed && renamed && job->name.path != job->chosen)
+            renamed->push_back({job->chosen, job->name.path});
+    }
     jobs_.clear();
     return failures;
 }

@@ -6,13 +6,14 @@
 #include "platform/gdi/bitmap.h"
 #include "platform/gdi/gdi.h"
 #include "platform/jpeg/jpeg_image.h"
+#include "platform/streams/atomic_file.h"
 
-ResizePlan savePageAsJpeg(TBitmap& page, const PageSaveOptions& options, const std::string& path,
-                          int encoderThreads) {
-    const ResizePlan plan = PlanResize(page.Width(), page.Height(), options);
-    if (!plan.Valid()) throw EInvalidPageSize(plan.width, plan.height);
+namespace {
 
-    // Both are released on every way out, an exception from the encoder or the file included.
+// The page resized and encoded as the options say, not yet written.
+std::unique_ptr<TJPEGImage> encodePage(TBitmap& page, const PageSaveOptions& options,
+                                       const ResizePlan& plan, int encoderThreads) {
+    // Both are released on every way out, an exception from the encoder included.
     auto working = std::make_unique<TBitmap>();
     auto jpeg = std::make_unique<TJPEGImage>();
     if (!plan.stretch) {
@@ -33,6 +34,30 @@ ResizePlan savePageAsJpeg(TBitmap& page, const PageSaveOptions& options, const s
              int(std::lround(double(options.scanDpiY) * plan.height / page.Height()))});
     jpeg->SetEncoderThreads(encoderThreads);
     jpeg->Compress();
-    jpeg->SaveToFile(path);
+    return jpeg;
+}
+
+ResizePlan validPlan(const TBitmap& page, const PageSaveOptions& options) {
+    const ResizePlan plan = PlanResize(page.Width(), page.Height(), options);
+    if (!plan.Valid()) throw EInvalidPageSize(plan.width, plan.height);
+    return plan;
+}
+
+}  // namespace
+
+ResizePlan savePageAsJpeg(TBitmap& page, const PageSaveOptions& options, const std::string& path,
+                          int encoderThreads) {
+    const ResizePlan plan = validPlan(page, options);
+    encodePage(page, options, plan, encoderThreads)->SaveToFile(path);
+    return plan;
+}
+
+ResizePlan savePageAsJpeg(TBitmap& page, const PageSaveOptions& options, TAutomaticName& name,
+                          int encoderThreads, const TReservedNames& reserved) {
+    const ResizePlan plan = validPlan(page, options);
+    const auto jpeg = encodePage(page, options, plan, encoderThreads);
+    TAtomicFileWriter file(name.path, {.keepExisting = true});
+    jpeg->SaveToStream(file.Stream());
+    name.path = CommitUnderAutomaticName(file, name, reserved);
     return plan;
 }

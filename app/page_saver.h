@@ -3,6 +3,7 @@
 // command-line tool all come through here.
 #include <string>
 
+#include "app/file_naming.h"
 #include "app/resize_plan.h"
 
 class TBitmap;
@@ -15,3 +16,9 @@ class TBitmap;
 // encoderThreads: as TJPEGImage::SetEncoderThreads (1 on a worker beside other pages).
 ResizePlan savePageAsJpeg(TBitmap& page, const PageSaveOptions& options, const std::string& path,
                           int encoderThreads = 0);
+
+// As above, under an automatic name: the one chosen, or the next free one when another file has
+// taken it meanwhile; no file is replaced. name.path becomes the name written. reserved: names
+// handed out for pages not yet written.
+ResizePlan savePageAsJpeg(TBitmap& page, const PageSaveOptions& options, TAutomaticName& name,
+                          int encoderThreads = 0, const TReservedNames& reserved = {});

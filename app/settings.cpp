@@ -169,7 +169,26 @@ void StoreMainSettings(TIniFile& ini, const TMainSettings& settings) {
     for (const TextRow& row : kTextRows) ini.WriteString(row.section, row.key, settings.*row.field);
 }
 
+namespace {
+
+// "669 МБ", a no-break space before the unit so a message box never parts them; below 10 MB to
+// a tenth, rounded up, so a file just past the limit does not read as being at it.
+std::string megabytesText(std::uintmax_t bytes) {
+    constexpr std::uintmax_t megabyte = std::uintmax_t(1) << 20;
+    const std::string unit = "\u00A0МБ";
+    if (bytes >= 10 * megabyte || bytes % megabyte == 0)
+        return std::to_string((bytes + megabyte / 2) / megabyte) + unit;
+    const std::uintmax_t tenths = (bytes * 10 + megabyte - 1) / megabyte;
+    return std::to_string(tenths / 10) + "," + std::to_string(tenths % 10) + unit;
+}
+
+}  // namespace
+
 std::optional<std::string> UnusableSettingsFileMessage(const std::string& path) {
+    if (const auto size = OversizedProfileFile(path))
+        return "Файл настроек " + ShownFileName(path) + " слишком велик (" + megabytesText(*size) +
+               ", допустимо до " + megabytesText(MaxProfileFileBytes) +
+               ") и пропущен: действуют настройки по умолчанию, а сам файл не изменяется.";
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode)) return std::nullopt;
     return "Файл настроек " + ShownFileName(path) +

@@ -72,6 +72,7 @@ void LoadMainSettings(const TIniFile& ini, TMainSettings& settings);
 void StoreMainSettings(TIniFile& ini, const TMainSettings& settings);
 
 // The operator's message for a settings file that exists but is no regular file (a FIFO, a
-// folder, a device): reading it would block the start or fail, so it is passed over and the
-// design states stay. Nothing for a regular file or a missing one.
+// folder, a device), where reading it would block the start or fail, or that is too large to be
+// one (past MaxProfileFileBytes): it is passed over and the design states stay. Nothing for a
+// usable file or a missing one.
 std::optional<std::string> UnusableSettingsFileMessage(const std::string& path);

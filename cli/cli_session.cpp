@@ -8,6 +8,7 @@
 #include "app/settings.h"
 #include "cli/scan_command.h"
 #include "cli/scanner_settings.h"
+#include "cli/terminal.h"
 #include "platform/jpeg/gdiplus.h"
 #include "platform/signals/end_signals.h"
 #include "platform/system/velorin_system.h"
@@ -23,27 +24,22 @@ bool haveDisplay() {
            !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
 
+// The layer's report that the scanner named with --source could not be opened becomes one
+// plain line; every other report is shown as a box is (on standard error).
+bool reportNoSuchSource(const char*, void* context) {
+    const std::string& source = *static_cast<const std::string*>(context);
+    if (source.empty() || !NoSuchSourceNoted()) return false;
+    SayLine("no scanner is named \"" + source + "\" (velorin-scan sources lists them)");
+    return true;
+}
+
 // There is nobody to click a box: its text goes to standard error and the box counts as
 // answered; a file dialog counts as cancelled, so nothing is written to a name nobody chose.
-// The layer's report that the named scanner could not be opened becomes one plain line.
-DialogSeam consoleSeam(const std::string& source) {
+DialogSeam consoleSeam() {
     DialogSeam seam;
-    seam.messageBox = [source](const MessageBoxRequest& request) {
-        if (!source.empty() && request.caption == QStringLiteral("TWAIN Error") &&
-            NoSuchSourceNoted()) {
-            std::fprintf(stderr,
-                         "velorin-scan: no scanner is named \"%s\" (velorin-scan sources lists "
-                         "them)\n",
-                         source.c_str());
-            return IDOK;
-        }
-        const QByteArray caption = request.caption.toUtf8();
-        const QByteArray text = request.text.toUtf8();
-        if (caption.isEmpty()) {
-            std::fprintf(stderr, "velorin-scan: %s\n", text.constData());
-        } else {
-            std::fprintf(stderr, "velorin-scan: %s: %s\n", caption.constData(), text.constData());
-        }
+    seam.messageBox = [](const MessageBoxRequest& request) {
+        const QString caption = request.caption.isEmpty() ? QString() : request.caption + ": ";
+        SayLines((caption + request.text).toStdString());
         return IDOK;
     };
     seam.fileDialog = [](const FileDialogRequest&) { return std::optional<QString>(); };
@@ -53,8 +49,7 @@ DialogSeam consoleSeam(const std::string& source) {
 
 // Qt's own chatter about the offscreen platform is of no use on a terminal.
 void quietQtMessages(QtMsgType type, const QMessageLogContext&, const QString& message) {
-    if (type == QtFatalMsg || type == QtCriticalMsg)
-        std::fprintf(stderr, "velorin-scan: %s\n", message.toUtf8().constData());
+    if (type == QtFatalMsg || type == QtCriticalMsg) SayLine(message.toStdString());
 }
 
 // The spin boxes clamp what is typed; the tool does the same and says so.
@@ -82,8 +77,9 @@ int RunCliSession(int argc, char** argv, const TScanOptions& options) {
     const TEndSignalNotifier ending([](int) { TWAIN_RequestStop(); });
     QObject::connect(&ending, &TEndSignalNotifier::Received, [] { PostQuitMessage(0); });
     SetProgramIcon();  // on the scanner's window, with --show-ui
-    const DialogSeam seam = consoleSeam(options.source);
+    const DialogSeam seam = consoleSeam();
     SetDialogSeam(&seam);
+    TWAIN_SetReportHandler(reportNoSuchSource, const_cast<std::string*>(&options.source));
     GdiplusStartupLayer();
 
     TWAIN_HideSourceUI(options.showUi ? 0 : 1);
@@ -92,7 +88,7 @@ int RunCliSession(int argc, char** argv, const TScanOptions& options) {
     noteClamped("quality", options.quality, QualityMin, QualityMax);
     if (options.percent) noteClamped("percent", *options.percent, PercentMin, PercentMax);
 
-    const TScannerSettings scannerSettings(options.scanner);
+    PutScannerRequestBeforeEnable(&options.scanner);
     int status = ExitUsage;
     switch (options.command) {
         case TScanCommand::Sources:
@@ -109,7 +105,9 @@ int RunCliSession(int argc, char** argv, const TScanOptions& options) {
             break;
     }
 
+    PutScannerRequestBeforeEnable(nullptr);
     GdiplusShutdownLayer();
+    TWAIN_SetReportHandler(nullptr, nullptr);
     SetDialogSeam(nullptr);
     return status;
 }

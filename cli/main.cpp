@@ -7,12 +7,14 @@
 #include "cli/cli_session.h"
 #include "cli/options.h"
 #include "cli/scan_command.h"
+#include "cli/terminal.h"
 #include "velorin_version.h"
 
 int main(int argc, char** argv) {
     const TParseResult parsed = ParseScanArguments(std::vector<std::string>(argv + 1, argv + argc));
     if (!parsed.options) {
-        std::fprintf(stderr, "velorin-scan: %s\nTry velorin-scan --help.\n", parsed.error.c_str());
+        SayLine(parsed.error);
+        std::fputs("Try velorin-scan --help.\n", stderr);
         return ExitUsage;
     }
     const TScanOptions& options = *parsed.options;

@@ -8,19 +8,39 @@
 
 namespace {
 
-std::optional<int> parseInt(const std::string& text) {
-    return ParseDecimal<int>(text);
-}
+using TProblem = std::optional<std::string>;
 
 TParseResult fail(std::string message) {
     return {std::nullopt, std::move(message)};
 }
 
+// What a parse keeps beside the options it fills in.
+struct TParseState {
+    TScanOptions options;
+    bool haveCommand = false;
+    bool pageSizeGiven = false;
+};
+
+// One option of the command line: its names, what must follow it ("--out needs a file name"),
+// and what it does with that value; an option that ends the parse leaves the rest unread.
+struct TOptionDescription {
+    const char* name;
+    const char* alias;        // nullptr when it has none
+    const char* valueNeeded;  // nullptr when it takes no value
+    bool endsParse;
+    TProblem (*apply)(TParseState& state, const std::string& option, const std::string& value);
+};
+
+TProblem readNumber(const std::string& option, const std::string& text, std::optional<int>& out) {
+    out = ParseDecimal<int>(text);
+    if (!out) return option + " needs a whole number, not \"" + text + "\"";
+    return std::nullopt;
+}
+
 // The value of a word option among its names; the error names the option and the words.
 template <typename T>
-std::optional<std::string> choose(const std::string& option, const std::string& given,
-                                  std::initializer_list<std::pair<const char*, T>> words,
-                                  std::optional<T>& out) {
+TProblem choose(const std::string& option, const std::string& given,
+                std::initializer_list<std::pair<const char*, T>> words, std::optional<T>& out) {
     std::string names;
     for (const auto& [word, value] : words) {
         if (given == word) {
@@ -31,6 +51,189 @@ std::optional<std::string> choose(const std::string& option, const std::string& 
         names += word;
     }
     return option + " takes " + names + ", not \"" + given + "\"";
+}
+
+TProblem chooseFeeder(TScannerRequest& scanner, bool feeder) {
+    if (scanner.feeder && *scanner.feeder != feeder)
+        return "--feeder and --flatbed exclude each other";
+    scanner.feeder = feeder;
+    return std::nullopt;
+}
+
+// Short names keep each row of the table about its option.
+using S = TParseState;
+using V = const std::string&;
+
+const TOptionDescription kOptions[] = {
+    {"--help", "-h", nullptr, true,
+     [](S& s, V, V) -> TProblem {
+         s.options.command = TScanCommand::Help;
+         return std::nullopt;
+     }},
+    {"--version", nullptr, nullptr, true,
+     [](S& s, V, V) -> TProblem {
+         s.options.command = TScanCommand::Version;
+         return std::nullopt;
+     }},
+    {"--source", nullptr, "a scanner name", false,
+     [](S& s, V, V value) -> TProblem {
+         s.options.source = value;
+         return std::nullopt;
+     }},
+    {"--show-ui", nullptr, nullptr, false,
+     [](S& s, V, V) -> TProblem {
+         s.options.showUi = true;
+         return std::nullopt;
+     }},
+    {"--quiet", "-q", nullptr, false,
+     [](S& s, V, V) -> TProblem {
+         s.options.quiet = true;
+         return std::nullopt;
+     }},
+    {"--dir", nullptr, "a folder", false,
+     [](S& s, V, V value) -> TProblem {
+         s.options.dir = value;
+         return std::nullopt;
+     }},
+    {"--name", nullptr, "a base name", false,
+     [](S& s, V, V value) -> TProblem {
+         s.options.name = value;
+         return std::nullopt;
+     }},
+    {"--out", nullptr, "a file name", false,
+     [](S& s, V, V value) -> TProblem {
+         s.options.out = value;
+         return std::nullopt;
+     }},
+    {"--quality", nullptr, "a value", false,
+     [](S& s, V option, V value) -> TProblem {
+         std::optional<int> quality;
+         if (TProblem problem = readNumber(option, value, quality)) return problem;
+         s.options.quality = *quality;
+         return std::nullopt;
+     }},
+    {"--percent", nullptr, "a value", false,
+     [](S& s, V option, V value) { return readNumber(option, value, s.options.percent); }},
+    {"--width", nullptr, "a value", false,
+     [](S& s, V option, V value) { return readNumber(option, value, s.options.width); }},
+    {"--height", nullptr, "a value", false,
+     [](S& s, V option, V value) { return readNumber(option, value, s.options.height); }},
+    {"--mode", nullptr, "a value", false,
+     [](S& s, V option, V value) {
+         return choose<TModeOption>(
+             option, value,
+             {{"color", TModeOption::Color}, {"gray", TModeOption::Gray}, {"bw", TModeOption::Bw}},
+             s.options.scanner.mode);
+     }},
+    {"--paper", nullptr, "a value", false,
+     [](S& s, V option, V value) {
+         return choose<TPaperOption>(option, value,
+                                     {{"A4", TPaperOption::A4},
+                                      {"A5", TPaperOption::A5},
+                                      {"Letter", TPaperOption::Letter},
+                                      {"Legal", TPaperOption::Legal},
+                                      {"max", TPaperOption::Max}},
+                                     s.options.scanner.paper);
+     }},
+    {"--page-size", nullptr, "a value", false,
+     [](S& s, V option, V value) {
+         std::optional<TPageSizeOption> size;
+         TProblem problem = choose<TPageSizeOption>(
+             option, value, {{"a4", TPageSizeOption::A4}, {"scan", TPageSizeOption::Scan}}, size);
+         if (size) s.options.pageSize = *size;
+         s.pageSizeGiven = true;
+         return problem;
+     }},
+    {"--resolution", nullptr, "a value", false,
+     [](S& s, V option, V value) -> TProblem {
+         std::optional<int>& resolution = s.options.scanner.resolution;
+         if (TProblem problem = readNumber(option, value, resolution)) return problem;
+         if (*resolution <= 0) return "--resolution needs dots per inch above 0";
+         return std::nullopt;
+     }},
+    {"--feeder", nullptr, nullptr, false,
+     [](S& s, V, V) { return chooseFeeder(s.options.scanner, true); }},
+    {"--flatbed", nullptr, nullptr, false,
+     [](S& s, V, V) { return chooseFeeder(s.options.scanner, false); }},
+    {"--compact", nullptr, nullptr, false,
+     [](S& s, V, V) -> TProblem {
+         s.options.compact = true;
+         return std::nullopt;
+     }},
+    {"--keep", nullptr, "width or height", false,
+     [](S& s, V, V side) -> TProblem {
+         if (side == "width") {
+             s.options.keep = TKeepSide::Width;
+         } else if (side == "height") {
+             s.options.keep = TKeepSide::Height;
+         } else {
+             return "--keep takes width or height, not \"" + side + "\"";
+         }
+         return std::nullopt;
+     }},
+};
+
+const TOptionDescription* findOption(const std::string& arg) {
+    for (const TOptionDescription& option : kOptions)
+        if (arg == option.name || (option.alias && arg == option.alias)) return &option;
+    return nullptr;
+}
+
+// A word that is no option: the command, once.
+TProblem takeWord(TParseState& state, const std::string& arg) {
+    if (!arg.empty() && arg[0] == '-') return "unknown option " + arg;
+    if (state.haveCommand) return "unexpected argument " + arg;
+    state.haveCommand = true;
+    const std::pair<const char*, TScanCommand> commands[] = {{"sources", TScanCommand::Sources},
+                                                             {"files", TScanCommand::Files},
+                                                             {"pdf", TScanCommand::Pdf}};
+    for (const auto& [word, command] : commands) {
+        if (arg == word) {
+            state.options.command = command;
+            return std::nullopt;
+        }
+    }
+    return "unknown command " + arg + " (sources, files or pdf)";
+}
+
+// Options given to a command they do not belong to.
+TProblem misplacedOption(const TParseState& state) {
+    const TScanOptions& options = state.options;
+    const bool resizeGiven = options.percent || options.width || options.height;
+    if (options.command != TScanCommand::Files && (!options.dir.empty() || !options.name.empty() ||
+                                                   resizeGiven || options.keep != TKeepSide::None))
+        return "--dir, --name, --percent, --width, --height and --keep go with files";
+    if (options.command != TScanCommand::Pdf && !options.out.empty()) return "--out goes with pdf";
+    if (options.command != TScanCommand::Pdf && (options.compact || state.pageSizeGiven))
+        return "--compact and --page-size go with pdf";
+    const TScannerRequest& scanner = options.scanner;
+    const bool scannerGiven = scanner.mode || scanner.resolution || scanner.feeder || scanner.paper;
+    if (scannerGiven && options.command == TScanCommand::Sources)
+        return "--mode, --resolution, --feeder, --flatbed and --paper go with files or pdf";
+    return std::nullopt;
+}
+
+TProblem filesSizeProblem(const TScanOptions& options) {
+    if (options.percent && (options.width || options.height))
+        return "--percent cannot be combined with --width or --height";
+    if (options.keep == TKeepSide::Width && !options.width) return "--keep width needs --width";
+    if (options.keep == TKeepSide::Height && !options.height) return "--keep height needs --height";
+    return std::nullopt;
+}
+
+// The checks of the whole command line, once every argument is read.
+TProblem finish(TParseState& state) {
+    if (!state.haveCommand) return "no command given (sources, files or pdf)";
+    if (TProblem problem = misplacedOption(state)) return problem;
+    TScanOptions& options = state.options;
+    if (options.command == TScanCommand::Pdf) {
+        if (options.out.empty()) return "pdf needs --out FILE";
+        // A name without an extension is given the PDF's.
+        if (std::filesystem::path(options.out).extension().empty() && options.out.back() != '/')
+            options.out += ".pdf";
+    }
+    if (options.command == TScanCommand::Files) return filesSizeProblem(options);
+    return std::nullopt;
 }
 
 }  // namespace
@@ -82,146 +285,22 @@ const char* ScanUsageText() {
 }
 
 TParseResult ParseScanArguments(const std::vector<std::string>& args) {
-    TScanOptions options;
-    bool haveCommand = false;
-    bool pageSizeGiven = false;
+    TParseState state;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        auto value = [&](std::string& out) -> bool {
-            if (i + 1 >= args.size()) return false;
-            out = args[++i];
-            return true;
-        };
-        auto number = [&](std::optional<int>& out) -> std::optional<std::string> {
-            std::string text;
-            if (!value(text)) return arg + " needs a value";
-            out = parseInt(text);
-            if (!out) return arg + " needs a whole number, not \"" + text + "\"";
-            return std::nullopt;
-        };
-
-        if (arg == "--help" || arg == "-h") {
-            options.command = TScanCommand::Help;
-            return {options, {}};
-        } else if (arg == "--version") {
-            options.command = TScanCommand::Version;
-            return {options, {}};
-        } else if (arg == "--source") {
-            if (!value(options.source)) return fail("--source needs a scanner name");
-        } else if (arg == "--show-ui") {
-            options.showUi = true;
-        } else if (arg == "--quiet" || arg == "-q") {
-            options.quiet = true;
-        } else if (arg == "--dir") {
-            if (!value(options.dir)) return fail("--dir needs a folder");
-        } else if (arg == "--name") {
-            if (!value(options.name)) return fail("--name needs a base name");
-        } else if (arg == "--out") {
-            if (!value(options.out)) return fail("--out needs a file name");
-        } else if (arg == "--quality") {
-            std::optional<int> q;
-            if (auto err = number(q)) return fail(*err);
-            options.quality = *q;
-        } else if (arg == "--percent") {
-            if (auto err = number(options.percent)) return fail(*err);
-        } else if (arg == "--width") {
-            if (auto err = number(options.width)) return fail(*err);
-        } else if (arg == "--height") {
-            if (auto err = number(options.height)) return fail(*err);
-        } else if (arg == "--mode" || arg == "--paper" || arg == "--page-size") {
-            std::string word;
-            if (!value(word)) return fail(arg + " needs a value");
-            std::optional<std::string> err;
-            if (arg == "--mode") {
-                err = choose<TModeOption>(arg, word,
-                                          {{"color", TModeOption::Color},
-                                           {"gray", TModeOption::Gray},
-                                           {"bw", TModeOption::Bw}},
-                                          options.scanner.mode);
-            } else if (arg == "--paper") {
-                err = choose<TPaperOption>(arg, word,
-                                           {{"A4", TPaperOption::A4},
-                                            {"A5", TPaperOption::A5},
-                                            {"Letter", TPaperOption::Letter},
-                                            {"Legal", TPaperOption::Legal},
-                                            {"max", TPaperOption::Max}},
-                                           options.scanner.paper);
-            } else {
-                std::optional<TPageSizeOption> size;
-                err = choose<TPageSizeOption>(
-                    arg, word, {{"a4", TPageSizeOption::A4}, {"scan", TPageSizeOption::Scan}},
-                    size);
-                if (size) options.pageSize = *size;
-                pageSizeGiven = true;
-            }
-            if (err) return fail(*err);
-        } else if (arg == "--resolution") {
-            if (auto err = number(options.scanner.resolution)) return fail(*err);
-            if (*options.scanner.resolution <= 0)
-                return fail("--resolution needs dots per inch above 0");
-        } else if (arg == "--feeder" || arg == "--flatbed") {
-            const bool feeder = arg == "--feeder";
-            if (options.scanner.feeder && *options.scanner.feeder != feeder)
-                return fail("--feeder and --flatbed exclude each other");
-            options.scanner.feeder = feeder;
-        } else if (arg == "--compact") {
-            options.compact = true;
-        } else if (arg == "--keep") {
-            std::string side;
-            if (!value(side)) return fail("--keep needs width or height");
-            if (side == "width") {
-                options.keep = TKeepSide::Width;
-            } else if (side == "height") {
-                options.keep = TKeepSide::Height;
-            } else {
-                return fail("--keep takes width or height, not \"" + side + "\"");
-            }
-        } else if (!arg.empty() && arg[0] == '-') {
-            return fail("unknown option " + arg);
-        } else if (!haveCommand) {
-            haveCommand = true;
-            if (arg == "sources") {
-                options.command = TScanCommand::Sources;
-            } else if (arg == "files") {
-                options.command = TScanCommand::Files;
-            } else if (arg == "pdf") {
-                options.command = TScanCommand::Pdf;
-            } else {
-                return fail("unknown command " + arg + " (sources, files or pdf)");
-            }
-        } else {
-            return fail("unexpected argument " + arg);
+        const TOptionDescription* option = findOption(arg);
+        if (!option) {
+            if (TProblem problem = takeWord(state, arg)) return fail(*problem);
+            continue;
         }
+        std::string value;
+        if (option->valueNeeded) {
+            if (i + 1 >= args.size()) return fail(arg + " needs " + option->valueNeeded);
+            value = args[++i];
+        }
+        if (TProblem problem = option->apply(state, arg, value)) return fail(*problem);
+        if (option->endsParse) return {state.options, {}};
     }
-
-    if (!haveCommand) return fail("no command given (sources, files or pdf)");
-    const bool resizeGiven = options.percent || options.width || options.height;
-    if (options.command != TScanCommand::Files) {
-        if (!options.dir.empty() || !options.name.empty() || resizeGiven ||
-            options.keep != TKeepSide::None)
-            return fail("--dir, --name, --percent, --width, --height and --keep go with files");
-    }
-    if (options.command != TScanCommand::Pdf && !options.out.empty())
-        return fail("--out goes with pdf");
-    if (options.command != TScanCommand::Pdf && (options.compact || pageSizeGiven))
-        return fail("--compact and --page-size go with pdf");
-    const TScannerRequest& scanner = options.scanner;
-    const bool scannerGiven = scanner.mode || scanner.resolution || scanner.feeder || scanner.paper;
-    if (scannerGiven && options.command == TScanCommand::Sources)
-        return fail("--mode, --resolution, --feeder, --flatbed and --paper go with files or pdf");
-    if (options.command == TScanCommand::Pdf && options.out.empty())
-        return fail("pdf needs --out FILE");
-    // A name without an extension is given the PDF's.
-    if (options.command == TScanCommand::Pdf &&
-        std::filesystem::path(options.out).extension().empty() && options.out.back() != '/')
-        options.out += ".pdf";
-    if (options.command == TScanCommand::Files) {
-        if (options.percent && (options.width || options.height))
-            return fail("--percent cannot be combined with --width or --height");
-        if (options.keep == TKeepSide::Width && !options.width)
-            return fail("--keep width needs --width");
-        if (options.keep == TKeepSide::Height && !options.height)
-            return fail("--keep height needs --height");
-    }
-    return {options, {}};
+    if (TProblem problem = finish(state)) return fail(*problem);
+    return {state.options, {}};
 }

@@ -25,9 +25,12 @@
 #include "app/resize_plan.h"
 #include "app/settings.h"
 #include "cli/scanner_settings.h"
+#include "cli/terminal.h"
 #include "pdf/pdf_compact_image.h"
 #include "pdf/pdf_encoded_page.h"
+#include "pdf/pdf_errors.h"
 #include "pdfscan/pdf_export.h"
+#include "platform/codepage/shown_text.h"
 #include "platform/gdi/bitmap.h"
 #include "platform/signals/end_signals.h"
 #include "platform/streams/error_text.h"
@@ -41,14 +44,15 @@ namespace {
 void progress(const TScanOptions& options, int page, int width, int height,
               const std::string& file) {
     if (options.quiet) return;
-    std::fprintf(stderr, "velorin-scan: page %d (%d x %d) -> %s\n", page, width, height,
-                 file.c_str());
+    SayLine("page " + std::to_string(page) + " (" + std::to_string(width) + " x " +
+            std::to_string(height) + ") -> " + file);
 }
 
 // A page of a PDF scan has arrived; the file is named once it is written.
 void pageScanned(const TScanOptions& options, int page, int width, int height) {
     if (options.quiet) return;
-    std::fprintf(stderr, "velorin-scan: page %d scanned (%d x %d)\n", page, width, height);
+    SayLine("page " + std::to_string(page) + " scanned (" + std::to_string(width) + " x " +
+            std::to_string(height) + ")");
 }
 
 // A page's size in points at its resolution; 0 x 0 (an A4 page) when it gives none.
@@ -59,7 +63,7 @@ std::pair<int, int> pagePoints(int width, int height, int dpiX, int dpiY) {
 }
 
 void failure(const std::string& text) {
-    std::fprintf(stderr, "velorin-scan: %s\n", text.c_str());
+    SayLine(text);
 }
 
 // A scanner named with --source that is not there has been said already, plainly; anything
@@ -82,15 +86,6 @@ void reportProblems(const TAcquisitionOutcome& outcome) {
 int scanStatus(const TScanOptions& options, const TAcquisitionOutcome& outcome) {
     if (outcome.kept == 0) return outcome.skipped > 0 ? ExitUsage : nothingScanned(options);
     return outcome.LostPages() ? ExitPagesLost : ExitSaved;
-}
-
-// The folder that was there when the scan began has gone: the system's reason.
-std::string folderGoneReason(const std::string& folder) {
-    struct stat info {};
-    const int failed = stat(folder.c_str(), &info);
-    // Velorin's own words for the reason: strerror's would change with the locale.
-    const std::string reason = failed != 0 ? SystemErrorText(errno) : "not a folder";
-    return "the folder " + folder + " cannot be written to any more: " + reason;
 }
 
 const char* signalName(int number) {
@@ -212,8 +207,7 @@ std::optional<std::string> PdfTargetProblem(const std::string& target) {
 }
 
 bool NoSuchSourceNoted() {
-    constexpr int OpenSourceFailed = 4;
-    return TWAIN_NotedError() == OpenSourceFailed && TWAIN_NotedConditionCode() == TWCC_NODS;
+    return TWAIN_NotedError() == teManagerFailed && TWAIN_NotedConditionCode() == TWCC_NODS;
 }
 
 int RunSources() {
@@ -223,7 +217,8 @@ int RunSources() {
     } listing;
     const int found = TWAIN_EnumerateSources(
         [](const char* productName, int isDefault, void* context) {
-            std::printf("%s %s\n", isDefault ? "*" : " ", productName);
+            std::printf("%s %s\n", isDefault ? "*" : " ",
+                        EscapeControlCharacters(productName).c_str());
             auto* seen = static_cast<Listing*>(context);
             ++seen->count;
             seen->defaultListed = seen->defaultListed || isDefault;
@@ -254,26 +249,28 @@ int RunFilesScan(const TScanOptions& options) {
         // The window checks again before every page; so does the tool. The fields were right
         // when the scan began, so a failure now is the folder gone: no later page can be saved.
         if (CheckAutoSaveFields(options.dir, options.name)) {
-            failure(folderGoneReason(options.dir));
+            failure(FolderGoneMessage(options.dir));
             status = ExitWriteFailed;
             return TPageVerdict::Stop;
         }
-        const std::string path = NextAutomaticFileName(options.dir, options.name);
+        // Another run into the folder may take the name meanwhile: then the page takes the next.
+        TAutomaticName name = NextAutomaticName(options.dir, options.name);
         ResizePlan written;  // the size written, which the resize options may have changed
         try {
             PageSaveOptions withDensity = save;
             withDensity.scanDpiX = page.DpiX();
             withDensity.scanDpiY = page.DpiY();
-            written = savePageAsJpeg(bitmap, withDensity, path);
+            written = savePageAsJpeg(bitmap, withDensity, name);
         } catch (const EInvalidPageSize& error) {
             failure(error.what());
             return TPageVerdict::Skipped;
         } catch (const std::exception& error) {
-            failure(error.what());
+            // A folder gone between the check and the write is said in the same words.
+            failure(FolderGone(options.dir) ? FolderGoneMessage(options.dir) : error.what());
             status = ExitWriteFailed;
             return TPageVerdict::Stop;
         }
-        progress(options, page.Number(), written.width, written.height, path);
+        progress(options, page.Number(), written.width, written.height, name.path);
         return TPageVerdict::Kept;
     });
     reportProblems(outcome);
@@ -294,9 +291,9 @@ int RunPdfScan(const TScanOptions& options) {
     // only when a worker can start on it, so a long batch stays within 300 MB with the pages a
     // source makes ahead; their encoding keeps up with a source of about 180 pages a second.
     // Before the writer: its end waits for the jobs, which may note a page here.
-    std::mutex tooLargeMutex;
-    std::vector<int> tooLarge;  // pages a worker could not hold in memory
-    std::vector<int> numbers;   // the scanner's number of each page handed to the writer
+    std::mutex lostMutex;
+    std::vector<TPageProblem> lost;  // pages a worker could not hold in memory or encode
+    std::vector<int> numbers;        // the scanner's number of each page handed to the writer
     TPdfPageWriter writer(TWorkPool::Shared());
     writer.Pipeline().SetRawBudget(std::size_t(165) << 20);
     writer.Pipeline().SetPlacedPage([&](int index, const TEncodedJpegPage& encoded) {
@@ -315,8 +312,9 @@ int RunPdfScan(const TScanOptions& options) {
         try {
             writer.Add(
                 quality,
-                [owned, &tooLargeMutex, &tooLarge, compact, scannedSize, dpiX, dpiY](
+                [owned, &lostMutex, &lost, compact, scannedSize, dpiX, dpiY](
                     const TJpegPageSettings& settings, TEncodedJpegPage& encoded) {
+                    TPageTrouble trouble = TPageTrouble::TooLarge;
                     try {
                         encoded = compact ? EncodeDibCompactly(*owned, settings)
                                           : EncodeDibAsJpeg(*owned, settings);
@@ -329,10 +327,12 @@ int RunPdfScan(const TScanOptions& options) {
                         return true;
                     } catch (const EPageTooLarge&) {
                     } catch (const std::bad_alloc&) {
+                    } catch (const EPdfEmptyPage&) {
+                        trouble = TPageTrouble::Damaged;  // no pixels to write
                     }
                     owned->Free();
-                    std::lock_guard lock(tooLargeMutex);
-                    tooLarge.push_back(owned->number);
+                    std::lock_guard lock(lostMutex);
+                    lost.push_back({owned->number, trouble, {}});
                     return false;
                 },
                 rawBytes);
@@ -351,7 +351,7 @@ int RunPdfScan(const TScanOptions& options) {
     } catch (...) {
         writeError = std::current_exception();
     }
-    for (const int number : tooLarge) NoteLostAfterKeeping(outcome, number, TPageTrouble::TooLarge);
+    for (const TPageProblem& page : lost) NoteLostAfterKeeping(outcome, page.number, page.trouble);
     reportProblems(outcome);
     if (writeError) {
         failure(PdfSaveFailureMessage(FailedPdfSave(writeError)));
@@ -363,7 +363,7 @@ int RunPdfScan(const TScanOptions& options) {
         return ExitWriteFailed;
     }
     if (!options.quiet)
-        std::fprintf(stderr, "velorin-scan: %d %s written to %s\n", result.pagesWritten,
-                     result.pagesWritten == 1 ? "page" : "pages", options.out.c_str());
+        SayLine(std::to_string(result.pagesWritten) +
+                (result.pagesWritten == 1 ? " page" : " pages") + " written to " + options.out);
     return withSignalStop(scanStatus(options, outcome), outcome);
 }

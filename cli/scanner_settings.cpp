@@ -3,21 +3,18 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <vector>
 
+#include "cli/terminal.h"
 #include "twain/twain.h"
 #include "twain/twain_records.h"
 
 namespace {
 
-TScannerSettings* current = nullptr;
-
-int putHook(void* context) {
-    return static_cast<TScannerSettings*>(context)->PutToSource() ? 1 : 0;
-}
+const TScannerRequest* current = nullptr;
+std::string lastRefusal;
 
 uint16_t pixelTypeOf(TModeOption mode) {
     switch (mode) {
@@ -108,73 +105,79 @@ std::string offered(uint16_t cap, const std::function<std::string(uint32_t)>& wo
     return list;
 }
 
-}  // namespace
-
-TScannerSettings::TScannerSettings(const TScannerRequest& request) : request_(request) {
-    current = this;
-    TWAIN_SetBeforeEnable(putHook, this);
+// Says the refusal of an option and keeps it for the scan's exit status.
+bool refuse(const std::string& option, const std::string& offer) {
+    lastRefusal =
+        option + " is not offered by the scanner; " +
+        (offer.empty() ? std::string("it names nothing else it can do") : "it offers " + offer);
+    SayLine(lastRefusal);
+    return false;
 }
 
-TScannerSettings::~TScannerSettings() {
-    TWAIN_SetBeforeEnable(nullptr, nullptr);
-    current = nullptr;
+// Only a plain success counts: a source that took a value of its own instead (a nearer
+// resolution) has not done what was asked.
+bool put(uint16_t cap, uint16_t itemType, uint32_t value) {
+    return TWAIN_PutCapValue(cap, itemType, int32_t(value)) != 0;
+}
+
+bool putMode(TModeOption mode) {
+    if (put(ICAP_PIXELTYPE, TWTY_UINT16, pixelTypeOf(mode))) return true;
+    return refuse(std::string("--mode ") + modeWord(pixelTypeOf(mode)),
+                  offered(ICAP_PIXELTYPE, [](uint32_t v) {
+                      const char* w = modeWord(v);
+                      return std::string(w ? w : "");
+                  }));
+}
+
+bool putResolution(int dpi) {
+    // Resolutions are given in the source's units: inches are asked for first.
+    const bool inches = TWAIN_PutUnits(TWUN_INCHES) != 0;
+    if (inches && dpi <= 32767 && put(ICAP_XRESOLUTION, TWTY_FIX32, fix32(dpi)) &&
+        put(ICAP_YRESOLUTION, TWTY_FIX32, fix32(dpi)))
+        return true;
+    return refuse(
+        "--resolution " + std::to_string(dpi),
+        inches ? offered(ICAP_XRESOLUTION, [](uint32_t v) { return std::to_string(fix32Whole(v)); })
+               : std::string());
+}
+
+bool putFeeder(bool feeder) {
+    if (put(CAP_FEEDERENABLED, TWTY_BOOL, feeder ? 1 : 0)) return true;
+    return refuse(feeder ? "--feeder" : "--flatbed", offered(CAP_FEEDERENABLED, [](uint32_t v) {
+                      return std::string(v ? "--feeder" : "--flatbed");
+                  }));
+}
+
+bool putPaper(TPaperOption paper) {
+    const uint16_t size = supportedSizeOf(paper);
+    if (put(ICAP_SUPPORTEDSIZES, TWTY_UINT16, size)) return true;
+    return refuse(std::string("--paper ") + paperWord(size),
+                  offered(ICAP_SUPPORTEDSIZES, [](uint32_t v) {
+                      const char* w = paperWord(v);
+                      return std::string(w ? w : "");
+                  }));
+}
+
+// The layer's hook before the source is enabled: the options in the order given in --help,
+// stopping at the first refused.
+int putRequest(void*) {
+    const TScannerRequest& request = *current;
+    lastRefusal.clear();
+    const bool taken = (!request.mode || putMode(*request.mode)) &&
+                       (!request.resolution || putResolution(*request.resolution)) &&
+                       (!request.feeder || putFeeder(*request.feeder)) &&
+                       (!request.paper || putPaper(*request.paper));
+    return taken ? 1 : 0;
+}
+
+}  // namespace
+
+void PutScannerRequestBeforeEnable(const TScannerRequest* request) {
+    current = request;
+    lastRefusal.clear();
+    TWAIN_SetBeforeEnable(request ? putRequest : nullptr, nullptr);
 }
 
 const std::string& ScannerSettingsRefusal() {
-    static const std::string none;
-    return current ? current->Refusal() : none;
-}
-
-bool TScannerSettings::PutToSource() {
-    refusal_.clear();
-    // Only a plain success counts: a source that took a value of its own instead (a nearer
-    // resolution) has not done what was asked.
-    auto put = [](uint16_t cap, uint16_t itemType, uint32_t value) {
-        return TWAIN_PutCapValue(cap, itemType, int32_t(value)) != 0;
-    };
-    auto refuse = [this](const std::string& option, const std::string& offer) {
-        refusal_ =
-            option + " is not offered by the scanner; " +
-            (offer.empty() ? std::string("it names nothing else it can do") : "it offers " + offer);
-        std::fprintf(stderr, "velorin-scan: %s\n", refusal_.c_str());
-        return false;
-    };
-
-    if (request_.mode) {
-        if (!put(ICAP_PIXELTYPE, TWTY_UINT16, pixelTypeOf(*request_.mode)))
-            return refuse(std::string("--mode ") + modeWord(pixelTypeOf(*request_.mode)),
-                          offered(ICAP_PIXELTYPE, [](uint32_t v) {
-                              const char* w = modeWord(v);
-                              return std::string(w ? w : "");
-                          }));
-    }
-    if (request_.resolution) {
-        const int dpi = *request_.resolution;
-        // Resolutions are given in the source's units: inches are asked for first.
-        const bool inches = TWAIN_PutUnits(TWUN_INCHES) != 0;
-        if (!inches || dpi > 32767 || !put(ICAP_XRESOLUTION, TWTY_FIX32, fix32(dpi)) ||
-            !put(ICAP_YRESOLUTION, TWTY_FIX32, fix32(dpi)))
-            return refuse("--resolution " + std::to_string(dpi),
-                          inches ? offered(ICAP_XRESOLUTION,
-                                           [](uint32_t v) { return std::to_string(fix32Whole(v)); })
-                                 : std::string());
-    }
-    if (request_.feeder) {
-        const bool feeder = *request_.feeder;
-        if (!put(CAP_FEEDERENABLED, TWTY_BOOL, feeder ? 1 : 0))
-            return refuse(feeder ? "--feeder" : "--flatbed",
-                          offered(CAP_FEEDERENABLED, [](uint32_t v) {
-                              return std::string(v ? "--feeder" : "--flatbed");
-                          }));
-    }
-    if (request_.paper) {
-        const uint16_t size = supportedSizeOf(*request_.paper);
-        if (!put(ICAP_SUPPORTEDSIZES, TWTY_UINT16, size))
-            return refuse(std::string("--paper ") + paperWord(size),
-                          offered(ICAP_SUPPORTEDSIZES, [](uint32_t v) {
-                              const char* w = paperWord(v);
-                              return std::string(w ? w : "");
-                          }));
-    }
-    return true;
+    return lastRefusal;
 }

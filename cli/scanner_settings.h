@@ -6,25 +6,11 @@
 
 #include "cli/options.h"
 
-// Puts the request to the source of every following acquisition; an empty request changes
-// nothing (the source's stored settings hold). Taken away again when the object goes.
-class TScannerSettings {
-public:
-    explicit TScannerSettings(const TScannerRequest& request);
-    ~TScannerSettings();
-    TScannerSettings(const TScannerSettings&) = delete;
-    TScannerSettings& operator=(const TScannerSettings&) = delete;
+// Puts the request to the source of every following acquisition, until it is called with null;
+// the request must live until then. An empty request changes nothing (the source's stored
+// settings hold).
+void PutScannerRequestBeforeEnable(const TScannerRequest* request);
 
-    // The line of the last refusal ("" when every option was taken).
-    const std::string& Refusal() const { return refusal_; }
-
-    // Called by the layer; public for its hook.
-    bool PutToSource();
-
-private:
-    TScannerRequest request_;
-    std::string refusal_;
-};
-
-// The refusal of the settings in force, "" when none (or when no settings are in force).
+// The refusal line of the last acquisition ("" when every option was taken, or when no request
+// is in force).
 const std::string& ScannerSettingsRefusal();

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/gdi/dib_header.h"
+
 std::optional<TPackedDibLayout> PackedDibLayout(int width, int height, int bitCount) {
     if (width <= 0 || height <= 0) return std::nullopt;
     if (bitCount != 1 && bitCount != 8 && bitCount != 24) return std::nullopt;
@@ -12,7 +14,7 @@ std::optional<TPackedDibLayout> PackedDibLayout(int width, int height, int bitCo
     layout.height = height;
     layout.bitCount = bitCount;
     layout.colours = bitCount == 1 ? 2 : bitCount == 8 ? 256 : 0;
-    layout.stride = ((std::size_t(width) * bitCount + 31) / 32) * 4;
+    layout.stride = std::size_t(DibStride(width, bitCount));
     layout.pixelOffset = sizeof(BITMAPINFOHEADER) + layout.colours * sizeof(RGBQUAD);
     // biSizeImage is 32 bits wide.
     const std::size_t image = layout.stride * std::size_t(height);

@@ -203,6 +203,10 @@ TVirtualScannerSettings LoadVirtualScannerSettings() {
     TVirtualScannerSettings settings;
     std::vector<std::string> problems;
     const TIniFile ini(VirtualScannerIniPath());
+    if (const auto size = OversizedProfileFile(ini.FileName()))
+        problems.push_back(ini.FileName() + ": " + std::to_string(*size) +
+                           " bytes, too large for a settings file (at most " +
+                           std::to_string(MaxProfileFileBytes) + "), ignored");
     for (const char* key :
          {"Pages", "Width", "Height", "Dpi", "Mode", "Same", "Cancel", "Fail", "Delay"}) {
         const std::string value = ini.ReadString(kSection, key, "");

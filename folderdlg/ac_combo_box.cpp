@@ -21,13 +21,15 @@ bool ACMatchesSubString(const QString& editText, const QString& s) {
 }
 
 TACComboBox::TACComboBox(QWidget* parent)
-    : QComboBox(parent), FDropDownList(std::make_unique<TDropDownListBox>(this)) {
+    : QComboBox(parent), FDropDownList(std::make_unique<TDropDownListBox>()) {
     setEditable(true);
     // The suggestions are our own list; Qt's inline completion and item insertion on Enter
     // would fight with it.
     setCompleter(nullptr);
     setInsertPolicy(QComboBox::NoInsert);
     connect(lineEdit(), &QLineEdit::textEdited, this, [this] { EditTextChanged(); });
+    connect(FDropDownList.get(), &TDropDownListBox::RowChosen, this, [this] { HideACList(true); });
+    connect(FDropDownList.get(), &TDropDownListBox::Dismissed, this, [this] { HideACList(false); });
     HookParentForm();
 }
 

@@ -4,9 +4,7 @@
 #include <QGuiApplication>
 #include <QMouseEvent>
 
-#include "folderdlg/ac_combo_box.h"
-
-TDropDownListBox::TDropDownListBox(TACComboBox* owner) : QListWidget(nullptr), owner_(owner) {
+TDropDownListBox::TDropDownListBox() : QListWidget(nullptr) {
     setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                    Qt::WindowDoesNotAcceptFocus);
     setAttribute(Qt::WA_ShowWithoutActivating);
@@ -20,9 +18,8 @@ TDropDownListBox::TDropDownListBox(TACComboBox* owner) : QListWidget(nullptr), o
     setUniformItemSizes(true);
     setMouseTracking(true);
     viewport()->setMouseTracking(true);  // hovering highlights a row
-    // Switching to another application closes the list, as a native drop-down does.
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
-            [this](Qt::ApplicationState) { owner_->HideACList(false); });
+            [this](Qt::ApplicationState) { emit Dismissed(); });
 }
 
 int TDropDownListBox::HighlightedRow() const {
@@ -46,5 +43,5 @@ void TDropDownListBox::mouseMoveEvent(QMouseEvent* e) {
 
 void TDropDownListBox::mouseReleaseEvent(QMouseEvent* e) {
     QListWidget::mouseReleaseEvent(e);
-    if (e->button() == Qt::LeftButton && HighlightedRow() >= 0) owner_->HideACList(true);
+    if (e->button() == Qt::LeftButton && HighlightedRow() >= 0) emit RowChosen();
 }

@@ -28,21 +28,21 @@ public:
     QString GetSelectedPath();
     void SyncViewStyleMenu();
 
-    TPngSpeedButton* PngSpeedButton1;
-    TPngSpeedButton* PngSpeedButton2;
-    QLabel* Label1;
-    TShellComboBox* cb;
-    TPngSpeedButton* PngSpeedButton3;
-    TPngSpeedButton* PngSpeedButton4;
-    TPngSpeedButton* PngSpeedButton5;
-    TShellListView* LV;
-    QLabel* Label2;
-    TACComboBox* acb;
-    QPushButton* Button1;
-    QMenu* pmViewStyle;
-    QAction* N1;
-    QAction* N2;
-    QAction* N3;
+    TPngSpeedButton* PngSpeedButton1;  // "Рабочий стол": jumps to the Desktop
+    TPngSpeedButton* PngSpeedButton2;  // "Компьютер": the computer's volumes
+    QLabel* Label1;                    // "Папка:"
+    TShellComboBox* cb;                // the current folder and the folders above it
+    TPngSpeedButton* PngSpeedButton3;  // "Вверх на один уровень"
+    TPngSpeedButton* PngSpeedButton4;  // "Создать новую папку"
+    TPngSpeedButton* PngSpeedButton5;  // "Вид": opens pmViewStyle
+    TShellListView* LV;                // the sub-folders of the current folder
+    QLabel* Label2;                    // "Имя папки:"
+    TACComboBox* acb;                  // the typed folder name, with suggestions
+    QPushButton* Button1;              // "Выбрать"
+    QMenu* pmViewStyle;                // the view menu of PngSpeedButton5
+    QAction* N1;                       // "Обычные значки"
+    QAction* N2;                       // "Список"
+    QAction* N3;                       // "Таблица"
 
     void PngSpeedButton1Click();
     void PngSpeedButton2Click();

@@ -62,6 +62,7 @@ TPageColours ClassifyPageColours(const TBitmap& bitmap) {
 }
 
 TEncodedJpegPage EncodeCompactPage(TBitmap& bitmap, const TJpegPageSettings& settings) {
+    RefuseEmptyPage(bitmap.Width(), bitmap.Height());
     if (bitmap.PixelFormat() == pfDevice || bitmap.PixelFormat() == pfCustom)
         bitmap.SetPixelFormat(pf24bit);
     const TPageColours colours = ClassifyPageColours(bitmap);

@@ -1,6 +1,5 @@
 #include "pdf/pdf_document.h"
 
-#include "pdf/pdf_save_ahead.h"
 #include "pdf/pdf_stream.h"
 #include "pdf/screen_dpi.h"
 #include "platform/codepage/codepage.h"
@@ -33,6 +32,7 @@ TPdfDocument::TPdfDocument(bool useOutlines, int codePage, bool pdfA1, const voi
     screenDpi_ = ScreenLogicalDpi();
     canvas_ = std::make_unique<TPdfCanvas>(*this);
     CompressStreams = true;
+    fileWriter_ = std::make_unique<TPdfFileWriter>(*this);
     reset();
 }
 

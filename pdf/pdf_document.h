@@ -13,7 +13,6 @@
 //             doc.Canvas()->DrawXObject(0, 0, page->PageWidth(), page->PageHeight(), name);
 //   if (!doc.SaveToFile(path)) show doc.LastSaveError();
 #include <cstdint>
-#include <exception>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -25,6 +24,7 @@
 #include "pdf/pdf_dictionary.h"
 #include "pdf/pdf_encoded_page.h"
 #include "pdf/pdf_errors.h"
+#include "pdf/pdf_file_writer.h"
 #include "pdf/pdf_fingerprint.h"
 #include "pdf/pdf_image.h"
 #include "pdf/pdf_page.h"
@@ -100,38 +100,25 @@ public:
     TPdfXObject* FindXObject(std::string_view name) const;
     TPdfArray& XObjectList() { return *xobjectList_; }
 
-    // True when the whole file was written. It is written beside the name and renamed over it
-    // once on disk, so any error gives false, leaves an earlier file of that name as it was
-    // and no other file behind; LastSaveError then tells why. A link at the name is replaced.
-    bool SaveToFile(const std::string& fileName);
-    // The message of the error that ended the last failed SaveToFile ("" after a success).
-    const std::string& LastSaveError() const { return lastSaveError_; }
+    // Saving goes through the document's file writer (pdf/pdf_file_writer.h), which holds
+    // everything about where the document goes; these are its calls.
+    bool SaveToFile(const std::string& fileName) { return fileWriter_->SaveToFile(fileName); }
+    // The message of the error that ended the last failed save ("" after a success).
+    const std::string& LastSaveError() const { return fileWriter_->LastSaveError(); }
     // The system's error number when a file operation failed (ENOSPC for a full disk), else 0.
-    int LastSaveErrno() const { return lastSaveErrno_; }
+    int LastSaveErrno() const { return fileWriter_->LastSaveErrno(); }
     // date 0 stands for now. A document is saved once: a second SaveToStream or SaveToFile
     // raises EPdfInvalidOperation (false from SaveToFile) instead of writing an empty shell.
-    virtual void SaveToStream(TStream& destination, TDateTime date = 0);
-    void SaveToStreamDirectBegin(TStream& destination, TDateTime date = 0);
-    virtual void SaveToStreamDirectPageFlush();
-    void SaveToStreamDirectEnd();
-
-    // SaveToFile's file, written while the pages are still being added, for a caller that
-    // knows how many are coming (the PDF window's save): the file is on its way to the disk
-    // when the last page is in. The bytes are those SaveToFile writes. The head of the file
-    // (header, catalog, information, page tree) changes with every page, so it is written
-    // last, into room left at the start for it as it will be with `pages` pages of an image
-    // each; the objects after it go out as soon as their page is complete. Called once the
-    // first page is complete; the file is made then, and when it cannot be, nothing is
-    // written ahead and SaveToFileAheadEnd saves as SaveToFile does. True when the pages are
-    // being written ahead.
-    bool SaveToFileAheadBegin(const std::string& fileName, int pages);
-    // Once each further page is complete (image drawn): writes the pages before it. False when
-    // nothing is written ahead (any more: a write failed, and the end reports it).
-    bool SaveToFileAheadPage();
-    // Writes the rest, as SaveToFile: true when the whole file is in place, else false with
-    // LastSaveError. Where the head came out longer or shorter than its room (pages left out,
-    // pages sharing an image), the file is written once more, whole, from what was written.
-    bool SaveToFileAheadEnd();
+    void SaveToStream(TStream& destination, TDateTime date = 0) {
+        fileWriter_->SaveToStream(destination, date);
+    }
+    void SaveToStreamDirectBegin(TStream& destination, TDateTime date = 0) {
+        fileWriter_->SaveToStreamDirectBegin(destination, date);
+    }
+    void SaveToStreamDirectPageFlush() { fileWriter_->SaveToStreamDirectPageFlush(); }
+    void SaveToStreamDirectEnd() { fileWriter_->SaveToStreamDirectEnd(); }
+    // The writer itself, for writing the file as the pages come.
+    TPdfFileWriter& FileWriter() { return *fileWriter_; }
 
     TPdfXref& Xref() { return *xref_; }
     TPdfTrailer& Trailer() { return *trailer_; }
@@ -141,18 +128,7 @@ public:
     uint8_t FileVersion() const { return 0; }
 
 private:
-    struct TAheadFile;
-
     void reset();
-    void writeHeader(TPdfWrite& writer);
-    void refuseSecondSave(const char* operation) const;
-    void noteSaveError(const std::exception_ptr& error);
-    int firstBodyObject() const;
-    std::string headBytes(std::vector<int64_t>& offsets);
-    int64_t predictedHeadLength(int pages);
-    void writeBodyBelow(int objectNumber);
-    void writeCrossReference(TPdfWrite& writer);
-    bool finishAhead();
 
     std::unique_ptr<TPdfXref> xref_;
     std::unique_ptr<TPdfTrailer> trailer_;
@@ -162,16 +138,11 @@ private:
     TPdfDictionary* pagesNode_ = nullptr;
     std::unique_ptr<TPdfCanvas> canvas_;
     std::vector<TPdfPage*> pages_;
-    // Before the writer: the writer goes first, as it writes into the ahead file's stream.
-    std::unique_ptr<TAheadFile> ahead_;
-    std::unique_ptr<TPdfWrite> saveWriter_;
-    bool saveStarted_ = false;
     int defaultPageWidth_ = 595;
     int defaultPageHeight_ = 842;
     uint8_t pageFormat_ = 0;
     int codePage_ = 0;
     int charset_ = 0;
     int screenDpi_ = 96;
-    std::string lastSaveError_;
-    int lastSaveErrno_ = 0;
+    std::unique_ptr<TPdfFileWriter> fileWriter_;
 };

@@ -1,18 +1,23 @@
 #include "pdf/pdf_encoded_page.h"
 
-#include <algorithm>
 #include <exception>
 
+#include "pdf/pdf_errors.h"
 #include "platform/gdi/bitmap.h"
 #include "platform/jpeg/gdiplus.h"
 #include "platform/jpeg/jpeg_encoder.h"
 #include "platform/streams/streams.h"
 
+void RefuseEmptyPage(int width, int height) {
+    if (width <= 0 || height <= 0) throw EPdfEmptyPage();
+}
+
 TEncodedJpegPage EncodeJpegPage(TBitmap& bitmap, const TJpegPageSettings& settings) {
+    RefuseEmptyPage(bitmap.Width(), bitmap.Height());
     if (bitmap.PixelFormat() == pfDevice || bitmap.PixelFormat() == pfCustom)
         bitmap.SetPixelFormat(pf24bit);
     // A 24-bit page is encoded from its rows as they stand, its fingerprint mixed on the way.
-    if (bitmap.PixelFormat() == pf24bit && !bitmap.Empty()) {
+    if (bitmap.PixelFormat() == pf24bit) {
         const TBitmap& rows = bitmap;
         return EncodeJpegRows(rows.ScanLine(0), std::ptrdiff_t(rows.BytesPerScanLine()),
                               rows.Width(), rows.Height(), settings);
@@ -40,23 +45,24 @@ TEncodedJpegPage EncodeJpegPage(TBitmap& bitmap, const TJpegPageSettings& settin
 
 TEncodedJpegPage EncodeJpegRows(const uint8_t* topRow, std::ptrdiff_t rowStride, int width,
                                 int height, const TJpegPageSettings& settings) {
+    RefuseEmptyPage(width, height);
     TEncodedJpegPage page;
     page.width = width;
     page.height = height;
     // The fingerprint is mixed from the rows the encoder has just read, while they are in the
     // cache, instead of in a pass of its own over the whole page afterwards.
-    const bool fingerprint = settings.fingerprint && width > 0 && height > 0;
+    const bool fingerprint = settings.fingerprint;
     TPdfFingerprint mixed = FingerprintSeed(24);
     int rowsMixed = 0;  // the rows from the top mixed in, in order
-    const std::size_t rowBytes = std::size_t(std::max(width, 0)) * 3;
+    const std::size_t rowBytes = std::size_t(width) * 3;
     const TJpegRowsRead mixRows = [&](int top, int count) {
         if (top != rowsMixed) return;  // not the next rows: the pass afterwards is made instead
         for (int y = top; y < top + count; ++y)
             MixFingerprintChunk(mixed, topRow + std::ptrdiff_t(y) * rowStride, rowBytes);
         rowsMixed = top + count;
     };
-    // As the picture of an empty bitmap: nothing to encode, and the same when unavailable.
-    page.empty = width <= 0 || height <= 0 || !GdiplusAvailable();
+    // As the picture of a bitmap when the imaging library is unavailable: nothing to encode.
+    page.empty = !GdiplusAvailable();
     if (page.empty) {
         page.encoded = true;
     } else {

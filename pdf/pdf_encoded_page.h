@@ -32,6 +32,9 @@ struct TJpegPageSettings {
     int encoderThreads = 1;   // strips for a page alone; 1 on a busy pool
 };
 
+// Raises EPdfEmptyPage for a page 0 wide or 0 high. The encoders below check with it first.
+void RefuseEmptyPage(int width, int height);
+
 // The bitmap as AddBitmapImage stores it (a device or custom bitmap is made pf24bit first).
 TEncodedJpegPage EncodeJpegPage(TBitmap& bitmap, const TJpegPageSettings& settings);
 // Top-down BGR rows, 3 bytes a pixel, rowStride bytes apart (negative for rows stored

@@ -18,6 +18,13 @@ public:
     using EPdfError::EPdfError;
 };
 
+// A page of no pixels (0 wide or 0 high) handed to the writer: refused, so that no document
+// passes off an empty image as the operator's page. Callers name the page.
+class EPdfEmptyPage : public EPdfInvalidValue {
+public:
+    EPdfEmptyPage() : EPdfInvalidValue("a page of no pixels") {}
+};
+
 // zlib refused to compress stream data: "Error %d during zip/deflate process".
 class EPdfDeflateError : public EPdfError {
 public:

@@ -43,6 +43,7 @@ std::string TPdfDocument::AddBitmapImage(TBitmap* bitmap) {
     if (!bitmap) return {};
     const int width = bitmap->Width();
     const int height = bitmap->Height();
+    RefuseEmptyPage(width, height);
     // A device or custom bitmap is made pf24bit before anyone reads its rows.
     if (bitmap->PixelFormat() == pfDevice || bitmap->PixelFormat() == pfCustom)
         bitmap->SetPixelFormat(pf24bit);

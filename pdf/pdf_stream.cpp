@@ -7,6 +7,7 @@
 #include "pdf/pdf_document.h"
 #include "pdf/pdf_errors.h"
 #include "pdf/pdf_write.h"
+#include "platform/codepage/codepage.h"
 #include "platform/streams/streams.h"
 #include "platform/system/unnamed_file.h"
 
@@ -14,7 +15,8 @@ TPdfStream::TPdfStream(TPdfDocument* document)
     : dictionary_(std::make_unique<TPdfDictionary>(document ? &document->Xref() : nullptr)),
       filterName_(!document || document->CompressStreams ? "FlateDecode" : ""),
       content_(std::make_unique<TMemoryStream>()),
-      contentWriter_(std::make_unique<TPdfWrite>(document, *content_)) {
+      contentWriter_(std::make_unique<TPdfWrite>(
+          *content_, document ? document->CodePage() : SystemAnsiCodePage())) {
     dictionary_->PutNumber("Length", 0);
 }
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "pdf/pdf_document.h"
 #include "platform/codepage/codepage.h"
 #include "platform/streams/streams.h"
 
@@ -68,16 +67,8 @@ bool escapedInName(uint8_t byte) {
 
 }  // namespace
 
-TPdfWrite::TPdfWrite(TPdfDocument* document, TStream& destination)
-    : TPdfWrite(destination, document ? document->CodePage() : SystemAnsiCodePage()) {
-    document_ = document;
-}
-
 TPdfWrite::TPdfWrite(TStream& destination, int codePage)
-    : document_(nullptr),
-      destination_(destination),
-      destinationOffset_(destination.Position()),
-      codePage_(codePage) {}
+    : destination_(destination), destinationOffset_(destination.Position()), codePage_(codePage) {}
 
 void TPdfWrite::putRaw(const char* data, std::size_t count) {
     std::memcpy(buffer_ + position_, data, count);

@@ -10,7 +10,6 @@
 #include "pdf/pdf_date.h"
 
 class TStream;
-class TPdfDocument;
 
 class TPdfWrite {
 public:
@@ -18,9 +17,8 @@ public:
     static constexpr int EndMark = 511;
     static constexpr int EscapeMark = EndMark - 4;
 
-    // The code page is the document's, or the system's when there is no document. The writer
-    // never closes or frees the destination.
-    TPdfWrite(TPdfDocument* document, TStream& destination);
+    // Text is written in the given code page (the document's). The writer never closes or
+    // frees the destination.
     TPdfWrite(TStream& destination, int codePage);
     TPdfWrite(const TPdfWrite&) = delete;
     TPdfWrite& operator=(const TPdfWrite&) = delete;
@@ -62,7 +60,6 @@ public:
     int64_t DestinationOffset() const { return destinationOffset_; }
     int WritePosition() const { return position_; }
     int CodePage() const { return codePage_; }
-    TPdfDocument* Document() const { return document_; }
 
 private:
     void reserve(int room) {
@@ -70,7 +67,6 @@ private:
     }
     void putRaw(const char* data, std::size_t count);
 
-    TPdfDocument* document_;
     TStream& destination_;
     int64_t destinationOffset_;
     int codePage_;

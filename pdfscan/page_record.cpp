@@ -73,12 +73,6 @@ int pageNumber(const std::string& name) {
     return std::atoi(name.c_str());
 }
 
-// A temporary file of a record's replacement, left by a program that ended meanwhile.
-bool isRecordTemporary(const std::string& name) {
-    return name.starts_with(kRecordPrefix) &&
-           name.find(std::string(kRecordExt) + ".~") != std::string::npos;
-}
-
 }  // namespace
 
 TRecordLock::~TRecordLock() {
@@ -235,7 +229,7 @@ TCacheFindings TidyCacheFolder(const std::string& folder) {
     for (const TDirEntry& entry : FindEntries(folder, "*")) {
         const std::string path = folder + entry.name;
         if (entry.isDirectory || !isRegularFile(path)) continue;
-        if (IsCacheSideFileName(entry.name) || isRecordTemporary(entry.name)) {
+        if (IsCacheSideFileName(entry.name)) {
             DeleteFile(path);
         } else if (IsCachePageName(entry.name) && !claimed.count(path)) {
             if (CacheFileIsWhole(path)) {

@@ -9,6 +9,7 @@
 #include <new>
 
 #include "pdf/pdf_document.h"
+#include "pdf/pdf_errors.h"
 #include "pdf/pdf_page_pipeline.h"
 #include "pdfscan/page_messages.h"
 #include "platform/gdi/bitmap.h"
@@ -79,15 +80,15 @@ void TPdfPageWriter::Add(int jpegQuality, TPdfPagePipeline::PageJob job, std::si
     pipeline_->Add(std::move(job), rawBytes);
 }
 
-void TPdfPageWriter::SaveWhileAdding(const std::string& target, int pages) {
-    savingWhileAdding_ = true;
+void TPdfPageWriter::SaveAsPagesCome(const std::string& target, int pages) {
+    savingAsPagesCome_ = true;
     pipeline_->SetPlacedPage([this, target, pages](int, const TEncodedJpegPage&) {
         if (document_->PageList().size() == 1) {
             // The images go to the file a page after they are placed: none waits for it in
             // memory or in an unnamed file. Without the file they wait as before.
-            if (document_->SaveToFileAheadBegin(target, pages))
+            if (document_->FileWriter().BeginAsPagesCome(target, pages))
                 pipeline_->SetMemoryBudget(~std::size_t(0));
-        } else if (!document_->SaveToFileAheadPage()) {
+        } else if (!document_->FileWriter().PageCame()) {
             pipeline_->SetMemoryBudget(TPdfPagePipeline::DefaultMemoryBudget);
         }
     });
@@ -107,8 +108,8 @@ PdfExportResult TPdfPageWriter::Save(const std::string& target) {
         result.error = "ни одна страница не найдена в кэше";
         return result;
     }
-    result.saved =
-        savingWhileAdding_ ? document_->SaveToFileAheadEnd() : document_->SaveToFile(target);
+    result.saved = savingAsPagesCome_ ? document_->FileWriter().EndAsPagesCome()
+                                      : document_->SaveToFile(target);
     if (!result.saved)
         result.error = PdfSaveFailureReason(document_->LastSaveErrno(), document_->LastSaveError());
     return result;
@@ -127,7 +128,7 @@ PdfExportResult WritePagesAsPdf(const std::vector<std::string>& cachePaths,
     std::mutex unreadableMutex;
     std::vector<int> unreadable;
     TPdfPageWriter writer(pool);
-    writer.SaveWhileAdding(target, int(cachePaths.size()));
+    writer.SaveAsPagesCome(target, int(cachePaths.size()));
     writer.Pipeline().ExpectPages(int(cachePaths.size()));
     for (std::size_t i = 0; i < cachePaths.size(); ++i) {
         const std::string& path = cachePaths[i];
@@ -139,13 +140,17 @@ PdfExportResult WritePagesAsPdf(const std::vector<std::string>& cachePaths,
                 // A read that failed (out of memory beside the pages being encoded, say) is
                 // tried once more, so a page is left out only when a second read fails too.
                 if (!bitmap) bitmap = LoadCachedPage(path);
-                if (!bitmap) {
-                    std::lock_guard lock(unreadableMutex);
-                    unreadable.push_back(number);
-                    return false;
+                try {
+                    if (bitmap) {
+                        page = EncodeJpegPage(*bitmap, settings);
+                        return true;
+                    }
+                } catch (const EPdfEmptyPage&) {
+                    // A file that holds no pixels is no page the operator scanned.
                 }
-                page = EncodeJpegPage(*bitmap, settings);
-                return true;
+                std::lock_guard lock(unreadableMutex);
+                unreadable.push_back(number);
+                return false;
             },
             cacheFileSize(path));
     }

@@ -50,7 +50,7 @@ public:
     // (a guess that costs only time when wrong): Save then only ends it. Takes the pipeline's
     // placed-page call. Until Save the pages go to a new file beside target, which replaces
     // it only then and is gone when the writer ends without saving.
-    void SaveWhileAdding(const std::string& target, int pages);
+    void SaveAsPagesCome(const std::string& target, int pages);
     // Places the pages still in flight; the pages in the document.
     int Finish();
     // Finish, then writes the file (replaced when it exists); when no page was kept, nothing
@@ -60,7 +60,7 @@ public:
 private:
     std::unique_ptr<TPdfDocument> document_;
     std::unique_ptr<TPdfPagePipeline> pipeline_;
-    bool savingWhileAdding_ = false;
+    bool savingAsPagesCome_ = false;
 };
 
 // cachePaths: the pages' BMP files in page order, each read and encoded on a worker of the

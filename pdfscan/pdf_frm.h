@@ -52,19 +52,19 @@ public:
     static std::string PathOf(const QTreeWidgetItem* item);
 
     // The layout's controls.
-    TPngSpeedButton* PngSpeedButton1;
-    TPngSpeedButton* delbtn;
-    TPngSpeedButton* upbtn;
-    TPngSpeedButton* downbtn;
-    TPngSpeedButton* rotatebtn;
-    TPngSpeedButton* PngSpeedButton2;
-    QTreeWidget* lv;
-    QFrame* Panel1;
-    TPaintBox* pb;
-    std::unique_ptr<TThumbnailList> il;
-    FileDialogRequest sd;
+    TPngSpeedButton* PngSpeedButton1;  // "Сканировать новую страницу" (Insert)
+    TPngSpeedButton* delbtn;           // "Удалить страницу"
+    TPngSpeedButton* upbtn;            // "Переместить выше"
+    TPngSpeedButton* downbtn;          // "Переместить ниже"
+    TPngSpeedButton* rotatebtn;        // "Вращать 180"
+    TPngSpeedButton* PngSpeedButton2;    // "Сохранить": the PDF save (Ctrl+S)
+    QTreeWidget* lv;                     // the page list: thumbnail, and the hidden cache path
+    QFrame* Panel1;                      // the frame of the preview
+    TPaintBox* pb;                       // the preview of the selected page
+    std::unique_ptr<TThumbnailList> il;  // the thumbnails the page list shows
+    FileDialogRequest sd;                // the save dialog of the PDF
 
-    void PngSpeedButton1Click();
+    void PngSpeedButton1Click();  // scans pages into the list
     // Stores one page as a new cache file and appends its item; raises when it cannot be stored.
     void AddPageBitmap(TBitmap& bitmap);
     // Appends a page already in the cache (one an ended session left), which the window owns
@@ -78,7 +78,7 @@ public:
     void downbtnClick();
     void rotatebtnClick();
     void pbPaint();
-    void PngSpeedButton2Click();
+    void PngSpeedButton2Click();  // saves the PDF
     // The program is ending on a signal: the window's pages stay in the cache with their record,
     // and the next start offers them. A window whose pages were saved deletes them as ever.
     void KeepPagesForNextStart();

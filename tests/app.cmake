@@ -19,6 +19,11 @@ velorin_add_test(NAME app_scan_overlap_test SOURCES app_scan_overlap_test.cpp
                  LIBS velorin_app ${CMAKE_DL_LIBS}
                  ENV "VELORIN_TEST_WINDOWS=${CMAKE_BINARY_DIR}/test-windows")
 add_dependencies(app_scan_overlap_test twain_scripted_dsm)
+# The folder of an automatic save going while the scan runs, against the scripted manager.
+velorin_add_test(NAME app_scan_folder_gone_test SOURCES app_scan_folder_gone_test.cpp
+                 LIBS velorin_app ${CMAKE_DL_LIBS}
+                 ENV "VELORIN_TEST_WINDOWS=${CMAKE_BINARY_DIR}/test-windows")
+add_dependencies(app_scan_folder_gone_test twain_scripted_dsm)
 # Window placement on a small screen of the offscreen platform.
 velorin_add_test(NAME app_window_placement_test SOURCES app_window_placement_test.cpp
                  LIBS velorin_app Qt6::Test)

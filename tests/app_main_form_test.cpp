@@ -326,6 +326,31 @@ TEST_F(MainForm, ASettingsFileThatIsNoFileIsPassedOverWithAMessage) {
     }
 }
 
+// A settings file of 669 MB is no settings file: the window starts with the design states and
+// says why, and on closing it says the settings could not be stored rather than replace the
+// operator's file with them.
+TEST_F(MainForm, ASettingsFilePastOneMegabyteIsPassedOverAndKept) {
+    { std::ofstream(files_.settings, std::ios::binary) << "[JPEGCompress]\nQuality=40\n;"; }
+    const std::uintmax_t size = std::uintmax_t(669) << 20;
+    fs::resize_file(files_.settings, size);
+    auto form = start();
+    expectStates(*form, {true, false, true, true, false, false, false, 100, 85, 200, 100});
+    form->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !seam_.boxes.empty(); }, 5000));
+    ASSERT_EQ(seam_.boxes.size(), 1u);
+    const QString file = qs("«") + QString::fromStdString(files_.settings) + qs("»");
+    EXPECT_EQ(seam_.boxes[0].text, qs("Файл настроек ") + file +
+                                       qs(" слишком велик (669\u00A0МБ, допустимо до 1\u00A0МБ) и "
+                                          "пропущен: действуют настройки "
+                                          "по умолчанию, а сам файл не изменяется."));
+    seam_.boxes.clear();
+    EXPECT_TRUE(form->close());
+    ASSERT_EQ(seam_.boxes.size(), 1u);
+    EXPECT_EQ(seam_.boxes[0].text,
+              qs("Не удалось сохранить настройки в файл ") + file + qs(": файл слишком велик."));
+    EXPECT_EQ(fs::file_size(files_.settings), size);
+}
+
 TEST_F(MainForm, ClicksRunTheResizeRules) {
     auto form = start();
     TForm1& f = *form;

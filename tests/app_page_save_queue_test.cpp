@@ -7,7 +7,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -49,6 +51,8 @@ protected:
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
     }
+    // A name as if chosen automatically.
+    TAutomaticName named(const std::string& name) const { return {folder, "page", folder + name}; }
     std::string folder;
     TWorkPool pool{4};
     PageSaveOptions options;
@@ -64,7 +68,7 @@ TEST_F(PageSaveQueue, NamesFollowThePagesWhenLaterPagesFinishFirst) {
         for (const auto& [width, height] : sizes) {
             TBitmap page;
             queue.Save(filled(page, width, height), options,
-                       queue.NextAutomaticFileName(folder, "scan"), ++number);
+                       queue.NextAutomaticName(folder, "scan"), ++number);
         }
         EXPECT_TRUE(queue.Finish().empty());
     }
@@ -79,11 +83,11 @@ TEST_F(PageSaveQueue, TooSmallATargetIsRaisedAtOnceAndAFailedWriteIsNamedAfterTh
     filled(page, 40, 30);
     options.byPercent = true;
     options.percent = 1;
-    EXPECT_THROW(queue.Save(page, options, folder + "tiny.jpg", 1), EInvalidPageSize);
+    EXPECT_THROW(queue.Save(page, options, named("tiny.jpg"), 1), EInvalidPageSize);
     options.percent = 100;
-    queue.Save(page, options, folder + "one.jpg", 2);
-    queue.Save(page, options, folder + "missing/two.jpg", 3);
-    queue.Save(page, options, folder + "three.jpg", 4);
+    queue.Save(page, options, named("one.jpg"), 2);
+    queue.Save(page, options, named("missing/two.jpg"), 3);
+    queue.Save(page, options, named("three.jpg"), 4);
     const std::vector<TFailedPageSave> failures = queue.Finish();
     ASSERT_EQ(failures.size(), 1u);
     EXPECT_EQ(failures[0].pageNumber, 3);
@@ -92,6 +96,78 @@ TEST_F(PageSaveQueue, TooSmallATargetIsRaisedAtOnceAndAFailedWriteIsNamedAfterTh
     EXPECT_TRUE(std::filesystem::exists(folder + "one.jpg"));
     EXPECT_TRUE(std::filesystem::exists(folder + "three.jpg"));
     EXPECT_FALSE(std::filesystem::exists(folder + "tiny.jpg"));
+}
+
+// A file made at a page's name after it was handed out is left as it is; the page takes the
+// next free name, which Finish reports.
+TEST_F(PageSaveQueue, ANameTakenMeanwhileIsLeftToItsFileAndThePageTakesTheNext) {
+    TPageSaveQueue queue(pool);
+    TBitmap page;
+    const TAutomaticName name = queue.NextAutomaticName(folder, "scan");
+    ASSERT_EQ(name.path, folder + "scan_1.jpg");
+    std::ofstream(name.path) << "theirs";
+    queue.Save(filled(page, 16, 8), options, name, 1);
+    std::vector<TRenamedPageSave> renamed;
+    EXPECT_TRUE(queue.Finish(&renamed).empty());
+    ASSERT_EQ(renamed.size(), 1u);
+    EXPECT_EQ(renamed[0].chosen, folder + "scan_1.jpg");
+    EXPECT_EQ(renamed[0].written, folder + "scan_2.jpg");
+    std::ifstream in(folder + "scan_1.jpg");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "theirs");
+    EXPECT_EQ(jpegSize(folder + "scan_2.jpg"), std::make_pair(16, 8));
+}
+
+// Two and four savers at once into one folder under one name, as two main windows would be, each
+// on its own thread with its own queue and pool: every page is on disk once, under the name its
+// saver reports, and the numbers have no gaps. A page's size tells which saver's page it is.
+TEST_F(PageSaveQueue, SaversAtOnceIntoOneFolderLoseNoPage) {
+    constexpr int kPages = 100;
+    for (const int savers : {2, 4}) {
+        SCOPED_TRACE(std::to_string(savers) + " savers");
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        std::vector<std::vector<std::string>> written(static_cast<std::size_t>(savers));
+        std::vector<std::thread> threads;
+        for (int saver = 0; saver < savers; ++saver) {
+            threads.emplace_back([&, saver] {
+                TWorkPool own(2);
+                TPageSaveQueue queue(own);
+                std::vector<std::string>& names = written[std::size_t(saver)];
+                for (int number = 1; number <= kPages; ++number) {
+                    TBitmap page;
+                    const TAutomaticName name = queue.NextAutomaticName(folder, "scan");
+                    queue.Save(filled(page, 16 + saver, number), options, name, number);
+                    names.push_back(name.path);
+                }
+                std::vector<TRenamedPageSave> renamed;
+                EXPECT_TRUE(queue.Finish(&renamed).empty());
+                // One pass: a page may be written under the name handed out later to another.
+                for (std::string& path : names) {
+                    for (const TRenamedPageSave& page : renamed) {
+                        if (path != page.chosen) continue;
+                        path = page.written;
+                        break;
+                    }
+                }
+            });
+        }
+        for (std::thread& thread : threads) thread.join();
+        std::set<std::string> reported;
+        for (int saver = 0; saver < savers; ++saver) {
+            for (int number = 1; number <= kPages; ++number) {
+                const std::string& name = written[std::size_t(saver)][std::size_t(number - 1)];
+                EXPECT_TRUE(reported.insert(name).second) << name << " reported twice";
+                EXPECT_EQ(jpegSize(name), std::make_pair(16 + saver, number)) << name;
+            }
+        }
+        std::set<std::string> onDisk, numbered;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            onDisk.insert(entry.path().string());
+        for (int k = 1; k <= savers * kPages; ++k)
+            numbered.insert(folder + "scan_" + std::to_string(k) + ".jpg");
+        EXPECT_EQ(onDisk, numbered);
+        EXPECT_EQ(reported, numbered);
+    }
 }
 
 }  // namespace

@@ -312,3 +312,51 @@ TEST_F(PageSaver, ReplacesAnExistingFile) {
     EXPECT_LT(bytes.size(), 100000u);
     EXPECT_EQ(inspect(path).width, 8);
 }
+
+// The automatic name is chosen before the page is encoded; a file made at it in between (by
+// another run into the folder) is never replaced: the page takes the next free name, past the
+// names held for pages not yet written, with the very bytes of a save to a name of its own.
+TEST_F(PageSaver, UnderAnAutomaticNameAFileMadeMeanwhileIsNeverReplaced) {
+    auto bitmap = page(8, 8, [](int x, int y) { return quarters(x, y, 8, 8); });
+    fs::create_directories(folder_ / "reference");
+    savePageAsJpeg(*bitmap, byPercent(100), file("reference/page.jpg"));
+    const std::vector<uint8_t> expected = readAll(file("reference/page.jpg"));
+    struct Case {
+        std::vector<std::string> madeMeanwhile;
+        std::string reserved;
+        std::string written;
+    };
+    const Case cases[] = {
+        {{}, "", "doc_1.jpg"},
+        {{"doc_1.jpg"}, "", "doc_2.jpg"},
+        {{"doc_1.jpg", "doc_2.jpg"}, "", "doc_3.jpg"},
+        {{"doc_1.jpg"}, "doc_2.jpg", "doc_3.jpg"},
+        {{"link:doc_1.jpg"}, "", "doc_2.jpg"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.written);
+        for (const char* name : {"doc_1.jpg", "doc_2.jpg", "doc_3.jpg"}) fs::remove(file(name));
+        TAutomaticName name = NextAutomaticName(folder_.string(), "doc");
+        ASSERT_EQ(name.path, file("doc_1.jpg"));
+        for (const std::string& made : c.madeMeanwhile) {
+            if (made.rfind("link:", 0) == 0) {
+                fs::create_symlink(file("nowhere"), file(made.substr(5)));
+            } else {
+                std::ofstream(file(made)) << "theirs";
+            }
+        }
+        savePageAsJpeg(*bitmap, byPercent(100), name, 0, [&](const std::string& path) {
+            return !c.reserved.empty() && path == file(c.reserved);
+        });
+        EXPECT_EQ(name.path, file(c.written));
+        EXPECT_EQ(readAll(name.path), expected);
+        for (const std::string& made : c.madeMeanwhile) {
+            if (made.rfind("link:", 0) == 0) {
+                EXPECT_TRUE(fs::is_symlink(file(made.substr(5))));
+            } else {
+                EXPECT_EQ(readAll(file(made)),
+                          std::vector<uint8_t>({'t', 'h', 'e', 'i', 'r', 's'}));
+            }
+        }
+    }
+}

@@ -3,10 +3,12 @@ velorin_add_test(NAME cli_scan_test SOURCES cli_scan_test.cpp cli_scan_fixture.h
                  TIMEOUT 600)
 velorin_add_test(NAME cli_scan_options_test SOURCES cli_scan_options_test.cpp cli_scan_fixture.h
                  LIBS Qt6::Core TIMEOUT 600)
+velorin_add_test(NAME cli_scan_races_test SOURCES cli_scan_races_test.cpp cli_scan_fixture.h
+                 LIBS Qt6::Core TIMEOUT 600)
 velorin_add_test(NAME cli_end_signal_test SOURCES cli_end_signal_test.cpp cli_scan_fixture.h
                  LIBS Qt6::Core)
 # The tool and the manager it scans through are built before the tests run them.
-foreach(test cli_scan_test cli_scan_options_test cli_end_signal_test)
+foreach(test cli_scan_test cli_scan_options_test cli_scan_races_test cli_end_signal_test)
   foreach(needed velorin-scan velorin_dsm)
     if(TARGET ${test} AND TARGET ${needed})
       add_dependencies(${test} ${needed})
@@ -22,3 +24,19 @@ add_test(NAME cli_scripted_test COMMAND cli_scripted_test)
 set_tests_properties(cli_scripted_test PROPERTIES TIMEOUT 300 ENVIRONMENT
   "QT_QPA_PLATFORM=offscreen;VELORIN_TEST_TMP=${VELORIN_TEST_TMP_ROOT}/cli_scripted_test;VELORIN_TEST_WINDOWS=${CMAKE_BINARY_DIR}/test-windows;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp")
 add_dependencies(cli_scripted_test twain_scripted_dsm)
+# The digests of a fixed set of scans' files.
+velorin_add_test(NAME output_bytes_test SOURCES output_bytes_test.cpp cli_scan_fixture.h
+                 LIBS Qt6::Core)
+foreach(needed velorin-scan velorin_dsm)
+  if(TARGET ${needed})
+    add_dependencies(output_bytes_test ${needed})
+  endif()
+endforeach()
+
+# The source faults, 100 runs in a row: a page read from a block its source had freed once
+# showed up in a few runs of many.
+add_test(NAME cli_scripted_repeat_test
+         COMMAND cli_scripted_test --gtest_repeat=100 --gtest_break_on_failure
+                 --gtest_filter=CliScripted.SourceFaultsKeepThePagesBeforeAndNameTheLostOne)
+set_tests_properties(cli_scripted_repeat_test PROPERTIES TIMEOUT 900 LABELS repeat ENVIRONMENT
+  "QT_QPA_PLATFORM=offscreen;VELORIN_TEST_TMP=${VELORIN_TEST_TMP_ROOT}/cli_scripted_repeat_test;VELORIN_TEST_WINDOWS=${CMAKE_BINARY_DIR}/test-windows;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp")

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
 #include "cli/options.h"
 
 namespace {
@@ -89,6 +94,22 @@ TEST(CliOptions, UsageErrors) {
         const TParseResult result = ParseScanArguments(c.args);
         EXPECT_FALSE(result.options) << c.errorPart;
         EXPECT_NE(result.error.find(c.errorPart), std::string::npos) << "got: " << result.error;
+    }
+}
+
+// The options are a table apart from the --help text: an option the text names and the table
+// lacks would be refused as unknown.
+TEST(CliOptions, EveryOptionOfTheHelpIsKnown) {
+    const std::string usage = ScanUsageText();
+    std::set<std::string> named;
+    const std::regex option("--[a-z-]+");
+    for (auto it = std::sregex_iterator(usage.begin(), usage.end(), option);
+         it != std::sregex_iterator(); ++it)
+        named.insert(it->str());
+    ASSERT_TRUE(named.count("--page-size"));
+    for (const std::string& name : named) {
+        const TParseResult result = ParseScanArguments({"pdf", "--out", "a", name, "1"});
+        EXPECT_EQ(result.error.find("unknown option"), std::string::npos) << result.error;
     }
 }
 

@@ -28,8 +28,9 @@ struct RunResult {
     QString err;
 };
 
-inline RunResult runTool(const QString& program, const QStringList& args, const QString& scanner,
-                         const QString& scratch, const QStringList& extraEnv = {}) {
+// The environment a tool runs in: its own settings, temporary and SANE folders in scratch.
+inline QProcessEnvironment toolEnvironment(const QString& scanner, const QString& scratch,
+                                           const QStringList& extraEnv = {}) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const QString& setting : extraEnv)
         env.insert(setting.section('=', 0, 0), setting.section('=', 1));
@@ -46,8 +47,13 @@ inline RunResult runTool(const QString& program, const QStringList& args, const 
     env.insert("SANE_CONFIG_DIR", scratch + "/sane");
     if (!scanner.isEmpty()) env.insert("VELORIN_VIRTUAL_SCANNER", scanner);
     QDir().mkpath(scratch + "/tmp");
+    return env;
+}
+
+inline RunResult runTool(const QString& program, const QStringList& args, const QString& scanner,
+                         const QString& scratch, const QStringList& extraEnv = {}) {
     QProcess process;
-    process.setProcessEnvironment(env);
+    process.setProcessEnvironment(toolEnvironment(scanner, scratch, extraEnv));
     process.start(program, args);
     EXPECT_TRUE(process.waitForFinished(240000)) << "velorin-scan did not finish";
     RunResult result;

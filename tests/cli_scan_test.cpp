@@ -320,3 +320,41 @@ TEST_F(CliScan, UsageErrorsExitTwo) {
 }
 
 }  // namespace
+
+// Names from outside (a file name, a scanner's name, an argument) reach the terminal with their
+// control characters escaped: none of them can clear the screen, retitle it or forge a line.
+TEST_F(CliScan, NamesFromOutsideReachTheTerminalEscaped) {
+    const QString raw = QString::fromUtf8("\x1b[2J\x1b]0;t\x07\nvelorin-scan: 0 pages\r");
+    const QString shown = QString::fromUtf8("\\x1B[2J\\x1B]0;t\\x07\\nvelorin-scan: 0 pages\\r");
+    QDir().mkpath(out + "/" + raw);
+    struct Case {
+        const char* what;
+        QStringList args;
+        int status;
+        QString said;
+    };
+    const Case cases[] = {
+        {"pdf --out",
+         {"pdf", "--out", out + "/" + raw + ".pdf"},
+         0,
+         "written to " + out + "/" + shown + ".pdf"},
+        {"files --dir",
+         {"files", "--dir", out + "/" + raw, "--name", "doc"},
+         0,
+         "-> " + out + "/" + shown + "/doc_1.jpg"},
+        {"--source",
+         {"--source", raw, "pdf", "--out", out + "/x.pdf"},
+         2,
+         "no scanner is named \"" + shown + "\""},
+        {"an unknown option", {"--" + raw}, 2, "--" + shown},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const RunResult r = scan(c.args, SmallPages);
+        EXPECT_EQ(r.exitCode, c.status) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(c.said)) << r.err.toStdString();
+        for (const QChar ch : r.err)
+            EXPECT_TRUE(ch == '\n' || (ch.unicode() >= 0x20 && ch.unicode() != 0x7F))
+                << "a control character reached the terminal: " << int(ch.unicode());
+    }
+}

@@ -311,6 +311,27 @@ TEST_F(ScannerTest, SettingsFileIsReadAndTheEnvironmentWins) {
     Close();
 }
 
+// A settings file past 1 MB is passed over with its size said: the scanner's own defaults hold.
+TEST_F(ScannerTest, ASettingsFilePastOneMegabyteIsPassedOverWithItsSize) {
+    std::filesystem::create_directories(scratch_ / "config/velorin");
+    const std::filesystem::path file = scratch_ / "config/velorin/virtual-scanner.ini";
+    std::ofstream(file) << "[VirtualScanner]\nPages=2\n;";
+    std::filesystem::resize_file(file, 2 << 20);
+    ::testing::internal::CaptureStderr();
+    OpenScanner("width=20;height=20");
+    Enable(false);
+    Batch batch;
+    RunBatch(batch);
+    EXPECT_EQ(batch.dibs.size(), 3u);  // the default, not the file's 2
+    Close();
+    const std::string errors = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(errors.find("virtual-scanner.ini: 2097152 bytes, too large for a settings file (at "
+                          "most 1048576), ignored"),
+              std::string::npos)
+        << errors;
+    EXPECT_EQ(std::filesystem::file_size(file), 2u << 20);
+}
+
 // Reads a capability with the given message: the container type and its items, with the
 // current index for an enumeration.
 struct CapabilityAnswer {

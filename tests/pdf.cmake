@@ -5,6 +5,6 @@ velorin_add_test(NAME pdf_objects_test SOURCES pdf_objects_test.cpp LIBS velorin
 velorin_add_test(NAME pdf_document_test SOURCES pdf_document_test.cpp LIBS velorin_pdf)
 velorin_add_test(NAME pdf_image_test SOURCES pdf_image_test.cpp LIBS velorin_pdf ZLIB::ZLIB)
 velorin_add_test(NAME pdf_save_test SOURCES pdf_save_test.cpp LIBS velorin_pdf)
-velorin_add_test(NAME pdf_save_ahead_test SOURCES pdf_save_ahead_test.cpp LIBS velorin_pdf)
+velorin_add_test(NAME pdf_file_writer_test SOURCES pdf_file_writer_test.cpp LIBS velorin_pdf)
 velorin_add_test(NAME pdf_compact_image_test SOURCES pdf_compact_image_test.cpp LIBS velorin_pdf)
 velorin_add_test(NAME pdf_page_pipeline_test SOURCES pdf_page_pipeline_test.cpp LIBS velorin_pdf)

@@ -10,10 +10,13 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "pdf/pdf_compact_image.h"
 #include "pdf/pdf_document.h"
 #include "pdf/pdf_encoded_page.h"
+#include "pdf/pdf_errors.h"
 #include "pdf/pdf_page_pipeline.h"
 #include "platform/gdi/bitmap.h"
 #include "platform/jpeg/gdiplus.h"
@@ -257,3 +260,26 @@ TEST(UsableCores, CpuMaxQuotaRoundsUpAndMaxMeansNoLimit) {
 }
 
 }  // namespace
+
+// A page of no pixels is refused by every way a page reaches the document, never stored as an
+// empty image that passes for the operator's page.
+TEST_F(PdfPagePipeline, APageOfNoPixelsIsRefusedWhicheverWayItComes) {
+    TJpegPageSettings settings;
+    settings.quality = 85;
+    const uint8_t row[3] = {};
+    for (const auto& [width, height] : {std::pair{0, 0}, std::pair{4, 0}, std::pair{0, 2}}) {
+        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+        TBitmap page;
+        page.SetPixelFormat(pf24bit);
+        page.SetSize(width, height);
+        EXPECT_THROW(EncodeJpegPage(page, settings), EPdfEmptyPage);
+        EXPECT_THROW(EncodeJpegRows(row, 3, width, height, settings), EPdfEmptyPage);
+        EXPECT_THROW(EncodeCompactPage(page, settings), EPdfEmptyPage);
+        TPdfDocument document;
+        document.JpegQuality = 85;
+        EXPECT_THROW(document.AddBitmapImage(&page), EPdfEmptyPage);
+        document.JpegQuality = 0;
+        EXPECT_THROW(document.AddBitmapImage(&page), EPdfEmptyPage);
+        EXPECT_EQ(document.XObjectList().ItemCount(), 0);
+    }
+}

@@ -210,7 +210,12 @@ TEST_F(PdfScanExport, UnreadableCacheFilesAreLeftOutOnlyWhenTheCallerAgrees) {
     const std::string good = Store(page);
     const std::string garbage = folder + "garbage.bmp";
     pdfscan_test::WriteFileBytes(garbage, "BM not really a bitmap");
-    const std::vector<std::string> paths = {folder + "missing.bmp", good, garbage, good};
+    // A bitmap file of no pixels holds no page either.
+    TBitmap none;
+    none.SetPixelFormat(pf24bit);
+    const std::string empty = folder + "empty.bmp";
+    none.SaveToFile(empty);
+    const std::vector<std::string> paths = {folder + "missing.bmp", good, garbage, good, empty};
     struct Case {
         const char* name;
         bool ask;
@@ -238,13 +243,13 @@ TEST_F(PdfScanExport, UnreadableCacheFilesAreLeftOutOnlyWhenTheCallerAgrees) {
                 return 50;
             },
             question);
-        EXPECT_EQ(result.unreadablePages, (std::vector<int>{1, 3}));
+        EXPECT_EQ(result.unreadablePages, (std::vector<int>{1, 3, 5}));
         EXPECT_EQ(result.saved, c.answer);
         EXPECT_EQ(result.declined, c.ask && !c.answer);
         if (c.ask) {
-            EXPECT_EQ(asked, (std::vector<std::vector<int>>{{1, 3}}));
+            EXPECT_EQ(asked, (std::vector<std::vector<int>>{{1, 3, 5}}));
         } else {
-            EXPECT_EQ(result.error, "страницы 1, 3 не удалось прочитать из кэша");
+            EXPECT_EQ(result.error, "страницы 1, 3, 5 не удалось прочитать из кэша");
         }
         if (!c.answer) {
             EXPECT_EQ(pdfscan_test::ReadFileBytes(target), "earlier");
@@ -252,7 +257,7 @@ TEST_F(PdfScanExport, UnreadableCacheFilesAreLeftOutOnlyWhenTheCallerAgrees) {
         }
         EXPECT_EQ(result.pagesWritten, 2);
         // Read again for every listed page, in order, before a worker reads its file.
-        EXPECT_EQ(qualityReads, 4);
+        EXPECT_EQ(qualityReads, 5);
         EXPECT_NE(RunCommand("pdfinfo '" + target + "'").output.find("Pages: 2"),
                   std::string::npos);
     }

@@ -425,12 +425,11 @@ TEST_F(PdfSession, CacheFilesThatAreNotWholeAreFoundAtTheNextStart) {
          0,
          0,
          {}},
-        {"side files, a lock without its record, a record's temporary file",
+        {"a turn's side file, a lock without its record",
          [](const std::string& cache) {
              LeaveEndedSession(cache, 1, 0);
              pdfscan_test::WriteFileBytes(cache + "1.bmp.turn-AbC123", "BM");
              pdfscan_test::WriteFileBytes(cache + "window-Zz9Zz9.lock", "");
-             pdfscan_test::WriteFileBytes(cache + "window-Zz9Zz9.pages.~Qq1Qq1", "velorin");
          },
          {{"1.bmp"}},
          0,

@@ -3,6 +3,8 @@ velorin_add_test(NAME platform_streams_test SOURCES platform_streams_test.cpp
                  LIBS velorin_platform_streams)
 velorin_add_test(NAME platform_bitmap_test SOURCES platform_bitmap_test.cpp
                  LIBS velorin_platform_gdi)
+velorin_add_test(NAME platform_dib_header_test SOURCES platform_dib_header_test.cpp
+                 LIBS velorin_platform_gdi)
 velorin_add_test(NAME platform_jpeg_test SOURCES platform_jpeg_test.cpp
                  LIBS velorin_platform_jpeg)
 velorin_add_test(NAME platform_ini_test SOURCES platform_ini_test.cpp LIBS velorin_platform_ini)

@@ -222,4 +222,35 @@ TEST_F(IniTest, AFifoIsPassedOverWithoutBlocking) {
     EXPECT_TRUE(fs::is_fifo(file_));  // not replaced by a file of ours either
 }
 
+// A file past the limit is no settings file of ours: read as absent, and never replaced by a
+// write, which fails with its reason. One at the limit is read as ever.
+TEST_F(IniTest, AFileLargerThanOneMegabyteIsPassedOverAndNeverReplaced) {
+    struct Case {
+        std::uintmax_t size;
+        bool usable;
+    };
+    for (const Case& c : {Case{MaxProfileFileBytes, true}, Case{MaxProfileFileBytes + 1, false},
+                          Case{std::uintmax_t(669) << 20, false}}) {
+        SCOPED_TRACE(c.size);
+        const std::string head = "[JPEGCompress]\nQuality=40\n;";
+        put(head);
+        fs::resize_file(file_, c.size);  // the rest a comment of zero bytes, sparse on disk
+        TIniFile ini(file_);
+        EXPECT_EQ(OversizedProfileFile(file_).value_or(0), c.usable ? 0 : c.size);
+        EXPECT_EQ(ini.ReadInteger("JPEGCompress", "Quality", 85), c.usable ? 40 : 85);
+        if (c.usable) continue;
+        try {
+            ini.WriteInteger("JPEGCompress", "Quality", 90);
+            ADD_FAILURE() << "the file was written";
+        } catch (const EIniFileException& error) {
+            EXPECT_NE(std::string(error.what()).find("файл слишком велик"), std::string::npos)
+                << error.what();
+        }
+        EXPECT_EQ(fs::file_size(file_), c.size);
+        std::string start(head.size(), '\0');
+        std::ifstream(file_, std::ios::binary).read(start.data(), std::streamsize(start.size()));
+        EXPECT_EQ(start, head);
+    }
+}
+
 }  // namespace

@@ -417,6 +417,50 @@ TEST_F(SaneSourceTest, PixelTypeCapabilityFollowsTheDevice) {
     EXPECT_EQ(condition(), TWCC_CAPUNSUPPORTED);
 }
 
+// Each capability answers in its own way: a count as its one value even to MSG_GET, a reset
+// puts back what the source owns (units, transfer count, the pixel types) and leaves the rest.
+TEST_F(SaneSourceTest, CapabilitiesAnswerDefaultsAndResets) {
+    open();
+    ASSERT_EQ(setOne(ICAP_UNITS, TWTY_UINT16, TWUN_CENTIMETERS), TWRC_SUCCESS);
+    ASSERT_EQ(setOne(CAP_XFERCOUNT, TWTY_INT16, 2), TWRC_SUCCESS);
+    ASSERT_EQ(setOne(ICAP_PIXELTYPE, TWTY_UINT16, TWPT_BW), TWRC_SUCCESS);
+    ASSERT_EQ(setOne(ICAP_SUPPORTEDSIZES, TWTY_UINT16, TWSS_A5), TWRC_SUCCESS);
+    struct Case {
+        TW_UINT16 cap;
+        TW_UINT16 msg;
+        TW_UINT16 conType;
+        TW_UINT32 value;  // the one value, or the enumeration's current item
+    };
+    const Case cases[] = {
+        {CAP_XFERCOUNT, MSG_GET, TWON_ONEVALUE, 2},
+        {CAP_XFERCOUNT, MSG_GETDEFAULT, TWON_ONEVALUE, 0xFFFFFFFF},
+        {ICAP_UNITS, MSG_GET, TWON_ENUMERATION, TWUN_CENTIMETERS},
+        {ICAP_UNITS, MSG_GETDEFAULT, TWON_ONEVALUE, TWUN_INCHES},
+        {ICAP_SUPPORTEDSIZES, MSG_GETDEFAULT, TWON_ONEVALUE, TWSS_A4},
+        {ICAP_SUPPORTEDSIZES, MSG_RESET, TWON_ONEVALUE, TWSS_A5},
+        {ICAP_SUPPORTEDSIZES, MSG_GETCURRENT, TWON_ONEVALUE, TWSS_A5},
+        {ICAP_UNITS, MSG_RESET, TWON_ONEVALUE, TWUN_INCHES},
+        {ICAP_UNITS, MSG_GETCURRENT, TWON_ONEVALUE, TWUN_INCHES},
+        {CAP_XFERCOUNT, MSG_RESET, TWON_ONEVALUE, 0xFFFFFFFF},
+        {CAP_XFERCOUNT, MSG_GETCURRENT, TWON_ONEVALUE, 0xFFFFFFFF},
+        {ICAP_PIXELTYPE, MSG_RESET, TWON_ONEVALUE, TWPT_RGB},
+        {ICAP_BITDEPTH, MSG_GETCURRENT, TWON_ONEVALUE, 24},
+    };
+    for (const Case& c : cases) {
+        TW_CAPABILITY capability{c.cap, TWON_ONEVALUE, nullptr};
+        ASSERT_EQ(source_->Entry(DG_CONTROL, DAT_CAPABILITY, c.msg, &capability), TWRC_SUCCESS)
+            << c.cap << " " << c.msg;
+        TCapabilityRequest answer;
+        ASSERT_EQ(ReadCapabilityRequest(capability, answer), TWCC_SUCCESS);
+        GlobalFree(capability.hContainer);
+        EXPECT_EQ(answer.conType, c.conType) << c.cap << " " << c.msg;
+        const TW_UINT32 value = answer.conType == TWON_ENUMERATION
+                                    ? answer.values[answer.currentIndex.value_or(0)]
+                                    : answer.values.front();
+        EXPECT_EQ(value, c.value) << c.cap << " " << c.msg;
+    }
+}
+
 TEST_F(SaneSourceTest, WindowSettingsSurviveARestart) {
     open("test:1");
     TW_USERINTERFACE ui{1, 0, nullptr};

@@ -71,6 +71,44 @@ TEST(GlobalMemory, EmptyAndImpossibleRequestsGiveNoBlock) {
     EXPECT_EQ(GlobalAlloc(GMEM_MOVEABLE, SIZE_MAX / 2), nullptr);
 }
 
+TEST(GlobalMemory, ABlockTakenIsNamedByItsNewHandleOnlyAndALockedOneIsCopied) {
+    for (const size_t size : {size_t(100), size_t(20) << 20}) {  // malloc'd and mapped blocks
+        SCOPED_TRACE(size);
+        HGLOBAL given = GlobalAlloc(GMEM_MOVEABLE, size);
+        std::memset(GlobalLock(given), 0x5A, size);
+        GlobalUnlock(given);
+        HGLOBAL taken = VelorinTakeGlobal(given);
+        ASSERT_NE(taken, nullptr);
+        EXPECT_NE(taken, given);
+        EXPECT_EQ(GlobalSize(given), 0u);
+        EXPECT_EQ(GlobalLock(given), nullptr);
+        EXPECT_EQ(GlobalFree(given), given) << "the old handle frees nothing";
+        ASSERT_EQ(GlobalSize(taken), size);
+        const auto* bytes = static_cast<const unsigned char*>(GlobalLock(taken));
+        EXPECT_EQ(bytes[0], 0x5A);
+        EXPECT_EQ(bytes[size - 1], 0x5A);
+        GlobalUnlock(taken);
+
+        // Its holder still has a pointer into a locked block: the new owner gets a copy, and
+        // what the holder writes or frees afterwards is none of the copy's.
+        auto* held = static_cast<unsigned char*>(GlobalLock(taken));
+        HGLOBAL copy = VelorinTakeGlobal(taken);
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(GlobalSize(taken), size) << "the locked block stays with its holder";
+        std::memset(held, 0xEE, size);
+        EXPECT_EQ(GlobalFree(taken), nullptr);
+        ASSERT_EQ(GlobalSize(copy), size);
+        bytes = static_cast<const unsigned char*>(GlobalLock(copy));
+        EXPECT_EQ(bytes[0], 0x5A);
+        EXPECT_EQ(bytes[size - 1], 0x5A);
+        GlobalUnlock(copy);
+        EXPECT_EQ(GlobalFree(copy), nullptr);
+    }
+    int foreign = 0;
+    EXPECT_EQ(VelorinTakeGlobal(nullptr), nullptr);
+    EXPECT_EQ(VelorinTakeGlobal(&foreign), nullptr);
+}
+
 TEST(MessageQueueWithoutEventLoop, PostedMessagesComeFirstThenTheQueueEnds) {
     HWND window = RegisterWindow(nullptr, [](const MSG& m) { return intptr_t(m.message) * 2; });
     ASSERT_TRUE(PostMessage(window, WM_USER + 1, 7, -3));

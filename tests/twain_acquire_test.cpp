@@ -148,11 +148,10 @@ TEST_F(TwainAcquire, BatchesOfPages) {
         for (int i = 0; i < TWAIN_TransferCount(); ++i)
             outcomes.push_back(TWAIN_TransferOutcome(i));
         EXPECT_EQ(outcomes, c.outcomes);
-        for (HGLOBAL dib : dsm->delivered) {
-            bool listed = false;
-            for (int i = 0; i < TWAIN_ImageCount(); ++i) listed = listed || TWAIN_ImageAt(i) == dib;
-            EXPECT_EQ(GlobalSize(dib) != 0, listed) << "a page is either in the list or released";
-        }
+        // A page is either taken into the list under the layer's own handle or released:
+        // the source's handle names nothing any more either way.
+        for (HGLOBAL dib : dsm->delivered) EXPECT_EQ(GlobalSize(dib), 0u);
+        for (int i = 0; i < TWAIN_ImageCount(); ++i) EXPECT_NE(GlobalSize(TWAIN_ImageAt(i)), 0u);
         EXPECT_TRUE(boxes.empty());
         for (int i = 0; i < TWAIN_ImageCount(); ++i) TWAIN_FreeDib(TWAIN_ImageAt(i));
     }
@@ -238,9 +237,9 @@ TEST_F(TwainAcquire, PagesThatDoNotHoldWhatTheyPromiseAreSkipped) {
     dsm->batches = {{pageMadeBy([=] { return twice; }), pageMadeBy([=] { return twice; })}};
     EXPECT_EQ(TWAIN_AcquireImages(window, 0), nullptr) << "the last page was not a new one";
     ASSERT_EQ(TWAIN_ImageCount(), 1);
-    EXPECT_EQ(TWAIN_ImageAt(0), twice);
+    EXPECT_EQ(markerOf(TWAIN_ImageAt(0)), 5);
     EXPECT_EQ(TWAIN_TransferOutcome(1), TWAIN_XFER_DAMAGED);
-    TWAIN_FreeDib(twice);
+    TWAIN_FreeDib(TWAIN_ImageAt(0));
 }
 
 TEST_F(TwainAcquire, BatchLargerThanTheListEndsWithReset) {
@@ -325,8 +324,8 @@ TEST_F(TwainAcquire, AReceiverTakesEachPageAsItArrivesAndTheListStaysEmpty) {
     HGLOBAL twice = ScriptedManager::MakeDib(2, 2, 24, 5);
     dsm->batches = {{pageMadeBy([=] { return twice; }), pageMadeBy([=] { return twice; })}};
     TWAIN_AcquireImages(window, 0);
-    EXPECT_EQ(received.handles, (std::vector<HGLOBAL>{twice}));
-    TWAIN_FreeDib(twice);
+    EXPECT_EQ(received.markers, (std::vector<int>{5}));
+    for (HGLOBAL dib : received.handles) TWAIN_FreeDib(dib);
 
     // Without a receiver the pages go into the list again.
     TWAIN_SetPageReceiver(nullptr, nullptr);
@@ -337,6 +336,50 @@ TEST_F(TwainAcquire, AReceiverTakesEachPageAsItArrivesAndTheListStaysEmpty) {
     EXPECT_TRUE(received.handles.empty());
     ASSERT_EQ(TWAIN_ImageCount(), 2);
     for (int i = 0; i < 2; ++i) TWAIN_FreeDib(TWAIN_ImageAt(i));
+}
+
+TEST_F(TwainAcquire, APageTakenIsTheCallersWhateverTheSourceDoesWithItsHandleAfterwards) {
+    // What the source does at MSG_ENDXFER to the block it handed over last.
+    struct Case {
+        const char* what;
+        bool lockedWhenHandedOver;  // the source keeps a pointer into it
+    };
+    const Case cases[] = {{"frees it", false}, {"scribbles over it and frees it", true}};
+    const int pageBytes = 40 + 8 * 3;  // a 4 x 2 colour page: rows of 12 bytes
+    for (const Case& c : cases) {
+        for (const bool receiver : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (receiver ? ", pages to a receiver" : ", list"));
+            *dsm = ScriptedManager{};
+            std::vector<uint8_t*> pointers;
+            ScriptedPage page;
+            page.makeDib = [&] {
+                HGLOBAL dib = ScriptedManager::MakeDib(4, 2, 24, int(dsm->delivered.size()) + 1);
+                if (c.lockedWhenHandedOver)
+                    pointers.push_back(static_cast<uint8_t*>(GlobalLock(dib)));
+                return dib;
+            };
+            dsm->batches = {{page, page, page}};
+            dsm->hook = [&](const ScriptedCall& call, TW_MEMREF) -> std::optional<TW_UINT16> {
+                if (call.name != "ENDXFER" || dsm->delivered.empty()) return std::nullopt;
+                if (c.lockedWhenHandedOver) std::memset(pointers.back(), 0xEE, pageBytes);
+                GlobalFree(dsm->delivered.back());
+                return std::nullopt;
+            };
+            Received received;
+            if (receiver) TWAIN_SetPageReceiver(receivePage, &received);
+            TWAIN_AcquireImages(window, 0);
+            TWAIN_SetPageReceiver(nullptr, nullptr);
+            std::vector<HGLOBAL> pages = received.handles;
+            for (int i = 0; i < TWAIN_ImageCount(); ++i) pages.push_back(TWAIN_ImageAt(i));
+            ASSERT_EQ(pages.size(), 3u);
+            for (size_t i = 0; i < pages.size(); ++i) {
+                EXPECT_EQ(GlobalSize(pages[i]), size_t(pageBytes)) << i;
+                EXPECT_EQ(markerOf(pages[i]), int(i) + 1);
+                TWAIN_FreeDib(pages[i]);
+            }
+            dsm->hook = nullptr;
+        }
+    }
 }
 
 // A stop asked while a batch runs (a signal, on the program's way out) ends it before the next

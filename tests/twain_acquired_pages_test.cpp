@@ -122,6 +122,16 @@ TEST_F(AcquiredPages, EveryWayABatchEndsKeepsItsGoodPagesAndNamesTheRest) {
          {"Страница 2 не сохранена из-за ошибки."},
          true,
          "handler fault"},
+        {"MSG_ENDXFER refused after page 1 of 3",
+         [&](ScriptedManager& m) {
+             m.batches = {Pages({D, D, D})};
+             m.endXferRc = TWRC_FAILURE;
+         },
+         {},
+         {1},
+         {"После страницы 1 сканер не завершил передачу: остальные страницы пакета не получены."},
+         true,
+         nullptr},
         {"manager that refuses to close",
          [&](ScriptedManager& m) {
              m.batches = {Pages({D})};
@@ -141,13 +151,14 @@ TEST_F(AcquiredPages, EveryWayABatchEndsKeepsItsGoodPagesAndNamesTheRest) {
             dsm->closesWhenHidden = false;
             c.script(*dsm);
             boxes.clear();
+            const size_t blocksBefore = GlobalBlocksAlive();
             const TAcquisitionOutcome outcome = Scan(c.handler, asTheyArrive);
+            EXPECT_EQ(GlobalBlocksAlive(), blocksBefore) << "a page not freed";
             EXPECT_EQ(kept, c.kept);
             EXPECT_EQ(PageProblemLines(outcome, true), c.lines);
             EXPECT_EQ(outcome.LostPages(), c.lost);
             EXPECT_EQ(TWAIN_CurrentState(), 1);
             EXPECT_FALSE(TWAIN_OperationRunning());
-            for (HGLOBAL dib : dsm->delivered) EXPECT_EQ(GlobalSize(dib), 0u) << "a page not freed";
             if (c.reported) {
                 ASSERT_EQ(boxes.size(), 1u);
                 EXPECT_EQ(boxes[0].caption, "TWAIN Error");
@@ -160,17 +171,19 @@ TEST_F(AcquiredPages, EveryWayABatchEndsKeepsItsGoodPagesAndNamesTheRest) {
             dsm->delivered.clear();
             dsm->hook = nullptr;
             dsm->closeDsmRc = TWRC_SUCCESS;
+            dsm->endXferRc = TWRC_SUCCESS;
             dsm->calls.clear();
             dsm->batches = {Pages({D, D})};
             boxes.clear();
+            const size_t blocksBeforeNext = GlobalBlocksAlive();
             const TAcquisitionOutcome next = Scan();
+            EXPECT_EQ(GlobalBlocksAlive(), blocksBeforeNext);
             EXPECT_EQ(kept, (Numbers{1, 2}));
             EXPECT_TRUE(next.problems.empty());
             EXPECT_TRUE(boxes.empty());
             EXPECT_EQ(dsm->Names().front(), "OPENDSM");
             EXPECT_EQ(dsm->Names().back(), "CLOSEDSM");
             EXPECT_EQ(TWAIN_CurrentState(), 1);
-            for (HGLOBAL dib : dsm->delivered) EXPECT_EQ(GlobalSize(dib), 0u);
             dsm->delivered.clear();
         }
 }
@@ -196,6 +209,7 @@ TEST_F(AcquiredPages, ScanStartedInsideAnotherIsRefusedAndLeavesItsPages) {
 TEST_F(AcquiredPages, PagesTakenByTheHandlerAreItsOwnAndAStopFreesTheRest) {
     dsm->batches = {Pages({TWRC_XFERDONE, TWRC_XFERDONE, TWRC_XFERDONE})};
     std::vector<HGLOBAL> taken;
+    const size_t blocksBefore = GlobalBlocksAlive();
     const TAcquisitionOutcome outcome = AcquirePages(window, 0, [&](TAcquiredPage& page) {
         if (page.Number() == 2) return TPageVerdict::Stop;
         taken.push_back(page.Take());
@@ -205,7 +219,7 @@ TEST_F(AcquiredPages, PagesTakenByTheHandlerAreItsOwnAndAStopFreesTheRest) {
     EXPECT_EQ(outcome.kept, 1);
     ASSERT_EQ(taken.size(), 1u);
     EXPECT_GT(GlobalSize(taken[0]), 0u) << "a taken page is the handler's";
-    for (size_t i = 1; i < dsm->delivered.size(); ++i) EXPECT_EQ(GlobalSize(dsm->delivered[i]), 0u);
+    EXPECT_EQ(GlobalBlocksAlive(), blocksBefore + 1) << "the rest are freed";
     TWAIN_FreeDib(taken[0]);
 }
 
@@ -251,4 +265,18 @@ int main(int argc, char** argv) {
     // never ended would hang here.
     QCoreApplication application(argc, argv);
     return RUN_ALL_TESTS();
+}
+
+// The windows' one box after a scan names a batch the scanner cut short, as velorin-scan does.
+TEST_F(AcquiredPages, TheWindowsReportNamesABatchCutShortByARefusedEndOfTransfer) {
+    dsm->batches = {Pages({TWRC_XFERDONE, TWRC_XFERDONE, TWRC_XFERDONE})};
+    dsm->endXferRc = TWRC_FAILURE;
+    const TAcquisitionOutcome outcome = Scan();
+    EXPECT_EQ(kept, (Numbers{1}));
+    boxes.clear();
+    ShowAcquisitionProblems(nullptr, outcome);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text.toStdString(),
+              "После страницы 1 сканер не завершил передачу: остальные страницы пакета не "
+              "получены.");
 }

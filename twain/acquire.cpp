@@ -1,5 +1,6 @@
 // One acquisition: the chain of start-up steps, the modal loop, the native transfers and the
 // list of acquired DIBs.
+#include <algorithm>
 #include <atomic>
 #include <string>
 
@@ -13,18 +14,20 @@ namespace {
 std::atomic<bool> stopRequested{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
 
-bool alreadyInList(const TTwainState& s, HGLOBAL dib) {
-    for (int i = 0; i < s.imageCount; ++i)
-        if (s.acquiredDibList[i] == dib) return true;
-    for (HGLOBAL handed : s.handedOver)
-        if (handed == dib) return true;
-    return false;
-}
-
 void clearList(TTwainState& s) {
     for (HGLOBAL& slot : s.acquiredDibList) slot = nullptr;
     s.imageCount = 0;
-    s.handedOver.clear();
+    s.handedOverCount = 0;
+    s.sourceHandles.clear();
+}
+
+// The page a completed transfer handed over, under a handle of the layer's own: the source
+// keeps none of it, so freeing its handle afterwards (at MSG_ENDXFER, say) frees nothing the
+// caller reads. Null for a page that does not hold what its header promises, or that no one
+// can draw.
+HGLOBAL takePage(HGLOBAL dib) {
+    if (!TWAIN_DibIsDrawable(dib)) return nullptr;
+    return VelorinTakeGlobal(dib);
 }
 
 // A completed page goes into the list, or to the receiver, which owns it from now on.
@@ -33,7 +36,7 @@ void keepPage(TTwainState& s, HGLOBAL dib) {
         s.acquiredDibList[s.imageCount++] = dib;
         return;
     }
-    s.handedOver.push_back(dib);
+    ++s.handedOverCount;
     s.pageReceiver(dib, s.pageReceiverContext);
 }
 
@@ -53,6 +56,7 @@ HGLOBAL TWAIN_AcquireImages(HWND window, uint32_t pixelTypeMask) {
     s.batchOver = false;
     s.stopped = false;
     s.transferOutcomes.clear();
+    s.endTransferFailed = false;
     TWAIN_ClearErrorNote();
     clearList(s);
 
@@ -145,7 +149,7 @@ void TWAIN_TransferPendingImages() {
     // keep; a source that keeps answering "one more" is stopped with MSG_RESET.
     for (int attempts = 0;; ++attempts) {
         TWAIN_CheckInvariant(s.state == 6);
-        const int kept = s.imageCount + int(s.handedOver.size());
+        const int kept = s.imageCount + s.handedOverCount;
         // A stop keeps the pages taken so far and ends the batch as a reset at the scanner.
         if (kept >= AcquiredDibSlots || attempts >= AcquiredDibSlots || TWAIN_StopRequested()) {
             if (TWAIN_StopRequested()) s.stopped = true;
@@ -163,16 +167,18 @@ void TWAIN_TransferPendingImages() {
                                                         : TWAIN_XFER_FAILED;
         if (rc == TWRC_XFERDONE) {
             s.state = 7;
-            if (TWAIN_DibIsDrawable(dib) && !alreadyInList(s, dib)) {
-                s.lastDib = dib;
-                keepPage(s, dib);
+            const bool seenBefore = std::find(s.sourceHandles.begin(), s.sourceHandles.end(),
+                                              dib) != s.sourceHandles.end();
+            if (!seenBefore) s.sourceHandles.push_back(dib);
+            if (HGLOBAL page = seenBefore ? nullptr : takePage(dib)) {
+                s.lastDib = page;
+                keepPage(s, page);
             } else {
                 s.transferOutcomes.back() = TWAIN_XFER_DAMAGED;
-                // A page whose header promises more than its block holds, or that no one can
-                // draw, is skipped like a cancelled one. A handle handed over twice stays with
-                // its first slot; a foreign one is not in the table and frees nothing.
+                // A refused page is skipped like a cancelled one. A handle handed over twice
+                // was taken the first time; a foreign one is not in the table and frees nothing.
                 s.lastDib = nullptr;
-                if (!alreadyInList(s, dib)) GlobalFree(dib);
+                if (!seenBefore) GlobalFree(dib);
             }
         } else if (rc == TWRC_CANCEL) {
             s.state = 7;
@@ -181,6 +187,8 @@ void TWAIN_TransferPendingImages() {
         if (s.state == 7) {
             if (TWAIN_SendToSource(DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &s.pendingXfers))
                 s.state = s.pendingXfers.Count != 0 ? 6 : 5;
+            else
+                s.endTransferFailed = true;  // the rest of its batch is lost with the source
         } else if (s.state == 6) {
             resetPendingTransfers(s);
             break;
@@ -216,6 +224,10 @@ int TWAIN_TransferOutcome(int index) {
     const std::vector<int>& outcomes = TwainState().transferOutcomes;
     if (index < 0 || size_t(index) >= outcomes.size()) return -1;
     return outcomes[size_t(index)];
+}
+
+int TWAIN_EndTransferFailed() {
+    return TwainState().endTransferFailed ? 1 : 0;
 }
 
 int TWAIN_OperationRunning() {

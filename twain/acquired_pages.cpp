@@ -130,6 +130,8 @@ std::vector<int> noteLostTransfers(TAcquisitionOutcome& outcome) {
         else
             outcome.AddProblem({i + 1, troubleOf(result), {}});
     }
+    if (TWAIN_EndTransferFailed())
+        outcome.AddProblem({TWAIN_TransferCount(), TPageTrouble::BatchCut, {}});
     return delivered;
 }
 
@@ -218,6 +220,9 @@ std::string PageProblemLine(const TPageProblem& problem) {
             return page + " не сохранена из-за ошибки.";
         case TPageTrouble::NotKept:
             return page + " не сохранена: " + problem.reason;
+        case TPageTrouble::BatchCut:
+            return "После страницы " + std::to_string(problem.number) +
+                   " сканер не завершил передачу: остальные страницы пакета не получены.";
         case TPageTrouble::Cancelled:
             break;
     }

@@ -72,6 +72,7 @@ enum class TPageTrouble {
     Error,      // the handler raised (reported in the layer's report box)
     NotKept,    // the handler could not keep it, for the reason given
     Cancelled,  // cancelled at the scanner: said, but no error
+    BatchCut,   // the scanner could not end this page's transfer: the rest of its batch is lost
 };
 
 struct TPageProblem {

@@ -5,8 +5,10 @@
 
 #include <QString>
 #include <cstring>
+#include <optional>
 #include <string>
 
+#include "platform/gdi/dib_header.h"
 #include "platform/ui/dialogs.h"
 #include "twain/twain.h"
 
@@ -45,18 +47,13 @@ bool chooseName(const char* fileName, TFileDialogKind kind, const char* filterTe
 }  // namespace
 
 int TWAIN_WriteBmpStream(BITMAPINFOHEADER* header, size_t blockSize, std::FILE* file) {
-    if (!header || !file || blockSize < sizeof(BITMAPINFOHEADER) ||
-        header->biSize < sizeof(BITMAPINFOHEADER) || header->biSize > blockSize)
+    const std::optional<TDibHeader> dib = ReadDibHeader(header, blockSize);
+    if (!dib || !file || header->biSize < sizeof(BITMAPINFOHEADER) || header->biSize > blockSize)
         return 0;
-    uint64_t colors = header->biClrUsed;
-    if (colors == 0 && header->biBitCount <= 8) colors = uint64_t(1) << header->biBitCount;
+    const uint64_t colors = dib->declaredColours;
     if (header->biCompression == BI_RGB) {
-        const int64_t rows = header->biHeight < 0 ? -int64_t(header->biHeight) : header->biHeight;
-        const uint64_t image =
-            uint64_t(rows) *
-            uint64_t((int64_t(header->biBitCount) * header->biWidth + 31) / 32 * 4);
-        if (header->biWidth < 0 || image > UINT32_MAX) return 0;
-        header->biSizeImage = uint32_t(image);
+        if (header->biWidth < 0 || dib->imageBytes > UINT32_MAX) return 0;
+        header->biSizeImage = uint32_t(dib->imageBytes);
     } else if (header->biSizeImage == 0) {
         return 0;
     }

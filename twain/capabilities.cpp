@@ -41,11 +41,11 @@ bool filterList(uint8_t* block, size_t blockSize, size_t itemsOffset, uint32_t m
     const uint16_t itemType = readU16(block);
     uint32_t numItems = readU32(block + 2);
     if (numItems < 1) {
-        TWAIN_NoteError(12);
+        TWAIN_NoteError(teEmptyContainer);
         return false;
     }
     if (itemType != TWTY_UINT16 && itemType != TWTY_INT16) {
-        TWAIN_NoteError(11);
+        TWAIN_NoteError(teWrongItemType);
         return false;
     }
     numItems = itemsInBlock(numItems, blockSize, itemsOffset, 2);
@@ -57,7 +57,7 @@ bool filterList(uint8_t* block, size_t blockSize, size_t itemsOffset, uint32_t m
         TWAIN_FilterByMask(mask, int(numItems), reinterpret_cast<uint16_t*>(block + itemsOffset));
     writeU32(block + 2, uint32_t(kept));
     if (kept == 0) {
-        TWAIN_NoteError(13);
+        TWAIN_NoteError(teNoValuesInCommon);
         return false;
     }
     return true;
@@ -92,7 +92,7 @@ int TWAIN_FilterByMask(uint32_t mask, int count, uint16_t* values) {
 int TWAIN_RestrictPixelTypes(uint32_t mask) {
     TTwainState& s = TwainState();
     if (s.state != 4) {
-        TWAIN_NoteError(7);
+        TWAIN_NoteError(teNotSourceOpen);
         return 0;
     }
     if (mask == 0) return 1;
@@ -100,11 +100,11 @@ int TWAIN_RestrictPixelTypes(uint32_t mask) {
     cap.Cap = ICAP_PIXELTYPE;
     cap.ConType = TWON_ENUMERATION;
     if (!TWAIN_SendToSource(DG_CONTROL, DAT_CAPABILITY, MSG_GET, &cap)) {
-        TWAIN_NoteError(2);
+        TWAIN_NoteError(teCapGetFailed);
         return 0;
     }
     if (!cap.hContainer) {
-        TWAIN_NoteError(8);
+        TWAIN_NoteError(teNullContainer);
         return 0;
     }
     const size_t blockSize = GlobalSize(cap.hContainer);
@@ -115,7 +115,7 @@ int TWAIN_RestrictPixelTypes(uint32_t mask) {
                          : cap.ConType == TWON_ARRAY     ? ArrayItemsOffset
                                                          : OneValueSize;
     if (!block || blockSize < least) {
-        TWAIN_NoteError(9);
+        TWAIN_NoteError(teInvalidContainer);
         if (block) GlobalUnlock(cap.hContainer);
         GlobalFree(cap.hContainer);
         return 0;
@@ -131,17 +131,17 @@ int TWAIN_RestrictPixelTypes(uint32_t mask) {
         case TWON_ONEVALUE: {
             const uint32_t item = readU32(block + 2);
             result = item < 32 && (mask & (uint32_t(1) << item));
-            if (!result) TWAIN_NoteError(13);
+            if (!result) TWAIN_NoteError(teNoValuesInCommon);
             break;
         }
         default:
-            TWAIN_NoteError(10);
+            TWAIN_NoteError(teWrongContainerType);
             break;
     }
     GlobalUnlock(cap.hContainer);
     if (result && cap.ConType != TWON_ONEVALUE) {
         result = TWAIN_SendToSource(DG_CONTROL, DAT_CAPABILITY, MSG_SET, &cap);
-        if (!result) TWAIN_NoteError(3);
+        if (!result) TWAIN_NoteError(teCapSetFailed);
     }
     GlobalFree(cap.hContainer);
     return result;

@@ -2,8 +2,10 @@
 // from it before its header, colour table and rows are known to lie inside its block.
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <vector>
 
+#include "platform/gdi/dib_header.h"
 #include "platform/gdi/gdi.h"
 #include "twain/twain.h"
 
@@ -15,10 +17,6 @@ bool drawableBitCount(int bits) {
     return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
 }
 
-uint64_t rowBytes(int64_t width, int bits) {
-    return uint64_t((width * bits + 31) / 32) * 4;
-}
-
 // The header of a block that holds at least a 40-byte header, locked; null otherwise.
 const BITMAPINFOHEADER* lockHeader(HGLOBAL dib, size_t* blockSize) {
     *blockSize = GlobalSize(dib);
@@ -26,16 +24,23 @@ const BITMAPINFOHEADER* lockHeader(HGLOBAL dib, size_t* blockSize) {
     return static_cast<const BITMAPINFOHEADER*>(GlobalLock(dib));
 }
 
+// What the header of a block says, read under a lock of its own.
+std::optional<TDibHeader> readHeader(HGLOBAL dib) {
+    size_t size = 0;
+    const BITMAPINFOHEADER* header = lockHeader(dib, &size);
+    if (!header) return std::nullopt;
+    std::optional<TDibHeader> read = ReadDibHeader(header, size);
+    GlobalUnlock(dib);
+    return read;
+}
+
 }  // namespace
 
 int TWAIN_DibColorTableSize(const BITMAPINFOHEADER* header) {
     if (!header) return 0;
-    int count = 0;
-    if (header->biClrUsed != 0)
-        count = header->biClrUsed > 256 ? 0 : int(header->biClrUsed);
-    else if (header->biBitCount <= 8)
-        count = 1 << header->biBitCount;
-    return count > 256 ? 0 : count;
+    // More than a 256-entry table is taken for no table at all.
+    const uint64_t count = ReadDibHeader(header, sizeof *header)->declaredColours;
+    return count > 256 ? 0 : int(count);
 }
 
 int TWAIN_DibColorTableSize(HGLOBAL dib) {
@@ -53,17 +58,17 @@ const uint8_t* TWAIN_DibPixelData(const BITMAPINFOHEADER* header) {
 }
 
 int TWAIN_DibIsDrawable(const BITMAPINFOHEADER* header, size_t blockSize) {
-    if (!header || blockSize < InfoHeaderSize) return 0;
+    const std::optional<TDibHeader> dib = ReadDibHeader(header, blockSize);
+    if (!dib) return 0;
+    const BITMAPINFOHEADER& h = dib->header;
     // Only the 40-byte header that native transfers deliver; the core and the longer version
     // headers are refused rather than misread.
-    if (header->biSize != InfoHeaderSize || header->biCompression != BI_RGB) return 0;
-    if (!drawableBitCount(header->biBitCount) || header->biWidth <= 0 || header->biHeight == 0 ||
-        header->biHeight == INT32_MIN)
+    if (h.biSize != InfoHeaderSize || h.biCompression != BI_RGB) return 0;
+    if (!drawableBitCount(h.biBitCount) || h.biWidth <= 0 || h.biHeight == 0 ||
+        h.biHeight == INT32_MIN)
         return 0;
-    const int64_t rows = header->biHeight < 0 ? -int64_t(header->biHeight) : header->biHeight;
-    const uint64_t needed = InfoHeaderSize + 4 * uint64_t(TWAIN_DibColorTableSize(header)) +
-                            rowBytes(header->biWidth, header->biBitCount) * uint64_t(rows);
-    return needed <= blockSize;
+    const uint64_t head = InfoHeaderSize + 4 * uint64_t(TWAIN_DibColorTableSize(header));
+    return head <= blockSize && dib->imageBytes <= blockSize - head;
 }
 
 int TWAIN_DibIsDrawable(HGLOBAL dib) {
@@ -76,32 +81,20 @@ int TWAIN_DibIsDrawable(HGLOBAL dib) {
 }
 
 int TWAIN_DibPixelWidth(HGLOBAL dib) {
-    size_t size = 0;
-    const BITMAPINFOHEADER* header = lockHeader(dib, &size);
-    if (!header) return 0;
-    const int width = header->biWidth;
-    GlobalUnlock(dib);
-    return width;
+    const std::optional<TDibHeader> read = readHeader(dib);
+    return read ? read->header.biWidth : 0;
 }
 
 int TWAIN_DibPixelHeight(HGLOBAL dib) {
-    size_t size = 0;
-    const BITMAPINFOHEADER* header = lockHeader(dib, &size);
-    if (!header) return 0;
+    const std::optional<TDibHeader> read = readHeader(dib);
     // The rows of a top-down DIB are counted as rows too: a negative height would size the
     // caller's page bitmap as nothing.
-    const int32_t height = header->biHeight;
-    GlobalUnlock(dib);
-    return height == INT32_MIN ? 0 : (height < 0 ? -height : height);
+    return read && read->rows <= INT32_MAX ? int(read->rows) : 0;
 }
 
 int TWAIN_DibBitsPerPixel(HGLOBAL dib) {
-    size_t size = 0;
-    const BITMAPINFOHEADER* header = lockHeader(dib, &size);
-    if (!header) return 0;
-    const int bits = header->biBitCount;
-    GlobalUnlock(dib);
-    return bits;
+    const std::optional<TDibHeader> read = readHeader(dib);
+    return read ? read->header.biBitCount : 0;
 }
 
 void TWAIN_PaintDib(HDC dc, int x, int y, int width, int height, HGLOBAL dib, int srcX, int srcY) {
@@ -112,7 +105,7 @@ void TWAIN_PaintDib(HDC dc, int x, int y, int width, int height, HGLOBAL dib, in
     // whatever is cut from one is cut from the other.
     int64_t dx = x, dy = y, w = width, h = height, sx = srcX, sy = srcY;
     if (dc && TWAIN_DibIsDrawable(header, size)) {
-        const int64_t rows = header->biHeight < 0 ? -int64_t(header->biHeight) : header->biHeight;
+        const int64_t rows = ReadDibHeader(header, size)->rows;
         if (sx < 0) {
             w += sx;
             dx -= sx;

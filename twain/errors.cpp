@@ -9,22 +9,30 @@
 
 namespace {
 
-const char* const ErrorTexts[] = {
-    "[no details available]",
-    "",
-    "DAT_CAPABILITY/MSG_GET failed",
-    "DAT_CAPABILITY/MSG_SET failed",
-    "Source Manager operation failed",
-    "DataSource operation failed",
-    "",
-    "TWAIN session not in State 4 (Source Open)",
-    "MSG_GET returned a NULL container handle",
-    "MSG_GET returned an invalid container handle",
-    "Returned container is not valid type",
-    "Returned container has invalid ItemType",
-    "Returned container is empty",
-    "App and source found NO values in common",
+struct TErrorText {
+    TTwainError code;
+    const char* text;
 };
+const TErrorText ErrorTexts[] = {
+    {teNone, "[no details available]"},
+    {teCapGetFailed, "DAT_CAPABILITY/MSG_GET failed"},
+    {teCapSetFailed, "DAT_CAPABILITY/MSG_SET failed"},
+    {teManagerFailed, "Source Manager operation failed"},
+    {teSourceFailed, "DataSource operation failed"},
+    {teNotSourceOpen, "TWAIN session not in State 4 (Source Open)"},
+    {teNullContainer, "MSG_GET returned a NULL container handle"},
+    {teInvalidContainer, "MSG_GET returned an invalid container handle"},
+    {teWrongContainerType, "Returned container is not valid type"},
+    {teWrongItemType, "Returned container has invalid ItemType"},
+    {teEmptyContainer, "Returned container is empty"},
+    {teNoValuesInCommon, "App and source found NO values in common"},
+};
+
+struct TReportHandler {
+    bool (*handle)(const char* message, void* context) = nullptr;
+    void* context = nullptr;
+};
+TReportHandler reportHandler;
 
 const char* const ReturnCodeTexts[] = {
     "TWRC_SUCCESS",  "TWRC_FAILURE",   "TWRC_CHECKSTATUS ('tried hard')",
@@ -58,7 +66,18 @@ const QString ErrorCaption = QStringLiteral("TWAIN Error");
 }  // namespace
 
 const char* TWAIN_ErrorText(int code) {
-    return textAt(ErrorTexts, code);
+    for (const TErrorText& entry : ErrorTexts)
+        if (entry.code == code) return entry.text;
+    return "";
+}
+
+bool TWAIN_ErrorKeepsCodes(int code) {
+    return code == teCapGetFailed || code == teCapSetFailed || code == teManagerFailed ||
+           code == teSourceFailed;
+}
+
+void TWAIN_SetReportHandler(bool (*handle)(const char* message, void* context), void* context) {
+    reportHandler = {handle, context};
 }
 const char* TWAIN_ReturnCodeText(int code) {
     return textAt(ReturnCodeTexts, code);
@@ -75,7 +94,7 @@ int TWAIN_NoteError(int code) {
     TTwainState& s = TwainState();
     if (s.errorCode != 0) return 0;
     s.errorCode = code;
-    if (code >= 2 && code <= 5) {
+    if (TWAIN_ErrorKeepsCodes(code)) {
         s.errorReturnCode = TWAIN_LastReturnCode();
         s.errorConditionCode = TWAIN_QueryConditionCode();
     } else {
@@ -100,6 +119,7 @@ void TWAIN_WarningBox(const char* text) {
 }
 
 void TWAIN_ReportLastError(const char* message) {
+    if (reportHandler.handle && reportHandler.handle(message, reportHandler.context)) return;
     // The fixed sentence first, then what the operator or support can act on: the failed step
     // and the noted codes.
     QString text = QStringLiteral("TWAIN_ReportLastError: an error occurred");
@@ -107,7 +127,7 @@ void TWAIN_ReportLastError(const char* message) {
     const TTwainState& s = TwainState();
     if (s.errorCode != 0) {
         text += QStringLiteral("\n") + QString::fromUtf8(TWAIN_ErrorText(s.errorCode));
-        if (s.errorCode >= 2 && s.errorCode <= 5) {
+        if (TWAIN_ErrorKeepsCodes(s.errorCode)) {
             // The table stops at TWCC_BADDEST; a later code is shown by its number.
             QString condition = QString::fromUtf8(TWAIN_ConditionCodeText(s.errorConditionCode));
             if (condition.isEmpty()) condition = QString::number(s.errorConditionCode);

@@ -235,7 +235,7 @@ int TWAIN_AttachDefaultSource() {
         if (TWAIN_SendToManager(DG_CONTROL, DAT_IDENTITY, MSG_OPENDS, &s.sourceIdentity))
             s.state = 4;
         else
-            TWAIN_NoteError(4);
+            TWAIN_NoteError(teManagerFailed);
     }
     return s.state == 4;
 }
@@ -251,7 +251,7 @@ int TWAIN_StartSource(HWND window) {
         if (s.lastReturnCode != TWRC_FAILURE)
             s.state = 5;
         else
-            TWAIN_NoteError(5);
+            TWAIN_NoteError(teSourceFailed);
     }
     return s.state == 5;
 }

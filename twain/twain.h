@@ -49,6 +49,26 @@ void TWAIN_DescribeApplication(int major, int minor, int language, int country,
                                const char* versionInfo, const char* manufacturer,
                                const char* family, const char* product);
 
+// The layer's error conditions, as the error note keeps them; their texts stand beside them in
+// one table (TWAIN_ErrorText). Callers test these codes, never the texts.
+enum TTwainError : int {
+    teNone = 0,
+    teCapGetFailed = 2,         // "DAT_CAPABILITY/MSG_GET failed"
+    teCapSetFailed = 3,         // "DAT_CAPABILITY/MSG_SET failed"
+    teManagerFailed = 4,        // "Source Manager operation failed" (opening the source)
+    teSourceFailed = 5,         // "DataSource operation failed" (enabling the source)
+    teNotSourceOpen = 7,        // "TWAIN session not in State 4 (Source Open)"
+    teNullContainer = 8,        // "MSG_GET returned a NULL container handle"
+    teInvalidContainer = 9,     // "MSG_GET returned an invalid container handle"
+    teWrongContainerType = 10,  // "Returned container is not valid type"
+    teWrongItemType = 11,       // "Returned container has invalid ItemType"
+    teEmptyContainer = 12,      // "Returned container is empty"
+    teNoValuesInCommon = 13,    // "App and source found NO values in common"
+};
+// True for the conditions whose note keeps the return and condition codes of that moment:
+// those of a call to the manager or the source.
+bool TWAIN_ErrorKeepsCodes(int code);
+
 // The error note: the first error of an acquisition with the return and condition codes of
 // that moment. The report box shows them under its fixed sentence.
 void TWAIN_ClearErrorNote();
@@ -61,6 +81,10 @@ const char* TWAIN_ErrorText(int code);
 const char* TWAIN_ReturnCodeText(int code);
 const char* TWAIN_ConditionCodeText(int code);
 // The layer's three message boxes, all without an owner window.
+// A caller may take the report box itself: the handler gets the report's message (with the
+// error note still to be read) and answers true when it has told the operator, and no box is
+// shown then. A null handler shows the box again.
+void TWAIN_SetReportHandler(bool (*handle)(const char* message, void* context), void* context);
 void TWAIN_ReportLastError(const char* message);
 // The report box for an exception caught at the layer's boundary (what: its text, or null).
 void TWAIN_ReportException(const char* what);
@@ -82,8 +106,13 @@ constexpr int TWAIN_XFER_FAILED = 2;     // the source reported the transfer as 
 constexpr int TWAIN_XFER_CANCELLED = 3;  // cancelled at the source
 int TWAIN_TransferCount();
 int TWAIN_TransferOutcome(int index);
+// Nonzero when the source refused to end a transfer (MSG_ENDXFER) in the last acquisition: the
+// batch ended after the last transfer counted, and the pages it still held never came.
+int TWAIN_EndTransferFailed();
 // Nonzero while an acquisition, a selection or a listing runs; another one is refused then.
 int TWAIN_OperationRunning();
+// Every page delivered, in the list or handed to a receiver, is under a handle of the layer's
+// own, not the one the source wrote: what the source frees afterwards is none of the caller's.
 // Beyond the windows' own calls, for callers that take each page as soon as its transfer completes
 // (velorin-scan): while a receiver is set, every page that would go into the list is handed to
 // it, in order, on the acquiring thread, and its slot stays empty; the receiver owns the DIB

@@ -30,15 +30,19 @@ struct TTwainState {
     int imageCount = 0;
     // What became of each transfer of the acquisition, in order (TWAIN_XFER_ values).
     std::vector<int> transferOutcomes;
+    // The source refused MSG_ENDXFER after the last transfer counted.
+    bool endTransferFailed = false;
     // A batch of a source whose window is hidden has ended: nobody is left to ask for a close.
     bool batchOver = false;
     // TWAIN_RequestStop ended this acquisition before its source was through.
     bool stopped = false;
-    // Set by TWAIN_SetPageReceiver: pages go to it instead of the list. The pages handed over in
-    // this acquisition are remembered so a handle handed over twice is not taken twice.
+    // Set by TWAIN_SetPageReceiver: pages go to it instead of the list.
     void (*pageReceiver)(HGLOBAL dib, void* context) = nullptr;
     void* pageReceiverContext = nullptr;
-    std::vector<HGLOBAL> handedOver;
+    int handedOverCount = 0;
+    // The handles the source handed over in this acquisition, so one handed over twice is not
+    // taken twice (the pages themselves are under handles of the layer's own).
+    std::vector<HGLOBAL> sourceHandles;
     // Set by TWAIN_KeepCallerEnabled: the caller's window is left enabled during the loop.
     bool callerStaysEnabled = false;
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/gdi/dib_header.h"
 #include "platform/gdi/gdi_types.h"
 
 namespace {
@@ -80,7 +81,7 @@ int DibBitCount(TSanePixelType type) {
 }
 
 int DibRowBytes(TSanePixelType type, int width) {
-    return static_cast<int>((static_cast<int64_t>(DibBitCount(type)) * width + 31) / 32 * 4);
+    return static_cast<int>(DibStride(width, DibBitCount(type)));
 }
 
 int32_t PelsPerMeter(int dpi) {

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <optional>
 
+#include "platform/gdi/dib_header.h"
 #include "platform/gdi/gdi_types.h"
 
 namespace {
@@ -45,18 +47,18 @@ QImage SaneDibToImage(HGLOBAL dib) {
         HGLOBAL dib;
         ~Unlock() { GlobalUnlock(dib); }
     } unlock{dib};
-    BITMAPINFOHEADER h;
-    if (size < sizeof h) return {};
-    std::memcpy(&h, bytes, sizeof h);
+    const std::optional<TDibHeader> read = ReadDibHeader(bytes, size);
+    if (!read) return {};
+    const BITMAPINFOHEADER& h = read->header;
     const int bits = h.biBitCount;
     if (h.biSize < sizeof h || h.biCompression != 0 || h.biWidth <= 0 || h.biHeight == 0 ||
         h.biHeight == INT32_MIN || (bits != 1 && bits != 8 && bits != 24))
         return {};
     const int64_t width = h.biWidth;
-    const int64_t height = std::abs(static_cast<int64_t>(h.biHeight));
-    const uint64_t colours = bits == 24 ? 0 : (h.biClrUsed ? h.biClrUsed : 1u << bits);
+    const int64_t height = read->rows;
+    const uint64_t colours = bits == 24 ? 0 : read->declaredColours;
     if (colours > (1u << (bits == 24 ? 0 : bits))) return {};
-    const uint64_t stride = (static_cast<uint64_t>(width) * bits + 31) / 32 * 4;
+    const uint64_t stride = read->stride;
     const uint64_t offset = h.biSize + 4 * colours;
     if (offset > size || (size - offset) / stride < static_cast<uint64_t>(height)) return {};
 
@@ -76,7 +78,7 @@ QImage SaneDibToImage(HGLOBAL dib) {
     }
     // QImage rows hold the DIB's bytes as they are; only their order differs.
     const size_t rowBytes = std::min<size_t>(stride, image.bytesPerLine());
-    const bool bottomUp = h.biHeight > 0;
+    const bool bottomUp = read->bottomUp;
     for (int64_t y = 0; y < height; ++y) {
         const int64_t from = bottomUp ? height - 1 - y : y;
         std::memcpy(image.scanLine(static_cast<int>(y)), bytes + offset + from * stride, rowBytes);

@@ -55,6 +55,10 @@ public:
     const TSaneScanSettings& Settings() const { return settings_; }
 
 private:
+    // The capability answers, one set of functions per capability
+    // (sane_source_capabilities.cpp).
+    friend struct TSaneCapabilities;
+
     TSaneSource(TSaneDeviceInfo info, std::unique_ptr<TSaneDevice> device,
                 std::string settingsFile);
 

@@ -46,178 +46,241 @@ std::string paperSourceFor(const TSaneOffer& offer, bool feeder) {
     return found;
 }
 
+// What a capability offers now: one current value out of a list. A MSG_GET answers with the
+// whole list, unless the capability is a count, which goes out as its one value.
+struct TCapabilityOffer {
+    TW_UINT16 itemType = TWTY_UINT16;
+    std::vector<TW_UINT32> items;
+    TW_UINT32 current = 0;
+    TW_UINT32 fallback = 0;
+    bool listed = true;
+};
+
+bool offers(const TCapabilityOffer& offer, TW_UINT32 value) {
+    return std::find(offer.items.begin(), offer.items.end(), value) != offer.items.end();
+}
+
+// The container of a MSG_GET, MSG_GETCURRENT, MSG_GETDEFAULT or MSG_RESET answer.
+TW_HANDLE answerContainer(TW_UINT16 msg, const TCapabilityOffer& offer, TW_UINT16* conType) {
+    if (msg == MSG_GET && offer.listed) {
+        auto index = [&](TW_UINT32 v) {
+            const auto it = std::find(offer.items.begin(), offer.items.end(), v);
+            return static_cast<TW_UINT32>(it == offer.items.end() ? 0 : it - offer.items.begin());
+        };
+        *conType = TWON_ENUMERATION;
+        return MakeEnumerationContainer(offer.itemType, offer.items, index(offer.current),
+                                        index(offer.fallback));
+    }
+    *conType = TWON_ONEVALUE;
+    return MakeOneValueContainer(offer.itemType,
+                                 msg == MSG_GETDEFAULT ? offer.fallback : offer.current);
+}
+
 }  // namespace
+
+// The capabilities a SANE source answers, each with what it offers, how it takes a MSG_SET and,
+// for the few that have one, what MSG_RESET puts back (giving the new current value).
+struct TSaneCapabilities {
+    using TSource = TSaneSource;
+    struct TEntry {
+        TW_UINT16 cap;
+        TCapabilityOffer (*offer)(const TSource&);
+        TW_UINT16 (*set)(TSource&, const TCapabilityRequest&, const TCapabilityOffer&);
+        TW_UINT32 (*reset)(TSource&);
+    };
+    static const TEntry* Find(TW_UINT16 cap);
+
+    static TCapabilityOffer pixelTypeOffer(const TSource& s) {
+        TCapabilityOffer offer;
+        for (TSanePixelType t : s.pixelTypes_) offer.items.push_back(static_cast<TW_UINT32>(t));
+        offer.current = static_cast<TW_UINT32>(s.settings_.pixelType);
+        offer.fallback = static_cast<TW_UINT32>(s.defaultPixelType_);
+        return offer;
+    }
+    static TW_UINT16 setPixelType(TSource& s, const TCapabilityRequest& request,
+                                  const TCapabilityOffer&) {
+        // One value picks from what is offered now; a list narrows the whole offer.
+        std::vector<TSanePixelType> kept;
+        for (TSanePixelType t :
+             request.conType == TWON_ONEVALUE ? s.pixelTypes_ : s.offer_.pixelTypes)
+            if (std::find(request.values.begin(), request.values.end(),
+                          static_cast<TW_UINT32>(t)) != request.values.end())
+                kept.push_back(t);
+        if (kept.empty()) return s.fail(TWCC_BADVALUE);
+        if (request.conType == TWON_ONEVALUE) {
+            s.settings_.pixelType = kept.front();
+            return TWRC_SUCCESS;
+        }
+        // The list's current item, when it names one, is taken.
+        s.pixelTypes_ = kept;
+        const bool named = request.currentIndex.has_value();
+        const auto wanted =
+            static_cast<TSanePixelType>(named ? request.values[*request.currentIndex] : 0xFF);
+        auto isKept = [&](TSanePixelType t) {
+            return std::find(kept.begin(), kept.end(), t) != kept.end();
+        };
+        if (named && isKept(wanted))
+            s.settings_.pixelType = wanted;
+        else if (!isKept(s.settings_.pixelType))
+            s.settings_.pixelType = kept.back();
+        if (!isKept(s.defaultPixelType_)) s.defaultPixelType_ = kept.back();
+        return TWRC_SUCCESS;
+    }
+    static TW_UINT32 resetPixelType(TSource& s) {
+        s.pixelTypes_ = s.offer_.pixelTypes;
+        s.defaultPixelType_ = s.pixelTypes_.empty() ? TSanePixelType::Rgb : s.pixelTypes_.back();
+        s.settings_.pixelType = s.defaultPixelType_;
+        return static_cast<TW_UINT32>(s.settings_.pixelType);
+    }
+
+    static TCapabilityOffer bitDepthOffer(const TSource& s) {
+        TCapabilityOffer offer;
+        offer.current = offer.fallback = static_cast<TW_UINT32>(bitDepthOf(s.settings_.pixelType));
+        offer.items = {offer.current};
+        return offer;
+    }
+    static TW_UINT16 setBitDepth(TSource& s, const TCapabilityRequest& request,
+                                 const TCapabilityOffer& offer) {
+        const TW_UINT32 value = request.values.front();
+        // 8 bits per channel is how some applications ask for 24-bit colour.
+        if (value == offer.current || (s.settings_.pixelType == TSanePixelType::Rgb && value == 8))
+            return TWRC_SUCCESS;
+        return s.fail(TWCC_BADVALUE);
+    }
+
+    static TCapabilityOffer unitsOffer(const TSource& s) {
+        TCapabilityOffer offer;
+        offer.items = {TWUN_INCHES, TWUN_CENTIMETERS, TWUN_PIXELS};
+        offer.current = s.units_;
+        offer.fallback = TWUN_INCHES;
+        return offer;
+    }
+    static TW_UINT16 setUnits(TSource& s, const TCapabilityRequest& request,
+                              const TCapabilityOffer& offer) {
+        const TW_UINT32 value = request.values.front();
+        if (!offers(offer, value)) return s.fail(TWCC_BADVALUE);
+        s.units_ = static_cast<TW_UINT16>(value);
+        return TWRC_SUCCESS;
+    }
+    static TW_UINT32 resetUnits(TSource& s) {
+        s.units_ = TWUN_INCHES;
+        return s.units_;
+    }
+
+    static TCapabilityOffer transferCountOffer(const TSource& s) {
+        TCapabilityOffer offer;
+        offer.itemType = TWTY_INT16;
+        offer.current = static_cast<TW_UINT32>(s.xferCount_);
+        offer.fallback = static_cast<TW_UINT32>(-1);
+        offer.items = {offer.current};
+        offer.listed = false;
+        return offer;
+    }
+    static TW_UINT16 setTransferCount(TSource& s, const TCapabilityRequest& request,
+                                      const TCapabilityOffer&) {
+        const auto count = static_cast<int16_t>(request.values.front());
+        if (count == 0 || count < -1) return s.fail(TWCC_BADVALUE);
+        s.xferCount_ = count;
+        return TWRC_SUCCESS;
+    }
+    static TW_UINT32 resetTransferCount(TSource& s) {
+        s.xferCount_ = -1;
+        return static_cast<TW_UINT32>(s.xferCount_);
+    }
+
+    static TCapabilityOffer feederOffer(const TSource& s) {
+        TCapabilityOffer offer;
+        // A device without a choice of source has its glass only.
+        offer.itemType = TWTY_BOOL;
+        if (s.offer_.sources.empty() || !paperSourceFor(s.offer_, false).empty())
+            offer.items.push_back(0);
+        if (!paperSourceFor(s.offer_, true).empty()) offer.items.push_back(1);
+        offer.current = IsFeederSource(s.settings_.source) ? 1 : 0;
+        // Sources that are neither (a film adapter alone): the current one is all there is.
+        if (offer.items.empty()) offer.items.push_back(offer.current);
+        offer.fallback = offer.items.front();
+        return offer;
+    }
+    static TW_UINT16 setFeeder(TSource& s, const TCapabilityRequest& request,
+                               const TCapabilityOffer& offer) {
+        const TW_UINT32 value = request.values.front();
+        if (value > 1 || !offers(offer, value)) return s.fail(TWCC_BADVALUE);
+        if (!s.offer_.sources.empty()) s.settings_.source = paperSourceFor(s.offer_, value == 1);
+        return TWRC_SUCCESS;
+    }
+
+    static TCapabilityOffer paperOffer(const TSource& s) {
+        TCapabilityOffer offer;
+        for (const TPaperSize& paper : PaperSizes())
+            if (PaperFits(paper, s.offer_)) offer.items.push_back(supportedSizeOf(paper.key));
+        offer.current = supportedSizeOf(s.settings_.paper);
+        offer.fallback = TWSS_A4;
+        return offer;
+    }
+    static TW_UINT16 setPaper(TSource& s, const TCapabilityRequest& request,
+                              const TCapabilityOffer&) {
+        const TW_UINT32 value = request.values.front();
+        for (const TPaperSize& paper : PaperSizes()) {
+            if (supportedSizeOf(paper.key) != value || !PaperFits(paper, s.offer_)) continue;
+            s.settings_.paper = paper.key;
+            return TWRC_SUCCESS;
+        }
+        return s.fail(TWCC_BADVALUE);
+    }
+
+    static TCapabilityOffer resolutionOffer(const TSource& s) {
+        TCapabilityOffer offer;
+        offer.itemType = TWTY_FIX32;
+        for (int dpi : s.offer_.resolutions)
+            offer.items.push_back(Fix32FromDouble(dpiToUnits(dpi, s.units_)));
+        offer.current = Fix32FromDouble(dpiToUnits(s.settings_.resolution, s.units_));
+        offer.fallback = offer.items.empty() ? offer.current : offer.items.front();
+        return offer;
+    }
+    static TW_UINT16 setResolution(TSource& s, const TCapabilityRequest& request,
+                                   const TCapabilityOffer&) {
+        if (request.itemType != TWTY_FIX32) return s.fail(TWCC_BADVALUE);
+        TSaneScanSettings wanted = s.settings_;
+        wanted.resolution = static_cast<int>(
+            std::lround(unitsToDpi(Fix32ToDouble(request.values.front()), s.units_)));
+        if (wanted.resolution <= 0) return s.fail(TWCC_BADVALUE);
+        s.settings_ = FitSettings(wanted, s.offer_);
+        // The nearest offered resolution was taken instead.
+        return s.settings_.resolution == wanted.resolution ? TWRC_SUCCESS : TWRC_CHECKSTATUS;
+    }
+};
+
+const TSaneCapabilities::TEntry* TSaneCapabilities::Find(TW_UINT16 cap) {
+    static const TEntry entries[] = {
+        {ICAP_PIXELTYPE, pixelTypeOffer, setPixelType, resetPixelType},
+        {ICAP_BITDEPTH, bitDepthOffer, setBitDepth, nullptr},
+        {ICAP_UNITS, unitsOffer, setUnits, resetUnits},
+        {CAP_XFERCOUNT, transferCountOffer, setTransferCount, resetTransferCount},
+        {CAP_FEEDERENABLED, feederOffer, setFeeder, nullptr},
+        {ICAP_SUPPORTEDSIZES, paperOffer, setPaper, nullptr},
+        {ICAP_XRESOLUTION, resolutionOffer, setResolution, nullptr},
+        {ICAP_YRESOLUTION, resolutionOffer, setResolution, nullptr},
+    };
+    for (const TEntry& entry : entries)
+        if (entry.cap == cap) return &entry;
+    return nullptr;
+}
 
 TW_UINT16 TSaneSource::capability(TW_UINT16 msg, TW_CAPABILITY* cap) {
     const bool reading = msg == MSG_GET || msg == MSG_GETCURRENT || msg == MSG_GETDEFAULT;
     const bool writing = msg == MSG_SET || msg == MSG_RESET;
     if (!reading && !writing) return fail(TWCC_BADPROTOCOL);
     if (writing && state_ != 4) return fail(TWCC_SEQERROR);
-
-    // Every capability here is one current value out of an offered list.
-    TW_UINT16 itemType = TWTY_UINT16;
-    std::vector<TW_UINT32> items;
-    TW_UINT32 current = 0, fallback = 0;
-    switch (cap->Cap) {
-        case ICAP_PIXELTYPE:
-            for (TSanePixelType t : pixelTypes_) items.push_back(static_cast<TW_UINT32>(t));
-            current = static_cast<TW_UINT32>(settings_.pixelType);
-            fallback = static_cast<TW_UINT32>(defaultPixelType_);
-            break;
-        case ICAP_BITDEPTH:
-            current = fallback = static_cast<TW_UINT32>(bitDepthOf(settings_.pixelType));
-            items = {current};
-            break;
-        case ICAP_UNITS:
-            items = {TWUN_INCHES, TWUN_CENTIMETERS, TWUN_PIXELS};
-            current = units_;
-            fallback = TWUN_INCHES;
-            break;
-        case CAP_XFERCOUNT:
-            itemType = TWTY_INT16;
-            current = static_cast<TW_UINT32>(xferCount_);
-            fallback = static_cast<TW_UINT32>(-1);
-            items = {current};
-            break;
-        case CAP_FEEDERENABLED:
-            // A device without a choice of source has its glass only.
-            itemType = TWTY_BOOL;
-            if (offer_.sources.empty() || !paperSourceFor(offer_, false).empty())
-                items.push_back(0);
-            if (!paperSourceFor(offer_, true).empty()) items.push_back(1);
-            current = IsFeederSource(settings_.source) ? 1 : 0;
-            // Sources that are neither (a film adapter alone): the current one is all there is.
-            if (items.empty()) items.push_back(current);
-            fallback = items.front();
-            break;
-        case ICAP_SUPPORTEDSIZES:
-            for (const TPaperSize& paper : PaperSizes())
-                if (PaperFits(paper, offer_)) items.push_back(supportedSizeOf(paper.key));
-            current = supportedSizeOf(settings_.paper);
-            fallback = TWSS_A4;
-            break;
-        case ICAP_XRESOLUTION:
-        case ICAP_YRESOLUTION:
-            itemType = TWTY_FIX32;
-            for (int dpi : offer_.resolutions)
-                items.push_back(Fix32FromDouble(dpiToUnits(dpi, units_)));
-            current = Fix32FromDouble(dpiToUnits(settings_.resolution, units_));
-            fallback = items.empty() ? current : items.front();
-            break;
-        default:
-            return fail(TWCC_CAPUNSUPPORTED);
-    }
+    const TSaneCapabilities::TEntry* entry = TSaneCapabilities::Find(cap->Cap);
+    if (!entry) return fail(TWCC_CAPUNSUPPORTED);
+    TCapabilityOffer offer = entry->offer(*this);
 
     if (msg == MSG_SET) {
         TCapabilityRequest request;
         if (ReadCapabilityRequest(*cap, request) != TWCC_SUCCESS) return fail(TWCC_BADVALUE);
-        const TW_UINT32 value = request.values.front();
-        switch (cap->Cap) {
-            case ICAP_PIXELTYPE: {
-                // One value picks from what is offered now; a list narrows the whole offer.
-                std::vector<TSanePixelType> kept;
-                for (TSanePixelType t :
-                     request.conType == TWON_ONEVALUE ? pixelTypes_ : offer_.pixelTypes)
-                    if (std::find(request.values.begin(), request.values.end(),
-                                  static_cast<TW_UINT32>(t)) != request.values.end())
-                        kept.push_back(t);
-                if (kept.empty()) return fail(TWCC_BADVALUE);
-                if (request.conType == TWON_ONEVALUE) {
-                    settings_.pixelType = kept.front();
-                    return TWRC_SUCCESS;
-                }
-                // The list's current item, when it names one, is taken.
-                pixelTypes_ = kept;
-                const bool named = request.currentIndex.has_value();
-                const auto wanted = static_cast<TSanePixelType>(
-                    named ? request.values[*request.currentIndex] : 0xFF);
-                if (named && std::find(kept.begin(), kept.end(), wanted) != kept.end())
-                    settings_.pixelType = wanted;
-                else if (std::find(kept.begin(), kept.end(), settings_.pixelType) == kept.end())
-                    settings_.pixelType = kept.back();
-                if (std::find(kept.begin(), kept.end(), defaultPixelType_) == kept.end())
-                    defaultPixelType_ = kept.back();
-                return TWRC_SUCCESS;
-            }
-            case ICAP_BITDEPTH:
-                // 8 bits per channel is how some applications ask for 24-bit colour.
-                if (value == current || (settings_.pixelType == TSanePixelType::Rgb && value == 8))
-                    return TWRC_SUCCESS;
-                return fail(TWCC_BADVALUE);
-            case ICAP_UNITS:
-                if (std::find(items.begin(), items.end(), value) == items.end())
-                    return fail(TWCC_BADVALUE);
-                units_ = static_cast<TW_UINT16>(value);
-                return TWRC_SUCCESS;
-            case CAP_FEEDERENABLED: {
-                if (value > 1 || std::find(items.begin(), items.end(), value) == items.end())
-                    return fail(TWCC_BADVALUE);
-                if (!offer_.sources.empty()) settings_.source = paperSourceFor(offer_, value == 1);
-                return TWRC_SUCCESS;
-            }
-            case ICAP_SUPPORTEDSIZES:
-                for (const TPaperSize& paper : PaperSizes()) {
-                    if (supportedSizeOf(paper.key) != value || !PaperFits(paper, offer_)) continue;
-                    settings_.paper = paper.key;
-                    return TWRC_SUCCESS;
-                }
-                return fail(TWCC_BADVALUE);
-            case CAP_XFERCOUNT: {
-                const auto count = static_cast<int16_t>(value);
-                if (count == 0 || count < -1) return fail(TWCC_BADVALUE);
-                xferCount_ = count;
-                return TWRC_SUCCESS;
-            }
-            default: {
-                if (request.itemType != TWTY_FIX32) return fail(TWCC_BADVALUE);
-                TSaneScanSettings wanted = settings_;
-                wanted.resolution =
-                    static_cast<int>(std::lround(unitsToDpi(Fix32ToDouble(value), units_)));
-                if (wanted.resolution <= 0) return fail(TWCC_BADVALUE);
-                settings_ = FitSettings(wanted, offer_);
-                // The nearest offered resolution was taken instead.
-                return settings_.resolution == wanted.resolution ? TWRC_SUCCESS : TWRC_CHECKSTATUS;
-            }
-        }
+        return entry->set(*this, request, offer);
     }
-    if (msg == MSG_RESET) {
-        switch (cap->Cap) {
-            case ICAP_PIXELTYPE:
-                pixelTypes_ = offer_.pixelTypes;
-                defaultPixelType_ = pixelTypes_.empty() ? TSanePixelType::Rgb : pixelTypes_.back();
-                settings_.pixelType = defaultPixelType_;
-                current = static_cast<TW_UINT32>(settings_.pixelType);
-                break;
-            case ICAP_UNITS:
-                units_ = TWUN_INCHES;
-                current = units_;
-                break;
-            case CAP_XFERCOUNT:
-                xferCount_ = -1;
-                current = static_cast<TW_UINT32>(xferCount_);
-                break;
-            default:
-                break;
-        }
-    }
-
-    if (msg == MSG_GET) {
-        auto index = [&](TW_UINT32 v) {
-            const auto it = std::find(items.begin(), items.end(), v);
-            return static_cast<TW_UINT32>(it == items.end() ? 0 : it - items.begin());
-        };
-        if (cap->Cap == CAP_XFERCOUNT) {
-            cap->ConType = TWON_ONEVALUE;
-            cap->hContainer = MakeOneValueContainer(itemType, current);
-        } else {
-            cap->ConType = TWON_ENUMERATION;
-            cap->hContainer =
-                MakeEnumerationContainer(itemType, items, index(current), index(fallback));
-        }
-    } else {
-        cap->ConType = TWON_ONEVALUE;
-        cap->hContainer =
-            MakeOneValueContainer(itemType, msg == MSG_GETDEFAULT ? fallback : current);
-    }
+    if (msg == MSG_RESET && entry->reset) offer.current = entry->reset(*this);
+    cap->hContainer = answerContainer(msg, offer, &cap->ConType);
     return cap->hContainer ? TWRC_SUCCESS : fail(TWCC_LOWMEMORY);
 }

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <new>
 
+#include "platform/gdi/dib_header.h"
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/pixel_codec.h"
 
@@ -40,7 +41,7 @@ int BitsPerPixel(TPixelFormat format) {
 std::size_t BytesPerRow(int width, int bitsPerPixel) {
     if (width <= 0 || bitsPerPixel <= 0) return 0;
     if (bitsPerPixel == 15) bitsPerPixel = 16;
-    return ((std::size_t(width) * std::size_t(bitsPerPixel) + 31) / 32) * 4;
+    return std::size_t(DibStride(width, bitsPerPixel));
 }
 
 namespace gdi_detail {

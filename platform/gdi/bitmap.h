@@ -89,7 +89,7 @@ enum TPixelFormat {
 
 // Bits per pixel of a format: 1, 4, 8, 15, 16, 24, 32; 0 for pfDevice and pfCustom.
 int BitsPerPixel(TPixelFormat format);
-// Bytes of one stored row: ((width * bpp + 31) / 32) * 4.
+// Bytes of one stored row, as a DIB stores it (DibStride); 15 bits a pixel are stored as 16.
 std::size_t BytesPerRow(int width, int bitsPerPixel);
 
 // Raised for a BMP that cannot be read or a size or format that cannot be held.

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstring>
 #include <future>
+#include <optional>
 #include <system_error>
 
 #include "platform/gdi/bitmap.h"
@@ -219,99 +220,110 @@ private:
     RowCodec codec_;
 };
 
-}  // namespace
+// Where a stretch reads and writes: each axis with its extent made positive, the destination
+// pixels inside the target (logical indices [iFrom, iTo) across, [jFrom, jTo) down), the
+// source taps of every destination column and row, and the source columns they use.
+struct StretchPlan {
+    Span sx, sy, dx, dy;
+    bool mirrorX = false, mirrorY = false;
+    int iFrom = 0, iTo = 0, jFrom = 0, jTo = 0;
+    AxisMap xs, ys;
+    int colLo = 0, colHi = -1;
 
-int Stretch(const SourceRows& src, StretchRect source, TBitmap& dst, StretchRect target,
-            bool averaging) {
-    const Span sx = spanOf(source.x, source.width), sy = spanOf(source.y, source.height);
-    const Span dx = spanOf(target.x, target.width), dy = spanOf(target.y, target.height);
-    const bool mirrorX = sx.backwards != dx.backwards;
-    const bool mirrorY = sy.backwards != dy.backwards;
-    for (const Span& span : {sx, sy, dx, dy}) {
-        if (span.length == 0 || span.length > kMaxExtent) return 0;
-    }
-    if (dst.Empty() || src.Width() <= 0 || src.Height() <= 0) return 0;
+    int Column(int i) const { return physical(dx, mirrorX, i); }
+    int Row(int j) const { return physical(dy, mirrorY, j); }
 
-    // Only destination pixels inside the target are worked out: logical indices [from, to).
-    auto visible = [](const Span& span, bool mirror, int limit, int& from, int& to) {
-        const int64_t end = span.start + span.length;
-        const int64_t lo = mirror ? end - limit : -span.start;
-        const int64_t hi = mirror ? end : limit - span.start;
-        from = int(std::clamp<int64_t>(lo, 0, span.length));
-        to = int(std::clamp<int64_t>(hi, 0, span.length));
-        return from < to;
-    };
-    int iFrom, iTo, jFrom, jTo;
-    if (!visible(dx, mirrorX, dst.Width(), iFrom, iTo) ||
-        !visible(dy, mirrorY, dst.Height(), jFrom, jTo)) {
-        return 0;
-    }
-    auto physical = [](const Span& span, bool mirror, int i) {
+private:
+    static int physical(const Span& span, bool mirror, int i) {
         return int(mirror ? span.start + span.length - 1 - i : span.start + i);
-    };
-    const AxisMap xs = buildAxis(sx.start, sx.length, src.Width(), dx.length, averaging);
-    const AxisMap ys = buildAxis(sy.start, sy.length, src.Height(), dy.length, averaging);
+    }
+};
 
-    int colLo = src.Width(), colHi = -1;
-    for (int i = iFrom; i < iTo; ++i) {
-        for (int t = xs.first[i]; t < xs.first[i + 1]; ++t) {
-            colLo = std::min(colLo, xs.taps[t].index);
-            colHi = std::max(colHi, xs.taps[t].index);
+// The logical indices [from, to) of an axis that land inside [0, limit) of the destination.
+bool visibleRange(const Span& span, bool mirror, int limit, int& from, int& to) {
+    const int64_t end = span.start + span.length;
+    const int64_t lo = mirror ? end - limit : -span.start;
+    const int64_t hi = mirror ? end : limit - span.start;
+    from = int(std::clamp<int64_t>(lo, 0, span.length));
+    to = int(std::clamp<int64_t>(hi, 0, span.length));
+    return from < to;
+}
+
+// Nothing when there is nothing to draw: an empty or oversized rectangle, an empty image, or
+// no destination pixel inside the target with a source pixel inside the source.
+std::optional<StretchPlan> planStretch(const SourceRows& src, StretchRect source,
+                                       const TBitmap& dst, StretchRect target, bool averaging) {
+    StretchPlan plan;
+    plan.sx = spanOf(source.x, source.width), plan.sy = spanOf(source.y, source.height);
+    plan.dx = spanOf(target.x, target.width), plan.dy = spanOf(target.y, target.height);
+    plan.mirrorX = plan.sx.backwards != plan.dx.backwards;
+    plan.mirrorY = plan.sy.backwards != plan.dy.backwards;
+    for (const Span& span : {plan.sx, plan.sy, plan.dx, plan.dy}) {
+        if (span.length == 0 || span.length > kMaxExtent) return std::nullopt;
+    }
+    if (dst.Empty() || src.Width() <= 0 || src.Height() <= 0) return std::nullopt;
+    if (!visibleRange(plan.dx, plan.mirrorX, dst.Width(), plan.iFrom, plan.iTo) ||
+        !visibleRange(plan.dy, plan.mirrorY, dst.Height(), plan.jFrom, plan.jTo)) {
+        return std::nullopt;
+    }
+    plan.xs = buildAxis(plan.sx.start, plan.sx.length, src.Width(), plan.dx.length, averaging);
+    plan.ys = buildAxis(plan.sy.start, plan.sy.length, src.Height(), plan.dy.length, averaging);
+    plan.colLo = src.Width();
+    for (int i = plan.iFrom; i < plan.iTo; ++i) {
+        for (int t = plan.xs.first[i]; t < plan.xs.first[i + 1]; ++t) {
+            plan.colLo = std::min(plan.colLo, plan.xs.taps[t].index);
+            plan.colHi = std::max(plan.colHi, plan.xs.taps[t].index);
         }
     }
-    if (colHi < colLo) return 0;
+    if (plan.colHi < plan.colLo) return std::nullopt;
+    return plan;
+}
 
+// Every destination pixel takes one source pixel: a row in the same layout and order is one
+// copy, any other goes pixel by pixel.
+int copyNearest(const StretchPlan& plan, const SourceRows& src, TBitmap& dst, PixelWriter& writer) {
+    const AxisMap& xs = plan.xs;
+    const AxisMap& ys = plan.ys;
+    const int step = src.Step();
+    const bool contiguous =
+        plan.sx.length == plan.dx.length && !plan.mirrorX && step == 3 && writer.Bits() == 24;
+    // The columns with a source pixel are the same run in every row: found once.
+    int runFrom = plan.iFrom, runTo = plan.iFrom;
+    if (contiguous) {
+        while (runFrom < plan.iTo && xs.first[runFrom] == xs.first[runFrom + 1]) ++runFrom;
+        runTo = runFrom;
+        while (runTo < plan.iTo && xs.first[runTo] != xs.first[runTo + 1]) ++runTo;
+    }
+    const std::size_t runOut = runTo > runFrom ? 3 * std::size_t(plan.Column(runFrom)) : 0;
+    const std::size_t runIn =
+        runTo > runFrom ? 3 * std::size_t(xs.taps[xs.first[runFrom]].index) : 0;
+    const std::size_t runBytes = 3 * std::size_t(runTo - runFrom);
     uint8_t* base = dst.ScanLine(0);
     const std::size_t dstStride = dst.BytesPerScanLine();
-    PixelWriter writer(dst);
-    const int step = src.Step();
     std::vector<uint8_t> scratch;
     int rowsDrawn = 0;
-
-    // Straight copy along x: one source pixel each, in order, same layout.
-    const bool contiguous =
-        xs.singleTaps && sx.length == dx.length && !mirrorX && step == 3 && writer.Bits() == 24;
-    if (xs.singleTaps && ys.singleTaps) {
-        // The columns with a source pixel are the same run in every row: found once.
-        int runFrom = iFrom, runTo = iFrom;
+    for (int j = plan.jFrom; j < plan.jTo; ++j) {
+        if (ys.first[j] == ys.first[j + 1]) continue;
+        const uint8_t* in = src.Row(ys.taps[ys.first[j]].index, scratch);
+        uint8_t* out = base + std::size_t(plan.Row(j)) * dstStride;
         if (contiguous) {
-            while (runFrom < iTo && xs.first[runFrom] == xs.first[runFrom + 1]) ++runFrom;
-            runTo = runFrom;
-            while (runTo < iTo && xs.first[runTo] != xs.first[runTo + 1]) ++runTo;
-        }
-        const std::size_t runOut =
-            runTo > runFrom ? 3 * std::size_t(physical(dx, false, runFrom)) : 0;
-        const std::size_t runIn =
-            runTo > runFrom ? 3 * std::size_t(xs.taps[xs.first[runFrom]].index) : 0;
-        const std::size_t runBytes = 3 * std::size_t(runTo - runFrom);
-        for (int j = jFrom; j < jTo; ++j) {
-            if (ys.first[j] == ys.first[j + 1]) continue;
-            const uint8_t* in = src.Row(ys.taps[ys.first[j]].index, scratch);
-            uint8_t* out = base + std::size_t(physical(dy, mirrorY, j)) * dstStride;
-            if (contiguous) {
-                if (runBytes) std::memcpy(out + runOut, in + runIn, runBytes);
-            } else {
-                for (int i = iFrom; i < iTo; ++i) {
-                    if (xs.first[i] == xs.first[i + 1]) continue;
-                    const uint8_t* p = in + std::size_t(step) * xs.taps[xs.first[i]].index;
-                    writer.Put(out, physical(dx, mirrorX, i), p[0], p[1], p[2]);
-                }
+            if (runBytes) std::memcpy(out + runOut, in + runIn, runBytes);
+        } else {
+            for (int i = plan.iFrom; i < plan.iTo; ++i) {
+                if (xs.first[i] == xs.first[i + 1]) continue;
+                const uint8_t* p = in + std::size_t(step) * xs.taps[xs.first[i]].index;
+                writer.Put(out, plan.Column(i), p[0], p[1], p[2]);
             }
-            ++rowsDrawn;
         }
-        return rowsDrawn;
+        ++rowsDrawn;
     }
+    return rowsDrawn;
+}
 
-    // Separable: the covered source rows are summed with their weights over the columns in
-    // use, then each destination pixel takes its weighted share of that sum.
-    const int span = colHi - colLo + 1;
-    const Windows xw = windowsOf(xs, iFrom, iTo, colLo, colHi);
-    bool allColumns = !xs.singleTaps;  // every visible column has taps: rows go out whole
-    for (int v : xw.start) allColumns = allColumns && v >= 0;
-    // Rows summed in 16 bits with weights out of 256 run twice as fast as in 32 bits; they are
-    // used unless the shrink is so strong that single weights would vanish at that scale.
-    const bool narrow = sy.length <= dy.length * 64;
-    std::vector<uint32_t> yWeights(ys.taps.size());
+// The vertical weights at the scale of the sums: out of 256 for 16-bit sums, else out of
+// kOne; the heaviest tap of a row takes what rounding left over.
+std::vector<uint32_t> verticalWeights(const AxisMap& ys, bool narrow) {
+    std::vector<uint32_t> weights(ys.taps.size());
     for (std::size_t j = 0; j + 1 < ys.first.size(); ++j) {
         const int from = ys.first[j], to = ys.first[j + 1];
         if (from == to) continue;
@@ -319,71 +331,131 @@ int Stretch(const SourceRows& src, StretchRect source, TBitmap& dst, StretchRect
         int heaviest = from;
         for (int t = from; t < to; ++t) {
             const uint32_t w = uint32_t(ys.taps[t].weight);
-            yWeights[std::size_t(t)] = narrow ? (w + 8) >> 4 : w;
-            sum += yWeights[std::size_t(t)];
+            weights[std::size_t(t)] = narrow ? (w + 8) >> 4 : w;
+            sum += weights[std::size_t(t)];
             if (ys.taps[t].weight > ys.taps[heaviest].weight) heaviest = t;
         }
-        yWeights[std::size_t(heaviest)] += (narrow ? 256u : uint32_t(kOne)) - sum;
+        weights[std::size_t(heaviest)] += (narrow ? 256u : uint32_t(kOne)) - sum;
     }
-    // Weights sum to kOne across and 256 or kOne down: 255 * kOne * kOne plus the rounding
-    // half still fits in 32 bits.
-    const int shift = kShift + (narrow ? 8 : kShift);
-    // Each band of destination rows has its own sums and line; the rows it writes are its own.
-    auto drawRows = [&](int rowFrom, int rowTo) {
+    return weights;
+}
+
+// Separable filtering: the covered source rows are summed with their weights over the columns
+// in use, then each destination pixel takes its weighted share of that sum. Bands of rows may
+// be drawn at once, each with sums and a line of its own.
+class FilteredRows {
+public:
+    FilteredRows(const StretchPlan& plan, const SourceRows& src, TBitmap& dst, PixelWriter& writer)
+        : plan_(plan),
+          src_(src),
+          writer_(writer),
+          base_(dst.ScanLine(0)),
+          dstStride_(dst.BytesPerScanLine()),
+          span_(plan.colHi - plan.colLo + 1),
+          xw_(windowsOf(plan.xs, plan.iFrom, plan.iTo, plan.colLo, plan.colHi)),
+          // Rows summed in 16 bits with weights out of 256 run twice as fast as in 32 bits;
+          // they are used unless the shrink is so strong that single weights would vanish at
+          // that scale.
+          narrow_(plan.sy.length <= plan.dy.length * 64),
+          yWeights_(verticalWeights(plan.ys, narrow_)),
+          // Weights sum to kOne across and 256 or kOne down: 255 * kOne * kOne plus the
+          // rounding half still fits in 32 bits.
+          shift_(kShift + (narrow_ ? 8 : kShift)) {
+        allColumns_ = !plan.xs.singleTaps;  // every visible column has taps: rows go out whole
+        for (int v : xw_.start) allColumns_ = allColumns_ && v >= 0;
+    }
+
+    int Span() const { return span_; }
+
+    // Draws destination rows [rowFrom, rowTo); the number drawn.
+    int Draw(int rowFrom, int rowTo) const {
         std::vector<uint8_t> rowScratch;
-        std::vector<uint8_t> line(3 * std::size_t(iTo - iFrom));
-        std::vector<uint16_t> acc16(narrow ? std::size_t(span) * 3 : 0);
-        std::vector<uint32_t> acc32(narrow ? 0 : std::size_t(span) * 3);
+        std::vector<uint8_t> line(3 * std::size_t(plan_.iTo - plan_.iFrom));
+        std::vector<uint16_t> acc16(narrow_ ? std::size_t(span_) * 3 : 0);
+        std::vector<uint32_t> acc32(narrow_ ? 0 : std::size_t(span_) * 3);
+        const AxisMap& ys = plan_.ys;
         int drawn = 0;
         for (int j = rowFrom; j < rowTo; ++j) {
             if (ys.first[j] == ys.first[j + 1]) continue;
-            if (narrow) {
-                verticalSum(ys, yWeights, j, src, rowScratch, colLo, span, acc16.data());
-                horizontal(xw, acc16.data(), colLo, shift, line.data());
+            if (narrow_) {
+                verticalSum(ys, yWeights_, j, src_, rowScratch, plan_.colLo, span_, acc16.data());
+                horizontal(xw_, acc16.data(), plan_.colLo, shift_, line.data());
             } else {
-                verticalSum(ys, yWeights, j, src, rowScratch, colLo, span, acc32.data());
-                horizontal(xw, acc32.data(), colLo, shift, line.data());
+                verticalSum(ys, yWeights_, j, src_, rowScratch, plan_.colLo, span_, acc32.data());
+                horizontal(xw_, acc32.data(), plan_.colLo, shift_, line.data());
             }
-            uint8_t* out = base + std::size_t(physical(dy, mirrorY, j)) * dstStride;
-            if (!mirrorX && writer.Bits() == 24 && allColumns) {
-                std::memcpy(out + 3 * std::size_t(physical(dx, false, iFrom)), line.data(),
-                            line.size());
-                ++drawn;
-                continue;
-            }
-            for (int i = iFrom; i < iTo; ++i) {
-                if (xw.start[std::size_t(i - iFrom)] < 0) continue;
-                const uint8_t* p = line.data() + 3 * std::size_t(i - iFrom);
-                writer.Put(out, physical(dx, mirrorX, i), p[0], p[1], p[2]);
-            }
+            putLine(line, base_ + std::size_t(plan_.Row(j)) * dstStride_);
             ++drawn;
         }
         return drawn;
-    };
-    // A page is shrunk in bands on a few threads, no more than the cores the process may use,
-    // when nothing is shared but read-only input: rows read in place and 24 or 32-bit
-    // destination pixels written directly.
-    const int64_t work = int64_t(jTo - jFrom) * span;
+    }
+
+private:
+    void putLine(const std::vector<uint8_t>& line, uint8_t* out) const {
+        if (!plan_.mirrorX && writer_.Bits() == 24 && allColumns_) {
+            std::memcpy(out + 3 * std::size_t(plan_.Column(plan_.iFrom)), line.data(), line.size());
+            return;
+        }
+        for (int i = plan_.iFrom; i < plan_.iTo; ++i) {
+            if (xw_.start[std::size_t(i - plan_.iFrom)] < 0) continue;
+            const uint8_t* p = line.data() + 3 * std::size_t(i - plan_.iFrom);
+            writer_.Put(out, plan_.Column(i), p[0], p[1], p[2]);
+        }
+    }
+
+    const StretchPlan& plan_;
+    const SourceRows& src_;
+    PixelWriter& writer_;
+    uint8_t* base_;
+    std::size_t dstStride_;
+    int span_;
+    Windows xw_;
+    bool narrow_;
+    std::vector<uint32_t> yWeights_;
+    int shift_;
+    bool allColumns_ = false;
+};
+
+// A page is shrunk in bands on a few threads, no more than the cores the process may use,
+// when nothing is shared but read-only input: rows read in place and 24 or 32-bit destination
+// pixels written directly.
+int drawInBands(const StretchPlan& plan, const SourceRows& src, const PixelWriter& writer,
+                const FilteredRows& rows) {
+    const int jFrom = plan.jFrom, jTo = plan.jTo;
+    const int64_t work = int64_t(jTo - jFrom) * rows.Span();
     const int bands =
         src.ConcurrentRows() && (writer.Bits() == 24 || writer.Bits() == 32) && work >= kBandWork
             ? int(std::min<int64_t>(
                   {kMaxBands, work / kBandWork, jTo - jFrom, int64_t(UsableCores())}))
             : 1;
+    auto draw = [&rows](int from, int to) { return rows.Draw(from, to); };
     std::vector<std::future<int>> helpers;
     const int perBand = (jTo - jFrom + bands - 1) / bands;
     for (int b = 1; b < bands; ++b) {
         const int from = jFrom + b * perBand, to = std::min(jTo, from + perBand);
         if (from >= to) break;
         try {
-            helpers.push_back(std::async(std::launch::async, drawRows, from, to));
+            helpers.push_back(std::async(std::launch::async, draw, from, to));
         } catch (const std::system_error&) {
             // No thread: this band is drawn here after the first.
-            helpers.push_back(std::async(std::launch::deferred, drawRows, from, to));
+            helpers.push_back(std::async(std::launch::deferred, draw, from, to));
         }
     }
-    rowsDrawn += drawRows(jFrom, std::min(jTo, jFrom + perBand));
+    int rowsDrawn = rows.Draw(jFrom, std::min(jTo, jFrom + perBand));
     for (std::future<int>& helper : helpers) rowsDrawn += helper.get();
     return rowsDrawn;
+}
+
+}  // namespace
+
+int Stretch(const SourceRows& src, StretchRect source, TBitmap& dst, StretchRect target,
+            bool averaging) {
+    const std::optional<StretchPlan> plan = planStretch(src, source, dst, target, averaging);
+    if (!plan) return 0;
+    PixelWriter writer(dst);
+    if (plan->xs.singleTaps && plan->ys.singleTaps) return copyNearest(*plan, src, dst, writer);
+    const FilteredRows rows(*plan, src, dst, writer);
+    return drawInBands(*plan, src, writer, rows);
 }
 
 }  // namespace gdi_detail

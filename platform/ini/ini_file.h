@@ -14,6 +14,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A settings file larger than this is no settings file of ours: it is passed over, so that it
+// neither stalls every read (each reads the whole file) nor is replaced by a write. A read gives
+// the default; a write fails with EFBIG and leaves the file as it is.
+inline constexpr std::uintmax_t MaxProfileFileBytes = std::uintmax_t(1) << 20;
+// The size of fileName when it is a file past MaxProfileFileBytes; nothing otherwise.
+std::optional<std::uintmax_t> OversizedProfileFile(const std::string& fileName);
+
 // The integer reading rule: leading blanks, one sign, "$", "x", "X", "0x", "0X" for hexadecimal,
 // the whole rest must be digits and fit in 32 bits; anything else is no number.
 std::optional<int32_t> ParseProfileInteger(std::string_view text);
@@ -41,8 +48,7 @@ public:
     // Raise EIniFileException when the file cannot be written.
     void WriteInteger(const std::string& section, const std::string& key, int32_t value);
     void WriteBool(const std::string& section, const std::string& key, bool value);
-    void WriteString(const std::string& section, const std::string& key,
-                     const std::string& value);
+    void WriteString(const std::string& section, const std::string& key, const std::string& value);
 
 private:
     std::string fileName_;

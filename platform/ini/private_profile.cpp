@@ -1,6 +1,8 @@
 // Settings files with the private-profile rules: "[Section]" lines, "key=value" lines, names
 // matched ignoring case, values trimmed of blanks and of one pair of enclosing quotes. A write
 // changes only its own line and keeps every other line as it was.
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <exception>
 #include <string>
@@ -33,6 +35,10 @@ struct Lines {
 // False when the file exists but cannot be read: a write must not replace what it never saw.
 bool readLines(const std::string& fileName, Lines& out) {
     if (!EntryExists(fileName)) return true;
+    if (OversizedProfileFile(fileName)) {
+        errno = EFBIG;
+        return false;
+    }
     std::string text;
     try {
         TFileStream in(fileName, fmOpenRead);
@@ -154,6 +160,14 @@ std::string storedValue(const std::string& value) {
 }
 
 }  // namespace
+
+std::optional<std::uintmax_t> OversizedProfileFile(const std::string& fileName) {
+    struct stat info {};
+    if (::stat(fileName.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    const auto size = std::uintmax_t(info.st_size);
+    if (size <= MaxProfileFileBytes) return std::nullopt;
+    return size;
+}
 
 std::string GetPrivateProfileString(const std::string& section, const std::string& key,
                                     const std::string& defaultValue, std::size_t size,

@@ -171,17 +171,58 @@ struct TComponent {
     int id, h, v, dcTable, acTable;
 };
 
-}  // namespace
-
-bool ScanJpegStrip(const std::string& file, TJpegStripScan& scan) {
-    const auto* data = reinterpret_cast<const uint8_t*>(file.data());
-    const std::size_t size = file.size();
-    if (size < 4 || data[0] != 0xFF || data[1] != 0xD8) return false;
-    if (data[size - 2] != 0xFF || data[size - 1] != 0xD9) return false;
+// What the headers of a strip say: its Huffman tables, its frame's components and the scan's,
+// in scan order.
+struct TStripHeaders {
     THuffmanTable tables[2][4];
     std::vector<TComponent> frame;
-    std::vector<TComponent> components;  // in scan order
+    std::vector<TComponent> components;
     int width = 0, height = 0;
+};
+
+// A baseline frame header: 8-bit samples, 1 to 4 components.
+bool readFrame(const uint8_t* body, std::size_t bodyLength, TStripHeaders& headers) {
+    if (bodyLength < 6 || body[0] != 8) return false;
+    headers.height = int(readBigEndian16(body + 1));
+    headers.width = int(readBigEndian16(body + 3));
+    const int count = body[5];
+    if (count < 1 || count > 4 || bodyLength != 6 + 3 * std::size_t(count)) return false;
+    for (int c = 0; c < count; ++c) {
+        const uint8_t* p = body + 6 + 3 * c;
+        headers.frame.push_back({p[0], p[1] >> 4, p[1] & 15, 0, 0});
+        if (headers.frame.back().h < 1 || headers.frame.back().v < 1) return false;
+    }
+    return true;
+}
+
+// The scan header of one interleaved scan of every component, with its tables defined before
+// it, of all 64 coefficients at once.
+bool readScanHeader(const uint8_t* body, std::size_t bodyLength, TStripHeaders& headers) {
+    if (headers.frame.empty() || bodyLength < 1) return false;
+    const int count = body[0];
+    if (count != int(headers.frame.size()) || bodyLength != 4 + 2 * std::size_t(count))
+        return false;
+    for (int c = 0; c < count; ++c) {
+        auto it = std::find_if(headers.frame.begin(), headers.frame.end(),
+                               [&](const TComponent& f) { return f.id == body[1 + 2 * c]; });
+        if (it == headers.frame.end()) return false;
+        TComponent component = *it;
+        component.dcTable = body[2 + 2 * c] >> 4;
+        component.acTable = body[2 + 2 * c] & 15;
+        if (component.dcTable > 3 || component.acTable > 3 ||
+            !headers.tables[0][component.dcTable].present ||
+            !headers.tables[1][component.acTable].present)
+            return false;
+        headers.components.push_back(component);
+    }
+    const uint8_t* spectral = body + 1 + 2 * count;
+    return spectral[0] == 0 && spectral[1] == 63 && spectral[2] == 0;
+}
+
+// The markers from the start of image up to the scan; sets where the frame's height is and
+// where the entropy-coded data begins.
+bool readHeaders(const uint8_t* data, std::size_t size, TJpegStripScan& scan,
+                 TStripHeaders& headers) {
     std::size_t at = 2;
     for (;;) {
         if (at + 4 > size || data[at] != 0xFF) return false;
@@ -191,49 +232,25 @@ bool ScanJpegStrip(const std::string& file, TJpegStripScan& scan) {
         const uint8_t* body = data + at + 4;
         const std::size_t bodyLength = length - 2;
         if (marker == 0xC0) {
-            if (bodyLength < 6 || body[0] != 8) return false;
             scan.heightOffset = at + 5;
-            height = int(readBigEndian16(body + 1));
-            width = int(readBigEndian16(body + 3));
-            const int count = body[5];
-            if (count < 1 || count > 4 || bodyLength != 6 + 3 * std::size_t(count)) return false;
-            for (int c = 0; c < count; ++c) {
-                const uint8_t* p = body + 6 + 3 * c;
-                frame.push_back({p[0], p[1] >> 4, p[1] & 15, 0, 0});
-                if (frame.back().h < 1 || frame.back().v < 1) return false;
-            }
+            if (!readFrame(body, bodyLength, headers)) return false;
         } else if (marker == 0xC4) {
-            if (!parseHuffman(body, bodyLength, tables)) return false;
-        } else if (marker == 0xDD || (marker >= 0xC1 && marker <= 0xCF && marker != 0xC4)) {
+            if (!parseHuffman(body, bodyLength, headers.tables)) return false;
+        } else if (marker == 0xDD || (marker >= 0xC1 && marker <= 0xCF)) {
             return false;  // restart intervals, other processes, arithmetic coding
         } else if (marker == 0xDA) {
-            if (frame.empty() || bodyLength < 1) return false;
-            const int count = body[0];
-            if (count != int(frame.size()) || bodyLength != 4 + 2 * std::size_t(count))
-                return false;
-            for (int c = 0; c < count; ++c) {
-                auto it = std::find_if(frame.begin(), frame.end(), [&](const TComponent& f) {
-                    return f.id == body[1 + 2 * c];
-                });
-                if (it == frame.end()) return false;
-                TComponent component = *it;
-                component.dcTable = body[2 + 2 * c] >> 4;
-                component.acTable = body[2 + 2 * c] & 15;
-                if (component.dcTable > 3 || component.acTable > 3 ||
-                    !tables[0][component.dcTable].present || !tables[1][component.acTable].present)
-                    return false;
-                components.push_back(component);
-            }
-            const uint8_t* spectral = body + 1 + 2 * count;
-            if (spectral[0] != 0 || spectral[1] != 63 || spectral[2] != 0) return false;
+            if (!readScanHeader(body, bodyLength, headers)) return false;
             scan.dataBegin = at + 2 + length;
-            break;
+            return headers.width > 0 && headers.height > 0;
         }
         at += 2 + length;
     }
-    if (width <= 0 || height <= 0) return false;
+}
 
-    // The entropy-coded data, its stuffed zero bytes removed; a marker inside it is refused.
+// The entropy-coded data into scan.bits, its stuffed zero bytes removed and 8 zero bytes after
+// it; a marker inside it is refused. dataBytes: the data without those 8.
+bool unstuffData(const uint8_t* data, std::size_t size, TJpegStripScan& scan,
+                 std::size_t& dataBytes) {
     scan.bits.resize(size - 2 - scan.dataBegin + 8);
     uint8_t* unstuffed = scan.bits.data();
     for (std::size_t i = scan.dataBegin; i < size - 2;) {
@@ -248,15 +265,21 @@ bool ScanJpegStrip(const std::string& file, TJpegStripScan& scan) {
         i += 2;
     }
     scan.bits.resize(std::size_t(unstuffed - scan.bits.data()));
-    const std::size_t dataBytes = scan.bits.size();
+    dataBytes = scan.bits.size();
     if (dataBytes == 0) return false;
     scan.bits.insert(scan.bits.end(), 8, 0);
+    return true;
+}
 
+// Decodes every block for the last DC of each component, keeping the first MCU's blocks; what
+// follows the last block must be the padding of its byte, all ones.
+bool decodeBlocks(const TStripHeaders& headers, std::size_t dataBytes, TJpegStripScan& scan) {
+    const std::vector<TComponent>& components = headers.components;
     int hMax = 1, vMax = 1;
     for (const TComponent& c : components) hMax = std::max(hMax, c.h), vMax = std::max(vMax, c.v);
     scan.mcuRows = 8 * vMax;
-    const int64_t mcus = int64_t((width + 8 * hMax - 1) / (8 * hMax)) *
-                         int64_t((height + 8 * vMax - 1) / (8 * vMax));
+    const int64_t mcus = int64_t((headers.width + 8 * hMax - 1) / (8 * hMax)) *
+                         int64_t((headers.height + 8 * vMax - 1) / (8 * vMax));
     const uint64_t end = uint64_t(dataBytes) * 8;
     const TBitReader reader(scan.bits);
     uint64_t pos = 0;
@@ -270,8 +293,9 @@ bool ScanJpegStrip(const std::string& file, TJpegStripScan& scan) {
             for (int b = 0; b < component.h * component.v; ++b) {
                 int difference = 0;
                 uint64_t acBegin = 0;
-                if (!decodeBlock(reader, tables[0][component.dcTable], tables[1][component.acTable],
-                                 end, pos, difference, acBegin))
+                if (!decodeBlock(reader, headers.tables[0][component.dcTable],
+                                 headers.tables[1][component.acTable], end, pos, difference,
+                                 acBegin))
                     return false;
                 dc[c] += difference;
                 if (m == 0) scan.firstMcu.push_back({int(c), b == 0, difference, acBegin, pos});
@@ -279,17 +303,31 @@ bool ScanJpegStrip(const std::string& file, TJpegStripScan& scan) {
         }
         if (m == 0) scan.firstMcuEnd = pos;
     }
-    // What is left is the padding of the last byte, all ones.
     if (end - pos >= 8) return false;
     const unsigned padding = unsigned(end - pos);
     if (padding && (scan.bits[dataBytes - 1] & ((1u << padding) - 1)) != (1u << padding) - 1)
         return false;
     scan.bitCount = pos;
     std::copy(dc, dc + 4, scan.lastDc);
+    return true;
+}
+
+}  // namespace
+
+bool ScanJpegStrip(const std::string& file, TJpegStripScan& scan) {
+    const auto* data = reinterpret_cast<const uint8_t*>(file.data());
+    const std::size_t size = file.size();
+    if (size < 4 || data[0] != 0xFF || data[1] != 0xD8) return false;
+    if (data[size - 2] != 0xFF || data[size - 1] != 0xD9) return false;
+    TStripHeaders headers;
+    std::size_t dataBytes = 0;
+    if (!readHeaders(data, size, scan, headers) || !unstuffData(data, size, scan, dataBytes) ||
+        !decodeBlocks(headers, dataBytes, scan))
+        return false;
     for (int t = 0; t < 4; ++t)
         for (int category = 0; category < 16; ++category) {
-            scan.dcCode[t][category] = tables[0][t].code[category];
-            scan.dcLength[t][category] = tables[0][t].length[category];
+            scan.dcCode[t][category] = headers.tables[0][t].code[category];
+            scan.dcLength[t][category] = headers.tables[0][t].length[category];
         }
     return true;
 }

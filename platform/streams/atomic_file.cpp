@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <system_error>
 #include <thread>
-#include <vector>
 
 #include "platform/streams/error_text.h"
 #include "platform/streams/streams.h"
@@ -19,11 +18,8 @@ namespace {
     throw EFCreateError(FileErrorText(TFileAction::Create, path, error), error);
 }
 
-// A write error of the temporary file, told of the file the operator asked for.
-EWriteError renamed(const EWriteError& error, const std::string& from, const std::string& to) {
-    if (from.empty()) return error;
-    return EWriteError(FileErrorText(TFileAction::Write, to, error.SystemError()),
-                       error.SystemError());
+[[noreturn]] void raiseWrite(const std::string& path, int error) {
+    throw EWriteError(FileErrorText(TFileAction::Write, path, error), error);
 }
 
 mode_t currentUmask() {
@@ -73,94 +69,98 @@ void closeAfterwards(int fd) {
 }  // namespace
 
 TAtomicFileWriter::TAtomicFileWriter(const std::string& path, TAtomicFileOptions options)
-    : shownPath_(path), path_(path) {
+    : shownPath_(path), path_(path), keepExisting_(options.keepExisting) {
     struct stat link {};
     const bool isLink = ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
     // Through a link the file it names is replaced, not the link, unless the link itself is.
-    if (isLink && !options.replaceLink) {
+    // A new file takes the name itself: the link is an entry there.
+    if (isLink && !options.replaceLink && !keepExisting_) {
         if (char* target = ::realpath(path.c_str(), nullptr)) {
             path_ = target;
             std::free(target);
         }
     }
     struct stat existing {};
-    const bool exists =
-        isLink && options.replaceLink ? false : ::stat(path.c_str(), &existing) == 0;
+    const bool exists = (isLink && options.replaceLink) || keepExisting_
+                            ? false
+                            : ::stat(path.c_str(), &existing) == 0;
     if (exists && S_ISDIR(existing.st_mode)) raiseCreate(path, EISDIR);
     // Renaming over a read-only file would succeed where writing it must not.
     if (exists && ::access(path.c_str(), W_OK) != 0) raiseCreate(path, errno);
 
-    std::vector<char> name(path_.begin(), path_.end());
-    const char suffix[] = ".~XXXXXX";
-    name.insert(name.end(), suffix, suffix + sizeof suffix);
-    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-    if (fd < 0) {
-        // A folder we may not add to can still hold a file we may rewrite: then in place.
-        if (exists && options.inPlaceFallback &&
-            (errno == EACCES || errno == EPERM || errno == EROFS)) {
-            stream_ = std::make_unique<TFileStream>(path, fmCreate);
-            return;
-        }
-        raiseCreate(path, errno);
-    }
-    tempPath_ = name.data();
-    // mkostemp makes the file private; give it the mode a plain create would have given.
+    // The temporary file is private at first; it gets the mode a plain create would have given.
     const mode_t mode = options.privateFile ? 0600
                         : exists            ? existing.st_mode & 07777
                                             : 0666 & ~currentUmask();
-    ::fchmod(fd, mode);
-    ::close(fd);
+    if (const int error = temp_.Create(path_, mode)) {
+        // A folder we may not add to can still hold a file we may rewrite: then in place.
+        if (exists && options.inPlaceFallback &&
+            (error == EACCES || error == EPERM || error == EROFS)) {
+            stream_ = std::make_unique<TFileStream>(path, fmCreate);
+            return;
+        }
+        raiseCreate(path, error);
+    }
+    // The stream has a descriptor of its own: the temporary file's, with its lock, stays open
+    // until the file has its name.
+    const int fd = ::fcntl(temp_.Descriptor(), F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) raiseCreate(path, errno);
     try {
-        stream_ = std::make_unique<TFileStream>(tempPath_, fmOpenReadWrite);
-        if (options.writeOutAsWritten) stream_->WriteOutAsWritten();
+        stream_ = std::make_unique<TFileStream>(fd, shownPath_);
     } catch (...) {
-        ::unlink(tempPath_.c_str());
+        ::close(fd);
         throw;
     }
+    if (options.writeOutAsWritten) stream_->WriteOutAsWritten();
 }
 
 TAtomicFileWriter::~TAtomicFileWriter() {
     // Runs while the error of a failed write unwinds: its errno stays for the caller to read.
     const int error = errno;
     stream_.reset();
-    if (!committed_ && !tempPath_.empty()) ::unlink(tempPath_.c_str());
     errno = error;
 }
 
-int64_t TAtomicFileWriter::NamedStream::Read(void* buffer, int64_t count) {
-    return owner_.stream_->Read(buffer, count);
+void TAtomicFileWriter::flush(bool durable) {
+    if (!durable || flushed_) return;
+    stream_->Flush();
+    flushed_ = true;
 }
 
-int64_t TAtomicFileWriter::NamedStream::Write(const void* buffer, int64_t count) {
-    try {
-        return owner_.stream_->Write(buffer, count);
-    } catch (const EWriteError& e) {
-        throw renamed(e, owner_.tempPath_, owner_.shownPath_);
-    }
-}
-
-int64_t TAtomicFileWriter::NamedStream::Seek(int64_t offset, TSeekOrigin origin) {
-    return owner_.stream_->Seek(offset, origin);
+void TAtomicFileWriter::committed(const std::string& name, bool durable) {
+    stream_.reset();
+    committed_ = true;
+    if (durable) syncFolderOf(name);
 }
 
 void TAtomicFileWriter::Commit(bool durable) {
-    if (durable) {
-        try {
-            stream_->Flush();
-        } catch (const EWriteError& e) {
-            throw renamed(e, tempPath_, shownPath_);
-        }
-    }
-    stream_.reset();
-    committed_ = tempPath_.empty();
     if (committed_) return;
-    const int replaced = holdLargeFile(path_);
-    if (::rename(tempPath_.c_str(), path_.c_str()) != 0) {
-        const int error = errno;
-        if (replaced >= 0) ::close(replaced);
-        throw EWriteError(FileErrorText(TFileAction::Write, shownPath_, error), error);
+    if (keepExisting_) {
+        if (!CommitAsNew(path_, durable)) raiseCreate(shownPath_, EEXIST);
+        return;
     }
-    committed_ = true;
-    if (durable) syncFolderOf(path_);
+    flush(durable);
+    if (temp_.Descriptor() < 0) {  // written in place
+        stream_.reset();
+        committed_ = true;
+        return;
+    }
+    const int replaced = holdLargeFile(path_);
+    if (const int error = temp_.ReplaceName(path_)) {
+        if (replaced >= 0) ::close(replaced);
+        raiseWrite(shownPath_, error);
+    }
+    committed(path_, durable);
     closeAfterwards(replaced);
+}
+
+bool TAtomicFileWriter::CommitAsNew(const std::string& name, bool durable) {
+    // A file rewritten in place has no other content to give a name.
+    if (temp_.Descriptor() < 0) raiseWrite(name, EEXIST);
+    flush(durable);
+    const int error = temp_.TakeName(name);
+    if (error == EEXIST) return false;
+    if (error != 0) raiseWrite(name, error);
+    committed(name, durable);
+    return true;
 }

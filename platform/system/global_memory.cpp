@@ -14,6 +14,7 @@
 
 #include "platform/system/page_spill.h"
 #include "platform/system/velorin_system.h"
+#include "platform/system/windows.h"
 
 namespace {
 
@@ -223,6 +224,12 @@ uintptr_t key(HGLOBAL h) {
 
 }  // namespace
 
+std::size_t GlobalBlocksAlive() {
+    HandleTable& t = table();
+    std::lock_guard lock(t.mutex);
+    return t.blocks.size();
+}
+
 extern "C" {
 
 HGLOBAL GlobalAlloc(uint32_t flags, size_t bytes) {
@@ -288,6 +295,39 @@ HGLOBAL GlobalFree(HGLOBAL h) {
         t.blocks.erase(it);
     }
     releaseBlock(block);
+    return nullptr;
+}
+
+HGLOBAL VelorinTakeGlobal(HGLOBAL h) {
+    HandleTable& t = table();
+    size_t size = 0;
+    {
+        std::lock_guard lock(t.mutex);
+        auto it = t.blocks.find(key(h));
+        if (it == t.blocks.end()) return nullptr;
+        if (it->second.locks == 0) {
+            const uintptr_t serial = t.nextSerial;
+            t.nextSerial += 2;
+            Block block = it->second;
+            t.blocks.erase(it);
+            t.blocks.emplace(serial, block);
+            return reinterpret_cast<HGLOBAL>(serial);
+        }
+        size = it->second.size;
+    }
+    // Allocated outside the table's lock: a big block may need a file of its own.
+    HGLOBAL copy = GlobalAlloc(GMEM_FIXED, size);
+    if (!copy) return nullptr;
+    {
+        std::lock_guard lock(t.mutex);
+        auto from = t.blocks.find(key(h));
+        auto to = t.blocks.find(key(copy));
+        if (from != t.blocks.end() && from->second.size == size && to != t.blocks.end()) {
+            std::memcpy(to->second.data, from->second.data, size);
+            return copy;
+        }
+    }
+    GlobalFree(copy);  // the block went while the copy was being made
     return nullptr;
 }
 

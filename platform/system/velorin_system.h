@@ -18,6 +18,11 @@ void   *GlobalLock(HGLOBAL h);     /* NULL for a freed, unknown or null handle *
 int     GlobalUnlock(HGLOBAL h);
 HGLOBAL GlobalFree(HGLOBAL h);     /* NULL on success */
 size_t  GlobalSize(HGLOBAL h);     /* 0 for a freed or unknown handle */
+/* The block of h under a new handle, for a program taking a block another party handed it: h
+   names nothing afterwards, so a later GlobalFree(h) by that party frees nothing of the new
+   owner's. A block still locked is copied instead (its holder may write through its pointer)
+   and stays with h. NULL when h names no block or the copy cannot be made. */
+HGLOBAL VelorinTakeGlobal(HGLOBAL h);
 /* Blocks of 8 MB and more (pages) stay in memory while those alive together fit this many
    bytes; further ones are backed by unnamed files in $XDG_CACHE_HOME/velorin/pages (else
    ~/.cache/velorin/pages), which the kernel writes out and drops after their last unlock.

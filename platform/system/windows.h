@@ -1,5 +1,6 @@
 #pragma once
 // The C++ side of the system library: the window-handle registry and the Windows directory.
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -37,6 +38,9 @@ public:
 private:
     HWND handle_;
 };
+
+// Global memory blocks not freed yet, for tests that check every page was.
+std::size_t GlobalBlocksAlive();
 
 // $WINDIR when set, otherwise the folder "windows" beside this library, where the build puts
 // TWAIN_32.DLL. No trailing delimiter.

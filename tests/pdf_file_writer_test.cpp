@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -21,8 +22,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// In the test's own scratch folder, so runs from several build trees never meet.
 fs::path scratch(const std::string& name) {
-    const fs::path dir = fs::temp_directory_path() / "velorin_pdf_save_ahead_test" / name;
+    const char* root = std::getenv("VELORIN_TEST_TMP");
+    const fs::path dir =
+        (root ? fs::path(root) : fs::temp_directory_path() / "velorin_pdf_file_writer_test") / name;
     fs::remove_all(dir);
     fs::create_directories(dir);
     return dir;
@@ -75,24 +79,24 @@ void addPage(TPdfDocument& doc, TBitmap& bitmap, int quality) {
     doc.Canvas()->DrawXObject(0, 0, page->PageWidth(), page->PageHeight(), name);
 }
 
-// The pages of the seeds saved ahead for `expected` pages, as the PDF window's save does.
-bool saveAhead(TPdfDocument& doc, const std::vector<int>& seeds, int expected,
-               const std::string& path, int quality = 85, bool noise = false,
-               bool fileMade = true) {
+// The pages of the seeds written as they come, for `expected` pages, as the PDF window's save does.
+bool saveAsPagesCome(TPdfDocument& doc, const std::vector<int>& seeds, int expected,
+                     const std::string& path, int quality = 85, bool noise = false,
+                     bool fileMade = true) {
     startDocument(doc);
     for (std::size_t i = 0; i < seeds.size(); ++i) {
         TBitmap bitmap;
         fillPage(bitmap, seeds[i], noise ? 100 : 16, noise);
         addPage(doc, bitmap, quality);
         if (i == 0)
-            EXPECT_EQ(doc.SaveToFileAheadBegin(path, expected), fileMade);
+            EXPECT_EQ(doc.FileWriter().BeginAsPagesCome(path, expected), fileMade);
         else
-            doc.SaveToFileAheadPage();
+            doc.FileWriter().PageCame();
     }
-    return doc.SaveToFileAheadEnd();
+    return doc.FileWriter().EndAsPagesCome();
 }
 
-class PdfSaveAhead : public ::testing::Test {
+class PdfAsPagesCome : public ::testing::Test {
 protected:
     void SetUp() override { GdiplusStartupLayer(); }
     void TearDown() override { GdiplusShutdownLayer(); }
@@ -100,7 +104,7 @@ protected:
 
 }  // namespace
 
-TEST_F(PdfSaveAhead, WritesTheBytesOfSaveToFileWhetherTheHeadFitsOrNot) {
+TEST_F(PdfAsPagesCome, WritesTheBytesOfSaveToFileWhetherTheHeadFitsOrNot) {
     std::vector<int> forty;
     for (int i = 1; i <= 40; ++i) forty.push_back(i);
     struct Case {
@@ -129,14 +133,14 @@ TEST_F(PdfSaveAhead, WritesTheBytesOfSaveToFileWhetherTheHeadFitsOrNot) {
         }
         ASSERT_TRUE(plain.SaveToFile((dir / "plain.pdf").string())) << plain.LastSaveError();
 
-        TPdfDocument ahead;
-        ASSERT_TRUE(saveAhead(ahead, c.seeds, c.expected, (dir / "ahead.pdf").string()))
-            << ahead.LastSaveError();
-        const std::string written = readFile(dir / "ahead.pdf");
+        TPdfDocument coming;
+        ASSERT_TRUE(saveAsPagesCome(coming, c.seeds, c.expected, (dir / "coming.pdf").string()))
+            << coming.LastSaveError();
+        const std::string written = readFile(dir / "coming.pdf");
         EXPECT_TRUE(withoutModDate(written) == withoutModDate(readFile(dir / "plain.pdf")));
-        EXPECT_EQ(namesIn(dir), (std::set<std::string>{"ahead.pdf", "plain.pdf"}));
+        EXPECT_EQ(namesIn(dir), (std::set<std::string>{"coming.pdf", "plain.pdf"}));
 
-        const std::string check = dir / "ahead.pdf";
+        const std::string check = dir / "coming.pdf";
         FILE* qpdf = popen(("qpdf --check '" + check + "' 2>&1").c_str(), "r");
         ASSERT_NE(qpdf, nullptr);
         std::string report;
@@ -148,7 +152,7 @@ TEST_F(PdfSaveAhead, WritesTheBytesOfSaveToFileWhetherTheHeadFitsOrNot) {
 
 // A write that fails part way (here the process's file size limit) ends the save with the
 // reason; the earlier file of the name stays and no other file is left.
-TEST_F(PdfSaveAhead, AWriteFailingPartWayKeepsTheEarlierFileAndLeavesNothingElse) {
+TEST_F(PdfAsPagesCome, AWriteFailingPartWayKeepsTheEarlierFileAndLeavesNothingElse) {
     const fs::path dir = scratch("failure");
     const std::string path = (dir / "doc.pdf").string();
     std::ofstream(path, std::ios::binary) << "earlier document";
@@ -160,7 +164,7 @@ TEST_F(PdfSaveAhead, AWriteFailingPartWayKeepsTheEarlierFileAndLeavesNothingElse
     const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     TPdfDocument doc;
-    const bool saved = saveAhead(doc, {1, 2, 3, 4, 5, 6}, 6, path, 100, /*noise=*/true);
+    const bool saved = saveAsPagesCome(doc, {1, 2, 3, 4, 5, 6}, 6, path, 100, /*noise=*/true);
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldHandler);
 
@@ -175,18 +179,18 @@ TEST_F(PdfSaveAhead, AWriteFailingPartWayKeepsTheEarlierFileAndLeavesNothingElse
 
 // Where the file cannot be made when the first page is in, the end saves as SaveToFile does
 // and reports what SaveToFile reports.
-TEST_F(PdfSaveAhead, AFileThatCannotBeMadeIsReportedAsSaveToFileReportsIt) {
+TEST_F(PdfAsPagesCome, AFileThatCannotBeMadeIsReportedAsSaveToFileReportsIt) {
     const fs::path dir = scratch("no-folder");
     const std::string path = (dir / "missing" / "doc.pdf").string();
-    TPdfDocument ahead;
-    EXPECT_FALSE(saveAhead(ahead, {1, 2}, 2, path, 85, false, /*fileMade=*/false));
+    TPdfDocument coming;
+    EXPECT_FALSE(saveAsPagesCome(coming, {1, 2}, 2, path, 85, false, /*fileMade=*/false));
     TPdfDocument plain;
     startDocument(plain);
     TBitmap bitmap;
     fillPage(bitmap, 1);
     addPage(plain, bitmap, 85);
     EXPECT_FALSE(plain.SaveToFile(path));
-    EXPECT_EQ(ahead.LastSaveError(), plain.LastSaveError());
-    EXPECT_EQ(ahead.LastSaveErrno(), plain.LastSaveErrno());
+    EXPECT_EQ(coming.LastSaveError(), plain.LastSaveError());
+    EXPECT_EQ(coming.LastSaveErrno(), plain.LastSaveErrno());
     EXPECT_EQ(namesIn(dir), std::set<std::string>{});
 }

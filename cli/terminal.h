@@ -1,0 +1,11 @@
+#pragma once
+// What velorin-scan writes to the terminal. Names and texts in it come from outside (file names,
+// --out and --source, scanner names and messages): their control characters are written as
+// visible escapes, as the windows show them, so that none can break a line, move the cursor or
+// recolour the screen.
+#include <string_view>
+
+// "velorin-scan: <text>" on standard error, the text on one line.
+void SayLine(std::string_view text);
+// The same for each line of a text of several (a message box's), each line escaped.
+void SayLines(std::string_view text);
