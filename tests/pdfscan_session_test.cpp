@@ -73,6 +73,29 @@ std::vector<std::string> LeaveEndedSession(const std::string& folder, int pages,
     return paths;
 }
 
+// Runs this test program's child test `test` with variable set to value, and waits until it
+// has written the file ready; false when it never did.
+bool StartChild(QProcess& child, const char* variable, const std::string& value, const char* test,
+                const std::string& ready) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(variable, QString::fromStdString(value));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QString::fromStdString(ExecutableFilePath()),
+                {QStringLiteral("--gtest_filter=PdfSession.") + test});
+    if (!child.waitForStarted(10000)) return false;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!fs::exists(ready) && std::chrono::steady_clock::now() < until &&
+           child.state() == QProcess::Running)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return fs::exists(ready);
+}
+
+// Never 0: that would signal the whole process group, the test runner included.
+void Signal(QProcess& child, int signal) {
+    if (const pid_t pid = pid_t(child.processId()); pid > 0) ::kill(pid, signal);
+}
+
 class PdfSession : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -290,19 +313,10 @@ TEST_F(PdfSession, PagesOfAnEndedProgramAreOfferedAndSavedInTheirOrder) {
         for (const auto& entry : fs::directory_iterator(cache)) fs::remove(entry);
         fs::remove(scratch + "ready");
         QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("VELORIN_SESSION_CHILD", QString::fromStdString(cache));
-        child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::ForwardedChannels);
-        child.start(QString::fromStdString(ExecutableFilePath()),
-                    {"--gtest_filter=PdfSession.ChildScansAndWaits"});
-        ASSERT_TRUE(child.waitForStarted(10000));
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!fs::exists(scratch + "ready") && std::chrono::steady_clock::now() < until &&
-               child.state() == QProcess::Running)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        ASSERT_TRUE(fs::exists(scratch + "ready")) << "the child did not get ready";
-        ::kill(pid_t(child.processId()), signal);
+        ASSERT_TRUE(StartChild(child, "VELORIN_SESSION_CHILD", cache, "ChildScansAndWaits",
+                               scratch + "ready"))
+            << "the child did not get ready";
+        Signal(child, signal);
         ASSERT_TRUE(child.waitForFinished(20000));
         EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
 
@@ -531,22 +545,14 @@ TEST_F(PdfSession, ChildRemovesSavedPagesWhenTold) {
 // offers: the record said first that its pages were going, and the start finishes the removal.
 TEST_F(PdfSession, AWindowKilledWhileRemovingSavedPagesLeavesNothingToOffer) {
     QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("VELORIN_REMOVING_CHILD", QString::fromStdString(cache));
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::ForwardedChannels);
-    child.start(QString::fromStdString(ExecutableFilePath()),
-                {"--gtest_filter=PdfSession.ChildRemovesSavedPagesWhenTold"});
-    ASSERT_TRUE(child.waitForStarted(10000));
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!fs::exists(scratch + "ready") && std::chrono::steady_clock::now() < until &&
-           child.state() == QProcess::Running)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ASSERT_TRUE(fs::exists(scratch + "ready")) << "the child did not get ready";
+    ASSERT_TRUE(StartChild(child, "VELORIN_REMOVING_CHILD", cache, "ChildRemovesSavedPagesWhenTold",
+                           scratch + "ready"))
+        << "the child did not get ready";
     std::ofstream(scratch + "go") << "go";
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (fs::exists(cache + "1.bmp") && std::chrono::steady_clock::now() < until)
         std::this_thread::yield();
-    if (const pid_t pid = pid_t(child.processId()); pid > 0) ::kill(pid, SIGKILL);
+    Signal(child, SIGKILL);
     ASSERT_TRUE(child.waitForFinished(20000));
     ASSERT_GT(PagesIn(cache), 0) << "killed too late: every page was gone already";
 
