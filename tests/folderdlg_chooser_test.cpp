@@ -23,10 +23,10 @@
 #include "platform/streams/files.h"
 #include "platform/ui/application.h"
 #include "platform/ui/dialogs.h"
-#include "platform/ui/known_folders.h"
 #include "platform/ui/shell_combo_box.h"
 #include "platform/ui/shell_folder.h"
 #include "platform/ui/shell_list_view.h"
+#include "platform/ui/known_folders.h"
 #include "platform/ui/speed_button.h"
 
 namespace {
@@ -526,10 +526,10 @@ TEST_F(Chooser, DatesFollowTheRussianLocale) {
     const QModelIndex root = form->LV->CurrentView()->rootIndex();
     const QModelIndex date = model->index(0, 3, root);
     const QString shown = date.data(Qt::DisplayRole).toString();
-    const QDateTime modified =
-        QFileInfo(desktop + "/" + model->index(0, 0, root).data().toString()).lastModified();
-    EXPECT_EQ(shown,
-              QLocale(QLocale::Russian, QLocale::Russia).toString(modified, QLocale::ShortFormat));
+    const QDateTime modified = QFileInfo(desktop + "/" + model->index(0, 0, root).data().toString())
+                                   .lastModified();
+    EXPECT_EQ(shown, QLocale(QLocale::Russian, QLocale::Russia)
+                         .toString(modified, QLocale::ShortFormat));
     EXPECT_TRUE(shown.contains('.')) << shown.toStdString();  // 22.12.2026 10:58
     QLocale::setDefault(before);
 }

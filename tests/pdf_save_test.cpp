@@ -409,8 +409,7 @@ TEST_F(PdfSave, AFailedSaveKeepsTheEarlierFileAndLeavesNothingElse) {
 
         EXPECT_FALSE(saved);
         EXPECT_EQ(doc.LastSaveErrno(), c.error);
-        EXPECT_NE(doc.LastSaveError().find("Не удалось записать файл «" + path + "»"),
-                  std::string::npos)
+        EXPECT_NE(doc.LastSaveError().find("Не удалось записать файл «" + path + "»"), std::string::npos)
             << doc.LastSaveError();
         EXPECT_EQ(readFile(path), "earlier document");
         EXPECT_EQ(namesIn(dir), std::set<std::string>{"doc.pdf"});

@@ -78,7 +78,7 @@ TEST(TSpinEdit, TypedNumbersAreClampedWhenTheBoxIsLeft) {
         int expected;
     };
     const Case cases[] = {
-        {10, 100, "150", 100},  {5, 100, "3", 5},   {10, 100, "55", 55},
+        {10, 100, "150", 100}, {5, 100, "3", 5},     {10, 100, "55", 55},
         {0, 0, "12345", 12345}, {0, 0, "-20", -20}, {10, 100, "99999999999", 100},
     };
     for (const bool byEnter : {false, true}) {
