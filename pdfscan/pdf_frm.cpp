@@ -282,7 +282,8 @@ void TPdfFrm::KeepPagesForNextStart() {
 
 void TPdfFrm::FormDestroy() {
     if (keepPages_) {
-        recordPages();  // the record's destruction keeps it, and its lock goes
+        // The record's destruction keeps it, and its lock goes.
+        if (PageCount() > 0) recordPages();
     } else {
         const TCacheFolderLock changing(cacheFolder_, TCacheFolderLock::TKind::Shared);
         if (record_)
