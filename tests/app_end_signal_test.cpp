@@ -66,10 +66,10 @@ int PagesIn(const std::set<std::string>& names) {
 }
 
 int PdfPages(const std::string& pdf) {
-    const std::string out = pdf + ".pages";
-    if (std::system(("qpdf --show-npages '" + pdf + "' > '" + out + "' 2>/dev/null").c_str()) != 0)
-        return -1;
-    return std::atoi(ReadFile(out).c_str());
+    QProcess qpdf;
+    qpdf.start("qpdf", {"--show-npages", QString::fromStdString(pdf)});
+    if (!qpdf.waitForFinished(30000) || qpdf.exitCode() != 0) return -1;
+    return QString::fromUtf8(qpdf.readAllStandardOutput()).trimmed().toInt();
 }
 
 // A batch with the scanner's window hidden, one started from the scanner's own window, a save.
@@ -284,6 +284,19 @@ TEST_F(EndSignal, ASaveCompletesOrKeepsEveryPage) {
         } else {
             EXPECT_EQ(offered, kSavedPages);
         }
+        // Beside the PDF only the run's own files, the settings stored unless killed; a killed
+        // save's temporary file, where the file system gives it a name, is the next save's to
+        // remove.
+        std::set<std::string> beside = FilesIn(scratch);
+        std::set<std::string> expected = {"cash", "config", "sane.d", "saving"};
+        if (signal != SIGKILL) expected.insert("velorin.ini");
+        if (fs::exists(pdf)) expected.insert("doc.pdf");
+        if (signal == SIGKILL) {
+            std::erase_if(beside, [](const std::string& name) {
+                return name == "velorin.ini" || name.starts_with("doc.pdf.~");
+            });
+        }
+        EXPECT_EQ(beside, expected);
         for (TAbandonedPages& session : found.sessions) RemoveAbandonedRecord(session, true);
         EXPECT_TRUE(FilesIn(cache).empty());
     }
