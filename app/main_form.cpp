@@ -480,26 +480,28 @@ void TForm1::clearSavedPagesNote() {
     Label6->setEnabled(false);
 }
 
+std::optional<std::string> TForm1::autoSaveFolder() {
+    if (!RunAutoSaveChecks()) return std::nullopt;
+    if (!cb->Text().endsWith(QLatin1Char(PathDelim))) {
+        cb->SetText(cb->Text() + QLatin1Char(PathDelim));
+    }
+    return cb->Text().toStdString();
+}
+
+PageSaveOptions TForm1::pageSaveOptions(int dpiX, int dpiY) const {
+    PageSaveOptions options = PageSaveOptionsFrom(ControlsState());
+    options.scanDpiX = dpiX;
+    options.scanDpiY = dpiY;
+    return options;
+}
+
 void TForm1::SavePage() {
     std::string path;
     std::optional<TAutomaticName> automatic;
     if (cbAutoSave->isChecked()) {
-        // The checks passed when the scan began: a folder that fails them now has gone.
-        if (FSaveQueue && FolderGone(cb->Text().toStdString())) {
-            if (!FFolderGone)
-                ShowMessageBox(this, qs(FolderGoneMessage(cb->Text().toStdString())), QString(),
-                               TMsgIcon::Error);
-            FFolderGone = true;
-            return;
-        }
-        if (!RunAutoSaveChecks()) return;
-        if (!cb->Text().endsWith(QLatin1Char(PathDelim))) {
-            cb->SetText(cb->Text() + QLatin1Char(PathDelim));
-        }
-        const std::string folder = cb->Text().toStdString();
-        const std::string base = Edit2->text().toStdString();
-        automatic = FSaveQueue ? FSaveQueue->NextAutomaticName(folder, base)
-                               : NextAutomaticName(folder, base);
+        const std::optional<std::string> folder = autoSaveFolder();
+        if (!folder) return;
+        automatic = NextAutomaticName(*folder, Edit2->text().toStdString());
         path = automatic->path;
     } else {
         // In the folder of the last saved page, else the user's pictures: never wherever the
@@ -513,16 +515,11 @@ void TForm1::SavePage() {
         path = chosen->toStdString();
     }
     try {
-        PageSaveOptions options = PageSaveOptionsFrom(ControlsState());
-        options.scanDpiX = FPageDpiX;
-        options.scanDpiY = FPageDpiY;
-        if (FSaveQueue && automatic) {
-            FSaveQueue->Save(*PageBitmap, options, *automatic, FPageNumber);
-        } else if (automatic) {
-            savePageAsJpeg(*PageBitmap, options, *automatic);
+        if (automatic) {
+            savePageAsJpeg(*PageBitmap, pageSaveOptions(FPageDpiX, FPageDpiY), *automatic);
             path = automatic->path;
         } else {
-            savePageAsJpeg(*PageBitmap, options, path);
+            savePageAsJpeg(*PageBitmap, pageSaveOptions(FPageDpiX, FPageDpiY), path);
         }
         FLastSavedFolder = ExtractFilePath(path);
         FSavedPages.push_back(path);
@@ -530,6 +527,30 @@ void TForm1::SavePage() {
         // This page only: the scan goes on with the next one.
         ShowMessageBox(this, qs(error.what()), qs(InvalidPageSizeCaption));
     }
+}
+
+TPageVerdict TForm1::SaveArrivingPage(TAcquiredPage& page, TPageSaveQueue& queue) {
+    // The checks passed when the scan began: a folder that fails them now has gone, and every
+    // page from here on is named unsaved after one message.
+    if (FolderGone(cb->Text().toStdString())) {
+        if (!FFolderGone)
+            ShowMessageBox(this, qs(FolderGoneMessage(cb->Text().toStdString())), QString(),
+                           TMsgIcon::Error);
+        FFolderGone = true;
+        page.SetNotKeptReason(FolderGoneReason);
+        return TPageVerdict::Skipped;
+    }
+    // The checks and the messages come page by page, in order, as SavePage's do.
+    const std::optional<std::string> folder = autoSaveFolder();
+    if (!folder) return TPageVerdict::Kept;
+    try {
+        queue.Save(page, pageSaveOptions(page.DpiX(), page.DpiY()), *folder,
+                   Edit2->text().toStdString());
+        FLastSavedFolder = *folder;
+    } catch (const EInvalidPageSize& error) {
+        ShowMessageBox(this, qs(error.what()), qs(InvalidPageSizeCaption));
+    }
+    return TPageVerdict::Kept;
 }
 
 void TForm1::Button1Click(QObject*) {
@@ -542,67 +563,52 @@ void TForm1::CheckBox4Click(QObject* sender) {
 }
 
 void TForm1::Button2Click(QObject*) {
-    if (cbAutoSave->isChecked() && !RunAutoSaveChecks()) return;
-    // Every page the scanner delivered is saved, however the scan ended; SavePage tells the
-    // operator about a page it cannot save.
-    // With automatic names the pages are encoded and written on the pool while the next ones
-    // are painted; names and messages still come page by page, in order, and a page that could
-    // not be written is reported as if it had failed at its turn.
-    std::optional<TPageSaveQueue> queue;
-    if (cbAutoSave->isChecked()) queue.emplace(TWorkPool::Shared());
-    FSaveQueue = queue ? &*queue : nullptr;
-    struct TQueueDone {
-        TPageSaveQueue*& queue;
-        ~TQueueDone() { queue = nullptr; }
-    } queueDone{FSaveQueue};
-    FFolderGone = false;
-    TAcquisitionOutcome outcome = AcquirePages(Handle(), 0, [this](TAcquiredPage& page) {
-        // A fresh bitmap for each page while the previous one may still be being saved.
-        if (FSaveQueue) PageBitmap = std::make_unique<TBitmap>();
-        FPageNumber = page.Number();
-        page.PaintInto(*PageBitmap);
-        FPageDpiX = page.DpiX();
-        FPageDpiY = page.DpiY();
-        SavePage();
-        if (FFolderGone) {
-            page.SetNotKeptReason(FolderGoneReason);
-            return TPageVerdict::Skipped;
-        }
-        return TPageVerdict::Kept;
-    });
-    if (queue) {
-        std::vector<TRenamedPageSave> renamed;
-        reportFailedSaves(queue->Finish(&renamed), outcome);
-        // One pass: a page may have been written under the name handed out later to another.
-        for (std::string& path : FSavedPages) {
-            for (const TRenamedPageSave& page : renamed) {
-                if (path != page.chosen) continue;
-                path = page.written;
-                break;
-            }
-        }
+    if (!cbAutoSave->isChecked()) {
+        // Every page the scanner delivered is saved, however the scan ended, each through its
+        // own save dialog in page order once the scanner is done; SavePage tells the operator
+        // about a page it cannot save.
+        const TAcquisitionOutcome outcome = AcquirePages(Handle(), 0, [this](TAcquiredPage& page) {
+            page.PaintInto(*PageBitmap);
+            FPageDpiX = page.DpiX();
+            FPageDpiY = page.DpiY();
+            SavePage();
+            return TPageVerdict::Kept;
+        });
+        ShowAcquisitionProblems(this, outcome);
+        return;
     }
+    if (!RunAutoSaveChecks()) return;
+    // With automatic names each page goes, as it arrives, to a worker that makes it into a file;
+    // the files are written in page order while the scanner goes on. A page that could not be
+    // written is reported after the scan, as if it had failed at its turn.
+    TPageSaveQueue queue(TWorkPool::Shared());
+    FFolderGone = false;
+    TAcquisitionOutcome outcome = AcquirePagesAsTheyArrive(
+        Handle(), 0, [this, &queue](TAcquiredPage& page) { return SaveArrivingPage(page, queue); });
+    reportSavedPages(queue.Finish(), outcome);
     ShowAcquisitionProblems(this, outcome);
 }
 
-void TForm1::reportFailedSaves(const std::vector<TFailedPageSave>& failures,
-                               TAcquisitionOutcome& outcome) {
-    if (failures.empty()) return;
-    // As a page whose saving raised: the first failure's text in the report box, every failed
-    // page in the summary, and only the files written in the note. A folder gone is said in
+void TForm1::reportSavedPages(const std::vector<TSavedPage>& pages, TAcquisitionOutcome& outcome) {
+    // As a page whose saving raised: the first failure's text in the report box, every page not
+    // saved in the summary, and only the files written in the note. A folder gone is said in
     // the words a check that found it gone uses.
-    const std::string folder = ExtractFilePath(failures.front().path);
-    if (FolderGone(folder)) {
-        if (!FFolderGone)
-            ShowMessageBox(this, qs(FolderGoneMessage(folder)), QString(), TMsgIcon::Error);
-        FFolderGone = true;
-    } else {
-        TWAIN_ReportException(failures.front().message.c_str());
-    }
-    for (const TFailedPageSave& failure : failures) {
-        NoteLostAfterKeeping(outcome, failure.pageNumber, TPageTrouble::Error);
-        FSavedPages.erase(std::remove(FSavedPages.begin(), FSavedPages.end(), failure.path),
-                          FSavedPages.end());
+    bool reported = false;
+    for (const TSavedPage& page : pages) {
+        if (page.result == TSavedPage::TResult::Written) FSavedPages.push_back(page.path);
+        const std::optional<TPageTrouble> trouble = TroubleOf(page);
+        if (!trouble) continue;
+        if (*trouble == TPageTrouble::Error && !reported) {
+            if (!FolderGone(page.folder)) {
+                TWAIN_ReportException(page.message.c_str());
+            } else if (!FFolderGone) {
+                ShowMessageBox(this, qs(FolderGoneMessage(page.folder)), QString(),
+                               TMsgIcon::Error);
+                FFolderGone = true;
+            }
+            reported = true;
+        }
+        NoteLostAfterKeeping(outcome, page.pageNumber, *trouble);
     }
 }
 

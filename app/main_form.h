@@ -3,6 +3,7 @@
 // settings file at start and stores them when it closes, and launches everything else.
 #include <QWidget>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -121,7 +122,15 @@ private:
     void cbKeyPress(QChar& key);  // a key typed into the folder field
 
     void ApplyAutoSaveState();
+    // Saves the page held in PageBitmap, under the next automatic name or the one the save
+    // dialog gives.
     void SavePage();
+    // During a scan with automatic names: the page as it arrives, to the queue's workers.
+    TPageVerdict SaveArrivingPage(TAcquiredPage& page, TPageSaveQueue& queue);
+    // The auto-save checks, and the folder completed with its delimiter in its field; nothing
+    // when a check failed (its message shown).
+    std::optional<std::string> autoSaveFolder();
+    PageSaveOptions pageSaveOptions(int dpiX, int dpiY) const;
     bool IsValidFileName() const;
     // Shows the first failing check's message; true when all pass.
     bool RunAutoSaveChecks();
@@ -132,17 +141,13 @@ private:
     // The credit label says what the last scan saved until the operator's next action.
     void showSavedPagesNote();
     void clearSavedPagesNote();
-    // Pages the save queue could not write go into the scan's report.
-    void reportFailedSaves(const std::vector<TFailedPageSave>& failures,
-                           TAcquisitionOutcome& outcome);
+    // The files the save queue wrote go into the note, the pages it could not save into the
+    // scan's report.
+    void reportSavedPages(const std::vector<TSavedPage>& pages, TAcquisitionOutcome& outcome);
 
     TForm1Files FFiles;
     std::unique_ptr<TWindowHandle> FHandle;
     std::unique_ptr<TBitmap> PageBitmap;
-    // While a scan's pages are saved automatically: they are encoded and written on the pool of
-    // workers; the number of the page being saved names it in the report of a failed write.
-    TPageSaveQueue* FSaveQueue = nullptr;
-    int FPageNumber = 0;
     // The folder of the running scan has gone: said once, and each page after it named unsaved.
     bool FFolderGone = false;
     int FPageDpiX = 0, FPageDpiY = 0;        // the resolution PageBitmap was scanned at

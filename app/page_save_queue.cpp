@@ -1,54 +1,77 @@
 #include "app/page_save_queue.h"
 
-#include <functional>
+#include <new>
 
 #include "app/file_naming.h"
 #include "app/page_saver.h"
 #include "platform/gdi/bitmap.h"
 #include "platform/threads/work_pool.h"
+#include "twain/plain_dib_rows.h"
+#include "twain/twain.h"
 
 struct TPageSaveQueue::Job {
-    std::unique_ptr<TBitmap> page = std::make_unique<TBitmap>();
-    PageSaveOptions options;
-    std::string chosen;   // the name handed out
-    TAutomaticName name;  // the name written, once written
     int pageNumber = 0;
-    bool finished = false;  // under the queue's mutex
-    bool failed = false;
-    std::string message;
+    HGLOBAL dib = nullptr;
+    std::size_t rawBytes = 0;
+    PageSaveOptions options;
+    std::string baseName;
+    bool made = false;  // under the queue's mutex: the page is a file in memory, or failed
+    TSavedPage saved;
+    TEncodedPageFile file;
+
+    ~Job() { FreeDib(); }
+    void FreeDib() {
+        TWAIN_FreeDib(dib);
+        dib = nullptr;
+    }
 };
 
-TPageSaveQueue::TPageSaveQueue(TWorkPool& pool)
-    : pool_(pool), limit_(std::size_t(pool.Workers()) + 1) {}
+std::optional<TPageTrouble> TroubleOf(const TSavedPage& page) {
+    switch (page.result) {
+        case TSavedPage::TResult::WriteFailed:
+            return TPageTrouble::Error;
+        case TSavedPage::TResult::TooLarge:
+            return TPageTrouble::TooLarge;
+        case TSavedPage::TResult::Written:
+        case TSavedPage::TResult::NotWritten:
+            break;
+    }
+    return std::nullopt;
+}
+
+TPageSaveQueue::TPageSaveQueue(TWorkPool& pool) : pool_(pool), workers_(pool.Workers()) {}
 
 TPageSaveQueue::~TPageSaveQueue() {
     std::unique_lock lock(mutex_);
-    done_.wait(lock, [this] { return running_ == 0; });
+    changed_.wait(lock, [this] { return allDone(); });
 }
 
-TAutomaticName TPageSaveQueue::NextAutomaticName(const std::string& folder,
-                                                 const std::string& baseName) {
+bool TPageSaveQueue::allDone() const {
+    return unwritten_.empty() && !writing_;
+}
+
+bool TPageSaveQueue::roomFor(std::size_t rawBytes) const {
+    // Pages made and waiting for an earlier one hold only their files' bytes, but no more than
+    // two for each worker wait.
+    if (running_ >= workers_ || unwritten_.size() >= 2 * std::size_t(workers_ + 1)) return false;
+    return running_ < 2 || rawRunning_ + rawBytes <= RawBudget;
+}
+
+bool TPageSaveQueue::Stopped() {
     std::lock_guard lock(mutex_);
-    return ::NextAutomaticName(
-        folder, baseName, [this](const std::string& path) { return pending_.count(path) != 0; });
+    return stopped_;
 }
 
-void TPageSaveQueue::waitForRoom() {
-    std::unique_lock lock(mutex_);
-    done_.wait(lock, [this] { return std::size_t(running_) < limit_; });
-}
-
-void TPageSaveQueue::Save(const TBitmap& page, const PageSaveOptions& options,
-                          const TAutomaticName& name, int pageNumber) {
+void TPageSaveQueue::Save(TAcquiredPage& page, const PageSaveOptions& options,
+                          const std::string& folder, const std::string& baseName) {
     const ResizePlan plan = PlanResize(page.Width(), page.Height(), options);
     if (!plan.Valid()) throw EInvalidPageSize(plan.width, plan.height);
-    waitForRoom();
     auto job = std::make_shared<Job>();
-    job->page->Assign(page);
+    job->pageNumber = page.Number();
     job->options = options;
-    job->chosen = name.path;
-    job->name = name;
-    job->pageNumber = pageNumber;
+    job->saved.folder = folder;
+    job->baseName = baseName;
+    job->saved.pageNumber = page.Number();
     std::function<void()> work = [this, job] {
         int threads = 1;
         {
@@ -56,51 +79,118 @@ void TPageSaveQueue::Save(const TBitmap& page, const PageSaveOptions& options,
             std::lock_guard lock(mutex_);
             if (running_ == 1) threads = 0;
         }
-        try {
-            // Another program may take the name meanwhile; the next free one is not one handed
-            // out here either.
-            savePageAsJpeg(*job->page, job->options, job->name, threads,
-                           [this](const std::string& path) {
-                               std::lock_guard lock(mutex_);
-                               return pending_.count(path) != 0;
-                           });
-        } catch (const std::exception& error) {
-            job->failed = true;
-            job->message = error.what();
-        } catch (...) {
-            job->failed = true;
+        encode(*job, threads);
+        {
+            std::lock_guard lock(mutex_);
+            job->made = true;
+            --running_;
+            rawRunning_ -= job->rawBytes;
+            changed_.notify_all();
+            if (writing_) return;  // the worker writing goes on to this page when it is its turn
+            writing_ = true;
         }
-        job->page.reset();  // its pixels go now
-        std::lock_guard lock(mutex_);
-        job->finished = true;
-        pending_.erase(job->chosen);
-        --running_;
-        done_.notify_all();
+        writeInOrder();
     };
+    // From here the job frees the page, whatever happens.
+    job->dib = page.Take();
+    job->rawBytes = GlobalSize(job->dib);
     {
         std::lock_guard lock(mutex_);
-        jobs_.push_back(job);
-        try {
-            pending_.insert(name.path);
-        } catch (...) {
-            jobs_.pop_back();
-            throw;
-        }
+        unwritten_.push_back(job);
         ++running_;
+        rawRunning_ += job->rawBytes;
     }
     // Nothing below throws: a page counted as running always finishes.
     pool_.Post(std::move(work));
+    // The next page is taken from the scanner only when a worker can start on it.
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return roomFor(job->rawBytes); });
 }
 
-std::vector<TFailedPageSave> TPageSaveQueue::Finish(std::vector<TRenamedPageSave>* renamed) {
-    std::unique_lock lock(mutex_);
-    done_.wait(lock, [this] { return running_ == 0; });
-    std::vector<TFailedPageSave> failures;
-    for (const auto& job : jobs_) {
-        if (job->failed) failures.push_back({job->pageNumber, job->chosen, job->message});
-        if (!job->failed && renamed && job->name.path != job->chosen)
-            renamed->push_back({job->chosen, job->name.path});
+void TPageSaveQueue::encode(Job& job, int encoderThreads) {
+    using TResult = TSavedPage::TResult;
+    try {
+        {
+            const TPlainDibRows rows(job.dib);
+            if (rows.Plain() && !PlanResize(rows.Width(), rows.Height(), job.options).stretch) {
+                job.file = encodeRowsAsJpeg(rows.TopRow(), rows.Stride(), rows.Width(),
+                                            rows.Height(), job.options, encoderThreads);
+            }
+        }
+        if (job.file.jpeg.empty()) {
+            TBitmap page;
+            TAcquiredPage(job.pageNumber, job.dib).PaintInto(page);
+            job.FreeDib();
+            job.file = encodePageAsJpeg(page, job.options, encoderThreads);
+        }
+        job.FreeDib();
+        return;
+    } catch (const EPageTooLarge&) {
+        job.saved.result = TResult::TooLarge;
+    } catch (const std::bad_alloc&) {
+        job.saved.result = TResult::TooLarge;
+    } catch (const std::exception& error) {
+        job.saved.result = TResult::WriteFailed;
+        job.saved.message = error.what();
+    } catch (...) {
+        job.saved.result = TResult::WriteFailed;
     }
-    jobs_.clear();
-    return failures;
+    job.FreeDib();
+    job.file = {};
+}
+
+// Only one worker writes at a time, so stopped_ changes only between its writes.
+void TPageSaveQueue::write(Job& job) {
+    using TResult = TSavedPage::TResult;
+    TSavedPage& saved = job.saved;
+    if (saved.result == TResult::Written) {
+        if (stopped_) {
+            saved.result = TResult::NotWritten;
+        } else {
+            try {
+                // Written one after the other, the pages need no names held for them; another
+                // program's file made at the name meanwhile is left to it, and the page takes
+                // the next free one.
+                TAutomaticName name = NextAutomaticName(job.saved.folder, job.baseName);
+                saved.path = name.path;
+                writeJpegFile(name, job.file.jpeg);
+                saved.path = name.path;
+                saved.plan = job.file.plan;
+            } catch (const std::exception& error) {
+                saved.result = TResult::WriteFailed;
+                saved.message = error.what();
+            } catch (...) {
+                saved.result = TResult::WriteFailed;
+            }
+        }
+    }
+    job.file = {};
+}
+
+void TPageSaveQueue::writeInOrder() {
+    std::unique_lock lock(mutex_);
+    while (!unwritten_.empty() && unwritten_.front()->made) {
+        const std::shared_ptr<Job> job = unwritten_.front();
+        lock.unlock();
+        write(*job);
+        if (pageDone_) pageDone_(job->saved);
+        lock.lock();
+        if (job->saved.result == TSavedPage::TResult::WriteFailed && stopAtFailure_)
+            stopped_ = true;
+        try {
+            done_.push_back(job->saved);
+        } catch (...) {
+            // No memory for the record: the page is done with all the same, and was told.
+        }
+        unwritten_.pop_front();
+        changed_.notify_all();
+    }
+    writing_ = false;
+    changed_.notify_all();
+}
+
+std::vector<TSavedPage> TPageSaveQueue::Finish() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return allDone(); });
+    return std::move(done_);
 }

@@ -7,12 +7,25 @@
 #include "platform/gdi/gdi.h"
 #include "platform/jpeg/jpeg_image.h"
 #include "platform/streams/atomic_file.h"
+#include "platform/streams/streams.h"
 
 namespace {
 
-// The page resized and encoded as the options say, not yet written.
-std::unique_ptr<TJPEGImage> encodePage(TBitmap& page, const PageSaveOptions& options,
-                                       const ResizePlan& plan, int encoderThreads) {
+// The scan's resolution in proportion to the size written, so the file keeps the paper's size.
+TJpegDensity densityWritten(const PageSaveOptions& options, const ResizePlan& plan, int width,
+                            int height) {
+    if (options.scanDpiX <= 0 || options.scanDpiY <= 0 || width <= 0 || height <= 0) return {};
+    return {int(std::lround(double(options.scanDpiX) * plan.width / width)),
+            int(std::lround(double(options.scanDpiY) * plan.height / height))};
+}
+
+}  // namespace
+
+TEncodedPageFile encodePageAsJpeg(TBitmap& page, const PageSaveOptions& options,
+                                  int encoderThreads) {
+    const ResizePlan plan = PlanResize(page.Width(), page.Height(), options);
+    if (!plan.Valid()) throw EInvalidPageSize(plan.width, plan.height);
+
     // Both are released on every way out, an exception from the encoder included.
     auto working = std::make_unique<TBitmap>();
     auto jpeg = std::make_unique<TJPEGImage>();
@@ -28,36 +41,47 @@ std::unique_ptr<TJPEGImage> encodePage(TBitmap& page, const PageSaveOptions& opt
     }
     jpeg->Assign(*working);
     jpeg->SetCompressionQuality(options.quality);
-    if (options.scanDpiX > 0 && options.scanDpiY > 0 && page.Width() > 0 && page.Height() > 0)
-        jpeg->SetDensity(
-            {int(std::lround(double(options.scanDpiX) * plan.width / page.Width())),
-             int(std::lround(double(options.scanDpiY) * plan.height / page.Height()))});
+    jpeg->SetDensity(densityWritten(options, plan, page.Width(), page.Height()));
     jpeg->SetEncoderThreads(encoderThreads);
     jpeg->Compress();
-    return jpeg;
+    TMemoryStream encoded;
+    jpeg->SaveToStream(encoded);
+    return {plan, std::string(encoded.Bytes().begin(), encoded.Bytes().end())};
 }
 
-ResizePlan validPlan(const TBitmap& page, const PageSaveOptions& options) {
-    const ResizePlan plan = PlanResize(page.Width(), page.Height(), options);
+TEncodedPageFile encodeRowsAsJpeg(const uint8_t* topRow, std::ptrdiff_t stride, int width,
+                                  int height, const PageSaveOptions& options, int encoderThreads) {
+    const ResizePlan plan = PlanResize(width, height, options);
     if (!plan.Valid()) throw EInvalidPageSize(plan.width, plan.height);
-    return plan;
+    return {plan,
+            EncodeJpegBgrToMemory(topRow, stride, width, height, options.quality, encoderThreads,
+                                  densityWritten(options, plan, width, height))};
 }
 
-}  // namespace
+// The whole file is encoded before the target is touched, and it replaces the old file only
+// once written completely: a failure leaves no half page behind.
+void writeJpegFile(const std::string& path, const std::string& jpeg) {
+    TAtomicFileWriter writer(path);
+    writer.Stream().WriteBuffer(jpeg.data(), int64_t(jpeg.size()));
+    writer.Commit();
+}
+
+void writeJpegFile(TAutomaticName& name, const std::string& jpeg, const TReservedNames& reserved) {
+    TAtomicFileWriter writer(name.path, {.keepExisting = true});
+    writer.Stream().WriteBuffer(jpeg.data(), int64_t(jpeg.size()));
+    name.path = CommitUnderAutomaticName(writer, name, reserved);
+}
 
 ResizePlan savePageAsJpeg(TBitmap& page, const PageSaveOptions& options, const std::string& path,
                           int encoderThreads) {
-    const ResizePlan plan = validPlan(page, options);
-    encodePage(page, options, plan, encoderThreads)->SaveToFile(path);
-    return plan;
+    const TEncodedPageFile file = encodePageAsJpeg(page, options, encoderThreads);
+    writeJpegFile(path, file.jpeg);
+    return file.plan;
 }
 
 ResizePlan savePageAsJpeg(TBitmap& page, const PageSaveOptions& options, TAutomaticName& name,
                           int encoderThreads, const TReservedNames& reserved) {
-    const ResizePlan plan = validPlan(page, options);
-    const auto jpeg = encodePage(page, options, plan, encoderThreads);
-    TAtomicFileWriter file(name.path, {.keepExisting = true});
-    jpeg->SaveToStream(file.Stream());
-    name.path = CommitUnderAutomaticName(file, name, reserved);
-    return plan;
+    const TEncodedPageFile file = encodePageAsJpeg(page, options, encoderThreads);
+    writeJpegFile(name, file.jpeg, reserved);
+    return file.plan;
 }

@@ -1,6 +1,8 @@
 #pragma once
 // Saving one page as a JPEG file, without widgets: the main window, its tests and the
 // command-line tool all come through here.
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "app/file_naming.h"
@@ -8,17 +10,34 @@
 
 class TBitmap;
 
-// Resizes the page as the options say (halftone stretch, or a plain copy at 100 % and more),
-// encodes it at options.quality and replaces the file at path. Returns the plan it followed,
-// whose size is the size written.
-// Raises EInvalidPageSize, before touching the file, when the target is below 1 pixel; the
-// stream errors (EFCreateError, EWriteError) when the file cannot be written.
-// encoderThreads: as TJPEGImage::SetEncoderThreads (1 on a worker beside other pages).
-ResizePlan savePageAsJpeg(TBitmap& page, const PageSaveOptions& options, const std::string& path,
-                          int encoderThreads = 0);
+// A page resized and encoded as its file is to hold it.
+struct TEncodedPageFile {
+    ResizePlan plan;   // its size is the size written
+    std::string jpeg;  // the whole file
+};
 
-// As above, under an automatic name: the one chosen, or the next free one when another file has
+// Resizes the page as the options say (halftone stretch, or a plain copy at 100 % and more) and
+// encodes it at options.quality, in memory. Raises EInvalidPageSize when the target is below 1
+// pixel. encoderThreads: as TJPEGImage::SetEncoderThreads (1 on a worker beside other pages).
+TEncodedPageFile encodePageAsJpeg(TBitmap& page, const PageSaveOptions& options,
+                                  int encoderThreads = 0);
+// A page the options keep at its own size (a plan without stretch), straight from its top-down
+// BGR rows, `stride` bytes apart (negative for rows stored bottom-up): the very bytes
+// encodePageAsJpeg gives for the bitmap holding those rows, without copying them into one.
+TEncodedPageFile encodeRowsAsJpeg(const uint8_t* topRow, std::ptrdiff_t stride, int width,
+                                  int height, const PageSaveOptions& options, int encoderThreads);
+// Replaces the file at path with the encoded file, whole or not at all; raises the stream
+// errors (EFCreateError, EWriteError) when it cannot be written.
+void writeJpegFile(const std::string& path, const std::string& jpeg);
+// The same under an automatic name: the one chosen, or the next free one when another file has
 // taken it meanwhile; no file is replaced. name.path becomes the name written. reserved: names
 // handed out for pages not yet written.
+void writeJpegFile(TAutomaticName& name, const std::string& jpeg,
+                   const TReservedNames& reserved = {});
+
+// encodePageAsJpeg, then writeJpegFile; nothing is touched when the size is refused. Returns the
+// plan it followed.
+ResizePlan savePageAsJpeg(TBitmap& page, const PageSaveOptions& options, const std::string& path,
+                          int encoderThreads = 0);
 ResizePlan savePageAsJpeg(TBitmap& page, const PageSaveOptions& options, TAutomaticName& name,
                           int encoderThreads = 0, const TReservedNames& reserved = {});

@@ -17,6 +17,7 @@
 
 #include "bench/bench_report.h"
 #include "bench/child_run.h"
+#include "bench/ppm_pages.h"
 #include "platform/gdi/bitmap.h"
 #include "twain/twain.h"
 
@@ -24,42 +25,6 @@ namespace {
 
 constexpr int Quality = 85;
 constexpr int Runs = 3;
-
-std::string scannerFor(int pages) {
-    return "pages=" + std::to_string(pages) + ";width=2480;height=3508;dpi=300;mode=rgb";
-}
-
-// The pages as PPM files, taken from the virtual scanner through the TWAIN layer.
-std::vector<std::string> writePpmPages(const std::string& folder) {
-    std::vector<std::string> files;
-    TWAIN_HideSourceUI(1);
-    if (!TWAIN_AcquireImages(nullptr, 0)) return files;
-    TBitmap page;
-    page.SetPixelFormat(pf24bit);
-    for (int i = 0; i < TWAIN_ImageCount(); ++i) {
-        const HGLOBAL dib = TWAIN_ImageAt(i);
-        page.SetSize(TWAIN_DibPixelWidth(dib), TWAIN_DibPixelHeight(dib));
-        TWAIN_PaintDib(page.Canvas().Handle(), 0, 0, page.Width(), page.Height(), dib, 0, 0);
-        TWAIN_FreeDib(dib);
-        const std::string path = folder + "/page" + std::to_string(i + 1) + ".ppm";
-        FILE* out = std::fopen(path.c_str(), "wb");
-        if (!out) continue;
-        std::fprintf(out, "P6\n%d %d\n255\n", page.Width(), page.Height());
-        std::vector<uint8_t> rgb(static_cast<std::size_t>(page.Width()) * 3);
-        for (int y = 0; y < page.Height(); ++y) {
-            const uint8_t* bgr = page.ScanLine(y);
-            for (int x = 0; x < page.Width(); ++x) {
-                rgb[3 * x] = bgr[3 * x + 2];
-                rgb[3 * x + 1] = bgr[3 * x + 1];
-                rgb[3 * x + 2] = bgr[3 * x];
-            }
-            std::fwrite(rgb.data(), 1, rgb.size(), out);
-        }
-        std::fclose(out);
-        files.push_back(path);
-    }
-    return files;
-}
 
 std::vector<std::string> pinned(const std::string& cpus, std::vector<std::string> argv) {
     if (cpus.empty()) return argv;
@@ -71,15 +36,7 @@ TChildRun scan(const std::string& bin, const std::string& work, int pages,
                const std::string& cpus = {}) {
     return RunChild(pinned(cpus, {bin + "/velorin-scan", "--quiet", "pdf", "--out",
                                   work + "/scan.pdf", "--quality", std::to_string(Quality)}),
-                    "/dev/null", {{"VELORIN_VIRTUAL_SCANNER", scannerFor(pages)}});
-}
-
-// The list of `pages` PPM files (the distinct ones repeated) for xargs.
-std::string writeList(const std::string& work, const std::vector<std::string>& ppm, int pages) {
-    const std::string list = work + "/list.txt";
-    std::ofstream out(list);
-    for (int i = 0; i < pages; ++i) out << ppm[std::size_t(i) % ppm.size()] << ' ' << i << '\n';
-    return list;
+                    "/dev/null", {{"VELORIN_VIRTUAL_SCANNER", A4ColourPages(pages)}});
 }
 
 // One cjpeg after the other, as one shell loop; then img2pdf.
@@ -110,21 +67,15 @@ TBenchTimes times(const TChildRun& run) {
 int main(int argc, char** argv) {
     const int small = argc > 1 ? std::max(1, std::atoi(argv[1])) : 50;
     const int large = argc > 2 ? std::max(small, std::atoi(argv[2])) : 200;
-    const auto [bin, work] = PrepareScanBench("velorin-cli-bench", scannerFor(small).c_str());
+    const auto [bin, work] = PrepareScanBench("velorin-cli-bench", A4ColourPages(small).c_str());
     QApplication application(argc, argv);
 
     const TYardstick yardstick = MeasureYardstick();
     PrintYardstick(yardstick);
     const int cores = yardstick.cores;
 
-    const std::vector<std::string> ppm = writePpmPages(work);
-    if (int(ppm.size()) != small) {
-        std::fprintf(stderr, "the virtual scanner gave %zu pages, not %d\n", ppm.size(), small);
-        return 1;
-    }
-    // The page buffers this process kept for reuse would count in every child's peak as it
-    // forks: given back first, so the children's figures are their own.
-    gdi_detail::ReleaseKeptPixels();
+    const std::vector<std::string> ppm = WritePpmPages(work, small);
+    if (ppm.empty()) return 1;
 
     // Each figure is the median of a few runs, the three commands taking turns, so that a busy
     // moment of the machine falls on all of them alike and decides none.
@@ -132,7 +83,7 @@ int main(int argc, char** argv) {
     double scanSeconds[2] = {0, 0};
     for (int round = 0; round < 2; ++round) {
         const int pages = round == 0 ? small : large;
-        const std::string list = writeList(work, ppm, pages);
+        const std::string list = WritePpmList(work, ppm, pages);
         std::vector<TChildRun> tools, serials, parallels;
         for (int run = 0; run < Runs; ++run) {
             tools.push_back(scan(bin, work, pages));
@@ -171,7 +122,7 @@ int main(int argc, char** argv) {
     // Two cores: velorin-scan sees two usable cores through its affinity and starts two workers.
     {
         const std::string cpus = "0,1";
-        const std::string list = writeList(work, ppm, small);
+        const std::string list = WritePpmList(work, ppm, small);
         std::vector<TChildRun> tools, parallels;
         for (int run = 0; run < Runs; ++run) {
             tools.push_back(scan(bin, work, small, cpus));

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <csignal>
@@ -20,8 +21,7 @@
 #include <vector>
 
 #include "app/auto_save_checks.h"
-#include "app/file_naming.h"
-#include "app/page_saver.h"
+#include "app/page_save_queue.h"
 #include "app/resize_plan.h"
 #include "app/settings.h"
 #include "cli/scanner_settings.h"
@@ -36,6 +36,7 @@
 #include "platform/streams/error_text.h"
 #include "platform/threads/work_pool.h"
 #include "twain/acquired_pages.h"
+#include "twain/plain_dib_rows.h"
 #include "twain/twain.h"
 #include "twain/twain_records.h"
 
@@ -154,25 +155,19 @@ struct TOwnedDib {
 // painted into a bitmap, without the copy. Runs on a worker; raises EPageTooLarge as painting
 // does.
 TEncodedJpegPage EncodeDibAsJpeg(TOwnedDib& owned, const TJpegPageSettings& settings) {
-    const HGLOBAL dib = owned.dib;
-    if (const auto* header = static_cast<const BITMAPINFOHEADER*>(GlobalLock(dib))) {
-        const bool plain = header->biBitCount == 24 && header->biCompression == BI_RGB &&
-                           header->biHeight > 0 && header->biWidth > 0 && TWAIN_DibIsDrawable(dib);
-        if (plain) {
-            const int width = int(header->biWidth);
-            const int height = int(header->biHeight);
-            const std::ptrdiff_t stride = (std::ptrdiff_t(width) * 24 + 31) / 32 * 4;
-            const uint8_t* bottom = TWAIN_DibPixelData(header);
-            TEncodedJpegPage page = EncodeJpegRows(bottom + std::ptrdiff_t(height - 1) * stride,
-                                                   -stride, width, height, settings);
-            GlobalUnlock(dib);
-            owned.Free();
-            return page;
-        }
-        GlobalUnlock(dib);
+    std::optional<TEncodedJpegPage> page;
+    {
+        const TPlainDibRows rows(owned.dib);
+        if (rows.Plain())
+            page =
+                EncodeJpegRows(rows.TopRow(), rows.Stride(), rows.Width(), rows.Height(), settings);
+    }
+    if (page) {
+        owned.Free();
+        return std::move(*page);
     }
     TBitmap bitmap;
-    TAcquiredPage(owned.number, dib).PaintInto(bitmap);
+    TAcquiredPage(owned.number, owned.dib).PaintInto(bitmap);
     owned.Free();
     return EncodeJpegPage(bitmap, settings);
 }
@@ -242,37 +237,57 @@ int RunFilesScan(const TScanOptions& options) {
     }
     const PageSaveOptions save = pageSaveOptions(options);
 
-    TBitmap bitmap;
+    // Each page goes from the scanner to a worker that makes it into a file and frees it; the
+    // files are written in page order as they are done. The first page that cannot be written
+    // ends the scan there, as it would one page after the other.
+    using TResult = TSavedPage::TResult;
     int status = ExitSaved;
-    const TAcquisitionOutcome outcome = AcquirePages(nullptr, 0, [&](TAcquiredPage& page) {
-        page.PaintInto(bitmap);
+    // A folder gone is said once, whether a check before a page or the write of an earlier one
+    // found it gone.
+    std::atomic<bool> folderGoneSaid = false;
+    const auto folderGone = [&] {
+        if (!folderGoneSaid.exchange(true)) failure(FolderGoneMessage(options.dir));
+    };
+    TPageSaveQueue queue(TWorkPool::Shared());
+    queue.SetStopAtFailure(true);
+    queue.SetPageDone([&](const TSavedPage& saved) {
+        if (saved.result == TResult::Written)
+            progress(options, saved.pageNumber, saved.plan.width, saved.plan.height, saved.path);
+        else if (saved.result == TResult::WriteFailed && FolderGone(saved.folder))
+            folderGone();
+        else if (saved.result == TResult::WriteFailed)
+            failure(saved.message.empty()
+                        ? "page " + std::to_string(saved.pageNumber) + " could not be written"
+                        : saved.message);
+    });
+    TAcquisitionOutcome outcome = AcquirePagesAsTheyArrive(nullptr, 0, [&](TAcquiredPage& page) {
+        if (queue.Stopped()) return TPageVerdict::Stop;
         // The window checks again before every page; so does the tool. The fields were right
         // when the scan began, so a failure now is the folder gone: no later page can be saved.
         if (CheckAutoSaveFields(options.dir, options.name)) {
-            failure(FolderGoneMessage(options.dir));
+            folderGone();
             status = ExitWriteFailed;
             return TPageVerdict::Stop;
         }
-        // Another run into the folder may take the name meanwhile: then the page takes the next.
-        TAutomaticName name = NextAutomaticName(options.dir, options.name);
-        ResizePlan written;  // the size written, which the resize options may have changed
         try {
             PageSaveOptions withDensity = save;
             withDensity.scanDpiX = page.DpiX();
             withDensity.scanDpiY = page.DpiY();
-            written = savePageAsJpeg(bitmap, withDensity, name);
+            queue.Save(page, withDensity, options.dir, options.name);
         } catch (const EInvalidPageSize& error) {
             failure(error.what());
             return TPageVerdict::Skipped;
-        } catch (const std::exception& error) {
-            // A folder gone between the check and the write is said in the same words.
-            failure(FolderGone(options.dir) ? FolderGoneMessage(options.dir) : error.what());
-            status = ExitWriteFailed;
-            return TPageVerdict::Stop;
         }
-        progress(options, page.Number(), written.width, written.height, name.path);
         return TPageVerdict::Kept;
     });
+    for (const TSavedPage& saved : queue.Finish()) {
+        const std::optional<TPageTrouble> trouble = TroubleOf(saved);
+        // A failed write has been said as it happened, and the status tells it.
+        if (trouble == TPageTrouble::Error)
+            status = ExitWriteFailed;
+        else if (trouble)
+            NoteLostAfterKeeping(outcome, saved.pageNumber, *trouble);
+    }
     reportProblems(outcome);
     return withSignalStop(status != ExitSaved ? status : scanStatus(options, outcome), outcome);
 }

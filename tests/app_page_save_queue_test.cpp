@@ -1,12 +1,17 @@
-// Pages saved on the pool of workers: names are given in page order and stay those of saving
-// one page after the other when later pages finish first; the size check comes at once; a
-// page that cannot be written is named once every page is done, the others written.
+// Pages saved on the pool of workers as they arrive: the files come in page order under the
+// numbers of saving one page after the other when later pages finish first, with the bytes
+// savePageAsJpeg writes, whatever the number of workers; the size check comes at once; a page
+// that cannot be written is named, and with stop at failure no later page is written; a name
+// another program takes is left to it.
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
@@ -16,25 +21,44 @@
 #include "app/page_save_queue.h"
 #include "app/page_saver.h"
 #include "platform/gdi/bitmap.h"
-#include "platform/streams/streams.h"
+#include "platform/system/velorin_system.h"
 #include "platform/threads/work_pool.h"
+#include "twain/acquired_pages.h"
+#include "twain/twain.h"
 
 namespace {
 
-TBitmap& filled(TBitmap& page, int width, int height) {
-    page.SetPixelFormat(pf24bit);
-    page.SetSize(width, height);
-    for (int y = 0; y < height; ++y) {
-        uint8_t* row = page.ScanLine(y);
-        for (int x = 0; x < 3 * width; ++x) row[x] = static_cast<uint8_t>(x * 5 + y * 3);
-    }
-    return page;
+// A packed DIB of a patterned page, 24-bit colour or 8-bit grey with its table, rows bottom-up.
+HGLOBAL makeDib(int width, int height, int bits = 24) {
+    const std::size_t table = bits == 8 ? 256 * sizeof(RGBQUAD) : 0;
+    const std::size_t stride = BytesPerRow(width, bits);
+    const HGLOBAL dib = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT,
+                                    sizeof(BITMAPINFOHEADER) + table + stride * height);
+    auto* header = static_cast<BITMAPINFOHEADER*>(GlobalLock(dib));
+    header->biSize = sizeof(BITMAPINFOHEADER);
+    header->biWidth = width;
+    header->biHeight = height;
+    header->biPlanes = 1;
+    header->biBitCount = uint16_t(bits);
+    header->biXPelsPerMeter = header->biYPelsPerMeter = 3937;  // 100 dpi
+    auto* colours = reinterpret_cast<RGBQUAD*>(header + 1);
+    for (std::size_t i = 0; i < table / sizeof(RGBQUAD); ++i)
+        colours[i] = {uint8_t(i), uint8_t(i), uint8_t(i), 0};
+    uint8_t* rows = reinterpret_cast<uint8_t*>(header + 1) + table;
+    for (int y = 0; y < height; ++y)
+        for (std::size_t x = 0; x < stride; ++x) rows[y * stride + x] = uint8_t(x * 5 + y * 3);
+    GlobalUnlock(dib);
+    return dib;
+}
+
+std::string fileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
 }
 
 // Width and height from the first start-of-frame marker of a JPEG file.
 std::pair<int, int> jpegSize(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    const std::string data{std::istreambuf_iterator<char>(in), {}};
+    const std::string data = fileBytes(path);
     for (std::size_t i = 2; i + 9 < data.size(); ++i) {
         const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(data[i + k]); };
         if (byte(0) == 0xFF && byte(1) >= 0xC0 && byte(1) <= 0xC2)
@@ -43,6 +67,29 @@ std::pair<int, int> jpegSize(const std::string& path) {
     return {0, 0};
 }
 
+// Holds every worker of a pool until let go, so pages queue up behind.
+class TBlockedPool {
+public:
+    explicit TBlockedPool(TWorkPool& pool) {
+        for (int i = 0; i < pool.Workers(); ++i)
+            pool.Post([this] {
+                std::unique_lock lock(mutex_);
+                wake_.wait(lock, [this] { return released_; });
+            });
+    }
+    ~TBlockedPool() { Release(); }
+    void Release() {
+        std::lock_guard lock(mutex_);
+        released_ = true;
+        wake_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool released_ = false;
+};
+
 class PageSaveQueue : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -50,70 +97,151 @@ protected:
                  ::testing::UnitTest::GetInstance()->current_test_info()->name() + "/";
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
+        options.scanDpiX = options.scanDpiY = 100;
     }
-    // A name as if chosen automatically.
-    TAutomaticName named(const std::string& name) const { return {folder, "page", folder + name}; }
+    // Hands the page to the queue as the scan's handler does; the page's DIB is freed unless
+    // the queue took it.
+    void save(TPageSaveQueue& queue, int number, HGLOBAL dib, const std::string& into,
+              const char* base = "scan") {
+        TAcquiredPage page(number, dib);
+        try {
+            queue.Save(page, options, into, base);
+        } catch (...) {
+            if (!page.Taken()) TWAIN_FreeDib(dib);
+            throw;
+        }
+        if (!page.Taken()) TWAIN_FreeDib(dib);
+    }
     std::string folder;
-    TWorkPool pool{4};
     PageSaveOptions options;
 };
 
-TEST_F(PageSaveQueue, NamesFollowThePagesWhenLaterPagesFinishFirst) {
+TEST_F(PageSaveQueue, FilesComeInPageOrderWithTheBytesOfOnePageAfterTheOtherWhateverTheWorkers) {
     std::ofstream(folder + "scan_2.jpg") << "taken";
-    // The first page is by far the largest, so the small ones after it are written first.
-    const std::vector<std::pair<int, int>> sizes = {{1600, 2200}, {16, 8}, {24, 8}, {32, 8}};
-    {
-        TPageSaveQueue queue(pool);
-        int number = 0;
-        for (const auto& [width, height] : sizes) {
-            TBitmap page;
-            queue.Save(filled(page, width, height), options,
-                       queue.NextAutomaticName(folder, "scan"), ++number);
-        }
-        EXPECT_TRUE(queue.Finish().empty());
-    }
+    // The first page is by far the largest, so the small ones after it are made first.
+    struct Page {
+        int width, height, bits;
+    };
+    const std::vector<Page> pages = {{1600, 2200, 24}, {16, 8, 24}, {24, 8, 8}, {32, 8, 24}};
     const std::vector<std::string> names = {"scan_1.jpg", "scan_3.jpg", "scan_4.jpg", "scan_5.jpg"};
-    for (std::size_t i = 0; i < names.size(); ++i)
-        EXPECT_EQ(jpegSize(folder + names[i]), sizes[i]) << names[i];
+    std::vector<std::string> firstRun;
+    for (const int workers : {1, 4}) {
+        SCOPED_TRACE(workers);
+        for (const std::string& name : names) std::filesystem::remove(folder + name);
+        TWorkPool pool(workers);
+        std::vector<int> doneOrder;
+        {
+            TPageSaveQueue queue(pool);
+            queue.SetPageDone([&](const TSavedPage& saved) {
+                // Written in order: no later file before this one.
+                for (std::size_t i = doneOrder.size() + 1; i < names.size(); ++i)
+                    EXPECT_FALSE(std::filesystem::exists(folder + names[i])) << names[i];
+                doneOrder.push_back(saved.pageNumber);
+            });
+            for (std::size_t i = 0; i < pages.size(); ++i)
+                save(queue, int(i) + 1, makeDib(pages[i].width, pages[i].height, pages[i].bits),
+                     folder);
+            const std::vector<TSavedPage> saved = queue.Finish();
+            ASSERT_EQ(saved.size(), pages.size());
+            for (std::size_t i = 0; i < saved.size(); ++i) {
+                EXPECT_EQ(saved[i].result, TSavedPage::TResult::Written);
+                EXPECT_EQ(saved[i].path, folder + names[i]);
+            }
+        }
+        EXPECT_EQ(doneOrder, (std::vector<int>{1, 2, 3, 4}));
+        std::vector<std::string> bytes;
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            EXPECT_EQ(jpegSize(folder + names[i]), std::make_pair(pages[i].width, pages[i].height))
+                << names[i];
+            bytes.push_back(fileBytes(folder + names[i]));
+        }
+        if (firstRun.empty()) firstRun = bytes;
+        EXPECT_EQ(bytes, firstRun) << "the files differ with more workers";
+    }
+}
+
+// Whether a page is encoded from its DIB's rows or drawn first, its file holds the bytes
+// savePageAsJpeg writes for the page drawn into the main window's bitmap.
+TEST_F(PageSaveQueue, EachPageHasTheBytesOfThePageDrawnAndSaved) {
+    struct Case {
+        const char* what;
+        int bits;
+        int percent;
+    };
+    const Case cases[] = {
+        {"colour at its own size, from its rows", 24, 100},
+        {"colour above 100 %, from its rows", 24, 150},
+        {"colour halved", 24, 50},
+        {"grey, drawn", 8, 100},
+    };
+    TWorkPool pool(2);
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        options.percent = c.percent;
+        const HGLOBAL reference = makeDib(300, 200, c.bits);
+        TBitmap drawn;
+        TAcquiredPage(1, reference).PaintInto(drawn);
+        TWAIN_FreeDib(reference);
+        savePageAsJpeg(drawn, options, folder + "reference.jpg");
+        {
+            TPageSaveQueue queue(pool);
+            save(queue, ++number, makeDib(300, 200, c.bits), folder, "queued");
+            ASSERT_EQ(queue.Finish().size(), 1u);
+        }
+        const std::string queued = folder + "queued_" + std::to_string(number) + ".jpg";
+        EXPECT_EQ(fileBytes(queued), fileBytes(folder + "reference.jpg"));
+    }
 }
 
 TEST_F(PageSaveQueue, TooSmallATargetIsRaisedAtOnceAndAFailedWriteIsNamedAfterTheOthers) {
-    TPageSaveQueue queue(pool);
-    TBitmap page;
-    filled(page, 40, 30);
-    options.byPercent = true;
-    options.percent = 1;
-    EXPECT_THROW(queue.Save(page, options, named("tiny.jpg"), 1), EInvalidPageSize);
-    options.percent = 100;
-    queue.Save(page, options, named("one.jpg"), 2);
-    queue.Save(page, options, named("missing/two.jpg"), 3);
-    queue.Save(page, options, named("three.jpg"), 4);
-    const std::vector<TFailedPageSave> failures = queue.Finish();
-    ASSERT_EQ(failures.size(), 1u);
-    EXPECT_EQ(failures[0].pageNumber, 3);
-    EXPECT_EQ(failures[0].path, folder + "missing/two.jpg");
-    EXPECT_NE(failures[0].message.find("two.jpg"), std::string::npos) << failures[0].message;
-    EXPECT_TRUE(std::filesystem::exists(folder + "one.jpg"));
-    EXPECT_TRUE(std::filesystem::exists(folder + "three.jpg"));
-    EXPECT_FALSE(std::filesystem::exists(folder + "tiny.jpg"));
+    TWorkPool pool(4);
+    for (const bool stop : {false, true}) {
+        SCOPED_TRACE(stop ? "stopping at the failure" : "going on after it");
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        TPageSaveQueue queue(pool);
+        queue.SetStopAtFailure(stop);
+        options.percent = 1;
+        const HGLOBAL tiny = makeDib(40, 30);
+        TAcquiredPage page(1, tiny);
+        EXPECT_THROW(queue.Save(page, options, folder, "tiny"), EInvalidPageSize);
+        EXPECT_FALSE(page.Taken()) << "a refused page stays the caller's";
+        TWAIN_FreeDib(tiny);
+        options.percent = 100;
+        save(queue, 2, makeDib(40, 30), folder, "one");
+        // /proc takes no new file, not even from root.
+        save(queue, 3, makeDib(40, 30), "/proc/", "two");
+        save(queue, 4, makeDib(40, 30), folder, "three");
+        const std::vector<TSavedPage> saved = queue.Finish();
+        ASSERT_EQ(saved.size(), 3u);
+        EXPECT_EQ(saved[0].result, TSavedPage::TResult::Written);
+        EXPECT_EQ(saved[1].result, TSavedPage::TResult::WriteFailed);
+        EXPECT_EQ(saved[1].pageNumber, 3);
+        EXPECT_NE(saved[1].message.find("/proc/two_1.jpg"), std::string::npos) << saved[1].message;
+        EXPECT_EQ(queue.Stopped(), stop);
+        EXPECT_EQ(saved[2].result,
+                  stop ? TSavedPage::TResult::NotWritten : TSavedPage::TResult::Written);
+        EXPECT_TRUE(std::filesystem::exists(folder + "one_1.jpg"));
+        EXPECT_EQ(std::filesystem::exists(folder + "three_1.jpg"), !stop);
+        EXPECT_FALSE(std::filesystem::exists(folder + "tiny_1.jpg"));
+    }
 }
 
-// A file made at a page's name after it was handed out is left as it is; the page takes the
-// next free name, which Finish reports.
+// A file made at the next free name after the page was handed over is left as it is; the page
+// takes the name after it.
 TEST_F(PageSaveQueue, ANameTakenMeanwhileIsLeftToItsFileAndThePageTakesTheNext) {
+    TWorkPool pool(2);
     TPageSaveQueue queue(pool);
-    TBitmap page;
-    const TAutomaticName name = queue.NextAutomaticName(folder, "scan");
-    ASSERT_EQ(name.path, folder + "scan_1.jpg");
-    std::ofstream(name.path) << "theirs";
-    queue.Save(filled(page, 16, 8), options, name, 1);
-    std::vector<TRenamedPageSave> renamed;
-    EXPECT_TRUE(queue.Finish(&renamed).empty());
-    ASSERT_EQ(renamed.size(), 1u);
-    EXPECT_EQ(renamed[0].chosen, folder + "scan_1.jpg");
-    EXPECT_EQ(renamed[0].written, folder + "scan_2.jpg");
-    std::ifstream in(folder + "scan_1.jpg");
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "theirs");
+    {
+        TBlockedPool blocked(pool);
+        save(queue, 1, makeDib(16, 8), folder);
+        std::ofstream(folder + "scan_1.jpg") << "theirs";
+    }
+    const std::vector<TSavedPage> saved = queue.Finish();
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0].path, folder + "scan_2.jpg");
+    EXPECT_EQ(fileBytes(folder + "scan_1.jpg"), "theirs");
     EXPECT_EQ(jpegSize(folder + "scan_2.jpg"), std::make_pair(16, 8));
 }
 
@@ -126,38 +254,26 @@ TEST_F(PageSaveQueue, SaversAtOnceIntoOneFolderLoseNoPage) {
         SCOPED_TRACE(std::to_string(savers) + " savers");
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
-        std::vector<std::vector<std::string>> written(static_cast<std::size_t>(savers));
+        std::vector<std::vector<TSavedPage>> written(static_cast<std::size_t>(savers));
         std::vector<std::thread> threads;
         for (int saver = 0; saver < savers; ++saver) {
             threads.emplace_back([&, saver] {
                 TWorkPool own(2);
                 TPageSaveQueue queue(own);
-                std::vector<std::string>& names = written[std::size_t(saver)];
-                for (int number = 1; number <= kPages; ++number) {
-                    TBitmap page;
-                    const TAutomaticName name = queue.NextAutomaticName(folder, "scan");
-                    queue.Save(filled(page, 16 + saver, number), options, name, number);
-                    names.push_back(name.path);
-                }
-                std::vector<TRenamedPageSave> renamed;
-                EXPECT_TRUE(queue.Finish(&renamed).empty());
-                // One pass: a page may be written under the name handed out later to another.
-                for (std::string& path : names) {
-                    for (const TRenamedPageSave& page : renamed) {
-                        if (path != page.chosen) continue;
-                        path = page.written;
-                        break;
-                    }
-                }
+                for (int number = 1; number <= kPages; ++number)
+                    save(queue, number, makeDib(16 + saver, number), folder);
+                written[std::size_t(saver)] = queue.Finish();
             });
         }
         for (std::thread& thread : threads) thread.join();
         std::set<std::string> reported;
         for (int saver = 0; saver < savers; ++saver) {
-            for (int number = 1; number <= kPages; ++number) {
-                const std::string& name = written[std::size_t(saver)][std::size_t(number - 1)];
-                EXPECT_TRUE(reported.insert(name).second) << name << " reported twice";
-                EXPECT_EQ(jpegSize(name), std::make_pair(16 + saver, number)) << name;
+            ASSERT_EQ(written[std::size_t(saver)].size(), std::size_t(kPages));
+            for (const TSavedPage& page : written[std::size_t(saver)]) {
+                EXPECT_EQ(page.result, TSavedPage::TResult::Written);
+                EXPECT_TRUE(reported.insert(page.path).second) << page.path << " reported twice";
+                EXPECT_EQ(jpegSize(page.path), std::make_pair(16 + saver, page.pageNumber))
+                    << page.path;
             }
         }
         std::set<std::string> onDisk, numbered;

@@ -153,8 +153,37 @@ TEST_F(ScanCommand, AutoSaveScanOfThreePagesWritesThreeNumberedFiles) {
     }
     EXPECT_TRUE(seam_.boxes.empty());
     EXPECT_TRUE(form->isEnabled());  // the layer gives the window back
-    // The page bitmap keeps the last page.
-    EXPECT_EQ(TWAIN_ImageCount(), 3);
+    // Each page went to its worker as it arrived: the layer's list kept none of them.
+    EXPECT_EQ(TWAIN_ImageCount(), 0);
+}
+
+// With a slow scanner the files are written while the batch runs, each as its page is done.
+TEST_F(ScanCommand, AutoSaveFilesAppearWhileTheBatchRuns) {
+    scanner("pages=3;width=240;height=320;dpi=100;mode=rgb;delay=400");
+    writeSettings("[Scanner]\nHideUI=1\n");
+    auto form = start();
+    autoSaveInto(*form, scratch_ / "out", "doc");
+    // The scanner lets the window paint while it makes a page; what the folder holds then.
+    std::vector<std::vector<std::string>> seenWhileScanning;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        // A file's whole content is written beside its name first.
+        std::vector<std::string> files = outFiles();
+        std::erase_if(files, [](const std::string& name) { return !name.ends_with(".jpg"); });
+        if (!form->isEnabled() && (seenWhileScanning.empty() || seenWhileScanning.back() != files))
+            seenWhileScanning.push_back(files);
+    });
+    watch.start(10);
+    form->PngSpeedButton1->click();
+    watch.stop();
+    // The last file may come while the scanner is being closed.
+    const std::vector<std::vector<std::string>> expected = {
+        {}, {"doc_1.jpg"}, {"doc_1.jpg", "doc_2.jpg"}};
+    ASSERT_GE(seenWhileScanning.size(), expected.size());
+    seenWhileScanning.resize(expected.size());
+    EXPECT_EQ(seenWhileScanning, expected);
+    EXPECT_EQ(outFiles(), (std::vector<std::string>{"doc_1.jpg", "doc_2.jpg", "doc_3.jpg"}));
+    EXPECT_TRUE(seam_.boxes.empty());
 }
 
 TEST_F(ScanCommand, PagesAreResizedAndGreyAndBlackAndWhitePagesSaveToo) {
@@ -337,6 +366,27 @@ TEST_F(ScanCommand, UnwritablePageIsReportedAndTheOtherPagesAreStillSaved) {
     EXPECT_TRUE(form->isEnabled());
     ASSERT_EQ(TWAIN_ImageCount(), 3);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(GlobalSize(TWAIN_ImageAt(i)), 0u) << i;
+}
+
+// A folder that takes no file (/proc, not even from root): every page is named after the scan,
+// the first failure's reason beside them, and the note says nothing was saved.
+TEST_F(ScanCommand, AutoSavedPagesThatCannotBeWrittenAreNamedAfterTheScan) {
+    scanner("pages=3;width=64;height=48");
+    writeSettings("[Scanner]\nHideUI=1\n");
+    auto form = start();
+    const QString credit = form->Label6->text();
+    autoSaveInto(*form, "/proc", "doc");
+    form->PngSpeedButton1->click();
+    ASSERT_EQ(seam_.boxes.size(), 2u);
+    EXPECT_EQ(seam_.boxes[0].caption, "TWAIN Error");
+    EXPECT_TRUE(seam_.boxes[0].text.contains("/proc/doc_1.jpg"))
+        << seam_.boxes[0].text.toStdString();
+    EXPECT_EQ(seam_.boxes[1].owner, form.get());
+    EXPECT_EQ(seam_.boxes[1].text, QString::fromUtf8("Страница 1 не сохранена из-за ошибки.\n"
+                                                     "Страница 2 не сохранена из-за ошибки.\n"
+                                                     "Страница 3 не сохранена из-за ошибки."));
+    EXPECT_EQ(form->Label6->text(), credit);
+    EXPECT_TRUE(form->isEnabled());
 }
 
 TEST_F(ScanCommand, HiddenScanWhoseLastPageIsLostSavesTheOthersAndNamesIt) {

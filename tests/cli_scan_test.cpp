@@ -1,4 +1,6 @@
 // Runs velorin-scan as a user would, against the virtual scanner, without a display.
+#include <QMap>
+
 #include "tests/cli_scan_fixture.h"
 
 namespace {
@@ -271,6 +273,59 @@ TEST_F(CliScan, PdfIsTheSameWithOneWorkerOrMany) {
             EXPECT_TRUE(bytes == first) << "the PDF differs with more workers";
         }
     }
+}
+
+// Numbered files: the same names and bytes with one worker or many, at the page's own size
+// (encoded from the scanner's rows) and halved (drawn and shrunk), the progress lines in page
+// order.
+TEST_F(CliScan, FilesAreTheSameWithOneWorkerOrMany) {
+    const QString pages = "pages=9;width=300;height=700;dpi=60;mode=rgb";
+    for (const char* percent : {"100", "50"}) {
+        QMap<QString, QByteArray> first;
+        for (const char* workers : {"1", "6"}) {
+            SCOPED_TRACE(std::string(percent) + " %, workers " + workers);
+            const QString dir = out + "/" + percent + "-" + workers;
+            QDir().mkpath(dir);
+            const RunResult r = scan({"files", "--dir", dir, "--name", "doc", "--percent", percent},
+                                     pages, {"VELORIN_WORKERS=" + QString(workers)});
+            ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+            QStringList numbers;
+            for (const QString& line : r.err.split('\n', Qt::SkipEmptyParts))
+                if (line.contains(" -> ")) numbers << line.section(' ', 2, 2);
+            EXPECT_EQ(numbers.join(','), "1,2,3,4,5,6,7,8,9") << r.err.toStdString();
+            QMap<QString, QByteArray> files;
+            for (const QString& name : QDir(dir).entryList(QDir::Files)) {
+                QFile file(dir + "/" + name);
+                EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+                files[name] = file.readAll();
+            }
+            EXPECT_EQ(files.size(), 9);
+            if (first.isEmpty()) {
+                first = files;
+            } else {
+                EXPECT_TRUE(files == first) << "the files differ with more workers";
+            }
+        }
+    }
+}
+
+// With a slow scanner each file is there while the next pages are still being made.
+TEST_F(CliScan, FilesAppearWhileTheBatchRuns) {
+    QProcess tool;
+    tool.setProcessEnvironment(
+        toolEnvironment("pages=3;width=200;height=283;dpi=25;delay=500", scratch));
+    tool.start(binDir() + "/velorin-scan", {"files", "--dir", out, "--name", "doc"});
+    ASSERT_TRUE(tool.waitForStarted());
+    QStringList seenWhileRunning;  // what the folder held when the first file came
+    while (!tool.waitForFinished(10)) {
+        // A file's whole content is written beside its name first.
+        const QStringList files = QDir(out).entryList({"*.jpg"}, QDir::Files, QDir::Name);
+        if (!files.isEmpty() && seenWhileRunning.isEmpty()) seenWhileRunning = files;
+    }
+    EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+    // The third page is made a second after the first was handed over.
+    EXPECT_EQ(seenWhileRunning, QStringList{"doc_1.jpg"});
+    EXPECT_EQ(outFiles(), (QStringList{"doc_1.jpg", "doc_2.jpg", "doc_3.jpg"}));
 }
 
 TEST_F(CliScan, SourcesListsTheVirtualScannerAsDefault) {

@@ -1,0 +1,178 @@
+// velorin-scan files at 100 % of 50 and of 200 A4 300-dpi colour pages from the virtual scanner,
+// beside the same pages as PPM files through cjpeg -quality 85 one at a time and through
+// xargs -P <cores> cjpeg, in one loop of interleaved rounds; then the main window's automatic
+// save of the large batch. Prints wall and CPU time (medians) and peak memory of each, the
+// yardsticks, and each goal met or missed.
+//
+//   cli_files_bench [small batch] [large batch] [rounds]     (default 50, 200 and 5)
+#include <unistd.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/main_form.h"
+#include "bench/bench_report.h"
+#include "bench/child_run.h"
+#include "bench/ppm_pages.h"
+#include "folderdlg/ac_combo_box.h"
+#include "platform/gdi/bitmap.h"
+#include "platform/jpeg/gdiplus.h"
+#include "platform/ui/application.h"
+#include "platform/ui/speed_button.h"
+#include "platform/ui/spin_edit.h"
+#include "twain/twain.h"
+
+namespace {
+
+constexpr int Quality = 85;
+constexpr const char* MainWindowChild = "--main-window";
+
+// An empty folder for one run's files, with the writes of the run before on the disk, so that
+// no run pays for another's; none of it is timed.
+std::string freshFolder(const std::string& work, const char* name) {
+    const std::string folder = work + "/" + name;
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    sync();
+    return folder;
+}
+
+TChildRun scan(const std::string& bin, const std::string& work, int pages) {
+    const std::string out = freshFolder(work, "out");
+    return RunChild({bin + "/velorin-scan", "--quiet", "files", "--dir", out, "--name", "p",
+                     "--quality", std::to_string(Quality)},
+                    "/dev/null", {{"VELORIN_VIRTUAL_SCANNER", A4ColourPages(pages)}});
+}
+
+// This benchmark again, as the main window scanning the pages with automatic save.
+TChildRun mainWindowScan(const std::string& work, int pages) {
+    const std::string out = freshFolder(work, "window");
+    const std::string self = std::filesystem::canonical("/proc/self/exe").string();
+    return RunChild({self, MainWindowChild, out, work + "/velorin.ini"}, "/dev/null",
+                    {{"VELORIN_VIRTUAL_SCANNER", A4ColourPages(pages)}});
+}
+
+// One cjpeg after the other, as one shell loop.
+TChildRun serialCjpeg(const std::string& work, const std::string& list) {
+    const std::string jpg = freshFolder(work, "jpg");
+    return RunChild({"sh", "-c",
+                     "while read f n; do cjpeg -quality " + std::to_string(Quality) +
+                         " -baseline \"$f\" > \"" + jpg + "/$n.jpg\"; done < " + list});
+}
+
+// xargs -P <parallel> cjpeg.
+TChildRun parallelCjpeg(const std::string& work, const std::string& list, int parallel) {
+    const std::string jpg = freshFolder(work, "jpg");
+    return RunChild({"sh", "-c",
+                     "xargs -P " + std::to_string(parallel) + " -L 1 sh -c 'cjpeg -quality " +
+                         std::to_string(Quality) + " -baseline \"$0\" > \"" + jpg +
+                         "/$1.jpg\"' < " + list});
+}
+
+TBenchTimes times(const TChildRun& run) {
+    return {run.seconds, run.cpuSeconds};
+}
+
+std::size_t filesIn(const std::string& folder) {
+    std::size_t count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        count += entry.is_regular_file() ? 1 : 0;
+    return count;
+}
+
+// The child: the main window, offscreen, scanning once into folder with automatic save.
+int runMainWindow(int argc, char** argv) {
+    const std::string folder = argv[2];
+    std::ofstream(argv[3]) << "[Scanner]\nHideUI=1\n";
+    GdiplusStartupLayer();
+    int status = 0;
+    {
+        TApplication application(argc, argv);
+        TForm1Files files;
+        files.settings = argv[3];
+        files.help = folder + "/help.html";
+        TForm1 form(nullptr, files);
+        form.show();
+        if (!form.cbAutoSave->isChecked()) form.cbAutoSave->click();
+        form.cb->SetText(QString::fromStdString(folder));
+        form.Edit2->setText(QStringLiteral("p"));
+        form.SpinEdit2->SetValue(Quality);
+        form.PngSpeedButton1->click();
+        status = filesIn(folder) > 0 ? 0 : 1;
+    }
+    GdiplusShutdownLayer();
+    return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 3 && std::strcmp(argv[1], MainWindowChild) == 0) return runMainWindow(argc, argv);
+    const int small = argc > 1 ? std::max(1, std::atoi(argv[1])) : 50;
+    const int large = argc > 2 ? std::max(small, std::atoi(argv[2])) : 200;
+    const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5;
+    const auto [bin, work] = PrepareScanBench("velorin-files-bench", A4ColourPages(small).c_str());
+    QApplication application(argc, argv);
+
+    const TYardstick yardstick = MeasureYardstick();
+    PrintYardstick(yardstick);
+    const int cores = yardstick.cores;
+
+    const std::vector<std::string> ppm = WritePpmPages(work, small);
+    if (ppm.empty()) return 1;
+
+    // Each figure is the median of several runs, the commands taking turns, so that a busy
+    // moment of the machine falls on all of them alike and decides none.
+    bool allMet = true;
+    for (const int pages : {small, large}) {
+        const std::string list = WritePpmList(work, ppm, pages);
+        std::vector<TChildRun> tools, serials, parallels;
+        for (int run = 0; run < rounds; ++run) {
+            tools.push_back(scan(bin, work, pages));
+            serials.push_back(serialCjpeg(work, list));
+            parallels.push_back(parallelCjpeg(work, list, cores));
+        }
+        const TChildRun tool = MedianOf(tools);
+        if (tool.status != 0 || int(filesIn(work + "/out")) != pages) {
+            std::fprintf(stderr, "velorin-scan failed with status %d\n", tool.status);
+            return 1;
+        }
+        const TChildRun serial = MedianOf(serials);
+        const TChildRun parallel = MedianOf(parallels);
+        std::printf("\n%d pages, %d usable cores, median of %d rounds:\n", pages, cores, rounds);
+        PrintBenchLine("velorin-scan files", times(tool), tool.peakKiB / 1024.0);
+        PrintBenchLine("cjpeg one at a time", times(serial), serial.peakKiB / 1024.0);
+        PrintBenchLine(("xargs -P " + std::to_string(cores) + " cjpeg").c_str(), times(parallel),
+                       parallel.peakKiB / 1024.0);
+        allMet &= BenchGoal("wall time / xargs -P cjpeg's", tool.seconds / parallel.seconds, 0.6);
+        allMet &=
+            BenchGoal("CPU time / cjpeg one at a time", tool.cpuSeconds / serial.cpuSeconds, 1.1);
+        if (pages == large) allMet &= BenchGoal("peak memory, MiB", tool.peakKiB / 1024.0, 300);
+    }
+
+    // The main window: one figure is enough for its memory, the time beside it for the record.
+    {
+        std::vector<TChildRun> windows;
+        for (int run = 0; run < 3; ++run) windows.push_back(mainWindowScan(work, large));
+        const TChildRun window = MedianOf(windows);
+        if (window.status != 0 || int(filesIn(work + "/window")) != large) {
+            std::fprintf(stderr, "the main window's scan failed with status %d\n", window.status);
+            return 1;
+        }
+        std::printf("\n%d pages, the main window's automatic save, median of 3 runs:\n", large);
+        PrintBenchLine("velorin, automatic save", times(window), window.peakKiB / 1024.0);
+        allMet &= BenchGoal("peak memory, MiB", window.peakKiB / 1024.0, 500);
+    }
+    std::printf("\nthis benchmark: peak %.1f MiB of its own; %s\n", BenchPeakMiB(),
+                allMet ? "every goal met" : "SOME GOALS MISSED");
+    std::filesystem::remove_all(work);
+    return 0;
+}
