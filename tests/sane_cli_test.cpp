@@ -49,15 +49,22 @@ void setReadStatus(const std::string& status) {
     setTestOption("read-status-code", "\"" + status + "\"");
 }
 
-// Runs velorin-scan with the given variables set for it alone.
-RunResult runScan(const QStringList& args,
-                  const std::vector<std::pair<QString, QString>>& set = {}) {
+// velorin-scan's environment: no display, the scratch folder for temporary files, and the given
+// variables.
+QProcessEnvironment scanEnvironment(const std::vector<std::pair<QString, QString>>& set = {}) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const auto& [name, value] : set) env.insert(name, value);
     env.remove("DISPLAY");
     env.remove("WAYLAND_DISPLAY");
     env.remove("QT_QPA_PLATFORM");
     env.insert("TMPDIR", QString::fromStdString(SaneTestScratch().string()));
+    return env;
+}
+
+// Runs velorin-scan with the given variables set for it alone.
+RunResult runScan(const QStringList& args,
+                  const std::vector<std::pair<QString, QString>>& set = {}) {
+    const QProcessEnvironment env = scanEnvironment(set);
     // The driver and its leaks stay in the worker: the tool's own leak check holds here too.
     QProcess process;
     process.setProcessEnvironment(env);
@@ -227,13 +234,8 @@ TEST(SaneCli, ACtrlCStopsTheBatchAfterThePageBeingRead) {
     fs::create_directories(out);
     const QString pdf = QString::fromStdString((out / "doc.pdf").string());
 
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove("DISPLAY");
-    env.remove("WAYLAND_DISPLAY");
-    env.remove("QT_QPA_PLATFORM");
-    env.insert("TMPDIR", QString::fromStdString(SaneTestScratch().string()));
     QProcess process;
-    process.setProcessEnvironment(env);
+    process.setProcessEnvironment(scanEnvironment());
     // A group of its own, as a terminal gives a command, with Ctrl+C's default.
     process.setChildProcessModifier([] {
         setsid();
