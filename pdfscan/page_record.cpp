@@ -124,9 +124,14 @@ void TPageRecord::Remove() {
     lock_ = TRecordLock();
 }
 
+void TPageRecord::MarkRemoving(const std::vector<std::string>& pagePaths) {
+    writeRecord(path_, kRemovingHeader, pagePaths);
+    removing_ = true;
+}
+
 void TPageRecord::RemoveWithPages(const std::vector<std::string>& pagePaths) {
     try {
-        writeRecord(path_, kRemovingHeader, pagePaths);
+        if (!removing_) MarkRemoving(pagePaths);
     } catch (const std::exception&) {
         // Unmarked (a full disk), the record goes before the pages all the same.
         DeleteFile(path_);

@@ -41,9 +41,12 @@ public:
     void Write(const std::vector<std::string>& pagePaths);
     // Removes the record and its lock file: the window's pages were saved or deleted.
     void Remove();
-    // Removes these pages with the record: the record first says they are being removed, so a
-    // program stopped on the way leaves a record whose pages the next start removes rather
-    // than offers. Under the cache folder's shared lock.
+    // The record says these pages are being removed (they were saved): a program stopped from
+    // now on leaves a record whose pages the next start removes rather than offers. Raises the
+    // stream's errors.
+    void MarkRemoving(const std::vector<std::string>& pagePaths);
+    // Removes these pages with the record, marked first unless it is already. Under the cache
+    // folder's shared lock.
     void RemoveWithPages(const std::vector<std::string>& pagePaths);
     const std::string& Path() const { return path_; }
     // The lock, for a record that is made only to be offered as an ended session's.
@@ -53,6 +56,7 @@ private:
     std::string path_;
     std::string lockPath_;
     TRecordLock lock_;
+    bool removing_ = false;
 };
 
 // The pages of a session that ended without closing its window, held locked while it lives.

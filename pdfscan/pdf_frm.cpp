@@ -575,5 +575,15 @@ void TPdfFrm::PngSpeedButton2Click() {
         return;
     }
     saved_ = true;  // the pages are in the file: closing asks nothing
+    // Said at once, before the window's close: a program killed in between leaves a record whose
+    // pages the next start removes, never the saved pages offered as unsaved.
+    if (record_) {
+        const TCacheFolderLock changing(cacheFolder_, TCacheFolderLock::TKind::Shared);
+        try {
+            record_->MarkRemoving(PagePaths());
+        } catch (const std::exception&) {
+            // Unmarked (a full disk): the close removes the record first all the same.
+        }
+    }
     close();
 }
