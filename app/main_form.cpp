@@ -10,6 +10,7 @@
 #include <QRadioButton>
 #include <QTimer>
 #include <algorithm>
+#include <cstdio>
 #include <optional>
 #include <utility>
 
@@ -22,7 +23,9 @@
 #include "folderdlg/ofd_form.h"
 #include "pdfscan/bitmap_image.h"
 #include "pdfscan/page_recovery.h"
+#include "pdfscan/pages_for_next_start.h"
 #include "pdfscan/pdf_frm.h"
+#include "platform/codepage/shown_text.h"
 #include "platform/gdi/bitmap.h"
 #include "platform/ini/ini_file.h"
 #include "platform/streams/files.h"
@@ -503,6 +506,11 @@ void TForm1::SavePage() {
         if (!folder) return;
         automatic = NextAutomaticName(*folder, Edit2->text().toStdString());
         path = automatic->path;
+    } else if (TWAIN_StopRequested()) {
+        // The program is ending: there is nobody to answer a save dialog now, so the page is
+        // kept for the next start, which offers it in a PDF window.
+        keepPageForNextStart();
+        return;
     } else {
         // In the folder of the last saved page, else the user's pictures: never wherever the
         // program happened to be started. The page being saved is shown beside the files.
@@ -510,6 +518,8 @@ void TForm1::SavePage() {
         sd.preview = PagePreviewImage(*PageBitmap);
         const std::optional<QString> chosen = RunFileDialog(sd);
         sd.preview = QImage();
+        // A dialog the ending program closed unanswered: the page is kept all the same.
+        if (!chosen && TWAIN_StopRequested()) keepPageForNextStart();
         if (!chosen) return;
         sd.fileName = *chosen;
         path = chosen->toStdString();
@@ -526,6 +536,16 @@ void TForm1::SavePage() {
     } catch (const EInvalidPageSize& error) {
         // This page only: the scan goes on with the next one.
         ShowMessageBox(this, qs(error.what()), qs(InvalidPageSizeCaption));
+    }
+}
+
+void TForm1::keepPageForNextStart() {
+    try {
+        if (!FPagesForNextStart) FPagesForNextStart = std::make_unique<TPagesForNextStart>(FFiles.cache);
+        FPagesForNextStart->Keep(*PageBitmap);
+    } catch (const std::exception& error) {
+        // Nobody is left to read a box: the page is named where the program's end is seen.
+        std::fprintf(stderr, "velorin: %s\n", EscapeControlCharacters(error.what()).c_str());
     }
 }
 
@@ -614,12 +634,12 @@ void TForm1::reportSavedPages(const std::vector<TSavedPage>& pages, TAcquisition
 
 void TForm1::PngSpeedButton2Click(QObject*) {
     // Owned by this window; it deletes itself when closed.
-    auto* frm = new TPdfFrm(this, [this] { return SpinEdit2->Value(); });
+    auto* frm = new TPdfFrm(this, [this] { return SpinEdit2->Value(); }, FFiles.cache);
     frm->show();
 }
 
 void TForm1::OfferUnsavedPages() {
-    OfferAbandonedPages(this, [this] { return SpinEdit2->Value(); });
+    OfferAbandonedPages(this, [this] { return SpinEdit2->Value(); }, FFiles.cache);
 }
 
 void TForm1::EndForSignal() {

@@ -26,12 +26,14 @@ class TSpinEdit;
 class TWindowHandle;
 class TACComboBox;
 class TOFDFRM;
+class TPagesForNextStart;
 
 // Where the window finds its settings file and its help page; Default() is the program's own
 // (platform/streams/program_files.h), tests give their own.
 struct TForm1Files {
     std::string settings;  // ProgramSettingsFile()
     std::string help;      // ProgramHelpFile()
+    std::string cache{};   // the PDF windows' page cache; empty for DefaultCacheFolder()
     static TForm1Files Default();
 };
 
@@ -125,6 +127,9 @@ private:
     // Saves the page held in PageBitmap, under the next automatic name or the one the save
     // dialog gives.
     void SavePage();
+    // The page in PageBitmap, which an ending program cannot ask a name for, kept in the page
+    // cache for the next start.
+    void keepPageForNextStart();
     // During a scan with automatic names: the page as it arrives, to the queue's workers.
     TPageVerdict SaveArrivingPage(TAcquiredPage& page, TPageSaveQueue& queue);
     // The auto-save checks, and the folder completed with its delimiter in its field; nothing
@@ -156,5 +161,7 @@ private:
     QSize FDesignClientSize;
     std::string FLastSavedFolder;          // where the last page went; the save dialog opens there
     std::vector<std::string> FSavedPages;  // the files the running scan has written
-    QString FCredit;                       // Label6's own text
+    // The pages an ending program could not ask names for, offered at the next start.
+    std::unique_ptr<TPagesForNextStart> FPagesForNextStart;
+    QString FCredit;  // Label6's own text
 };
