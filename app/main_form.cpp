@@ -61,6 +61,13 @@ QString qs(const std::string& utf8) {
     return QString::fromStdString(utf8);
 }
 
+// The page routine's account of a scan, in this window's box.
+void showAcquisitionReport(QWidget* window, const TAcquisitionOutcome& outcome) {
+    if (const std::optional<TAcquisitionReport> report = AcquisitionReport(outcome))
+        ShowMessageBox(window, qs(report->text), QString(),
+                       report->error ? TMsgIcon::Error : TMsgIcon::None);
+}
+
 template <class Widget>
 Widget* place(Widget* widget, int left, int top, int width, int height) {
     widget->setGeometry(left, top, width, height);
@@ -574,7 +581,7 @@ void TForm1::Button2Click(QObject*) {
             SavePage();
             return TPageVerdict::Kept;
         });
-        ShowAcquisitionProblems(this, outcome);
+        showAcquisitionReport(this, outcome);
         return;
     }
     if (!RunAutoSaveChecks()) return;
@@ -586,7 +593,7 @@ void TForm1::Button2Click(QObject*) {
     TAcquisitionOutcome outcome = AcquirePagesAsTheyArrive(
         Handle(), 0, [this, &queue](TAcquiredPage& page) { return SaveArrivingPage(page, queue); });
     reportSavedPages(queue.Finish(), outcome);
-    ShowAcquisitionProblems(this, outcome);
+    showAcquisitionReport(this, outcome);
 }
 
 void TForm1::reportSavedPages(const std::vector<TSavedPage>& pages, TAcquisitionOutcome& outcome) {
