@@ -502,7 +502,7 @@ PageSaveOptions TForm1::pageSaveOptions(int dpiX, int dpiY) const {
     return options;
 }
 
-void TForm1::SavePage() {
+void TForm1::SavePage(TBitmap& page, int dpiX, int dpiY) {
     std::string path;
     std::optional<TAutomaticName> automatic;
     if (cbAutoSave->isChecked()) {
@@ -514,7 +514,7 @@ void TForm1::SavePage() {
         // In the folder of the last saved page, else the user's pictures: never wherever the
         // program happened to be started. The page being saved is shown beside the files.
         sd.folder = FLastSavedFolder.empty() ? PicturesFolderPath() : qs(FLastSavedFolder);
-        sd.preview = PagePreviewImage(*PageBitmap);
+        sd.preview = PagePreviewImage(page);
         const std::optional<QString> chosen = RunFileDialog(sd);
         sd.preview = QImage();
         if (!chosen) return;
@@ -523,10 +523,10 @@ void TForm1::SavePage() {
     }
     try {
         if (automatic) {
-            savePageAsJpeg(*PageBitmap, pageSaveOptions(FPageDpiX, FPageDpiY), *automatic);
+            savePageAsJpeg(page, pageSaveOptions(dpiX, dpiY), *automatic);
             path = automatic->path;
         } else {
-            savePageAsJpeg(*PageBitmap, pageSaveOptions(FPageDpiX, FPageDpiY), path);
+            savePageAsJpeg(page, pageSaveOptions(dpiX, dpiY), path);
         }
         FLastSavedFolder = ExtractFilePath(path);
         FSavedPages.push_back(path);
@@ -576,9 +576,7 @@ void TForm1::Button2Click(QObject*) {
         // about a page it cannot save.
         const TAcquisitionOutcome outcome = AcquirePages(Handle(), 0, [this](TAcquiredPage& page) {
             page.PaintInto(*PageBitmap);
-            FPageDpiX = page.DpiX();
-            FPageDpiY = page.DpiY();
-            SavePage();
+            SavePage(*PageBitmap, page.DpiX(), page.DpiY());
             return TPageVerdict::Kept;
         });
         showAcquisitionReport(this, outcome);
