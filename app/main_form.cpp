@@ -627,6 +627,21 @@ void TForm1::OfferUnsavedPages() {
     OfferAbandonedPages(this, [this] { return SpinEdit2->Value(); });
 }
 
+void TForm1::EndForSignal() {
+    TWAIN_RequestStop();
+    // Wakes a scanner loop waiting for its next message.
+    PostQuitMessage(0);
+    // Every event loop ends, a dialog's too (it answers as if closed), and any started from
+    // now on returns at once.
+    QCoreApplication::exit(0);
+}
+
+void TForm1::FinishEndForSignal() {
+    for (TPdfFrm* frm : findChildren<TPdfFrm*>(Qt::FindDirectChildrenOnly))
+        frm->KeepPagesForNextStart();
+    RunHandler([this] { FormClose(); });
+}
+
 void TForm1::SpeedButton1Click(QObject*) {
     if (!FFolderDialog) FFolderDialog = std::make_unique<TOFDFRM>(this);
     if (FFolderDialog->ShowModal() != 1) return;

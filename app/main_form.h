@@ -77,6 +77,13 @@ public:
     // Offers the pages that PDF windows of an ended session left in the cache (the program
     // calls it once the window is shown at start).
     void OfferUnsavedPages();
+    // A signal asks the program to end (a logout, a shutdown, a kill): the scan under way stops
+    // after its page in transfer, questions and dialogs that are open close unanswered, and the
+    // event loops end, so what runs inside them (a save) finishes first.
+    void EndForSignal();
+    // Then, once the loops have ended: every PDF window keeps its pages for the next start, and
+    // the settings are stored as at a close.
+    void FinishEndForSignal();
 
     // The controls' states as plain settings, and back (no rule runs when they are shown).
     TMainSettings ControlsState() const;

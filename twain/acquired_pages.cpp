@@ -141,6 +141,7 @@ TAcquisitionOutcome AcquirePages(HWND window, uint32_t pixelTypeMask,
     if (refusedWhileAnotherRuns(outcome)) return outcome;
     // The result only says how the last page went: the pages are the list's, whatever it is.
     TWAIN_AcquireImages(window, pixelTypeMask);
+    outcome.stoppedByRequest = TWAIN_AcquisitionStopped() != 0;
     const int count = TWAIN_ImageCount();
     outcome.delivered = count;
     // The list's pages are the delivered transfers, in order.
@@ -193,6 +194,7 @@ TAcquisitionOutcome AcquirePagesAsTheyArrive(HWND window, uint32_t pixelTypeMask
     TArrivingPages arriving{&handlePage, &outcome};
     TWAIN_SetPageReceiver(receiveArrivingPage, &arriving);
     TWAIN_AcquireImages(window, pixelTypeMask);
+    outcome.stoppedByRequest = TWAIN_AcquisitionStopped() != 0;
     TWAIN_SetPageReceiver(nullptr, nullptr);
     noteLostTransfers(outcome);
     return outcome;

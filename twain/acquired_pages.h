@@ -88,6 +88,8 @@ struct TAcquisitionOutcome {
     int kept = 0;       // pages the handler kept
     int skipped = 0;    // pages the handler did not keep, and said why
     bool stopped = false;
+    // The program is ending: the acquisition was stopped before its source was through.
+    bool stoppedByRequest = false;
     std::vector<TPageProblem> problems;  // in page order
 
     // A page the scanner sent was lost to a fault of the scanner or of memory (not a cancel).
