@@ -124,12 +124,12 @@ private:
     void cbKeyPress(QChar& key);  // a key typed into the folder field
 
     void ApplyAutoSaveState();
-    // Saves the page held in PageBitmap, under the next automatic name or the one the save
-    // dialog gives.
-    void SavePage();
-    // The page in PageBitmap, which an ending program cannot ask a name for, kept in the page
-    // cache for the next start.
-    void keepPageForNextStart();
+    // Saves the page, scanned at dpiX x dpiY (0: not known), under the next automatic name or
+    // the one the save dialog gives.
+    void SavePage(TBitmap& page, int dpiX, int dpiY);
+    // The page, which an ending program cannot ask a name for, kept in the page cache for the
+    // next start.
+    void keepPageForNextStart(const TBitmap& page);
     // During a scan with automatic names: the page as it arrives, to the queue's workers.
     TPageVerdict SaveArrivingPage(TAcquiredPage& page, TPageSaveQueue& queue);
     // The auto-save checks, and the folder completed with its delimiter in its field; nothing
@@ -155,7 +155,6 @@ private:
     std::unique_ptr<TBitmap> PageBitmap;
     // The folder of the running scan has gone: said once, and each page after it named unsaved.
     bool FFolderGone = false;
-    int FPageDpiX = 0, FPageDpiY = 0;        // the resolution PageBitmap was scanned at
     FileDialogRequest sd;                    // the save dialog of a page without automatic names
     std::unique_ptr<TOFDFRM> FFolderDialog;  // made on the first "..." click
     QSize FDesignClientSize;

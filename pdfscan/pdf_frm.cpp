@@ -74,6 +74,14 @@ void makePageButton(TPngSpeedButton* button, const QImage& glyph) {
     button->SetGlyph(glyph);
 }
 
+// The page routine's account of a scan, in this window's box, with the window's own lines.
+void showAcquisitionReport(QWidget* window, const TAcquisitionOutcome& outcome,
+                           const std::vector<std::string>& windowLines = {}) {
+    if (const std::optional<TAcquisitionReport> report = AcquisitionReport(outcome, windowLines))
+        ShowMessageBox(window, QString::fromStdString(report->text), QString(),
+                       report->error ? TMsgIcon::Error : TMsgIcon::None);
+}
+
 // The PDF windows that exist: open ones, and closed ones until they are deleted.
 std::vector<const TPdfFrm*> openPdfWindows(const TPdfFrm* except) {
     std::vector<const TPdfFrm*> windows;
@@ -352,7 +360,7 @@ void TPdfFrm::PngSpeedButton1Click() {
         // window's scan would be.
         TAcquisitionOutcome refused;
         refused.refused = true;
-        ShowAcquisitionProblems(this, refused);
+        showAcquisitionReport(this, refused);
         return;
     }
     // The acquisition runs its own message loop, in which this window may be destroyed.
@@ -390,7 +398,7 @@ void TPdfFrm::PngSpeedButton1Click() {
     if (!self) return;
     std::vector<std::string> more;
     if (!unstored.empty()) more.push_back(UnstoredPagesMessage(unstored, reason));
-    ShowAcquisitionProblems(this, outcome, more);
+    showAcquisitionReport(this, outcome, more);
 }
 
 void TPdfFrm::showArrivedPage(const TBitmap& page) {

@@ -41,7 +41,7 @@
 namespace fs = std::filesystem;
 
 struct TForm1Probe {
-    static void SavePage(TForm1& form) { form.SavePage(); }
+    static void SavePage(TForm1& form) { form.SavePage(*form.PageBitmap, 0, 0); }
     static TBitmap& Page(TForm1& form) { return *form.PageBitmap; }
 };
 
