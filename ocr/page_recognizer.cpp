@@ -25,6 +25,10 @@ struct TWorkerEngine {
 tesseract::TessBaseAPI* workerEngine(const std::string& languages) {
     thread_local TWorkerEngine engine;
     if (engine.api && engine.languages == languages) return engine.api.get();
+    // The engine parallelises inside a page with OpenMP, whose limits are each thread's own:
+    // no parallel level on this worker keeps the page on it, as OMP_THREAD_LIMIT=1 would had
+    // it been set before the program started.
+    omp_set_max_active_levels(0);
     engine.api.reset();
     auto api = std::make_unique<tesseract::TessBaseAPI>();
     const std::string folder = OcrDataFolder();
@@ -114,9 +118,6 @@ std::string OcrDataFolder() {
 }
 
 std::optional<std::string> PrepareOcr(const std::string& languages) {
-    // The engine parallelises inside a page with OpenMP; nested levels off keeps each page on
-    // its worker, as OMP_THREAD_LIMIT=1 would had it been set before the program started.
-    omp_set_max_active_levels(0);
     const std::string folder = OcrDataFolder();
     std::size_t from = 0;
     for (;;) {

@@ -24,8 +24,8 @@ struct TOcrResult {
 std::string OcrDataFolder();
 
 // Why recognition in these languages ("rus+eng") cannot run, as one line that names the
-// Debian package to install; nothing when every language's data is there. Also turns the
-// engine's own threads off, so call it on the main thread before the first page.
+// Debian package to install; nothing when every language's data is there. Call it before the
+// first page.
 std::optional<std::string> PrepareOcr(const std::string& languages);
 
 // Top-down rows, rowStride bytes apart (negative for rows stored bottom-up), of 1 (grey) or
