@@ -140,6 +140,7 @@ int main(int argc, char** argv) {
                     }
                     return load;
                 }());
+    std::fflush(stdout);  // before the children are made, which would write it again
     std::vector<TChildRun> ours, theirs;
     for (int round = 0; round < kRounds; ++round) {
         ours.push_back(

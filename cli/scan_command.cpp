@@ -317,6 +317,7 @@ int RunPdfScan(const TScanOptions& options) {
     const std::string languages =
         options.ocrLanguages.empty() ? kDefaultOcrLanguages : options.ocrLanguages;
     if (options.ocr) {
+        TWorkPool::UseHeapPerWorker();
         if (auto problem = PrepareOcr(languages)) {
             failure(*problem);
             return ExitUsage;

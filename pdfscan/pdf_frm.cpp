@@ -31,6 +31,7 @@
 #include "platform/gdi/bitmap.h"
 #include "platform/streams/files.h"
 #include "platform/streams/streams.h"
+#include "platform/threads/work_pool.h"
 #include "platform/ui/speed_button.h"
 #include "platform/ui/window_placement.h"
 #include "twain/acquired_pages.h"
@@ -578,6 +579,8 @@ void TPdfFrm::PngSpeedButton2Click() {
     std::string languages;
     if (cbRecognizeText->isChecked()) {
         languages = kDefaultOcrLanguages;
+        // Too late once the window's pool has encoded pages: the save is only slower then.
+        TWorkPool::UseHeapPerWorker();
         if (const auto problem = PrepareOcr(languages)) {
             ShowMessageBox(this,
                            QStringLiteral("Текст не может быть распознан: ") +

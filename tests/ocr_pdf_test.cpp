@@ -1,5 +1,6 @@
-// velorin-scan pdf --ocr over pages of known text drawn here: what real readers extract from
-// the PDF, where they find the words, and the pages the engine cannot read or finds empty.
+// velorin-scan pdf --ocr over pages of known text drawn here and scanned from image files: what
+// real readers extract from the PDF, where they find the words, and the pages the engine cannot
+// read or finds empty.
 #include <QGuiApplication>
 #include <algorithm>
 #include <vector>
@@ -253,6 +254,50 @@ TEST_F(OcrPdf, APageTheEngineCannotReadIsKeptWithoutTextAndNamed) {
         << result.err.toStdString();
     EXPECT_EQ(output("pdfinfo", {pdf}).count(QRegularExpression("Pages: +2")), 1);
     EXPECT_EQ(normalised(pdftotext(pdf, 1)), "Hello there");
+}
+
+// The pages the recognition tests scan come from the virtual scanner's image files: a folder
+// gives its images in name order, each at the resolution set, else its own, else 300 dpi, in
+// grey or colour as the file is.
+TEST_F(OcrPdf, TheVirtualScannerDeliversImageFilesAsPages) {
+    const QString folder = scratch + "/images";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QImage colour(400, 300, QImage::Format_RGB888);
+    colour.fill(QColor(200, 40, 40));
+    colour.setDotsPerMeterX(int(std::lround(100 / 0.0254)));
+    colour.setDotsPerMeterY(int(std::lround(100 / 0.0254)));
+    ASSERT_TRUE(colour.save(folder + "/b.png"));
+    QImage grey(200, 100, QImage::Format_Grayscale8);
+    grey.fill(128);
+    grey.setDotsPerMeterX(0);
+    ASSERT_TRUE(grey.save(folder + "/a.bmp"));
+    QFile(folder + "/notes.txt").open(QIODevice::WriteOnly);
+    struct Case {
+        QString scanner;
+        QStringList sizes;  // pdfinfo's page sizes, in page order
+    };
+    const Case cases[] = {
+        {"images=" + folder, {"48 x 24", "288 x 216"}},
+        {"images=" + folder + "/b.png," + folder + "/a.bmp;dpi=150", {"192 x 144", "96 x 48"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scanner.toStdString());
+        const QString pdf = out + "/images.pdf";
+        const RunResult result = scan({"pdf", "--out", pdf, "--page-size", "scan"}, c.scanner);
+        ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+        const QString info = output("pdfinfo", {"-f", "1", "-l", "2", pdf});
+        EXPECT_TRUE(info.contains("Pages:           2")) << info.toStdString();
+        for (int page = 0; page < 2; ++page)
+            EXPECT_TRUE(
+                info.contains(QString("Page    %1 size: %2 pts").arg(page + 1).arg(c.sizes[page])))
+                << info.toStdString();
+        const QString images = output("pdfimages", {"-list", pdf});
+        EXPECT_EQ(images.count(" gray "), 1) << images.toStdString();
+        EXPECT_EQ(images.count(" rgb "), 1) << images.toStdString();
+    }
+    EXPECT_NE(scan({"pdf", "--out", out + "/none.pdf"}, "images=" + scratch + "/missing.png")
+                  .err.indexOf("bad value"),
+              -1);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <malloc.h>
 
+#include <atomic>
 #include <system_error>
 
 #include "platform/threads/usable_cores.h"
@@ -56,13 +57,21 @@ void TWorkPool::run() {
     }
 }
 
+namespace {
+std::atomic<bool> heapPerWorker{false};
+}  // namespace
+
+void TWorkPool::UseHeapPerWorker() {
+    heapPerWorker = true;
+}
+
 TWorkPool& TWorkPool::Shared() {
     static TWorkPool* pool = [] {
         // The C library would give every worker a heap of its own, and each keeps the few
         // megabytes of its last page's encoding for good: with a worker per core that is tens
         // of megabytes nobody uses. One heap for all gives them back; encoding a page allocates
         // only a handful of times, so the workers do not wait on it.
-        mallopt(M_ARENA_MAX, 1);
+        if (!heapPerWorker) mallopt(M_ARENA_MAX, 1);
         return new TWorkPool(0);
     }();
     return *pool;

@@ -26,6 +26,11 @@ public:
     // The process's pool, sized by the usable cores when first asked for; never destroyed, so
     // a job may still be running while the process exits.
     static TWorkPool& Shared();
+    // For jobs that allocate all the time (text recognition): the workers get a heap each,
+    // instead of the one the pool otherwise shares, whose lock they would wait on (30 A4 pages
+    // recognised on 15 workers: 38 s with one heap, 8.6 s with one each). Heeded only when
+    // called before Shared() is first asked for; the C library fixes its heaps then.
+    static void UseHeapPerWorker();
 
 private:
     void run();

@@ -1,0 +1,98 @@
+// The text layer as poppler and qpdf read it: characters past one font's 255 codes, characters
+// outside the Basic Multilingual Plane and bytes that are no UTF-8, each word where it was put.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "pdf/pdf_document.h"
+#include "pdf/pdf_text_layer.h"
+#include "platform/gdi/bitmap.h"
+#include "platform/jpeg/gdiplus.h"
+
+namespace {
+
+std::string run(const std::string& command, int* status = nullptr) {
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return out;
+    char buffer[4096];
+    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+    const int result = pclose(pipe);
+    if (status) *status = result;
+    return out;
+}
+
+std::string utf8(char32_t c) {
+    std::string out;
+    if (c < 0x80) {
+        out += char(c);
+    } else if (c < 0x800) {
+        out += char(0xC0 | (c >> 6));
+        out += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += char(0xE0 | (c >> 12));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    } else {
+        out += char(0xF0 | (c >> 18));
+        out += char(0x80 | ((c >> 12) & 0x3F));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    }
+    return out;
+}
+
+TEST(PdfTextLayer, EveryCharacterComesBackWhereItWasPut) {
+    GdiplusStartupLayer();
+    // 300 distinct characters: more than one font's codes.
+    std::string many;
+    for (char32_t c = 0x4E00; c < 0x4E00 + 300; ++c) many += utf8(c);
+    const std::vector<TPdfWord> words = {
+        {many, 100, 100, 1900, 160, 100, 160, true, 90},
+        {"Ёлка", 100, 300, 400, 360, 300, 360, false, 90},
+        {utf8(0x1F600) + "x\xff", 500, 300, 800, 360, 300, 360, true, 90},
+    };
+    const int imageWidth = 2000, imageHeight = 1000;
+    TBitmap white;
+    white.SetPixelFormat(pf24bit);
+    white.SetSize(200, 100);
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 600; ++x) white.ScanLine(y)[x] = 255;
+
+    TPdfDocument document;
+    document.JpegQuality = 50;
+    document.AddPage();
+    TPdfPage* page = document.Canvas()->GetPage();
+    page->SetPageWidth(1000);
+    page->SetPageHeight(500);
+    const std::string name = document.AddBitmapImage(white);
+    document.Canvas()->DrawXObject(0, 0, 1000, 500, name);
+    DrawInvisibleWords(document, words, imageWidth, imageHeight);
+    const char* root = std::getenv("VELORIN_TEST_TMP");
+    const std::filesystem::path folder =
+        root ? std::filesystem::path(root) : std::filesystem::temp_directory_path();
+    std::filesystem::create_directories(folder);
+    const std::string pdf = (folder / "text.pdf").string();
+    ASSERT_TRUE(document.SaveToFile(pdf)) << document.LastSaveError();
+
+    int status = -1;
+    const std::string check = run("qpdf --check '" + pdf + "'", &status);
+    EXPECT_EQ(status, 0) << check;
+    const std::string text = run("pdftotext '" + pdf + "' -");
+    EXPECT_NE(text.find(many), std::string::npos) << text;
+    EXPECT_NE(text.find("Ёлка " + utf8(0x1F600) + "x" + utf8(0xFFFD)), std::string::npos) << text;
+
+    // The page is 1000 x 500 points over 2000 x 1000 pixels: half a pixel a point.
+    const std::string boxes = run("pdftotext -bbox '" + pdf + "' -");
+    EXPECT_NE(boxes.find("xMin=\"50.000000\" yMin=\"150.000000\" xMax=\"200.000000\" "
+                         "yMax=\"180.000000\">Ёлка"),
+              std::string::npos)
+        << boxes;
+    GdiplusShutdownLayer();
+}
+
+}  // namespace
