@@ -22,8 +22,13 @@ bool isImageFile(const std::filesystem::path& path) {
                        [&](const char* known) { return extension == known; });
 }
 
+// Qt gives a file that states no resolution (PGM, a PNG without pHYs) 3780 dots a metre, a
+// screen's 96 dpi, which no scanner scans at: taken as unstated.
+constexpr int kQtDefaultDotsPerMeter = 3780;
+
 int dpiOf(const QImage& image, const TPageFormat& format) {
     if (format.dpiSet) return format.dpi;
+    if (image.dotsPerMeterX() == kQtDefaultDotsPerMeter) return kUnstatedDpi;
     const int stated = int(std::lround(image.dotsPerMeterX() * 0.0254));
     return stated > 0 ? stated : kUnstatedDpi;
 }

@@ -269,8 +269,7 @@ TEST_F(OcrPdf, TheVirtualScannerDeliversImageFilesAsPages) {
     ASSERT_TRUE(colour.save(folder + "/b.png"));
     QImage grey(200, 100, QImage::Format_Grayscale8);
     grey.fill(128);
-    grey.setDotsPerMeterX(0);
-    ASSERT_TRUE(grey.save(folder + "/a.bmp"));
+    ASSERT_TRUE(grey.save(folder + "/a.pgm"));  // a format without a resolution
     QFile(folder + "/notes.txt").open(QIODevice::WriteOnly);
     struct Case {
         QString scanner;
@@ -278,18 +277,20 @@ TEST_F(OcrPdf, TheVirtualScannerDeliversImageFilesAsPages) {
     };
     const Case cases[] = {
         {"images=" + folder, {"48 x 24", "288 x 216"}},
-        {"images=" + folder + "/b.png," + folder + "/a.bmp;dpi=150", {"192 x 144", "96 x 48"}},
+        {"images=" + folder + "/b.png," + folder + "/a.pgm;dpi=150", {"192 x 144", "96 x 48"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.scanner.toStdString());
         const QString pdf = out + "/images.pdf";
-        const RunResult result = scan({"pdf", "--out", pdf, "--page-size", "scan"}, c.scanner);
+        // Compact, so the grey page keeps its one component.
+        const RunResult result =
+            scan({"pdf", "--out", pdf, "--page-size", "scan", "--compact"}, c.scanner);
         ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
-        const QString info = output("pdfinfo", {"-f", "1", "-l", "2", pdf});
-        EXPECT_TRUE(info.contains("Pages:           2")) << info.toStdString();
+        const QString info = normalised(output("pdfinfo", {"-f", "1", "-l", "2", pdf}));
+        EXPECT_TRUE(info.contains("Pages: 2")) << info.toStdString();
         for (int page = 0; page < 2; ++page)
             EXPECT_TRUE(
-                info.contains(QString("Page    %1 size: %2 pts").arg(page + 1).arg(c.sizes[page])))
+                info.contains(QString("Page %1 size: %2 pts").arg(page + 1).arg(c.sizes[page])))
                 << info.toStdString();
         const QString images = output("pdfimages", {"-list", pdf});
         EXPECT_EQ(images.count(" gray "), 1) << images.toStdString();

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -54,7 +55,7 @@ TEST(PdfTextLayer, EveryCharacterComesBackWhereItWasPut) {
     const std::vector<TPdfWord> words = {
         {many, 100, 100, 1900, 160, 100, 160, true, 90},
         {"Ёлка", 100, 300, 400, 360, 300, 360, false, 90},
-        {utf8(0x1F600) + "x\xff", 500, 300, 800, 360, 300, 360, true, 90},
+        {utf8(0x1F600) + "x\xff", 430, 300, 800, 360, 300, 360, true, 90},
     };
     const int imageWidth = 2000, imageHeight = 1000;
     TBitmap white;
@@ -86,12 +87,18 @@ TEST(PdfTextLayer, EveryCharacterComesBackWhereItWasPut) {
     EXPECT_NE(text.find(many), std::string::npos) << text;
     EXPECT_NE(text.find("Ёлка " + utf8(0x1F600) + "x" + utf8(0xFFFD)), std::string::npos) << text;
 
-    // The page is 1000 x 500 points over 2000 x 1000 pixels: half a pixel a point.
+    // The page is 1000 x 500 points over 2000 x 1000 pixels: half a pixel a point. A reader
+    // makes the box's height from the size by its own measure; it holds the word's line.
     const std::string boxes = run("pdftotext -bbox '" + pdf + "' -");
-    EXPECT_NE(boxes.find("xMin=\"50.000000\" yMin=\"150.000000\" xMax=\"200.000000\" "
-                         "yMax=\"180.000000\">Ёлка"),
-              std::string::npos)
+    std::smatch box;
+    ASSERT_TRUE(std::regex_search(boxes, box,
+                                  std::regex("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" "
+                                             "xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">Ёлка<")))
         << boxes;
+    EXPECT_NEAR(std::stod(box[1]), 50, 0.01);
+    EXPECT_NEAR(std::stod(box[3]), 200, 0.01);
+    EXPECT_LE(std::stod(box[2]), 150);
+    EXPECT_GE(std::stod(box[4]), 180);
     GdiplusShutdownLayer();
 }
 
