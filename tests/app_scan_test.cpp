@@ -27,6 +27,7 @@
 #include "platform/ui/speed_button.h"
 #include "tests/support/recording_dialogs.h"
 #include "tests/support/scan_watchdog.h"
+#include "tests/support/scratch_folder.h"
 #include "tests/support/test_application.h"
 #include "twain/twain.h"
 
@@ -54,10 +55,7 @@ class ScanCommand : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { application->SetTitle("Velorin"); }
     void SetUp() override {
-        const char* root = std::getenv("VELORIN_TEST_TMP");
-        scratch_ = fs::path(root ? root : "/tmp/app_scan_test") /
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        fs::remove_all(scratch_);
+        scratch_ = FreshScratchFolder();
         fs::create_directories(scratch_ / "out");
         fs::create_directories(scratch_ / "config");
         // The scanner choice and the virtual scanner's own settings stay in the scratch folder.
