@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "platform/system/windows.h"
+#include "tests/support/scratch_folder.h"
 
 TEST(GlobalMemory, BlockLivesUntilFreedAndItsHandleIsNeverValidAgain) {
     HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 100);
@@ -184,11 +185,7 @@ constexpr size_t kMiB = size_t(1) << 20;
 constexpr size_t kPage = 9 * kMiB;  // past the 8 MB from which blocks count as pages
 
 std::string testFolder(const std::string& name) {
-    const char* tmp = getenv("VELORIN_TEST_TMP");
-    std::string folder = std::string(tmp ? tmp : "/tmp") + "/spill-" + name;
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    return folder;
+    return FreshScratchFolder("spill-" + name).string();
 }
 
 // The file behind the mapping holding `address`, as /proc/self/maps names it; empty for an
