@@ -96,8 +96,7 @@ struct TEnded {
 class EndSignal : public ::testing::Test {
 protected:
     void SetUp() override {
-        const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        scratch = pdfscan_test::ScratchFolder(test);
+        scratch = pdfscan_test::ScratchFolder();
         cache = scratch + "cash/";
     }
 

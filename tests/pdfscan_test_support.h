@@ -13,7 +13,7 @@
 namespace pdfscan_test {
 
 // A fresh, empty folder under the test's scratch folder, with a trailing "/".
-inline std::string ScratchFolder(const std::string& name) {
+inline std::string ScratchFolder(const std::string& name = RunningTestName()) {
     return WithTrailingSlash(FreshScratchFolder(name));
 }
 
