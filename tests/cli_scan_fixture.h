@@ -40,6 +40,7 @@ inline QProcessEnvironment toolEnvironment(const QString& scanner, const QString
     env.remove("WAYLAND_DISPLAY");
     env.remove("QT_QPA_PLATFORM");
     env.insert("XDG_CONFIG_HOME", scratch + "/config");
+    env.insert("XDG_CACHE_HOME", scratch + "/cache");
     env.insert("TMPDIR", scratch + "/tmp");
     env.remove("WINDIR");
     // No SANE backend of the machine: their search is slow and leaks what it loads.
