@@ -120,6 +120,44 @@ QImage Rotate180Glyph(int size) {
     return image;
 }
 
+namespace {
+
+// A small sheet with a quarter-circle arrow over its top corner, pointing the way of the turn.
+QImage quarterTurnGlyph(int size, bool right) {
+    QImage image = blankGlyph(size);
+    QPainter painter(&image);
+    beginOnGrid(painter, size);
+    if (!right) {
+        // The left turn is the right one seen in a mirror.
+        painter.translate(24, 0);
+        painter.scale(-1, 1);
+    }
+    drawSheet(painter, QRectF(3, 9, 11, 13));
+    painter.setPen(QPen(QColor(40, 110, 200), 2.6, Qt::SolidLine, Qt::RoundCap));
+    painter.setBrush(Qt::NoBrush);
+    // From twelve o'clock to three, the head pointing on down.
+    painter.drawArc(QRectF(6, 3, 14, 14), 90 * 16, -90 * 16);
+    QPainterPath head;
+    head.moveTo(16.5, 9);
+    head.lineTo(23.5, 9);
+    head.lineTo(20, 14.5);
+    head.closeSubpath();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(40, 110, 200));
+    painter.drawPath(head);
+    return image;
+}
+
+}  // namespace
+
+QImage TurnLeftGlyph(int size) {
+    return quarterTurnGlyph(size, false);
+}
+
+QImage TurnRightGlyph(int size) {
+    return quarterTurnGlyph(size, true);
+}
+
 QImage SavePdfGlyph(int size) {
     QImage image = blankGlyph(size);
     QPainter painter(&image);

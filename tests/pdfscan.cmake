@@ -28,3 +28,7 @@ add_dependencies(pdfscan_scan_overlap_test twain_scripted_dsm)
 velorin_add_test(NAME pdfscan_session_test SOURCES pdfscan_session_test.cpp
                  LIBS velorin_pdfscan velorin_platform_jpeg
                  ENV "XDG_CONFIG_HOME=${VELORIN_TEST_TMP_ROOT}/pdfscan_session_test/config")
+# Page operations on several pages, quarter turns into the PDF, dragging within the list.
+velorin_add_test(NAME pdfscan_page_operations_test SOURCES pdfscan_page_operations_test.cpp
+                 LIBS velorin_pdfscan velorin_platform_jpeg Qt6::Test
+                 ENV "XDG_CONFIG_HOME=${VELORIN_TEST_TMP_ROOT}/pdfscan_page_operations_test/config")
