@@ -4,6 +4,8 @@ velorin_add_test(NAME pdfscan_geometry_test SOURCES pdfscan_geometry_test.cpp
                  LIBS velorin_pdfscan_core)
 velorin_add_test(NAME pdfscan_bitmaps_test SOURCES pdfscan_bitmaps_test.cpp
                  LIBS velorin_pdfscan_core)
+velorin_add_test(NAME pdfscan_page_order_test SOURCES pdfscan_page_order_test.cpp
+                 LIBS velorin_pdfscan_core)
 velorin_add_test(NAME pdfscan_cache_test SOURCES pdfscan_cache_test.cpp
                  LIBS velorin_pdfscan_core)
 velorin_add_test(NAME pdfscan_export_test SOURCES pdfscan_export_test.cpp
