@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDate>
 #include <QFrame>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -24,11 +25,13 @@
 #include "pdfscan/paint_box.h"
 #include "pdfscan/pdf_export.h"
 #include "pdfscan/pdf_glyphs.h"
+#include "pdfscan/save_name.h"
 #include "pdfscan/thumbnail_delegate.h"
 #include "pdfscan/thumbnail_list.h"
 #include "platform/gdi/bitmap.h"
 #include "platform/streams/files.h"
 #include "platform/streams/streams.h"
+#include "platform/ui/known_folders.h"
 #include "platform/ui/speed_button.h"
 #include "platform/ui/window_placement.h"
 #include "twain/acquired_pages.h"
@@ -506,6 +509,15 @@ void TPdfFrm::PngSpeedButton2Click() {
                        windowTitle(), TMsgIcon::Information);
         return;
     }
+    // In the folder of the last PDF saved, else the user's pictures: never wherever the program
+    // happened to be started; the name from the day.
+    const QString folder = LastSavedPdfFolder().empty()
+                               ? PicturesFolderPath()
+                               : QString::fromStdString(LastSavedPdfFolder());
+    const QDate today = QDate::currentDate();
+    sd.folder = folder;
+    sd.fileName = QString::fromStdString(
+        SuggestedPdfName(folder.toStdString(), today.year(), today.month(), today.day()));
     const std::optional<QString> target = RunFileDialog(sd);
     if (!target) return;
     PdfExportResult result;
@@ -524,6 +536,7 @@ void TPdfFrm::PngSpeedButton2Click() {
                        TMsgIcon::Error);
         return;
     }
+    NoteSavedPdf(target->toStdString());
     saved_ = true;  // the pages are in the file: closing asks nothing
     close();
 }
