@@ -2,6 +2,7 @@
 // TPdfFrm: the window that collects scanned pages for one PDF document. Pages live in the page
 // cache as BMP files; the list holds a thumbnail and the file path of each page, in page order.
 // The window frees itself when closed and then deletes the cache files its list names.
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -16,6 +17,7 @@ class QFrame;
 class QTreeWidgetItem;
 class TBitmap;
 class TPageRecord;
+class TPageViewer;
 class TPaintBox;
 class TPngSpeedButton;
 class TThumbnailList;
@@ -93,6 +95,9 @@ public:
     // The pages of these rows, in their order, put before the page at beforeRow (the page
     // count: at the end), as a drag in the list does.
     void MovePagesBefore(const std::vector<int>& rows, int beforeRow);
+    // Shows the page of this row at full size in the window's viewer (double-click or Enter).
+    void OpenViewer(int row);
+    TPageViewer* Viewer() const;
     void pbPaint();
     void PngSpeedButton2Click();  // saves the PDF
 
@@ -148,6 +153,7 @@ private:
     bool saved_ = false;
     bool deleting_ = false;
     bool scanning_ = false;
+    QPointer<TPageViewer> viewer_;  // made on the first look, closed with the window
     // The cache file the preview shows: selecting its page again reads nothing.
     std::string shownPath_;
 };
