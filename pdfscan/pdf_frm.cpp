@@ -154,6 +154,9 @@ void TPdfFrm::createControls() {
     makePageButton(turnleftbtn, TurnLeftGlyph());
     turnrightbtn = makeButton(this, {308, 8, 44, 44}, QStringLiteral("Повернуть вправо"));
     makePageButton(turnrightbtn, TurnRightGlyph());
+    importbtn =
+        makeButton(this, {356, 8, 44, 44}, QStringLiteral("Добавить изображения из файлов"));
+    makePageButton(importbtn, ImportImagesGlyph());
 
     PngSpeedButton2 = makeButton(this, {503, 4, 145, 53}, QString());
     PngSpeedButton2->SetFlat(false);
@@ -190,6 +193,9 @@ void TPdfFrm::createControls() {
     lv->OnMovePages = [this](const std::vector<int>& rows, int beforeRow) {
         MovePagesBefore(rows, beforeRow);
     };
+    lv->OnDropFiles = [this](const QStringList& files, int beforeRow) {
+        ImportFiles(files, beforeRow);
+    };
 
     Panel1 = new QFrame(this);
     Panel1->setGeometry(188, 61, 466, 487);
@@ -219,6 +225,7 @@ void TPdfFrm::createControls() {
     connect(rotatebtn, &QToolButton::clicked, this, [this] { rotatebtnClick(); });
     connect(turnleftbtn, &QToolButton::clicked, this, [this] { turnleftbtnClick(); });
     connect(turnrightbtn, &QToolButton::clicked, this, [this] { turnrightbtnClick(); });
+    connect(importbtn, &QToolButton::clicked, this, [this] { importbtnClick(); });
     connect(PngSpeedButton2, &QToolButton::clicked, this, [this] { PngSpeedButton2Click(); });
 
     BindShortcut(PngSpeedButton1, QKeySequence(Qt::Key_Insert));
@@ -359,7 +366,7 @@ void TPdfFrm::setScanning(bool scanning) {
     scanning_ = scanning;
     // The list stays usable to look at the pages; what would change it waits for the scan.
     for (TPngSpeedButton* button : {PngSpeedButton1, delbtn, upbtn, downbtn, rotatebtn, turnleftbtn,
-                                    turnrightbtn, PngSpeedButton2})
+                                    turnrightbtn, importbtn, PngSpeedButton2})
         button->setEnabled(!scanning);
 }
 
@@ -421,9 +428,13 @@ void TPdfFrm::showArrivedPage(const TBitmap& page) {
 }
 
 void TPdfFrm::AddPageBitmap(TBitmap& bitmap) {
+    InsertPageBitmap(bitmap, PageCount());
+}
+
+void TPdfFrm::InsertPageBitmap(TBitmap& bitmap, int row) {
     const std::string path = StorePageInCache(bitmap, cacheFolder_, PageCount());
     try {
-        appendPage(bitmap, path);
+        insertPage(bitmap, path, row);
     } catch (...) {
         // Without an item nobody would ever delete the file.
         DeleteFile(path);
@@ -434,12 +445,14 @@ void TPdfFrm::AddPageBitmap(TBitmap& bitmap) {
 void TPdfFrm::AddCachedPage(const std::string& path) {
     TBitmap page;
     page.LoadFromFile(path);
-    appendPage(page, path);
+    insertPage(page, path, PageCount());
 }
 
-void TPdfFrm::appendPage(TBitmap& bitmap, const std::string& path) {
+void TPdfFrm::insertPage(TBitmap& bitmap, const std::string& path, int row) {
+    // Thumbnails are only appended, so the other items' image indices hold.
     MakeThumbnail(bitmap, -1);
-    auto* item = new QTreeWidgetItem(lv);
+    auto* item = new QTreeWidgetItem;
+    lv->insertTopLevelItem(std::clamp(row, 0, PageCount()), item);
     setItemImage(item, il->Count() - 1);
     item->setText(kPathColumn, QString::fromStdString(path));
     pagesChanged();

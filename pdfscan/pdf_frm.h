@@ -69,6 +69,7 @@ public:
     TPngSpeedButton* rotatebtn;        // "Вращать 180"
     TPngSpeedButton* turnleftbtn;      // "Повернуть влево" (Ctrl+L)
     TPngSpeedButton* turnrightbtn;     // "Повернуть вправо" (Ctrl+Shift+R)
+    TPngSpeedButton* importbtn;  // "Добавить изображения из файлов"
     TPngSpeedButton* PngSpeedButton2;    // "Сохранить": the PDF save (Ctrl+S)
     TPageListView* lv;                   // the page list: thumbnail, and the hidden cache path
     QFrame* Panel1;                      // the frame of the preview
@@ -79,6 +80,8 @@ public:
     void PngSpeedButton1Click();  // scans pages into the list
     // Stores one page as a new cache file and appends its item; raises when it cannot be stored.
     void AddPageBitmap(TBitmap& bitmap);
+    // The same for a page put before the page at row (the page count: at the end).
+    void InsertPageBitmap(TBitmap& bitmap, int row);
     // Appends a page already in the cache (one an ended session left), which the window owns
     // from then on; raises when its file cannot be read.
     void AddCachedPage(const std::string& path);
@@ -95,6 +98,10 @@ public:
     // The pages of these rows, in their order, put before the page at beforeRow (the page
     // count: at the end), as a drag in the list does.
     void MovePagesBefore(const std::vector<int>& rows, int beforeRow);
+    // Image files as pages before the page at beforeRow, through the cache as scanned pages
+    // go; the files that cannot be read or stored are named once at the end, the others come.
+    void ImportFiles(const QStringList& files, int beforeRow);
+    void importbtnClick();  // asks for the files and adds them after the selected pages
     // Shows the page of this row at full size in the window's viewer (double-click or Enter).
     void OpenViewer(int row);
     TPageViewer* Viewer() const;
@@ -128,7 +135,7 @@ private:
     void pagesChanged();
     void setItemImage(QTreeWidgetItem* item, int imageIndex);
     void previewChanged();
-    void appendPage(TBitmap& bitmap, const std::string& path);
+    void insertPage(TBitmap& bitmap, const std::string& path, int row);
     void showArrivedPage(const TBitmap& page);
     void setScanning(bool scanning);
     void recordPages();

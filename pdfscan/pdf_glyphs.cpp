@@ -158,6 +158,36 @@ QImage TurnRightGlyph(int size) {
     return quarterTurnGlyph(size, true);
 }
 
+QImage ImportImagesGlyph(int size) {
+    QImage image = blankGlyph(size);
+    QPainter painter(&image);
+    beginOnGrid(painter, size);
+    // A framed picture: sky, a hill and the sun.
+    const QRectF frame(2, 4, 17, 14);
+    painter.setPen(QPen(QColor(70, 80, 100), 1.2));
+    painter.setBrush(QColor(190, 220, 245));
+    painter.drawRect(frame);
+    QPainterPath hill;
+    hill.moveTo(2.6, 17.4);
+    hill.lineTo(8, 10);
+    hill.lineTo(12, 14);
+    hill.lineTo(14.5, 11.5);
+    hill.lineTo(18.4, 17.4);
+    hill.closeSubpath();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(70, 150, 80));
+    painter.drawPath(hill);
+    painter.setBrush(QColor(240, 190, 40));
+    painter.drawEllipse(QPointF(15, 7.5), 1.8, 1.8);
+    // The plus of adding, as on the scan button.
+    painter.setBrush(QColor(40, 120, 210));
+    painter.drawEllipse(QPointF(18, 18), 5, 5);
+    painter.setPen(QPen(Qt::white, 1.8, Qt::SolidLine, Qt::RoundCap));
+    painter.drawLine(QPointF(18, 15), QPointF(18, 21));
+    painter.drawLine(QPointF(15, 18), QPointF(21, 18));
+    return image;
+}
+
 QImage SavePdfGlyph(int size) {
     QImage image = blankGlyph(size);
     QPainter painter(&image);

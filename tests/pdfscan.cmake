@@ -37,3 +37,6 @@ velorin_add_test(NAME pdfscan_page_operations_test SOURCES pdfscan_page_operatio
 velorin_add_test(NAME pdfscan_viewer_test SOURCES pdfscan_viewer_test.cpp
                  LIBS velorin_pdfscan velorin_platform_jpeg Qt6::Test
                  ENV "XDG_CONFIG_HOME=${VELORIN_TEST_TMP_ROOT}/pdfscan_viewer_test/config")
+velorin_add_test(NAME pdfscan_import_test SOURCES pdfscan_import_test.cpp
+                 LIBS velorin_pdfscan velorin_platform_jpeg Qt6::Test
+                 ENV "XDG_CONFIG_HOME=${VELORIN_TEST_TMP_ROOT}/pdfscan_import_test/config")

@@ -136,9 +136,12 @@ std::unique_ptr<QFileDialog> CreateFileDialog(const FileDialogRequest& request) 
     } else {
         dialog = std::make_unique<QFileDialog>(request.owner);
     }
-    const bool saving = request.kind != TFileDialogKind::Open;
+    const bool many = request.kind == TFileDialogKind::OpenFiles;
+    const bool saving = request.kind != TFileDialogKind::Open && !many;
     dialog->setAcceptMode(saving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dialog->setFileMode(saving ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog->setFileMode(saving ? QFileDialog::AnyFile
+                        : many ? QFileDialog::ExistingFiles
+                               : QFileDialog::ExistingFile);
     const QStringList filters = QtFiltersFromFormFilter(request.filter);
     if (!filters.isEmpty()) dialog->setNameFilters(filters);
     // Qt appends the suffix before its overwrite question, so the question names the real file.
@@ -161,7 +164,7 @@ std::unique_ptr<QFileDialog> CreateFileDialog(const FileDialogRequest& request) 
 
 namespace {
 
-std::optional<QString> runRealFileDialog(const FileDialogRequest& request) {
+std::optional<QStringList> runRealFileDialog(const FileDialogRequest& request) {
     std::unique_ptr<QFileDialog> dialog = CreateFileDialog(request);
     const QPointer<QFileDialog> alive(dialog.get());
     const TStayOnTopWindowsLowered lowered(dialog.get());
@@ -173,7 +176,7 @@ std::optional<QString> runRealFileDialog(const FileDialogRequest& request) {
     if (result != QDialog::Accepted) return std::nullopt;
     const QStringList chosen = dialog->selectedFiles();
     if (chosen.isEmpty()) return std::nullopt;
-    return chosen.front();
+    return chosen;
 }
 
 }  // namespace
@@ -217,6 +220,14 @@ bool AskYesNo(QWidget* owner, const QString& text, const QString& caption,
 std::optional<QString> RunFileDialog(const FileDialogRequest& request) {
     if (const DialogSeam* seam = installedSeam(); seam && seam->fileDialog)
         return seam->fileDialog(request);
+    const std::optional<QStringList> chosen = runRealFileDialog(request);
+    if (!chosen) return std::nullopt;
+    return chosen->front();
+}
+
+std::optional<QStringList> RunFilesDialog(const FileDialogRequest& request) {
+    if (const DialogSeam* seam = installedSeam(); seam && seam->filesDialog)
+        return seam->filesDialog(request);
     return runRealFileDialog(request);
 }
 
