@@ -11,7 +11,13 @@
 #include <QWheelEvent>
 #include <cmath>
 
+#include "pdfscan/bitmap_image.h"
+#include "pdfscan/page_list_view.h"
 #include "pdfscan/page_zoom.h"
+#include "pdfscan/pdf_frm.h"
+#include "platform/gdi/bitmap.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/window_placement.h"
 
 namespace {
 
@@ -216,4 +222,32 @@ void TPageViewer::ShowPage(const QImage& page, const QString& title) {
 
 void TPageViewer::zoomChanged() {
     zoomLabel_->setText(QStringLiteral("%1 %").arg(std::lround(canvas_->Zoom() * 100)));
+}
+
+TPageViewer* TPdfFrm::Viewer() const {
+    return viewer_;
+}
+
+void TPdfFrm::OpenViewer(int row) {
+    QTreeWidgetItem* item = lv->topLevelItem(row);
+    if (!item) return;
+    TBitmap page;
+    try {
+        page.LoadFromFile(PathOf(item));
+    } catch (const std::exception& error) {
+        ShowException(error);
+        return;
+    }
+    if (!viewer_) {
+        viewer_ = new TPageViewer(this);
+        // As large as the screen lets it be, never past it.
+        const QRect area = AvailableAreaOf(this);
+        viewer_->resize(std::min(viewer_->width(), area.width() * 9 / 10),
+                        std::min(viewer_->height(), area.height() * 9 / 10));
+    }
+    viewer_->ShowPage(ImageOfBitmap(page),
+                      QStringLiteral("Страница %1 из %2").arg(row + 1).arg(PageCount()));
+    viewer_->show();
+    viewer_->raise();
+    viewer_->activateWindow();
 }

@@ -22,7 +22,6 @@
 #include "pdfscan/page_list_view.h"
 #include "pdfscan/page_messages.h"
 #include "pdfscan/page_record.h"
-#include "pdfscan/page_viewer.h"
 #include "pdfscan/paint_box.h"
 #include "pdfscan/pdf_export.h"
 #include "pdfscan/pdf_glyphs.h"
@@ -492,34 +491,6 @@ void TPdfFrm::previewCurrent() {
     QTreeWidgetItem* current = lv->currentItem();
     if (!current || !current->isSelected() || PathOf(current) == shownPath_) return;
     lvSelectItem(current, true);
-}
-
-TPageViewer* TPdfFrm::Viewer() const {
-    return viewer_;
-}
-
-void TPdfFrm::OpenViewer(int row) {
-    QTreeWidgetItem* item = lv->topLevelItem(row);
-    if (!item) return;
-    TBitmap page;
-    try {
-        page.LoadFromFile(PathOf(item));
-    } catch (const std::exception& error) {
-        ShowException(error);
-        return;
-    }
-    if (!viewer_) {
-        viewer_ = new TPageViewer(this);
-        // As large as the screen lets it be, never past it.
-        const QRect area = AvailableAreaOf(this);
-        viewer_->resize(std::min(viewer_->width(), area.width() * 9 / 10),
-                        std::min(viewer_->height(), area.height() * 9 / 10));
-    }
-    viewer_->ShowPage(ImageOfBitmap(page),
-                      QStringLiteral("Страница %1 из %2").arg(row + 1).arg(PageCount()));
-    viewer_->show();
-    viewer_->raise();
-    viewer_->activateWindow();
 }
 
 void TPdfFrm::pbPaint() {
