@@ -248,7 +248,10 @@ TEST_F(ScanCommand, FailedAutoSaveCheckStopsBeforeScanning) {
     autoSaveInto(*form, scratch_ / "missing", "doc");
     form->PngSpeedButton1->click();
     ASSERT_EQ(seam_.boxes.size(), 1u);
-    EXPECT_EQ(seam_.boxes[0].text, QString::fromUtf8("Введите каталог!"));
+    // The folder typed is named: it was given, it is just not there.
+    EXPECT_EQ(
+        seam_.boxes[0].text,
+        QString::fromStdString("Каталог «" + (scratch_ / "missing").string() + "» не существует."));
     EXPECT_TRUE(seam_.boxes[0].caption.isEmpty());
     EXPECT_FALSE(fs::exists(scratch_ / "missing"));
     EXPECT_TRUE(outFiles().empty());
