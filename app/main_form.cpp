@@ -41,6 +41,11 @@
 
 namespace {
 
+// The credit at the bottom right; the note of saved pages widens it to the left, up to this
+// distance from the window's left edge.
+constexpr int kCreditWidth = 177;
+constexpr int kNoteLeft = 8;
+
 // The page as the save dialog shows it: small, the dialog has room for 180 pixels.
 QImage PagePreviewImage(const TBitmap& page) {
     const QImage image = ImageOfBitmap(page);
@@ -200,7 +205,7 @@ void TForm1::createControls() {
     SpeedButton1->setToolButtonStyle(Qt::ToolButtonTextOnly);
 
     FCredit = qs("Velorin: сканирование документов");
-    Label6 = place(new QLabel(FCredit, this), 181, 310, 177, 13);
+    Label6 = place(new QLabel(FCredit, this), 358 - kCreditWidth, 310, kCreditWidth, 13);
     {
         QFont font = Label6->font();
         font.setItalic(true);
@@ -291,7 +296,7 @@ void TForm1::resizeEvent(QResizeEvent* event) {
     const int dx = width() - FDesignClientSize.width();
     const int dy = height() - FDesignClientSize.height();
     PngSpeedButton3->move(332 + dx, 2);
-    Label6->move(181 + dx, 310 + dy);
+    Label6->move(358 + dx - Label6->width(), 310 + dy);
 }
 
 TMainSettings TForm1::ControlsState() const {
@@ -463,10 +468,18 @@ void TForm1::scanToFiles(QObject* sender) {
 
 void TForm1::showSavedPagesNote() {
     const bool autoSave = cbAutoSave->isChecked();
-    const QString text = qs(SavedPagesNote(FSavedPages));
+    const TSavedPagesNote note = SavedPagesNoteParts(FSavedPages);
+    const QString count = qs(note.count);
+    const QString text = count + qs(note.files);
     FSavedPages.clear();
     if (!autoSave || text.isEmpty()) return;
-    Label6->setText(Label6->fontMetrics().elidedText(text, Qt::ElideMiddle, Label6->width()));
+    // The note takes the whole bottom line, its right edge kept; the count stays whole and the
+    // files are cut in the middle to the room beside it.
+    const QRect credit = Label6->geometry();
+    Label6->setGeometry(kNoteLeft, credit.y(), credit.right() + 1 - kNoteLeft, credit.height());
+    const QFontMetrics metrics = Label6->fontMetrics();
+    const int room = std::max(0, Label6->width() - metrics.horizontalAdvance(count));
+    Label6->setText(count + metrics.elidedText(qs(note.files), Qt::ElideMiddle, room));
     Label6->setToolTip(text);
     Label6->setEnabled(true);
     qApp->installEventFilter(this);
@@ -475,6 +488,8 @@ void TForm1::showSavedPagesNote() {
 void TForm1::clearSavedPagesNote() {
     if (Label6->toolTip().isEmpty()) return;
     qApp->removeEventFilter(this);
+    const QRect note = Label6->geometry();
+    Label6->setGeometry(note.right() + 1 - kCreditWidth, note.y(), kCreditWidth, note.height());
     Label6->setText(FCredit);
     Label6->setToolTip(QString());
     Label6->setEnabled(false);

@@ -322,6 +322,21 @@ TEST_F(ScanCommand, TheSaveDialogOpensWhereTheLastPageWentAndShowsThePage) {
 
 // After a scan with auto-save the credit label tells what was saved, cut to its width with the
 // whole text as its hint, until the operator does something else.
+// However long the folder, the count is never what is cut away.
+TEST_F(ScanCommand, TheCreditLabelKeepsTheCountOfSavedPagesWhenCut) {
+    scanner("pages=2;width=64;height=48");
+    writeSettings("[Scanner]\nHideUI=1\n");
+    auto form = start();
+    const fs::path out = scratch_ / "out" / std::string(120, 'f');
+    fs::create_directories(out);
+    autoSaveInto(*form, out, "doc");
+    form->PngSpeedButton1->click();
+    EXPECT_TRUE(form->Label6->text().startsWith(QString::fromUtf8("Сохранено страниц: 2 — ")))
+        << form->Label6->text().toStdString();
+    EXPECT_LE(form->Label6->fontMetrics().horizontalAdvance(form->Label6->text()),
+              form->Label6->width());
+}
+
 TEST_F(ScanCommand, AfterAnAutoSaveScanTheCreditLabelTellsWhatWasSaved) {
     scanner("pages=3;width=64;height=48");
     writeSettings("[Scanner]\nHideUI=1\n");
@@ -337,6 +352,8 @@ TEST_F(ScanCommand, AfterAnAutoSaveScanTheCreditLabelTellsWhatWasSaved) {
     EXPECT_LE(form->Label6->fontMetrics().horizontalAdvance(form->Label6->text()),
               form->Label6->width());
     EXPECT_TRUE(form->Label6->text().endsWith(QString::fromUtf8("doc_3.jpg")))
+        << form->Label6->text().toStdString();
+    EXPECT_TRUE(form->Label6->text().startsWith(QString::fromUtf8("Сохранено страниц: 3 — ")))
         << form->Label6->text().toStdString();
     EXPECT_TRUE(seam_.boxes.empty()) << "no box to click away";
 
