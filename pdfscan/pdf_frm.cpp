@@ -227,14 +227,30 @@ void TPdfFrm::createControls() {
     connect(importbtn, &QToolButton::clicked, this, [this] { importbtnClick(); });
     connect(PngSpeedButton2, &QToolButton::clicked, this, [this] { PngSpeedButton2Click(); });
 
-    BindShortcut(PngSpeedButton1, QKeySequence(Qt::Key_Insert));
-    BindShortcut(delbtn, QKeySequence(Qt::Key_Delete));
-    BindShortcut(upbtn, QKeySequence(Qt::CTRL | Qt::Key_Up));
-    BindShortcut(downbtn, QKeySequence(Qt::CTRL | Qt::Key_Down));
-    BindShortcut(rotatebtn, QKeySequence(Qt::CTRL | Qt::Key_R));
-    BindShortcut(turnleftbtn, QKeySequence(Qt::CTRL | Qt::Key_L));
-    BindShortcut(turnrightbtn, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R));
-    BindShortcut(PngSpeedButton2, QKeySequence(Qt::CTRL | Qt::Key_S));
+    // Each hint names its key: "Удалить страницу (Delete)".
+    const struct {
+        TPngSpeedButton* button;
+        QKeySequence keys;
+        const char* named;
+    } keys[] = {
+        {PngSpeedButton1, QKeySequence(Qt::Key_Insert), "Insert"},
+        {delbtn, QKeySequence(Qt::Key_Delete), "Delete"},
+        {upbtn, QKeySequence(Qt::CTRL | Qt::Key_Up), "Ctrl+↑"},
+        {downbtn, QKeySequence(Qt::CTRL | Qt::Key_Down), "Ctrl+↓"},
+        {rotatebtn, QKeySequence(Qt::CTRL | Qt::Key_R), "Ctrl+R"},
+        {turnleftbtn, QKeySequence(Qt::CTRL | Qt::Key_L), "Ctrl+L"},
+        {turnrightbtn, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R), "Ctrl+Shift+R"},
+        {PngSpeedButton2, QKeySequence(Qt::CTRL | Qt::Key_S), "Ctrl+S"},
+    };
+    for (const auto& key : keys) {
+        BindShortcut(key.button, key.keys);
+        const QString hint =
+            key.button->toolTip().isEmpty() ? key.button->text() : key.button->toolTip();
+        key.button->setToolTip(hint + QStringLiteral(" (") + QString::fromUtf8(key.named) +
+                               QStringLiteral(")"));
+        // A screen reader names the button by its hint without the key.
+        if (key.button->text().trimmed().isEmpty()) key.button->setAccessibleName(hint);
+    }
 }
 
 void TPdfFrm::layoutControls() {

@@ -19,12 +19,15 @@ TEST_F(PdfScanWindow, LayoutAsDesigned) {
         QString hint;
     };
     const Control controls[] = {
-        {window->PngSpeedButton1, {8, 8, 54, 44}, "Сканировать новую страницу"},
-        {window->delbtn, {68, 8, 44, 44}, "Удалить страницу"},
-        {window->upbtn, {116, 8, 44, 44}, "Переместить выше"},
-        {window->downbtn, {164, 8, 44, 44}, "Переместить ниже"},
-        {window->rotatebtn, {212, 8, 44, 44}, "Вращать 180"},
-        {window->PngSpeedButton2, {503, 4, 145, 53}, ""},
+        {window->PngSpeedButton1, {8, 8, 54, 44}, "Сканировать новую страницу (Insert)"},
+        {window->delbtn, {68, 8, 44, 44}, "Удалить страницу (Delete)"},
+        {window->upbtn, {116, 8, 44, 44}, "Переместить выше (Ctrl+↑)"},
+        {window->downbtn, {164, 8, 44, 44}, "Переместить ниже (Ctrl+↓)"},
+        {window->rotatebtn, {212, 8, 44, 44}, "Вращать 180 (Ctrl+R)"},
+        {window->turnleftbtn, {260, 8, 44, 44}, "Повернуть влево (Ctrl+L)"},
+        {window->turnrightbtn, {308, 8, 44, 44}, "Повернуть вправо (Ctrl+Shift+R)"},
+        {window->importbtn, {356, 8, 44, 44}, "Добавить изображения из файлов"},
+        {window->PngSpeedButton2, {503, 4, 145, 53}, "Сохранить (Ctrl+S)"},
         {window->lv, {4, 61, 181, 487}, ""},
         {window->Panel1, {188, 61, 466, 487}, ""},
         {window->pb, {1, 1, 464, 485}, ""},
@@ -523,6 +526,9 @@ TEST_F(PdfScanWindow, ButtonsWithoutCaptionAreNamedByTheirHints) {
         {window->upbtn, "Переместить выше"},
         {window->downbtn, "Переместить ниже"},
         {window->rotatebtn, "Вращать 180"},
+        {window->turnleftbtn, "Повернуть влево"},
+        {window->turnrightbtn, "Повернуть вправо"},
+        {window->importbtn, "Добавить изображения из файлов"},
     };
     for (const auto& [button, name] : buttons)
         EXPECT_EQ(button->accessibleName(), QString::fromUtf8(name));
