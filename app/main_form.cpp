@@ -25,6 +25,7 @@
 #include "pdfscan/pdf_frm.h"
 #include "platform/gdi/bitmap.h"
 #include "platform/ini/ini_file.h"
+#include "platform/streams/error_text.h"
 #include "platform/streams/files.h"
 #include "platform/streams/program_files.h"
 #include "platform/system/windows.h"
@@ -45,6 +46,12 @@ namespace {
 // distance from the window's left edge.
 constexpr int kCreditWidth = 177;
 constexpr int kNoteLeft = 8;
+
+std::string HelpNotOpenedMessage(const std::string& path) {
+    return "Справку не удалось открыть: не найдена программа для просмотра страниц HTML. Файл "
+           "справки: " +
+           ShownFileName(path) + ".";
+}
 
 // The page as the save dialog shows it: small, the dialog has room for 180 pixels.
 QImage PagePreviewImage(const TBitmap& page) {
@@ -439,7 +446,9 @@ void TForm1::cbAutoSaveClick(QObject*) {
 void TForm1::PngSpeedButton3Click(QObject*) {
     const std::string& path = FFiles.help;
     if (FileExists(path)) {
-        ShellOpenDocument(this, qs(path));
+        // Nothing to show a page with: said, with where the page is, rather than nothing.
+        if (!ShellOpenDocument(this, qs(path)))
+            ShowMessageBox(this, qs(HelpNotOpenedMessage(path)), QString());
     } else {
         ShowMessageBox(this, qs("Файл справки не найден."), QString());
     }

@@ -421,6 +421,15 @@ TEST_F(MainForm, HelpOpensThePageOrSaysItIsMissing) {
     ASSERT_EQ(seam_.opened.size(), 1u);
     EXPECT_EQ(seam_.opened[0].path.toStdString(), files_.help);
     EXPECT_EQ(seam_.opened[0].owner, form.get());
+
+    // Nothing on the desk opens the page: said so, with the page's place.
+    seam_.shellOpens = false;
+    form->PngSpeedButton3->click();
+    ASSERT_EQ(seam_.boxes.size(), 2u);
+    EXPECT_EQ(seam_.boxes[1].text.toStdString(),
+              "Справку не удалось открыть: не найдена программа для просмотра страниц HTML. "
+              "Файл справки: «" +
+                  files_.help + "».");
 }
 
 TEST_F(MainForm, SavePageWithAutoSaveCompletesTheFolderAndNumbersTheFiles) {
