@@ -238,7 +238,8 @@ void TPdfFrm::OpenViewer(int row) {
         ShowException(error);
         return;
     }
-    if (!viewer_) {
+    const bool first = !viewer_;
+    if (first) {
         viewer_ = new TPageViewer(this);
         // As large as the screen lets it be, never past it.
         const QRect area = AvailableAreaOf(this);
@@ -248,6 +249,8 @@ void TPdfFrm::OpenViewer(int row) {
     viewer_->ShowPage(ImageOfBitmap(page),
                       QStringLiteral("Страница %1 из %2").arg(row + 1).arg(PageCount()));
     viewer_->show();
+    // Over the page list it came from, the first time; afterwards where the operator put it.
+    if (first) MoveFrameTo(viewer_, CentredOverOwner(viewer_));
     viewer_->raise();
     viewer_->activateWindow();
 }
