@@ -45,7 +45,10 @@ void TPdfFrm::delbtnClick() {
     const int next = RowSelectedAfterDelete(PageCount(), rows);
     std::vector<QTreeWidgetItem*> items;
     for (int row : rows) items.push_back(lv->topLevelItem(row));
-    // The thumbnails stay in il, so the other items' image indices hold.
+    const TCacheFolderLock changing(cacheFolder_, TCacheFolderLock::TKind::Shared);
+    // The thumbnails stay in il, so the other items' image indices hold. Each file goes before
+    // its item: a stop in between leaves a listed page that is gone, which the next start
+    // names, never a deleted page offered again.
     deleting_ = true;
     for (QTreeWidgetItem* item : items) {
         const std::string path = PathOf(item);
@@ -109,6 +112,7 @@ void TPdfFrm::MovePagesBefore(const std::vector<int>& rows, int beforeRow) {
 }
 
 void TPdfFrm::turnPage(QTreeWidgetItem* item, int quarters) {
+    const TCacheFolderLock changing(cacheFolder_, TCacheFolderLock::TKind::Shared);
     const std::string path = PathOf(item);
     TBitmap page;
     page.LoadFromFile(path);

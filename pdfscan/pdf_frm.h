@@ -107,6 +107,9 @@ public:
     TPageViewer* Viewer() const;
     void pbPaint();
     void PngSpeedButton2Click();  // saves the PDF
+    // The program is ending on a signal: the window's pages stay in the cache with their record,
+    // and the next start offers them. A window whose pages were saved deletes them as ever.
+    void KeepPagesForNextStart();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -159,6 +162,7 @@ private:
     bool closed_ = false;
     bool saved_ = false;
     bool deleting_ = false;
+    bool keepPages_ = false;
     bool scanning_ = false;
     QPointer<TPageViewer> viewer_;  // made on the first look, closed with the window
     // The cache file the preview shows: selecting its page again reads nothing.
