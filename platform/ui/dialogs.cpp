@@ -4,10 +4,13 @@
 #include <QChildEvent>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QFileIconProvider>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QTreeView>
 #include <QUrl>
 #include <QWindow>
 #include <algorithm>
@@ -127,6 +130,30 @@ std::unique_ptr<QMessageBox> CreateMessageBox(QWidget* owner, const QString& tex
     return box;
 }
 
+namespace {
+
+// The toolkit's Russian texts leave a folder's type English ("Folder"); a file's type is the
+// system's own description, already in the user's language.
+class TFileTypesInRussian : public QFileIconProvider {
+public:
+    QString type(const QFileInfo& info) const override {
+        return info.isDir() ? QStringLiteral("Папка") : QFileIconProvider::type(info);
+    }
+};
+
+// Room for the sizes, types and dates in full: the name takes what is left.
+void showDetailsWhole(QFileDialog& dialog) {
+    dialog.resize(dialog.size().expandedTo(QSize(860, 500)));
+    auto* details = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    if (!details) return;
+    QHeaderView* header = details->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+}
+
+}  // namespace
+
 std::unique_ptr<QFileDialog> CreateFileDialog(const FileDialogRequest& request) {
     std::unique_ptr<QFileDialog> dialog;
     if (request.kind == TFileDialogKind::SavePicture) {
@@ -158,6 +185,9 @@ std::unique_ptr<QFileDialog> CreateFileDialog(const FileDialogRequest& request) 
     } else if (!request.fileName.isEmpty()) {
         dialog->selectFile(request.fileName);
     }
+    static TFileTypesInRussian fileTypes;
+    dialog->setIconProvider(&fileTypes);
+    showDetailsWhole(*dialog);
     KeepAboveStayOnTopWindows(dialog.get());
     return dialog;
 }
