@@ -174,7 +174,13 @@ void TForm1::createControls() {
     PngSpeedButton3 = place(new TPngSpeedButton(this), 332, 2, 23, 23);
     PngSpeedButton3->SetGlyph(QuestionMarkGlyph(16));
     PngSpeedButton3->SetFlat(true);
-    PngSpeedButton3->setToolTip(qs("Справка"));
+    PngSpeedButton3->setToolTip(qs("Справка (F1)"));
+    PngSpeedButton3->setAccessibleName(qs("Справка"));  // its hint without the key
+    PngSpeedButton1->setToolTip(qs("Сканировать в файлы JPEG (Ctrl+Enter)"));
+    PngSpeedButton2->setToolTip(qs("Открыть окно сканирования в PDF (Ctrl+P)"));
+    // Tab reaches the scan buttons and help too, and Space presses them.
+    for (TPngSpeedButton* button : {PngSpeedButton1, PngSpeedButton2, PngSpeedButton3})
+        button->setFocusPolicy(Qt::TabFocus);
 
     GroupBox1 = place(new TGroupBox(qs("Размер изображения"), this), 194, 25, 162, 147);
     RadioButton5 = place(new QRadioButton(GroupBox1), 6, 23, 13, 14);

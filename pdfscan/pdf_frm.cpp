@@ -60,6 +60,8 @@ public:
 
 TPngSpeedButton* makeButton(QWidget* parent, const QRect& at, const QString& hint) {
     auto* button = new TPngSpeedButton(parent);
+    // Tab reaches it and Space presses it; a click leaves the focus in the list.
+    button->setFocusPolicy(Qt::TabFocus);
     button->setGeometry(at);
     button->setToolTip(hint);
     return button;

@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <thread>
 
 #include "app/main_form.h"
@@ -206,7 +207,10 @@ TEST_F(MainForm, PlacesEveryControlWithItsCaptionAndRange) {
     const QString hint = qs("К имени файла прибавляется порядковый номер");
     EXPECT_EQ(f.Label5->toolTip(), hint);
     EXPECT_EQ(f.cbAutoSave->toolTip(), hint);
-    EXPECT_EQ(f.PngSpeedButton3->toolTip(), qs("Справка"));
+    // Each hint names its key.
+    EXPECT_EQ(f.PngSpeedButton3->toolTip(), qs("Справка (F1)"));
+    EXPECT_EQ(f.PngSpeedButton1->toolTip(), qs("Сканировать в файлы JPEG (Ctrl+Enter)"));
+    EXPECT_EQ(f.PngSpeedButton2->toolTip(), qs("Открыть окно сканирования в PDF (Ctrl+P)"));
     EXPECT_FALSE(f.PngSpeedButton1->icon().isNull());
     EXPECT_FALSE(f.PngSpeedButton3->icon().isNull());
 
@@ -631,4 +635,21 @@ TEST_F(MainForm, KeysWorkTheButtons) {
         EXPECT_EQ(pdfWindows(), c.pdfWindows);
     }
     EXPECT_EQ(form->PngSpeedButton3->accessibleName(), qs("Справка"));
+}
+
+// Tab reaches the scan buttons and the help button, as it does the other controls.
+TEST_F(MainForm, TabReachesTheScanAndHelpButtons) {
+    auto form = start();
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    form->Button1->setFocus();
+    std::set<QWidget*> reached;
+    for (int i = 0; i < 40; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        reached.insert(QApplication::focusWidget());
+    }
+    for (QWidget* button : std::initializer_list<QWidget*>{
+             form->PngSpeedButton1, form->PngSpeedButton2, form->PngSpeedButton3})
+        EXPECT_TRUE(reached.count(button)) << button->toolTip().toStdString();
 }

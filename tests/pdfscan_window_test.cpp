@@ -566,3 +566,23 @@ TEST_F(PdfScanWindow, ThumbnailsAreFramedAndTheSelectedOneKeepsItsPicture) {
     }
     window->close();
 }
+
+// Tab goes round every button of the window as well as the list.
+TEST_F(PdfScanWindow, EveryButtonIsReachedWithTab) {
+    QPointer<TPdfFrm> window = OpenWindow();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.data()));
+    window->lv->setFocus();
+    std::set<QWidget*> reached;
+    for (int i = 0; i < 20; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        reached.insert(QApplication::focusWidget());
+    }
+    for (QWidget* button : std::initializer_list<QWidget*>{
+             window->PngSpeedButton1, window->delbtn, window->upbtn, window->downbtn,
+             window->rotatebtn, window->turnleftbtn, window->turnrightbtn, window->importbtn,
+             window->PngSpeedButton2})
+        EXPECT_TRUE(reached.count(button)) << button->toolTip().toStdString();
+    EXPECT_TRUE(reached.count(window->lv));
+    window->close();
+}
