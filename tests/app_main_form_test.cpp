@@ -36,6 +36,7 @@
 #include "platform/ui/speed_button.h"
 #include "platform/ui/spin_edit.h"
 #include "tests/support/recording_dialogs.h"
+#include "tests/support/scratch_folder.h"
 #include "tests/support/test_application.h"
 #include "twain/twain.h"
 
@@ -57,11 +58,7 @@ protected:
         application->SetTitle("Velorin");
     }
     void SetUp() override {
-        const char* root = std::getenv("VELORIN_TEST_TMP");
-        folder_ = fs::path(root ? root : "/tmp") /
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
+        folder_ = FreshScratchFolder();
         files_.settings = (folder_ / "velorin.ini").string();
         files_.help = (folder_ / "help.html").string();
     }

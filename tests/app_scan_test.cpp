@@ -27,6 +27,7 @@
 #include "platform/ui/speed_button.h"
 #include "tests/support/recording_dialogs.h"
 #include "tests/support/scan_watchdog.h"
+#include "tests/support/scratch_folder.h"
 #include "tests/support/test_application.h"
 #include "twain/twain.h"
 
@@ -54,10 +55,7 @@ class ScanCommand : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { application->SetTitle("Velorin"); }
     void SetUp() override {
-        const char* root = std::getenv("VELORIN_TEST_TMP");
-        scratch_ = fs::path(root ? root : "/tmp/app_scan_test") /
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        fs::remove_all(scratch_);
+        scratch_ = FreshScratchFolder();
         fs::create_directories(scratch_ / "out");
         fs::create_directories(scratch_ / "config");
         // The scanner choice and the virtual scanner's own settings stay in the scratch folder.
@@ -450,14 +448,10 @@ TEST_F(ScanCommand, HiddenScanWhoseLastPageIsLostSavesTheOthersAndNamesIt) {
 TEST_F(ScanCommand, ChoosingTheScannerShowsTheManagersDialogOverTheMainWindow) {
     auto form = start();
     QWidget* dialogParent = nullptr;
-    bool watchdogFired = false;
-    QTimer watchdog;
-    watchdog.setSingleShot(true);
-    QObject::connect(&watchdog, &QTimer::timeout, [&] {
-        watchdogFired = true;
+    // The selection dialog runs a loop of its own, which the quit message does not reach.
+    TScanWatchdog watchdog([] {
         if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
     });
-    watchdog.start(10000);
     std::function<void()> cancelSelection = [&] {
         for (QWidget* window : QApplication::topLevelWidgets()) {
             if (!window->isVisible() || window == form.get()) continue;
@@ -469,12 +463,12 @@ TEST_F(ScanCommand, ChoosingTheScannerShowsTheManagersDialogOverTheMainWindow) {
                 }
             }
         }
-        if (!watchdogFired) QTimer::singleShot(20, cancelSelection);
+        if (!watchdog.Fired()) QTimer::singleShot(20, cancelSelection);
     };
     QTimer::singleShot(20, cancelSelection);
     form->Button1->click();
-    watchdog.stop();
-    EXPECT_FALSE(watchdogFired) << "no selection dialog with a cancel button";
+    watchdog.Stop();
+    EXPECT_FALSE(watchdog.Fired()) << "no selection dialog with a cancel button";
     EXPECT_EQ(dialogParent, form.get());
     EXPECT_TRUE(seam_.boxes.empty());
     EXPECT_TRUE(form->isEnabled());
@@ -508,18 +502,11 @@ TEST_F(ScanCommand, ClosingTheMainWindowEndsTheProgramAndItsPdfWindowsDeleteThei
 
     // The program's own loop, as main runs it; a loop still running after 10 s has outlived
     // its main window.
-    bool watchdogFired = false;
-    QTimer watchdog;
-    watchdog.setSingleShot(true);
-    QObject::connect(&watchdog, &QTimer::timeout, [&] {
-        watchdogFired = true;
-        QCoreApplication::exit(1);
-    });
-    watchdog.start(10000);
+    TScanWatchdog watchdog([] { QCoreApplication::exit(1); });
     QTimer::singleShot(0, form.get(), [&] { form->close(); });
     const int status = QApplication::exec();
-    watchdog.stop();
-    EXPECT_FALSE(watchdogFired) << "the program went on without its main window";
+    watchdog.Stop();
+    EXPECT_FALSE(watchdog.Fired()) << "the program went on without its main window";
     EXPECT_EQ(status, 0);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(pdf.isNull());

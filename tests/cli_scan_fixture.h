@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <utility>
 #include "tests/support/pdf_images.h"
+#include "tests/support/scratch_folder.h"
 #include "tests/support/small_mount.h"
 
 inline QString binDir() {
@@ -81,12 +82,7 @@ inline std::pair<int, int> jpegSize(const QString& path) {
 class CliScan : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* tmp = std::getenv("VELORIN_TEST_TMP");
-        ASSERT_NE(tmp, nullptr);
-        const QString name =
-            QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name());
-        scratch = QString::fromLocal8Bit(tmp) + "/" + name;
-        QDir(scratch).removeRecursively();
+        scratch = ToQString(FreshScratchFolder());
         ASSERT_TRUE(QDir().mkpath(scratch + "/out"));
         out = scratch + "/out";
     }

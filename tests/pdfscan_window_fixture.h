@@ -116,8 +116,7 @@ protected:
     }
 
     void SetUp() override {
-        const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        scratch = pdfscan_test::ScratchFolder(test);
+        scratch = pdfscan_test::ScratchFolder();
         cache = scratch + "cash/";
         owner = std::make_unique<QWidget>();
         owner->resize(900, 700);

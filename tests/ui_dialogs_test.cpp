@@ -28,6 +28,7 @@
 #include "platform/ui/speed_button.h"
 #include "platform/ui/window_placement.h"
 #include "tests/support/recording_dialogs.h"
+#include "tests/support/scratch_folder.h"
 #include "tests/support/test_application.h"
 
 namespace {
@@ -126,8 +127,7 @@ TEST(CreateFileDialog, PictureSaveDialogFollowsTheRequestAndPreviewsTheSelectedP
 
     auto* picture = dynamic_cast<TSavePictureDialog*>(dialog.get());
     ASSERT_NE(picture, nullptr);
-    const QString folder = QString::fromLocal8Bit(qgetenv("VELORIN_TEST_TMP"));
-    QDir().mkpath(folder);
+    const QString folder = ToQString(ScratchRoot());
     const QString image = folder + "/page.jpg";
     QImage page(400, 200, QImage::Format_RGB32);
     page.fill(Qt::darkCyan);
