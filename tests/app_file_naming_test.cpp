@@ -88,8 +88,10 @@ TEST_F(ScratchFolder, AutoSaveChecksRunInOrderAndStopAtTheFirstFailure) {
                                     "Внимание"};
     const Case cases[] = {
         {"", "doc", noFolder},
-        {folder() + "/missing", "doc", noFolder},
-        {folder() + "/plain-file", "doc", noFolder},
+        {folder() + "/missing", "doc",
+         OperatorMessage{"Каталог «" + folder() + "/missing» не существует.", ""}},
+        {folder() + "/plain-file", "doc",
+         OperatorMessage{"Каталог «" + folder() + "/plain-file» не существует.", ""}},
         {"", "", noFolder},
         {"", "a|b", noFolder},
         {folder(), "", noName},

@@ -246,7 +246,10 @@ TEST_F(ScanCommand, FailedAutoSaveCheckStopsBeforeScanning) {
     autoSaveInto(*form, scratch_ / "missing", "doc");
     form->PngSpeedButton1->click();
     ASSERT_EQ(seam_.boxes.size(), 1u);
-    EXPECT_EQ(seam_.boxes[0].text, QString::fromUtf8("Введите каталог!"));
+    // The folder typed is named: it was given, it is just not there.
+    EXPECT_EQ(
+        seam_.boxes[0].text,
+        QString::fromStdString("Каталог «" + (scratch_ / "missing").string() + "» не существует."));
     EXPECT_TRUE(seam_.boxes[0].caption.isEmpty());
     EXPECT_FALSE(fs::exists(scratch_ / "missing"));
     EXPECT_TRUE(outFiles().empty());
@@ -317,6 +320,21 @@ TEST_F(ScanCommand, TheSaveDialogOpensWhereTheLastPageWentAndShowsThePage) {
 
 // After a scan with auto-save the credit label tells what was saved, cut to its width with the
 // whole text as its hint, until the operator does something else.
+// However long the folder, the count is never what is cut away.
+TEST_F(ScanCommand, TheCreditLabelKeepsTheCountOfSavedPagesWhenCut) {
+    scanner("pages=2;width=64;height=48");
+    writeSettings("[Scanner]\nHideUI=1\n");
+    auto form = start();
+    const fs::path out = scratch_ / "out" / std::string(120, 'f');
+    fs::create_directories(out);
+    autoSaveInto(*form, out, "doc");
+    form->PngSpeedButton1->click();
+    EXPECT_TRUE(form->Label6->text().startsWith(QString::fromUtf8("Сохранено страниц: 2 — ")))
+        << form->Label6->text().toStdString();
+    EXPECT_LE(form->Label6->fontMetrics().horizontalAdvance(form->Label6->text()),
+              form->Label6->width());
+}
+
 TEST_F(ScanCommand, AfterAnAutoSaveScanTheCreditLabelTellsWhatWasSaved) {
     scanner("pages=3;width=64;height=48");
     writeSettings("[Scanner]\nHideUI=1\n");
@@ -332,6 +350,8 @@ TEST_F(ScanCommand, AfterAnAutoSaveScanTheCreditLabelTellsWhatWasSaved) {
     EXPECT_LE(form->Label6->fontMetrics().horizontalAdvance(form->Label6->text()),
               form->Label6->width());
     EXPECT_TRUE(form->Label6->text().endsWith(QString::fromUtf8("doc_3.jpg")))
+        << form->Label6->text().toStdString();
+    EXPECT_TRUE(form->Label6->text().startsWith(QString::fromUtf8("Сохранено страниц: 3 — ")))
         << form->Label6->text().toStdString();
     EXPECT_TRUE(seam_.boxes.empty()) << "no box to click away";
 

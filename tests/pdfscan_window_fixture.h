@@ -151,8 +151,10 @@ protected:
         return window;
     }
 
+    // That page alone, whatever modifier keys an earlier click left pressed.
     static void Select(TPdfFrm& window, int index) {
-        window.lv->setCurrentItem(window.lv->topLevelItem(index));
+        window.lv->setCurrentItem(window.lv->topLevelItem(index), 0,
+                                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     }
 
     static int SelectedIndex(const TPdfFrm& window) {
