@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "pdf/pdf_page_pipeline.h"
+#include "platform/threads/work_pool.h"
 
 class TPdfDocument;
-class TWorkPool;
 
 struct PdfExportResult {
     bool saved = false;  // the file was written completely
@@ -65,6 +65,15 @@ private:
     bool savingAsPagesCome_ = false;
 };
 
+// A page of the window's list: its cache file, and whether it was turned a quarter from how it
+// came (an odd number of quarter turns). Such a page goes on an A4 page turned the same way,
+// 842 x 595, so the PDF page is the one the unturned page gives, turned: upright, and its
+// pixels keep the proportions they had.
+struct TListedPage {
+    std::string path;
+    bool across = false;
+};
+
 // cachePaths: the pages' BMP files in page order, each read and encoded on a worker of the
 // process's pool.
 // target: the PDF file to write (replaced when it exists).
@@ -72,18 +81,22 @@ private:
 // (5 to 100 from the caller).
 // withoutPages: asked when some files are missing or cannot be read; without it such a save
 // fails and says which pages. No page is ever left out unasked.
-// ocrLanguages: when not empty ("rus+eng"), each page's text is recognised on its worker and
-// written under its image (PrepareOcr must have accepted the languages).
 // When no page loads, nothing is written and the result says so. An exception of the document
 // while a page is built (EPdfInvalidValue, EPdfInvalidOperation) passes to the caller.
 PdfExportResult WritePagesAsPdf(const std::vector<std::string>& cachePaths,
                                 const std::string& target, const std::function<int()>& jpegQuality,
-                                const SaveWithoutPages& withoutPages = {},
-                                const std::string& ocrLanguages = {});
+                                const SaveWithoutPages& withoutPages = {});
 // The same on the given pool: the file is byte for byte the same whatever its size.
 PdfExportResult WritePagesAsPdf(const std::vector<std::string>& cachePaths,
                                 const std::string& target, const std::function<int()>& jpegQuality,
-                                const SaveWithoutPages& withoutPages, TWorkPool& pool,
+                                const SaveWithoutPages& withoutPages, TWorkPool& pool);
+// The window's pages, some perhaps turned across. ocrLanguages: when not empty ("rus+eng"),
+// each page's text is recognised on its worker and written under its image (PrepareOcr must
+// have accepted the languages).
+PdfExportResult WritePagesAsPdf(const std::vector<TListedPage>& pages, const std::string& target,
+                                const std::function<int()>& jpegQuality,
+                                const SaveWithoutPages& withoutPages,
+                                TWorkPool& pool = TWorkPool::Shared(),
                                 const std::string& ocrLanguages = {});
 
 // The operator's message for a failed save: "Не удалось сохранить файл PDF: <error>."
