@@ -35,27 +35,6 @@ QStringList pageLines(int page) {
     return lines;
 }
 
-QString normalised(QString text) {
-    return text.replace(QRegularExpression("\\s+"), " ").trimmed();
-}
-
-double errorRate(const QString& found, const QString& expected) {
-    const QString a = normalised(found), b = normalised(expected);
-    std::vector<int> row(std::size_t(b.size()) + 1);
-    for (int j = 0; j <= b.size(); ++j) row[std::size_t(j)] = j;
-    for (int i = 1; i <= a.size(); ++i) {
-        int diagonal = row[0];
-        row[0] = i;
-        for (int j = 1; j <= b.size(); ++j) {
-            const int above = row[std::size_t(j)];
-            row[std::size_t(j)] = std::min({above + 1, row[std::size_t(j - 1)] + 1,
-                                            diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-            diagonal = above;
-        }
-    }
-    return double(row[std::size_t(b.size())]) / std::max<qsizetype>(1, b.size());
-}
-
 // The mean error rate of the PDF's pages against the drawn text.
 double pdfErrorRate(const std::string& pdf, const std::vector<QString>& expected) {
     double sum = 0;
@@ -64,7 +43,7 @@ double pdfErrorRate(const std::string& pdf, const std::vector<QString>& expected
         process.start("pdftotext", {"-f", QString::number(i + 1), "-l", QString::number(i + 1),
                                     QString::fromStdString(pdf), "-"});
         process.waitForFinished(60000);
-        sum += errorRate(QString::fromUtf8(process.readAllStandardOutput()), expected[i]);
+        sum += CharacterErrorRate(QString::fromUtf8(process.readAllStandardOutput()), expected[i]);
     }
     return sum / double(expected.size());
 }

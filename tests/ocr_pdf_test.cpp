@@ -35,28 +35,6 @@ QString joined(const QStringList& lines) {
     return lines.join(' ');
 }
 
-// Runs of blanks as one space: readers differ in how they break lines and space words.
-QString normalised(QString text) {
-    return text.replace(QRegularExpression("\\s+"), " ").trimmed();
-}
-
-double characterErrorRate(const QString& found, const QString& expected) {
-    const QString a = normalised(found), b = normalised(expected);
-    std::vector<int> row(std::size_t(b.size()) + 1);
-    for (int j = 0; j <= b.size(); ++j) row[std::size_t(j)] = j;
-    for (int i = 1; i <= a.size(); ++i) {
-        int diagonal = row[0];
-        row[0] = i;
-        for (int j = 1; j <= b.size(); ++j) {
-            const int above = row[std::size_t(j)];
-            row[std::size_t(j)] = std::min({above + 1, row[std::size_t(j - 1)] + 1,
-                                            diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-            diagonal = above;
-        }
-    }
-    return double(row[std::size_t(b.size())]) / std::max<qsizetype>(1, b.size());
-}
-
 QString output(const QString& program, const QStringList& args) {
     QProcess process;
     process.start(program, args);
@@ -159,9 +137,9 @@ TEST_F(OcrPdf, ReadersExtractTheDrawnTextOverItsInk) {
         SCOPED_TRACE(c.name);
         const int page = int(i) + 1;
         const QString expected = joined(c.lines);
-        EXPECT_LE(characterErrorRate(pdftotext(pdf, page), expected), c.maxErrorRate)
+        EXPECT_LE(CharacterErrorRate(pdftotext(pdf, page), expected), c.maxErrorRate)
             << pdftotext(pdf, page).toStdString();
-        EXPECT_LE(characterErrorRate(mutoolText(pdf, page), expected), c.maxErrorRate)
+        EXPECT_LE(CharacterErrorRate(mutoolText(pdf, page), expected), c.maxErrorRate)
             << mutoolText(pdf, page).toStdString();
         double width = 0, height = 0;
         const std::vector<TWordBox> words = wordBoxes(pdf, page, width, height);
@@ -190,7 +168,7 @@ TEST_F(OcrPdf, ReadersExtractTheDrawnTextOverItsInk) {
         "sys.stdout.write(pypdf.PdfReader(sys.argv[1]).pages[2].extract_text())\n";
     if (QProcess::execute(python, {"-c", "import pypdf, pikepdf"}) == 0) {
         const QString text = output(python, {"-c", script, pdf, QString::number(std::size(cases))});
-        EXPECT_LE(characterErrorRate(text, joined(kMixed)), 0.02) << text.toStdString();
+        EXPECT_LE(CharacterErrorRate(text, joined(kMixed)), 0.02) << text.toStdString();
     }
 }
 
@@ -208,8 +186,8 @@ TEST_F(OcrPdf, ASmallRecognisedPdfPassesQpdfAndTheEmptyPageHasNoWords) {
     qpdf.start("qpdf", {"--check", pdf});
     ASSERT_TRUE(qpdf.waitForFinished(60000));
     EXPECT_EQ(qpdf.exitCode(), 0) << qpdf.readAllStandardOutput().toStdString();
-    EXPECT_LE(characterErrorRate(pdftotext(pdf, 1), "Проверка связи: test 42"), 0.02);
-    EXPECT_EQ(normalised(pdftotext(pdf, 2)), "");
+    EXPECT_LE(CharacterErrorRate(pdftotext(pdf, 1), "Проверка связи: test 42"), 0.02);
+    EXPECT_EQ(NormalisedText(pdftotext(pdf, 2)), "");
     EXPECT_EQ(output("pdfinfo", {pdf}).count(QRegularExpression("Pages: +2")), 1);
 }
 
@@ -253,7 +231,7 @@ TEST_F(OcrPdf, APageTheEngineCannotReadIsKeptWithoutTextAndNamed) {
     EXPECT_TRUE(result.err.contains("page 2: its text could not be recognised"))
         << result.err.toStdString();
     EXPECT_EQ(output("pdfinfo", {pdf}).count(QRegularExpression("Pages: +2")), 1);
-    EXPECT_EQ(normalised(pdftotext(pdf, 1)), "Hello there");
+    EXPECT_EQ(NormalisedText(pdftotext(pdf, 1)), "Hello there");
 }
 
 // The pages the recognition tests scan come from the virtual scanner's image files: a folder
@@ -286,7 +264,7 @@ TEST_F(OcrPdf, TheVirtualScannerDeliversImageFilesAsPages) {
         const RunResult result =
             scan({"pdf", "--out", pdf, "--page-size", "scan", "--compact"}, c.scanner);
         ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
-        const QString info = normalised(output("pdfinfo", {"-f", "1", "-l", "2", pdf}));
+        const QString info = NormalisedText(output("pdfinfo", {"-f", "1", "-l", "2", pdf}));
         EXPECT_TRUE(info.contains("Pages: 2")) << info.toStdString();
         for (int page = 0; page < 2; ++page)
             EXPECT_TRUE(

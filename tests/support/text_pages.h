@@ -1,17 +1,20 @@
 #pragma once
 // Pages of known text for the recognition tests and benchmark, drawn here with a Debian font
 // (DejaVu Sans, fonts-dejavu-core) at a scanner's resolution, clean or with noise and a slight
-// skew. Needs a QGuiApplication.
+// skew, and the measure of what a reader gives back. Needs a QGuiApplication.
 #include <QColor>
 #include <QFont>
 #include <QFontDatabase>
 #include <QImage>
 #include <QPainter>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 #include <QTransform>
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 struct TTextPageLook {
     int width = 1700, height = 1100;  // pixels
@@ -69,4 +72,27 @@ inline QImage DrawTextPage(const QStringList& lines, const TTextPageLook& look, 
     }
     if (look.grey) page = page.convertToFormat(QImage::Format_Grayscale8);
     return page;
+}
+
+// Runs of blanks as one space: readers differ in how they break lines and space words.
+inline QString NormalisedText(QString text) {
+    return text.replace(QRegularExpression("\\s+"), " ").trimmed();
+}
+
+// The edits that turn found into expected, per character of expected, blanks normalised.
+inline double CharacterErrorRate(const QString& found, const QString& expected) {
+    const QString a = NormalisedText(found), b = NormalisedText(expected);
+    std::vector<int> row(std::size_t(b.size()) + 1);
+    for (int j = 0; j <= b.size(); ++j) row[std::size_t(j)] = j;
+    for (int i = 1; i <= a.size(); ++i) {
+        int diagonal = row[0];
+        row[0] = i;
+        for (int j = 1; j <= b.size(); ++j) {
+            const int above = row[std::size_t(j)];
+            row[std::size_t(j)] = std::min({above + 1, row[std::size_t(j - 1)] + 1,
+                                            diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return double(row[std::size_t(b.size())]) / std::max<qsizetype>(1, b.size());
 }
