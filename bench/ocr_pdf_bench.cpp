@@ -4,7 +4,6 @@
 // and 200 pages, the character error rate of each, and the size against the PDF without text.
 #include <QGuiApplication>
 #include <QProcess>
-#include <QRegularExpression>
 #include <cstdio>
 #include <fstream>
 #include <thread>
