@@ -18,7 +18,7 @@ run_packages=(
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qpdf poppler-utils mupdf-tools libjpeg-turbo-progs sane-utils img2pdf
-  fonts-dejavu-core python3-pikepdf python3-pypdf
+  fonts-dejavu-core python3-pikepdf python3-pypdf tesseract-ocr
 )
 package_packages=(
   build-essential dpkg-dev debhelper fakeroot lintian desktop-file-utils appstream
