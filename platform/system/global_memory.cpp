@@ -30,9 +30,9 @@ struct Block {
 // A scanned page is tens of megabytes, written once by the source right after allocation.
 // Such blocks get their own mapping, given back whole when freed; the kernel gives zeroed
 // pages, so the zero-fill flag costs nothing more. No huge pages are asked for: on a machine
-// whose memory is in pieces the kernel compacts memory for each one at the fault, which cost
-// velorin-scan files a third more CPU and half again the wall time; with the kept mappings
-// below only the first pages in flight are faulted in at all.
+// whose memory is in pieces the kernel compacts memory for each one at the fault, a third more
+// CPU for a batch of A4 pages than all the small faults; with the kept mappings below only the
+// first pages in flight are faulted in at all.
 // Blocks from here on get their own mapping.
 constexpr size_t kBigBlock = size_t(8) << 20;
 // Blocks from here on are pages: they count in the in-memory budget and spill past it. A
@@ -84,10 +84,10 @@ void* mapBlock(size_t bytes, size_t* mapped) {
 // page is written into memory already faulted in instead of paying the kernel's zero-fill
 // again, which costs a fifth of encoding the page. Workers free pages in bursts (up to all the
 // pages in flight) while the scanner's next pages are allocated in between, so as many are kept
-// as a batch has pages in flight: with three, a 200-page batch made a fresh mapping for every
-// fifth page. Keeping them costs no peak memory: a new mapping is made only when none of its
-// size is kept, and then one kept of another size goes first. They are let go with the last
-// page alive, so a program between scans holds none.
+// as a batch has pages in flight: three would map every fifth page of a long batch afresh. Keeping
+// them costs no peak memory: a new mapping is made only when none of its size is kept, and then one
+// kept of another size goes first. They are let go with the last page alive, so a program between
+// scans holds none.
 constexpr int kKeptMappings = 16;
 
 struct KeptMappings {
