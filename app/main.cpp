@@ -3,7 +3,9 @@
 #include <cstring>
 
 #include "app/main_form.h"
+#include "app/main_loop.h"
 #include "platform/jpeg/gdiplus.h"
+#include "platform/signals/end_signals.h"
 #include "platform/ui/application.h"
 #include "velorin_version.h"
 
@@ -38,8 +40,9 @@ int main(int argc, char** argv) {
         // Asked once the main window stands, so the question and the windows it opens have
         // their owner on the screen.
         QTimer::singleShot(0, &form, [&form] { form.OfferUnsavedPages(); });
-        result = application.exec();
+        result = RunMainWindow(form);
     }
     GdiplusShutdownLayer();
+    EndByCaughtSignal();
     return result;
 }

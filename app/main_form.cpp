@@ -10,6 +10,7 @@
 #include <QRadioButton>
 #include <QTimer>
 #include <algorithm>
+#include <cstdio>
 #include <optional>
 #include <utility>
 
@@ -22,7 +23,9 @@
 #include "folderdlg/ofd_form.h"
 #include "pdfscan/bitmap_image.h"
 #include "pdfscan/page_recovery.h"
+#include "pdfscan/pages_for_next_start.h"
 #include "pdfscan/pdf_frm.h"
+#include "platform/codepage/shown_text.h"
 #include "platform/gdi/bitmap.h"
 #include "platform/ini/ini_file.h"
 #include "platform/streams/files.h"
@@ -59,6 +62,13 @@ QString qs(const char* utf8) {
 }
 QString qs(const std::string& utf8) {
     return QString::fromStdString(utf8);
+}
+
+// The page routine's account of a scan, in this window's box.
+void showAcquisitionReport(QWidget* window, const TAcquisitionOutcome& outcome) {
+    if (const std::optional<TAcquisitionReport> report = AcquisitionReport(outcome))
+        ShowMessageBox(window, qs(report->text), QString(),
+                       report->error ? TMsgIcon::Error : TMsgIcon::None);
 }
 
 template <class Widget>
@@ -495,7 +505,7 @@ PageSaveOptions TForm1::pageSaveOptions(int dpiX, int dpiY) const {
     return options;
 }
 
-void TForm1::SavePage() {
+void TForm1::SavePage(TBitmap& page, int dpiX, int dpiY) {
     std::string path;
     std::optional<TAutomaticName> automatic;
     if (cbAutoSave->isChecked()) {
@@ -503,29 +513,47 @@ void TForm1::SavePage() {
         if (!folder) return;
         automatic = NextAutomaticName(*folder, Edit2->text().toStdString());
         path = automatic->path;
+    } else if (TWAIN_StopRequested()) {
+        // The program is ending: there is nobody to answer a save dialog now, so the page is
+        // kept for the next start, which offers it in a PDF window.
+        keepPageForNextStart(page);
+        return;
     } else {
         // In the folder of the last saved page, else the user's pictures: never wherever the
         // program happened to be started. The page being saved is shown beside the files.
         sd.folder = FLastSavedFolder.empty() ? PicturesFolderPath() : qs(FLastSavedFolder);
-        sd.preview = PagePreviewImage(*PageBitmap);
+        sd.preview = PagePreviewImage(page);
         const std::optional<QString> chosen = RunFileDialog(sd);
         sd.preview = QImage();
+        // A dialog the ending program closed unanswered: the page is kept all the same.
+        if (!chosen && TWAIN_StopRequested()) keepPageForNextStart(page);
         if (!chosen) return;
         sd.fileName = *chosen;
         path = chosen->toStdString();
     }
     try {
         if (automatic) {
-            savePageAsJpeg(*PageBitmap, pageSaveOptions(FPageDpiX, FPageDpiY), *automatic);
+            savePageAsJpeg(page, pageSaveOptions(dpiX, dpiY), *automatic);
             path = automatic->path;
         } else {
-            savePageAsJpeg(*PageBitmap, pageSaveOptions(FPageDpiX, FPageDpiY), path);
+            savePageAsJpeg(page, pageSaveOptions(dpiX, dpiY), path);
         }
         FLastSavedFolder = ExtractFilePath(path);
         FSavedPages.push_back(path);
     } catch (const EInvalidPageSize& error) {
         // This page only: the scan goes on with the next one.
         ShowMessageBox(this, qs(error.what()), qs(InvalidPageSizeCaption));
+    }
+}
+
+void TForm1::keepPageForNextStart(const TBitmap& page) {
+    try {
+        if (!FPagesForNextStart)
+            FPagesForNextStart = std::make_unique<TPagesForNextStart>(FFiles.cache);
+        FPagesForNextStart->Keep(page);
+    } catch (const std::exception& error) {
+        // Nobody is left to read a box: the page is named where the program's end is seen.
+        std::fprintf(stderr, "velorin: %s\n", EscapeControlCharacters(error.what()).c_str());
     }
 }
 
@@ -569,12 +597,10 @@ void TForm1::Button2Click(QObject*) {
         // about a page it cannot save.
         const TAcquisitionOutcome outcome = AcquirePages(Handle(), 0, [this](TAcquiredPage& page) {
             page.PaintInto(*PageBitmap);
-            FPageDpiX = page.DpiX();
-            FPageDpiY = page.DpiY();
-            SavePage();
+            SavePage(*PageBitmap, page.DpiX(), page.DpiY());
             return TPageVerdict::Kept;
         });
-        ShowAcquisitionProblems(this, outcome);
+        showAcquisitionReport(this, outcome);
         return;
     }
     if (!RunAutoSaveChecks()) return;
@@ -586,7 +612,7 @@ void TForm1::Button2Click(QObject*) {
     TAcquisitionOutcome outcome = AcquirePagesAsTheyArrive(
         Handle(), 0, [this, &queue](TAcquiredPage& page) { return SaveArrivingPage(page, queue); });
     reportSavedPages(queue.Finish(), outcome);
-    ShowAcquisitionProblems(this, outcome);
+    showAcquisitionReport(this, outcome);
 }
 
 void TForm1::reportSavedPages(const std::vector<TSavedPage>& pages, TAcquisitionOutcome& outcome) {
@@ -614,12 +640,29 @@ void TForm1::reportSavedPages(const std::vector<TSavedPage>& pages, TAcquisition
 
 void TForm1::PngSpeedButton2Click(QObject*) {
     // Owned by this window; it deletes itself when closed.
-    auto* frm = new TPdfFrm(this, [this] { return SpinEdit2->Value(); });
+    auto* frm = new TPdfFrm(
+        this, [this] { return SpinEdit2->Value(); }, FFiles.cache);
     frm->show();
 }
 
 void TForm1::OfferUnsavedPages() {
-    OfferAbandonedPages(this, [this] { return SpinEdit2->Value(); });
+    OfferAbandonedPages(
+        this, [this] { return SpinEdit2->Value(); }, FFiles.cache);
+}
+
+void TForm1::EndForSignal() {
+    TWAIN_RequestStop();
+    // Wakes a scanner loop waiting for its next message.
+    PostQuitMessage(0);
+    // Every event loop ends, a dialog's too (it answers as if closed), and any started from
+    // now on returns at once.
+    QCoreApplication::exit(0);
+}
+
+void TForm1::FinishEndForSignal() {
+    for (TPdfFrm* frm : findChildren<TPdfFrm*>(Qt::FindDirectChildrenOnly))
+        frm->KeepPagesForNextStart();
+    RunHandler([this] { FormClose(); });
 }
 
 void TForm1::SpeedButton1Click(QObject*) {

@@ -26,12 +26,14 @@ class TSpinEdit;
 class TWindowHandle;
 class TACComboBox;
 class TOFDFRM;
+class TPagesForNextStart;
 
 // Where the window finds its settings file and its help page; Default() is the program's own
 // (platform/streams/program_files.h), tests give their own.
 struct TForm1Files {
     std::string settings;  // ProgramSettingsFile()
     std::string help;      // ProgramHelpFile()
+    std::string cache{};   // the PDF windows' page cache; empty for DefaultCacheFolder()
     static TForm1Files Default();
 };
 
@@ -77,6 +79,13 @@ public:
     // Offers the pages that PDF windows of an ended session left in the cache (the program
     // calls it once the window is shown at start).
     void OfferUnsavedPages();
+    // A signal asks the program to end (a logout, a shutdown, a kill): the scan under way stops
+    // after its page in transfer, questions and dialogs that are open close unanswered, and the
+    // event loops end, so what runs inside them (a save) finishes first.
+    void EndForSignal();
+    // Then, once the loops have ended: every PDF window keeps its pages for the next start, and
+    // the settings are stored as at a close.
+    void FinishEndForSignal();
 
     // The controls' states as plain settings, and back (no rule runs when they are shown).
     TMainSettings ControlsState() const;
@@ -115,9 +124,12 @@ private:
     void cbKeyPress(QChar& key);  // a key typed into the folder field
 
     void ApplyAutoSaveState();
-    // Saves the page held in PageBitmap, under the next automatic name or the one the save
-    // dialog gives.
-    void SavePage();
+    // Saves the page, scanned at dpiX x dpiY (0: not known), under the next automatic name or
+    // the one the save dialog gives.
+    void SavePage(TBitmap& page, int dpiX, int dpiY);
+    // The page, which an ending program cannot ask a name for, kept in the page cache for the
+    // next start.
+    void keepPageForNextStart(const TBitmap& page);
     // During a scan with automatic names: the page as it arrives, to the queue's workers.
     TPageVerdict SaveArrivingPage(TAcquiredPage& page, TPageSaveQueue& queue);
     // The auto-save checks, and the folder completed with its delimiter in its field; nothing
@@ -143,11 +155,12 @@ private:
     std::unique_ptr<TBitmap> PageBitmap;
     // The folder of the running scan has gone: said once, and each page after it named unsaved.
     bool FFolderGone = false;
-    int FPageDpiX = 0, FPageDpiY = 0;        // the resolution PageBitmap was scanned at
     FileDialogRequest sd;                    // the save dialog of a page without automatic names
     std::unique_ptr<TOFDFRM> FFolderDialog;  // made on the first "..." click
     QSize FDesignClientSize;
     std::string FLastSavedFolder;          // where the last page went; the save dialog opens there
     std::vector<std::string> FSavedPages;  // the files the running scan has written
-    QString FCredit;                       // Label6's own text
+    // The pages an ending program could not ask names for, offered at the next start.
+    std::unique_ptr<TPagesForNextStart> FPagesForNextStart;
+    QString FCredit;  // Label6's own text
 };

@@ -64,8 +64,7 @@ bool TPageSaveQueue::Stopped() {
 
 void TPageSaveQueue::Save(TAcquiredPage& page, const PageSaveOptions& options,
                           const std::string& folder, const std::string& baseName) {
-    const ResizePlan plan = PlanResize(page.Width(), page.Height(), options);
-    if (!plan.Valid()) throw EInvalidPageSize(plan.width, plan.height);
+    PlanPageSave(page.Width(), page.Height(), options);
     auto job = std::make_shared<Job>();
     job->pageNumber = page.Number();
     job->options = options;

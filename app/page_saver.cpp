@@ -23,8 +23,7 @@ TJpegDensity densityWritten(const PageSaveOptions& options, const ResizePlan& pl
 
 TEncodedPageFile encodePageAsJpeg(TBitmap& page, const PageSaveOptions& options,
                                   int encoderThreads) {
-    const ResizePlan plan = PlanResize(page.Width(), page.Height(), options);
-    if (!plan.Valid()) throw EInvalidPageSize(plan.width, plan.height);
+    const ResizePlan plan = PlanPageSave(page.Width(), page.Height(), options);
 
     // Both are released on every way out, an exception from the encoder included.
     auto working = std::make_unique<TBitmap>();
@@ -51,8 +50,7 @@ TEncodedPageFile encodePageAsJpeg(TBitmap& page, const PageSaveOptions& options,
 
 TEncodedPageFile encodeRowsAsJpeg(const uint8_t* topRow, std::ptrdiff_t stride, int width,
                                   int height, const PageSaveOptions& options, int encoderThreads) {
-    const ResizePlan plan = PlanResize(width, height, options);
-    if (!plan.Valid()) throw EInvalidPageSize(plan.width, plan.height);
+    const ResizePlan plan = PlanPageSave(width, height, options);
     return {plan,
             EncodeJpegBgrToMemory(topRow, stride, width, height, options.quality, encoderThreads,
                                   densityWritten(options, plan, width, height))};

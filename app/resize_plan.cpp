@@ -45,3 +45,9 @@ ResizePlan PlanResize(int pageWidth, int pageHeight, const PageSaveOptions& opti
 
 EInvalidPageSize::EInvalidPageSize(int width, int height)
     : std::runtime_error(sizeMessage(width, height)), width_(width), height_(height) {}
+
+ResizePlan PlanPageSave(int pageWidth, int pageHeight, const PageSaveOptions& options) {
+    const ResizePlan plan = PlanResize(pageWidth, pageHeight, options);
+    if (!plan.Valid()) throw EInvalidPageSize(plan.width, plan.height);
+    return plan;
+}

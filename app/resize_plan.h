@@ -40,3 +40,7 @@ private:
     int width_;
     int height_;
 };
+
+// PlanResize for a page about to be saved: raises EInvalidPageSize when the target is below 1
+// pixel, before anything is encoded or written.
+ResizePlan PlanPageSave(int pageWidth, int pageHeight, const PageSaveOptions& options);

@@ -10,6 +10,8 @@
 #include "cli/scanner_settings.h"
 #include "cli/terminal.h"
 #include "platform/jpeg/gdiplus.h"
+#include "platform/signals/end_signals.h"
+#include "platform/system/velorin_system.h"
 #include "platform/ui/application.h"
 #include "platform/ui/dialogs.h"
 #include "twain/twain.h"
@@ -69,6 +71,11 @@ int RunCliSession(int argc, char** argv, const TScanOptions& options) {
     qInstallMessageHandler(quietQtMessages);
 
     QApplication application(argc, argv);
+    // A signal stops the batch after its page in transfer; the pages before it are written. The
+    // notifier wakes a scanner loop waiting for its window (--show-ui); a second signal ends
+    // the tool at once.
+    const TEndSignalNotifier ending([](int) { TWAIN_RequestStop(); });
+    QObject::connect(&ending, &TEndSignalNotifier::Received, [] { PostQuitMessage(0); });
     SetProgramIcon();  // on the scanner's window, with --show-ui
     const DialogSeam seam = consoleSeam();
     SetDialogSeam(&seam);

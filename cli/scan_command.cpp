@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -31,6 +32,7 @@
 #include "pdfscan/pdf_export.h"
 #include "platform/codepage/shown_text.h"
 #include "platform/gdi/bitmap.h"
+#include "platform/signals/end_signals.h"
 #include "platform/streams/error_text.h"
 #include "platform/threads/work_pool.h"
 #include "twain/acquired_pages.h"
@@ -85,6 +87,30 @@ void reportProblems(const TAcquisitionOutcome& outcome) {
 int scanStatus(const TScanOptions& options, const TAcquisitionOutcome& outcome) {
     if (outcome.kept == 0) return outcome.skipped > 0 ? ExitUsage : nothingScanned(options);
     return outcome.LostPages() ? ExitPagesLost : ExitSaved;
+}
+
+const char* signalName(int number) {
+    switch (number) {
+        case SIGTERM:
+            return "SIGTERM";
+        case SIGHUP:
+            return "SIGHUP";
+        case SIGINT:
+            return "SIGINT";
+        default:
+            return "a signal";
+    }
+}
+
+// A scan a signal stopped kept the pages before it, but not the batch: status 4, said so, unless
+// writing failed (status 3, said already). A signal that came once the batch was over stopped
+// nothing: what arrived is written as ever.
+int withSignalStop(int status, const TAcquisitionOutcome& outcome) {
+    const int number = CaughtEndSignal();
+    if (!outcome.stoppedByRequest || status == ExitWriteFailed) return status;
+    failure(std::string("stopped by ") + signalName(number) +
+            ": the scan ended early; the pages scanned before it are kept");
+    return ExitPagesLost;
 }
 
 // The options set as the operator would set the main window's controls, through the same
@@ -263,7 +289,7 @@ int RunFilesScan(const TScanOptions& options) {
             NoteLostAfterKeeping(outcome, saved.pageNumber, *trouble);
     }
     reportProblems(outcome);
-    return status != ExitSaved ? status : scanStatus(options, outcome);
+    return withSignalStop(status != ExitSaved ? status : scanStatus(options, outcome), outcome);
 }
 
 int RunPdfScan(const TScanOptions& options) {
@@ -346,7 +372,7 @@ int RunPdfScan(const TScanOptions& options) {
         failure(PdfSaveFailureMessage(FailedPdfSave(writeError)));
         return ExitWriteFailed;
     }
-    if (result.pagesWritten == 0) return scanStatus(options, outcome);
+    if (result.pagesWritten == 0) return withSignalStop(scanStatus(options, outcome), outcome);
     if (!result.saved) {
         failure(PdfSaveFailureMessage(result));
         return ExitWriteFailed;
@@ -354,5 +380,5 @@ int RunPdfScan(const TScanOptions& options) {
     if (!options.quiet)
         SayLine(std::to_string(result.pagesWritten) +
                 (result.pagesWritten == 1 ? " page" : " pages") + " written to " + options.out);
-    return scanStatus(options, outcome);
+    return withSignalStop(scanStatus(options, outcome), outcome);
 }

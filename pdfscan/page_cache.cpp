@@ -1,11 +1,17 @@
 #include "pdfscan/page_cache.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <thread>
 #include <vector>
 
 #include "platform/gdi/bitmap.h"
@@ -71,7 +77,7 @@ void RewriteCacheFile(const TBitmap& page, const std::string& path) {
     if (struct stat info{}; ::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
         throw EFOpenError(FileErrorText(TFileAction::Open, path, ENOENT), ENOENT);
     std::vector<char> name(path.begin(), path.end());
-    const char suffix[] = ".turn-XXXXXX";
+    const char suffix[] = ".turn-XXXXXX";  // as IsCacheSideFileName knows it
     name.insert(name.end(), suffix, suffix + sizeof suffix);
     // mkostemp creates the file exclusively (never through a link) and private.
     const int fd = ::mkostemp(name.data(), O_CLOEXEC);
@@ -87,4 +93,52 @@ void RewriteCacheFile(const TBitmap& page, const std::string& path) {
 
 void DeleteCacheFiles(const std::vector<std::string>& paths) {
     for (const std::string& path : paths) DeleteFile(path);
+}
+
+bool IsCachePageName(const std::string& name) {
+    const auto dot = name.find('.');
+    if (dot == 0 || dot == std::string::npos || name.substr(dot) != ".bmp") return false;
+    return std::all_of(name.begin(), name.begin() + long(dot),
+                       [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool IsCacheSideFileName(const std::string& name) {
+    const auto turn = name.find(".bmp.turn-");
+    return turn != std::string::npos && IsCachePageName(name.substr(0, turn + 4)) &&
+           name.size() == turn + std::strlen(".bmp.turn-") + 6;
+}
+
+bool CacheFileIsWhole(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    uint8_t head[6] = {};
+    struct stat info {};
+    const bool read = ::fstat(fd, &info) == 0 && ::pread(fd, head, sizeof head, 0) == sizeof head;
+    ::close(fd);
+    if (!read || head[0] != 'B' || head[1] != 'M') return false;
+    const uint32_t size = uint32_t(head[2]) | uint32_t(head[3]) << 8 | uint32_t(head[4]) << 16 |
+                          uint32_t(head[5]) << 24;
+    return S_ISREG(info.st_mode) && uint64_t(info.st_size) == size;
+}
+
+TCacheFolderLock::TCacheFolderLock(const std::string& folder, TKind kind) {
+    fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd_ < 0) return;
+    if (kind == TKind::Shared) {
+        while (!(held_ = ::flock(fd_, LOCK_SH) == 0) && errno == EINTR) {
+        }
+        return;
+    }
+    // A window holds the folder for a page's store at most; one that has stopped is waited for
+    // no longer than this, and the folder is left as it is until the next start.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    for (;;) {
+        held_ = ::flock(fd_, LOCK_EX | LOCK_NB) == 0;
+        if (held_ || errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= until) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+TCacheFolderLock::~TCacheFolderLock() {
+    if (fd_ >= 0) ::close(fd_);
 }

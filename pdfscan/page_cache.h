@@ -31,3 +31,31 @@ void RewriteCacheFile(const TBitmap& page, const std::string& path);
 
 // Deletes each file, ignoring failures; nothing else in the folder is touched.
 void DeleteCacheFiles(const std::vector<std::string>& paths);
+
+// A page's name in the folder: "<number>.bmp".
+bool IsCachePageName(const std::string& name);
+// A turned page's side file ("<page>.turn-XXXXXX"), which its writer renames or removes.
+bool IsCacheSideFileName(const std::string& name);
+// The file holds as many bytes as its BMP header says it does: a page cut off by a kill or a
+// power cut while it was written does not, nor does one that was never written at all.
+bool CacheFileIsWhole(const std::string& path);
+
+// The folder's own lock (on the folder itself, so no file is made for it). A window holds it
+// shared while it changes its files and its record, from a page's file made until the record
+// lists it; the start that tidies the folder holds it exclusively, so what it finds listed
+// nowhere then belongs to no live window.
+class TCacheFolderLock {
+public:
+    enum class TKind { Shared, Exclusive };
+    // Shared waits for the lock; Exclusive tries for a moment and gives up (Held() false),
+    // and so does either kind where the file system has no locks.
+    TCacheFolderLock(const std::string& folder, TKind kind);
+    ~TCacheFolderLock();
+    TCacheFolderLock(const TCacheFolderLock&) = delete;
+    TCacheFolderLock& operator=(const TCacheFolderLock&) = delete;
+    bool Held() const { return held_; }
+
+private:
+    int fd_ = -1;
+    bool held_ = false;
+};

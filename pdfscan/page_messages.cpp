@@ -69,6 +69,17 @@ std::string DeleteAbandonedPagesQuestion(int count) {
     return "Удалить несохранённые страницы прошлого сеанса (" + std::to_string(count) + ")?";
 }
 
+std::string DamagedAbandonedPagesText(int cutOff, int missing) {
+    std::string text;
+    if (cutOff > 0)
+        text += "Удалены страницы прошлого сеанса, записанные в кэш не полностью (" +
+                std::to_string(cutOff) + ").";
+    if (missing > 0)
+        text += std::string(text.empty() ? "" : "\n") +
+                "Не найдены в кэше страницы прошлого сеанса (" + std::to_string(missing) + ").";
+    return text;
+}
+
 std::string UnreadableAbandonedPagesMessage(const std::vector<int>& numbers) {
     return pagesNamed(numbers) + " прошлого сеанса не удалось прочитать из кэша.";
 }

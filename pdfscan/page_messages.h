@@ -32,5 +32,9 @@ std::optional<std::string> ReasonPageNotStored(const std::function<void()>& stor
 // At start, for the pages of sessions that ended without closing their windows.
 std::string AbandonedPagesQuestion(int count);
 std::string DeleteAbandonedPagesQuestion(int count);
+// What the start found of ended sessions' pages that cannot be offered, one line each, none
+// when there is nothing: "Удалены страницы прошлого сеанса, записанные в кэш не полностью
+// (1)." and "Не найдены в кэше страницы прошлого сеанса (2)."
+std::string DamagedAbandonedPagesText(int cutOff, int missing);
 // Pages of an ended session that could not be opened again (numbered in its list).
 std::string UnreadableAbandonedPagesMessage(const std::vector<int>& numbers);

@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <fstream>
 #include <set>
 
@@ -23,13 +25,8 @@ constexpr char kRecordPrefix[] = "window-";
 constexpr char kRecordExt[] = ".pages";
 constexpr char kLockExt[] = ".lock";
 constexpr char kHeader[] = "velorin pages 1";
-
-bool isPageName(const std::string& name) {
-    const auto dot = name.find('.');
-    if (dot == 0 || dot == std::string::npos || name.substr(dot) != ".bmp") return false;
-    return std::all_of(name.begin(), name.begin() + long(dot),
-                       [](char c) { return c >= '0' && c <= '9'; });
-}
+// A record whose window was removing its pages: the next start finishes that, offering none.
+constexpr char kRemovingHeader[] = "velorin pages 1 removing";
 
 bool isRegularFile(const std::string& path) {
     struct stat info {};
@@ -47,13 +44,33 @@ TRecordLock lockIfFree(const std::string& lockPath) {
     return lock;
 }
 
-std::vector<std::string> readRecord(const std::string& path) {
+struct TRecordText {
+    bool removing = false;
     std::vector<std::string> names;
+};
+
+TRecordText readRecord(const std::string& path) {
+    TRecordText record;
     std::ifstream in(path);
     std::string line;
-    if (!std::getline(in, line) || line != kHeader) return names;
-    while (std::getline(in, line)) names.push_back(line);
-    return names;
+    if (!std::getline(in, line) || (line != kHeader && line != kRemovingHeader)) return record;
+    record.removing = line == kRemovingHeader;
+    while (std::getline(in, line)) record.names.push_back(line);
+    return record;
+}
+
+void writeRecord(const std::string& path, const char* header,
+                 const std::vector<std::string>& pagePaths) {
+    std::string text = std::string(header) + "\n";
+    for (const std::string& page : pagePaths) text += ExtractFileName(page) + "\n";
+    TAtomicFileWriter writer(path,
+                             {.replaceLink = true, .inPlaceFallback = false, .privateFile = true});
+    writer.Stream().WriteBuffer(text.data(), int64_t(text.size()));
+    writer.Commit();
+}
+
+int pageNumber(const std::string& name) {
+    return std::atoi(name.c_str());
 }
 
 }  // namespace
@@ -98,12 +115,7 @@ TPageRecord::TPageRecord(const std::string& folder) {
 TPageRecord::~TPageRecord() = default;
 
 void TPageRecord::Write(const std::vector<std::string>& pagePaths) {
-    std::string text = std::string(kHeader) + "\n";
-    for (const std::string& page : pagePaths) text += ExtractFileName(page) + "\n";
-    TAtomicFileWriter writer(path_,
-                             {.replaceLink = true, .inPlaceFallback = false, .privateFile = true});
-    writer.Stream().WriteBuffer(text.data(), int64_t(text.size()));
-    writer.Commit();
+    writeRecord(path_, kHeader, pagePaths);
 }
 
 void TPageRecord::Remove() {
@@ -112,7 +124,28 @@ void TPageRecord::Remove() {
     lock_ = TRecordLock();
 }
 
+void TPageRecord::MarkRemoving(const std::vector<std::string>& pagePaths) {
+    writeRecord(path_, kRemovingHeader, pagePaths);
+    removing_ = true;
+}
+
+void TPageRecord::RemoveWithPages(const std::vector<std::string>& pagePaths) {
+    try {
+        if (!removing_) MarkRemoving(pagePaths);
+    } catch (const std::exception&) {
+        // Unmarked (a full disk), the record goes before the pages all the same.
+        DeleteFile(path_);
+    }
+    DeleteCacheFiles(pagePaths);
+    Remove();
+}
+
 std::vector<TAbandonedPages> FindAbandonedPages(const std::string& folder) {
+    return TidyCacheFolder(folder).sessions;
+}
+
+TCacheFindings TidyCacheFolder(const std::string& folder) {
+    const TCacheFolderLock tidying(folder, TCacheFolderLock::TKind::Exclusive);
     struct Found {
         std::string path;
         struct timespec changed;
@@ -132,25 +165,103 @@ std::vector<TAbandonedPages> FindAbandonedPages(const std::string& folder) {
         return a.path < b.path;
     });
 
-    std::vector<TAbandonedPages> found;
+    // Every page a record names is claimed, a live window's first of all.
+    struct Ended {
+        std::string path;
+        TRecordLock lock;
+        TRecordText text;
+    };
+    std::vector<Ended> ended;
     std::set<std::string> claimed;
     for (const Found& record : records) {
         TRecordLock lock = lockIfFree(ChangeFileExt(record.path, kLockExt));
-        // Held by a live window, or its owner removed it a moment ago.
-        if (!lock.Held() || !isRegularFile(record.path)) continue;
-        TAbandonedPages abandoned{record.path, {}, std::move(lock)};
-        for (const std::string& name : readRecord(record.path)) {
+        if (!lock.Held()) {
+            for (const std::string& name : readRecord(record.path).names)
+                claimed.insert(folder + name);
+            continue;
+        }
+        // Its owner removed it a moment ago.
+        if (!isRegularFile(record.path)) continue;
+        ended.push_back({record.path, std::move(lock), readRecord(record.path)});
+    }
+
+    TCacheFindings findings;
+    for (Ended& record : ended) {
+        if (record.text.removing) continue;
+        TAbandonedPages abandoned{record.path, {}, std::move(record.lock)};
+        bool dropped = false;
+        for (const std::string& name : record.text.names) {
             const std::string page = folder + name;
-            if (!isPageName(name) || !isRegularFile(page) || !claimed.insert(page).second) continue;
-            abandoned.pages.push_back(page);
+            if (!IsCachePageName(name) || claimed.count(page)) continue;
+            claimed.insert(page);
+            if (!isRegularFile(page)) {
+                ++findings.missing;
+                dropped = true;
+            } else if (!CacheFileIsWhole(page)) {
+                DeleteFile(page);
+                ++findings.cutOff;
+                dropped = true;
+            } else {
+                abandoned.pages.push_back(page);
+            }
         }
         if (abandoned.pages.empty()) {
             RemoveAbandonedRecord(abandoned, false);
             continue;
         }
-        found.push_back(std::move(abandoned));
+        // Named once: kept for the next start, the record lists only what it can offer.
+        if (dropped) {
+            try {
+                writeRecord(record.path, kHeader, abandoned.pages);
+            } catch (const std::exception&) {
+            }
+        }
+        findings.sessions.push_back(std::move(abandoned));
     }
-    return found;
+    if (!tidying.Held()) {
+        // A freed number may be a live window's new page by now: the removal waits.
+        return findings;
+    }
+
+    for (Ended& record : ended) {
+        if (!record.text.removing) continue;
+        for (const std::string& name : record.text.names)
+            if (IsCachePageName(name) && !claimed.count(folder + name)) DeleteFile(folder + name);
+        TAbandonedPages removed{record.path, {}, std::move(record.lock)};
+        RemoveAbandonedRecord(removed, false);
+    }
+    std::vector<std::string> unlisted;
+    for (const TDirEntry& entry : FindEntries(folder, "*")) {
+        const std::string path = folder + entry.name;
+        if (entry.isDirectory || !isRegularFile(path)) continue;
+        if (IsCacheSideFileName(entry.name)) {
+            DeleteFile(path);
+        } else if (IsCachePageName(entry.name) && !claimed.count(path)) {
+            if (CacheFileIsWhole(path)) {
+                unlisted.push_back(path);
+            } else {
+                DeleteFile(path);
+                ++findings.cutOff;
+            }
+        } else if (entry.name.starts_with(kRecordPrefix) && entry.name.ends_with(kLockExt) &&
+                   !isRegularFile(ChangeFileExt(path, kRecordExt))) {
+            // A lock whose record is gone; one held is a live window's that has no page yet.
+            if (TRecordLock lock = lockIfFree(path); lock.Held()) DeleteFile(path);
+        }
+    }
+    if (!unlisted.empty()) {
+        std::sort(unlisted.begin(), unlisted.end(), [](const std::string& a, const std::string& b) {
+            return pageNumber(ExtractFileName(a)) < pageNumber(ExtractFileName(b));
+        });
+        try {
+            TPageRecord adopted(folder);
+            adopted.Write(unlisted);
+            findings.sessions.push_back({adopted.Path(), unlisted, adopted.TakeLock()});
+        } catch (const std::exception&) {
+            // Unrecorded, they are left for a start that can record them.
+        }
+    }
+    return findings;
 }
 
 void RemoveAbandonedRecord(TAbandonedPages& abandoned, bool deletePages) {

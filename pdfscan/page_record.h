@@ -41,12 +41,22 @@ public:
     void Write(const std::vector<std::string>& pagePaths);
     // Removes the record and its lock file: the window's pages were saved or deleted.
     void Remove();
+    // The record says these pages are being removed (they were saved): a program stopped from
+    // now on leaves a record whose pages the next start removes rather than offers. Raises the
+    // stream's errors.
+    void MarkRemoving(const std::vector<std::string>& pagePaths);
+    // Removes these pages with the record, marked first unless it is already. Under the cache
+    // folder's shared lock.
+    void RemoveWithPages(const std::vector<std::string>& pagePaths);
     const std::string& Path() const { return path_; }
+    // The lock, for a record that is made only to be offered as an ended session's.
+    TRecordLock TakeLock() { return std::move(lock_); }
 
 private:
     std::string path_;
     std::string lockPath_;
     TRecordLock lock_;
+    bool removing_ = false;
 };
 
 // The pages of a session that ended without closing its window, held locked while it lives.
@@ -56,10 +66,24 @@ struct TAbandonedPages {
     TRecordLock lock;
 };
 
+// What a start finds in the cache folder besides the pages to offer.
+struct TCacheFindings {
+    std::vector<TAbandonedPages> sessions;
+    int cutOff = 0;   // pages cut off while they were written (listed or not): removed
+    int missing = 0;  // pages ended sessions list whose files are gone: passed over
+};
+
 // Every record in the folder whose lock is free, oldest first, each locked for the caller.
-// A listed name that is not a page of this folder ("<number>.bmp") or no longer a regular file
-// is passed over, and so is a page an earlier record names too; a record left with no page is
-// removed at once.
+// A listed name that is not a page of this folder ("<number>.bmp") is passed over, and so is a
+// page an earlier record names too; a listed page that is gone counts as missing, one that is
+// not whole is removed and counts as cut off; a record left with no page is removed at once.
+// The rest is tidied under the folder's exclusive lock: the pages of a record that was being
+// removed go with it, a whole page that no record lists (stored, not yet listed when its
+// program ended) is offered as one more session, one cut off is removed, and so are side files
+// and lock files left behind. Without that lock (another program holds the folder for longer
+// than a moment, or the file system has no locks) nothing unlisted is touched.
+TCacheFindings TidyCacheFolder(const std::string& folder);
+// The sessions TidyCacheFolder finds.
 std::vector<TAbandonedPages> FindAbandonedPages(const std::string& folder);
 
 // Removes the record and its lock file, and with deletePages the pages too.

@@ -21,13 +21,19 @@ std::vector<TPdfFrm*> OfferAbandonedPages(QWidget* owner, const std::function<in
                                           const std::string& cacheFolder) {
     const std::string folder =
         cacheFolder.empty() ? DefaultCacheFolder() : IncludeTrailingPathDelimiter(cacheFolder);
-    std::vector<TAbandonedPages> sessions = FindAbandonedPages(folder);
+    TCacheFindings findings = TidyCacheFolder(folder);
+    std::vector<TAbandonedPages>& sessions = findings.sessions;
     int count = 0;
     for (const TAbandonedPages& session : sessions) count += int(session.pages.size());
+    const std::string damaged = DamagedAbandonedPagesText(findings.cutOff, findings.missing);
     std::vector<TPdfFrm*> opened;
-    if (count == 0) return opened;
+    if (count == 0) {
+        if (!damaged.empty()) ShowMessageBox(owner, qs(damaged), QString(), TMsgIcon::Warning);
+        return opened;
+    }
 
-    if (!AskYesNo(owner, qs(AbandonedPagesQuestion(count)), QString())) {
+    const std::string question = AbandonedPagesQuestion(count);
+    if (!AskYesNo(owner, qs(damaged.empty() ? question : damaged + "\n" + question), QString())) {
         const bool remove =
             AskYesNo(owner, qs(DeleteAbandonedPagesQuestion(count)), QString(), TDefaultAnswer::No);
         // Kept ones are released with their locks and offered at the next start.

@@ -74,6 +74,14 @@ void makePageButton(TPngSpeedButton* button, const QImage& glyph) {
     button->SetGlyph(glyph);
 }
 
+// The page routine's account of a scan, in this window's box, with the window's own lines.
+void showAcquisitionReport(QWidget* window, const TAcquisitionOutcome& outcome,
+                           const std::vector<std::string>& windowLines = {}) {
+    if (const std::optional<TAcquisitionReport> report = AcquisitionReport(outcome, windowLines))
+        ShowMessageBox(window, QString::fromStdString(report->text), QString(),
+                       report->error ? TMsgIcon::Error : TMsgIcon::None);
+}
+
 // The PDF windows that exist: open ones, and closed ones until they are deleted.
 std::vector<const TPdfFrm*> openPdfWindows(const TPdfFrm* except) {
     std::vector<const TPdfFrm*> windows;
@@ -275,13 +283,27 @@ void TPdfFrm::FormClose(QCloseEvent* event) {
     event->accept();
 }
 
+void TPdfFrm::KeepPagesForNextStart() {
+    // A window saved, or closed by the operator, is already on its way out with its pages.
+    if (!saved_ && !closed_) keepPages_ = true;
+}
+
 void TPdfFrm::FormDestroy() {
-    DeleteCacheFiles(PagePaths());
-    if (record_) record_->Remove();
+    if (keepPages_) {
+        // The record's destruction keeps it, and its lock goes.
+        if (PageCount() > 0) recordPages();
+    } else {
+        const TCacheFolderLock changing(cacheFolder_, TCacheFolderLock::TKind::Shared);
+        if (record_)
+            record_->RemoveWithPages(PagePaths());
+        else
+            DeleteCacheFiles(PagePaths());
+    }
     PreviewBitmap.reset();
 }
 
 void TPdfFrm::recordPages() {
+    const TCacheFolderLock changing(cacheFolder_, TCacheFolderLock::TKind::Shared);
     try {
         if (!record_) record_ = std::make_unique<TPageRecord>(cacheFolder_);
         record_->Write(PagePaths());
@@ -338,7 +360,7 @@ void TPdfFrm::PngSpeedButton1Click() {
         // window's scan would be.
         TAcquisitionOutcome refused;
         refused.refused = true;
-        ShowAcquisitionProblems(this, refused);
+        showAcquisitionReport(this, refused);
         return;
     }
     // The acquisition runs its own message loop, in which this window may be destroyed.
@@ -376,7 +398,7 @@ void TPdfFrm::PngSpeedButton1Click() {
     if (!self) return;
     std::vector<std::string> more;
     if (!unstored.empty()) more.push_back(UnstoredPagesMessage(unstored, reason));
-    ShowAcquisitionProblems(this, outcome, more);
+    showAcquisitionReport(this, outcome, more);
 }
 
 void TPdfFrm::showArrivedPage(const TBitmap& page) {
@@ -389,6 +411,9 @@ void TPdfFrm::showArrivedPage(const TBitmap& page) {
 }
 
 void TPdfFrm::AddPageBitmap(TBitmap& bitmap) {
+    // Held until the record lists the page, so a start tidying the folder never takes it for
+    // a page nobody listed.
+    const TCacheFolderLock changing(cacheFolder_, TCacheFolderLock::TKind::Shared);
     const std::string path = StorePageInCache(bitmap, cacheFolder_, PageCount());
     try {
         appendPage(bitmap, path);
@@ -441,6 +466,9 @@ void TPdfFrm::delbtnClick() {
     if (scanning_) return;
     QTreeWidgetItem* item = selectedItem();
     if (!item) return;
+    const TCacheFolderLock changing(cacheFolder_, TCacheFolderLock::TKind::Shared);
+    // The file goes first: a stop in between leaves a listed page that is gone, which the next
+    // start names, never a deleted page offered again.
     DeleteFile(PathOf(item));
     // Removing the item must not select a neighbour: the preview keeps the deleted page.
     deleting_ = true;
@@ -487,6 +515,7 @@ void TPdfFrm::rotatebtnClick() {
     if (!item) return;
     const std::string path = PathOf(item);
     try {
+        const TCacheFolderLock changing(cacheFolder_, TCacheFolderLock::TKind::Shared);
         TBitmap page;
         page.LoadFromFile(path);
         Rotate180(page);
@@ -554,5 +583,15 @@ void TPdfFrm::PngSpeedButton2Click() {
         return;
     }
     saved_ = true;  // the pages are in the file: closing asks nothing
+    // Said at once, before the window's close: a program killed in between leaves a record whose
+    // pages the next start removes, never the saved pages offered as unsaved.
+    if (record_) {
+        const TCacheFolderLock changing(cacheFolder_, TCacheFolderLock::TKind::Shared);
+        try {
+            record_->MarkRemoving(PagePaths());
+        } catch (const std::exception&) {
+            // Unmarked (a full disk): the close removes the record first all the same.
+        }
+    }
     close();
 }

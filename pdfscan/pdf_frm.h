@@ -79,6 +79,9 @@ public:
     void rotatebtnClick();
     void pbPaint();
     void PngSpeedButton2Click();  // saves the PDF
+    // The program is ending on a signal: the window's pages stay in the cache with their record,
+    // and the next start offers them. A window whose pages were saved deletes them as ever.
+    void KeepPagesForNextStart();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -120,6 +123,7 @@ private:
     bool closed_ = false;
     bool saved_ = false;
     bool deleting_ = false;
+    bool keepPages_ = false;
     bool scanning_ = false;
     bool showingArrived_ = false;  // the preview already holds the page being selected
 };

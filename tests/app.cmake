@@ -27,3 +27,6 @@ add_dependencies(app_scan_folder_gone_test twain_scripted_dsm)
 # Window placement on a small screen of the offscreen platform.
 velorin_add_test(NAME app_window_placement_test SOURCES app_window_placement_test.cpp
                  LIBS velorin_app Qt6::Test)
+# The program ended by signals at chosen moments of a batch and of a save, in child processes.
+velorin_add_test(NAME app_end_signal_test SOURCES app_end_signal_test.cpp LIBS velorin_app)
+add_dependencies(app_end_signal_test velorin_dsm)

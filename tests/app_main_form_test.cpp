@@ -27,6 +27,8 @@
 
 #include "app/main_form.h"
 #include "folderdlg/ac_combo_box.h"
+#include "pdfscan/page_cache.h"
+#include "pdfscan/page_record.h"
 #include "platform/gdi/bitmap.h"
 #include "platform/system/windows.h"
 #include "platform/ui/application.h"
@@ -34,11 +36,12 @@
 #include "platform/ui/spin_edit.h"
 #include "tests/support/recording_dialogs.h"
 #include "tests/support/test_application.h"
+#include "twain/twain.h"
 
 namespace fs = std::filesystem;
 
 struct TForm1Probe {
-    static void SavePage(TForm1& form) { form.SavePage(); }
+    static void SavePage(TForm1& form) { form.SavePage(*form.PageBitmap, 0, 0); }
     static TBitmap& Page(TForm1& form) { return *form.PageBitmap; }
 };
 
@@ -438,6 +441,36 @@ TEST_F(MainForm, SavePageWithAutoSaveCompletesTheFolderAndNumbersTheFiles) {
     }
     EXPECT_EQ(fs::file_size(folder_ / "doc_2.jpg"), 4u);
     EXPECT_TRUE(seam_.boxes.empty());
+}
+
+// The program ending on a signal closes the save dialogs unanswered and asks no more: each page
+// still to be saved is kept in the page cache, and the next start offers it.
+TEST_F(MainForm, PagesAnEndingProgramCannotAskNamesForAreOfferedAtTheNextStart) {
+    const std::string cache = (folder_ / "cash").string() + "/";
+    files_.cache = cache;
+    {
+        auto form = start();
+        TForm1& f = *form;
+        loadPage(f, 40, 30);
+        TForm1Probe::SavePage(f);  // the dialog, answered "cancel" as an ending program's is
+        EXPECT_EQ(seam_.dialogs.size(), 1u);
+        EXPECT_FALSE(fs::exists(cache)) << "a page the operator cancelled is not kept";
+        TWAIN_RequestStop();
+        TForm1Probe::SavePage(f);  // no dialog any more
+        loadPage(f, 30, 20);
+        TForm1Probe::SavePage(f);
+        TWAIN_ClearStopRequest();
+        EXPECT_EQ(seam_.dialogs.size(), 1u);
+    }
+    TCacheFindings found = TidyCacheFolder(cache);
+    ASSERT_EQ(found.sessions.size(), 1u);
+    ASSERT_EQ(found.sessions[0].pages.size(), 2u);
+    for (const std::string& page : found.sessions[0].pages) EXPECT_TRUE(CacheFileIsWhole(page));
+    TBitmap second;
+    second.LoadFromFile(found.sessions[0].pages[1]);
+    EXPECT_EQ(second.Width(), 30);
+    EXPECT_EQ(second.Height(), 20);
+    RemoveAbandonedRecord(found.sessions[0], true);
 }
 
 TEST_F(MainForm, SavePageShowsTheFailedCheckAndSkipsThePage) {

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <string>
 #include <thread>
@@ -70,6 +71,29 @@ std::vector<std::string> LeaveEndedSession(const std::string& folder, int pages,
     }
     record.Write(paths);
     return paths;
+}
+
+// Runs this test program's child test `test` with variable set to value, and waits until it
+// has written the file ready; false when it never did.
+bool StartChild(QProcess& child, const char* variable, const std::string& value, const char* test,
+                const std::string& ready) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(variable, QString::fromStdString(value));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QString::fromStdString(ExecutableFilePath()),
+                {QStringLiteral("--gtest_filter=PdfSession.") + test});
+    if (!child.waitForStarted(10000)) return false;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!fs::exists(ready) && std::chrono::steady_clock::now() < until &&
+           child.state() == QProcess::Running)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return fs::exists(ready);
+}
+
+// Never 0: that would signal the whole process group, the test runner included.
+void Signal(QProcess& child, int signal) {
+    if (const pid_t pid = pid_t(child.processId()); pid > 0) ::kill(pid, signal);
 }
 
 class PdfSession : public ::testing::Test {
@@ -133,9 +157,16 @@ TEST_F(PdfSession, OnlyRecordsOfEndedSessionsAreFoundEachOnceInTheirOrder) {
     EXPECT_EQ(RecordsIn(cache).size(), 4u);  // the ended and the live window's, with locks
     EXPECT_TRUE(fs::exists(planted));
 
+    // Pages whose record went without them are listed nowhere: the next start offers them once,
+    // in their numbers' order, and leaves the live window's page alone.
     RemoveAbandonedRecord(found[0], false);
+    std::vector<TAbandonedPages> unlisted = FindAbandonedPages(cache);
+    ASSERT_EQ(unlisted.size(), 1u);
+    EXPECT_EQ(unlisted[0].pages, ended);
     EXPECT_TRUE(FindAbandonedPages(cache).empty());
-    for (const std::string& path : ended) EXPECT_TRUE(fs::exists(path));
+    RemoveAbandonedRecord(unlisted[0], true);
+    EXPECT_TRUE(FindAbandonedPages(cache).empty());
+    EXPECT_TRUE(fs::exists(livePage));
     live.Remove();
     EXPECT_TRUE(RecordsIn(cache).empty());
 }
@@ -193,7 +224,8 @@ TEST_F(PdfSession, TheOfferOpensKeepsOrDeletesThePages) {
 
 TEST_F(PdfSession, PagesThatCannotBeReadAgainAreNamed) {
     const std::vector<std::string> pages = LeaveEndedSession(cache, 3, 0);
-    pdfscan_test::WriteFileBytes(pages[1], "BM broken");
+    // Whole as its header counts it, but no picture.
+    pdfscan_test::WriteFileBytes(pages[1], std::string("BM\x10\0\0\0broken....", 16));
     TRecordingDialogs dialogs;
     dialogs.replies = {true};
     const std::vector<TPdfFrm*> windows = Offer();
@@ -281,19 +313,10 @@ TEST_F(PdfSession, PagesOfAnEndedProgramAreOfferedAndSavedInTheirOrder) {
         for (const auto& entry : fs::directory_iterator(cache)) fs::remove(entry);
         fs::remove(scratch + "ready");
         QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("VELORIN_SESSION_CHILD", QString::fromStdString(cache));
-        child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::ForwardedChannels);
-        child.start(QString::fromStdString(ExecutableFilePath()),
-                    {"--gtest_filter=PdfSession.ChildScansAndWaits"});
-        ASSERT_TRUE(child.waitForStarted(10000));
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!fs::exists(scratch + "ready") && std::chrono::steady_clock::now() < until &&
-               child.state() == QProcess::Running)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        ASSERT_TRUE(fs::exists(scratch + "ready")) << "the child did not get ready";
-        ::kill(pid_t(child.processId()), signal);
+        ASSERT_TRUE(StartChild(child, "VELORIN_SESSION_CHILD", cache, "ChildScansAndWaits",
+                               scratch + "ready"))
+            << "the child did not get ready";
+        Signal(child, signal);
         ASSERT_TRUE(child.waitForFinished(20000));
         EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
 
@@ -324,4 +347,217 @@ TEST_F(PdfSession, PagesOfAnEndedProgramAreOfferedAndSavedInTheirOrder) {
             EXPECT_EQ(nearest, std::size_t(2 * (page - 1) + (page == kTurnedPage)));
         }
     }
+}
+
+namespace {
+
+void CutOff(const std::string& page) {
+    fs::resize_file(page, fs::file_size(page) / 2);
+}
+
+int PagesIn(const std::string& folder) {
+    int pages = 0;
+    for (const std::string& name : FilesIn(folder)) pages += name.ends_with(".bmp") ? 1 : 0;
+    return pages;
+}
+
+std::vector<std::string> Names(const std::vector<std::string>& paths) {
+    std::vector<std::string> names;
+    for (const std::string& path : paths) names.push_back(ExtractFileName(path));
+    return names;
+}
+
+}  // namespace
+
+// What the start finds that no window can offer as it stands: each kind is found, named by its
+// count or removed, and nothing is left but pages and records that still mean something.
+TEST_F(PdfSession, CacheFilesThatAreNotWholeAreFoundAtTheNextStart) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& cache)> leave;
+        std::vector<std::vector<std::string>> offered;  // page names, per session
+        int cutOff;
+        int missing;
+        std::set<std::string> pagesLeft;
+    };
+    const auto page = [](const std::string& cache, int number) {
+        TBitmap bitmap;
+        pdfscan_test::FillPattern(bitmap, 6, 8, number);
+        return StorePageInCache(bitmap, cache, number - 1);
+    };
+    const Case cases[] = {
+        {"a listed page cut off",
+         [](const std::string& cache) { CutOff(LeaveEndedSession(cache, 3, 0)[1]); },
+         {{"1.bmp", "3.bmp"}},
+         1,
+         0,
+         {"1.bmp", "3.bmp"}},
+        {"a listed page gone",
+         [](const std::string& cache) { fs::remove(LeaveEndedSession(cache, 3, 0)[1]); },
+         {{"1.bmp", "3.bmp"}},
+         0,
+         1,
+         {"1.bmp", "3.bmp"}},
+        {"whole pages no record lists, offered in their order",
+         [&](const std::string& cache) {
+             page(cache, 10);
+             page(cache, 2);
+         },
+         {{"2.bmp", "10.bmp"}},
+         0,
+         0,
+         {"2.bmp", "10.bmp"}},
+        {"a page no record lists, cut off",
+         [&](const std::string& cache) { CutOff(page(cache, 4)); },
+         {},
+         1,
+         0,
+         {}},
+        {"a page made but never written",
+         [](const std::string& cache) { pdfscan_test::WriteFileBytes(cache + "5.bmp", ""); },
+         {},
+         1,
+         0,
+         {}},
+        {"the record of a window that was removing its saved pages",
+         [](const std::string& cache) {
+             std::vector<std::string> pages;
+             {
+                 TPageRecord record(cache);
+                 for (int i = 0; i < 3; ++i) {
+                     TBitmap bitmap;
+                     pdfscan_test::FillPattern(bitmap, 6, 8, i);
+                     pages.push_back(StorePageInCache(bitmap, cache, i));
+                 }
+                 record.Write(pages);
+                 pdfscan_test::WriteFileBytes(record.Path(),
+                                              "velorin pages 1 removing\n1.bmp\n2.bmp\n3.bmp\n");
+             }
+             fs::remove(pages[0]);  // stopped after the first
+         },
+         {},
+         0,
+         0,
+         {}},
+        {"a turn's side file, a lock without its record",
+         [](const std::string& cache) {
+             LeaveEndedSession(cache, 1, 0);
+             pdfscan_test::WriteFileBytes(cache + "1.bmp.turn-AbC123", "BM");
+             pdfscan_test::WriteFileBytes(cache + "window-Zz9Zz9.lock", "");
+         },
+         {{"1.bmp"}},
+         0,
+         0,
+         {"1.bmp"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& entry : fs::directory_iterator(cache)) fs::remove(entry);
+        c.leave(cache);
+        TCacheFindings found = TidyCacheFolder(cache);
+        std::vector<std::vector<std::string>> offered;
+        for (const TAbandonedPages& session : found.sessions)
+            offered.push_back(Names(session.pages));
+        EXPECT_EQ(offered, c.offered);
+        EXPECT_EQ(found.cutOff, c.cutOff);
+        EXPECT_EQ(found.missing, c.missing);
+        std::set<std::string> pages;
+        for (const std::string& name : FilesIn(cache))
+            if (name.ends_with(".bmp")) pages.insert(name);
+        EXPECT_EQ(pages, c.pagesLeft);
+        // Each session offered is a record with its lock; nothing else is left.
+        EXPECT_EQ(RecordsIn(cache).size(), 2 * found.sessions.size());
+        for (TAbandonedPages& session : found.sessions) RemoveAbandonedRecord(session, true);
+        EXPECT_TRUE(FilesIn(cache).empty());
+    }
+}
+
+// A page a live window has just stored and not yet listed, while the window holds the folder,
+// is no start's to offer or remove; nor is a page a live window's record lists.
+TEST_F(PdfSession, ALiveWindowsPagesAreLeftAlone) {
+    TPageRecord live(cache);
+    TBitmap bitmap;
+    pdfscan_test::FillPattern(bitmap, 6, 8);
+    const std::string listed = StorePageInCache(bitmap, cache, 0);
+    live.Write({listed});
+    CutOff(LeaveEndedSession(cache, 1, 5)[0]);  // an ended session's page that is removed
+    {
+        const TCacheFolderLock storing(cache, TCacheFolderLock::TKind::Shared);
+        const std::string unlisted = StorePageInCache(bitmap, cache, 1);
+        pdfscan_test::WriteFileBytes(cache + "7.bmp", "");  // being written
+        const TCacheFindings found = TidyCacheFolder(cache);
+        EXPECT_TRUE(found.sessions.empty());
+        EXPECT_EQ(found.cutOff, 1);
+        EXPECT_TRUE(fs::exists(unlisted));
+        EXPECT_TRUE(fs::exists(cache + "7.bmp"));
+        live.Write({listed, unlisted});
+    }
+    fs::remove(cache + "7.bmp");
+    EXPECT_TRUE(TidyCacheFolder(cache).sessions.empty());
+    EXPECT_EQ(PagesIn(cache), 2);
+    live.Remove();
+}
+
+// The offer names what it removed or could not find, before its question, or alone when no
+// page is left to offer.
+TEST_F(PdfSession, TheOfferNamesPagesCutOffOrMissing) {
+    const std::vector<std::string> pages = LeaveEndedSession(cache, 3, 0);
+    CutOff(pages[0]);
+    {
+        TRecordingDialogs dialogs;
+        dialogs.replies = {false, false};
+        EXPECT_TRUE(Offer().empty());
+        ASSERT_EQ(dialogs.boxes.size(), 2u);
+        EXPECT_EQ(dialogs.boxes[0].text.toStdString(),
+                  "Удалены страницы прошлого сеанса, записанные в кэш не полностью (1).\n"
+                  "Найдены несохранённые страницы прошлого сеанса (2). Открыть их в окне PDF?");
+    }
+    fs::remove(pages[1]);
+    fs::remove(pages[2]);
+    TRecordingDialogs dialogs;
+    EXPECT_TRUE(Offer().empty());
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].buttons, TMsgButtons::Ok);
+    EXPECT_EQ(dialogs.boxes[0].text.toStdString(),
+              "Не найдены в кэше страницы прошлого сеанса (2).");
+    EXPECT_TRUE(FilesIn(cache).empty());
+}
+
+// The program the next test kills: it stores many small pages with their record, says it is
+// ready, and on "go" removes them with their record as a window does once its pages are saved.
+TEST_F(PdfSession, ChildRemovesSavedPagesWhenTold) {
+    const char* childCache = std::getenv("VELORIN_REMOVING_CHILD");
+    if (!childCache) GTEST_SKIP() << "run by the test that kills it";
+    const std::string folder = childCache;
+    TPageRecord record(folder);
+    std::vector<std::string> pages;
+    TBitmap bitmap;
+    pdfscan_test::FillPattern(bitmap, 2, 2);
+    for (int i = 0; i < 3000; ++i) pages.push_back(StorePageInCache(bitmap, folder, i));
+    record.Write(pages);
+    std::ofstream(folder + "../ready") << "ready";
+    while (!fs::exists(folder + "../go")) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    record.RemoveWithPages(pages);
+    for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+}
+
+// Killed while it removes the pages of a saved document, a window leaves nothing the next start
+// offers: the record said first that its pages were going, and the start finishes the removal.
+TEST_F(PdfSession, AWindowKilledWhileRemovingSavedPagesLeavesNothingToOffer) {
+    QProcess child;
+    ASSERT_TRUE(StartChild(child, "VELORIN_REMOVING_CHILD", cache, "ChildRemovesSavedPagesWhenTold",
+                           scratch + "ready"))
+        << "the child did not get ready";
+    std::ofstream(scratch + "go") << "go";
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (fs::exists(cache + "1.bmp") && std::chrono::steady_clock::now() < until)
+        std::this_thread::yield();
+    Signal(child, SIGKILL);
+    ASSERT_TRUE(child.waitForFinished(20000));
+    ASSERT_GT(PagesIn(cache), 0) << "killed too late: every page was gone already";
+
+    const TCacheFindings found = TidyCacheFolder(cache);
+    EXPECT_TRUE(found.sessions.empty());
+    EXPECT_EQ(found.missing, 0);
+    EXPECT_TRUE(FilesIn(cache).empty());
 }

@@ -40,6 +40,13 @@ TEST_F(PdfScanWindow, SaveWritesTheListedPagesAsTheyStandAndCloses) {
     EXPECT_EQ(dialogs[0].owner, window.data());
     EXPECT_EQ(dialogs[0].filter, QStringLiteral("PDF|*.pdf"));
     EXPECT_TRUE(messages.empty());
+    // Until the window goes, its record already says that its pages go: a kill now leaves
+    // nothing the next start would offer.
+    bool marked = false;
+    for (const std::string& name : FilesIn(cache))
+        if (name.ends_with(".pages"))
+            marked = ReadFileBytes(cache + name).starts_with("velorin pages 1 removing\n");
+    EXPECT_TRUE(marked);
     ProcessDeletes();
     EXPECT_TRUE(window.isNull());
     EXPECT_TRUE(FilesIn(cache).empty());

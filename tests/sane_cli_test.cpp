@@ -1,6 +1,8 @@
 // velorin-scan against SANE's test backend, without a display: a device that reports an error
 // ends the run with the device's message and status 1, however the error comes.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -28,29 +30,41 @@ struct RunResult {
     QString err;
 };
 
-// The test backend answers every read with the given status.
-void setReadStatus(const std::string& status) {
+// Sets one option of the test backend's configuration.
+void setTestOption(const std::string& option, const std::string& value) {
     const fs::path conf = fs::path(std::getenv("SANE_CONFIG_DIR")) / "test.conf";
     std::stringstream text;
     text << std::ifstream(conf).rdbuf();
     std::string lines = text.str();
-    const std::string key = "\nread-status-code ";
+    const std::string key = "\n" + option + " ";
     const std::string::size_type at = lines.find(key);
     ASSERT_NE(at, std::string::npos);
     const std::string::size_type end = lines.find('\n', at + 1);
-    lines.replace(at + 1, end - at - 1, "read-status-code \"" + status + "\"");
+    lines.replace(at + 1, end - at - 1, option + " " + value);
     std::ofstream(conf) << lines;
 }
 
-// Runs velorin-scan with the given variables set for it alone.
-RunResult runScan(const QStringList& args,
-                  const std::vector<std::pair<QString, QString>>& set = {}) {
+// The test backend answers every read with the given status.
+void setReadStatus(const std::string& status) {
+    setTestOption("read-status-code", "\"" + status + "\"");
+}
+
+// velorin-scan's environment: no display, the scratch folder for temporary files, and the given
+// variables.
+QProcessEnvironment scanEnvironment(const std::vector<std::pair<QString, QString>>& set = {}) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const auto& [name, value] : set) env.insert(name, value);
     env.remove("DISPLAY");
     env.remove("WAYLAND_DISPLAY");
     env.remove("QT_QPA_PLATFORM");
     env.insert("TMPDIR", QString::fromStdString(SaneTestScratch().string()));
+    return env;
+}
+
+// Runs velorin-scan with the given variables set for it alone.
+RunResult runScan(const QStringList& args,
+                  const std::vector<std::pair<QString, QString>>& set = {}) {
+    const QProcessEnvironment env = scanEnvironment(set);
     // The driver and its leaks stay in the worker: the tool's own leak check holds here too.
     QProcess process;
     process.setProcessEnvironment(env);
@@ -207,4 +221,52 @@ TEST(SaneCli, ScannerOptionsReachTheDevice) {
         EXPECT_TRUE(run.err.contains(r.line)) << run.err.toStdString();
         EXPECT_FALSE(fs::exists((out + "/x.pdf").toStdString()));
     }
+}
+
+// Ctrl+C in the terminal signals every process of the group, the driver's worker too: the batch
+// stops after the page being read, which arrives whole, and what arrived is written (status 4).
+TEST(SaneCli, ACtrlCStopsTheBatchAfterThePageBeingRead) {
+    SaneTestApplication("sane_cli_test");
+    setReadStatus("Default");
+    setTestOption("read-delay", "true");
+    setTestOption("read-delay-duration", "20000");  // a page at 75 dpi takes about 0.3 s
+    const fs::path out = SaneTestScratch() / "ctrl-c";
+    fs::create_directories(out);
+    const QString pdf = QString::fromStdString((out / "doc.pdf").string());
+
+    QProcess process;
+    process.setProcessEnvironment(scanEnvironment());
+    // A group of its own, as a terminal gives a command, with Ctrl+C's default.
+    process.setChildProcessModifier([] {
+        setsid();
+        signal(SIGINT, SIG_DFL);
+    });
+    process.start(QString::fromLocal8Bit(std::getenv("VELORIN_BIN_DIR")) + "/velorin-scan",
+                  {"pdf", "--source", "Noname frontend-tester (test:0)", "--feeder", "--resolution",
+                   "75", "--out", pdf});
+    ASSERT_TRUE(process.waitForStarted(10000));
+    QString err;
+    while (!err.contains("page 2 scanned") && process.state() == QProcess::Running) {
+        process.waitForReadyRead(100);
+        err += QString::fromUtf8(process.readAllStandardError());
+    }
+    ASSERT_TRUE(err.contains("page 2 scanned")) << err.toStdString();
+    const pid_t group = pid_t(process.processId());
+    ASSERT_GT(group, 0);
+    ::kill(-group, SIGINT);
+    const bool finished = process.waitForFinished(60000);
+    err += QString::fromUtf8(process.readAllStandardError());
+    setTestOption("read-delay", "false");
+    ASSERT_TRUE(finished) << "velorin-scan hung";
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 4) << err.toStdString();
+    EXPECT_TRUE(err.contains("stopped by SIGINT")) << err.toStdString();
+    EXPECT_FALSE(err.contains(QString::fromUtf8("Драйвер сканера"))) << err.toStdString();
+    EXPECT_FALSE(err.contains(QString::fromUtf8("не получена"))) << err.toStdString();
+    const int arrived = int(err.count(QRegularExpression("page \\d+ scanned")));
+    EXPECT_LT(arrived, 10) << "the batch did not stop";
+    QProcess qpdf;
+    qpdf.start("qpdf", {"--show-npages", pdf});
+    ASSERT_TRUE(qpdf.waitForFinished(30000));
+    EXPECT_EQ(QString::fromUtf8(qpdf.readAllStandardOutput()).trimmed().toInt(), arrived);
 }

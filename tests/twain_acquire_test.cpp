@@ -381,3 +381,39 @@ TEST_F(TwainAcquire, APageTakenIsTheCallersWhateverTheSourceDoesWithItsHandleAft
         }
     }
 }
+
+// A stop asked while a batch runs (a signal, on the program's way out) ends it before the next
+// page with a reset, as a cancel at the scanner would; the pages delivered are kept, and no
+// acquisition starts until the request is cleared.
+TEST_F(TwainAcquire, AStopEndsTheBatchBeforeItsNextPageAndRefusesTheNext) {
+    const TW_UINT16 D = TWRC_XFERDONE;
+    Received received;
+    TWAIN_SetPageReceiver(
+        [](HGLOBAL dib, void* context) {
+            receivePage(dib, context);
+            if (static_cast<Received*>(context)->handles.size() == 2) TWAIN_RequestStop();
+        },
+        &received);
+    dsm->batches = {Pages({D, D, D, D, D})};
+    TWAIN_AcquireImages(window, 0);
+    TWAIN_SetPageReceiver(nullptr, nullptr);
+    EXPECT_EQ(received.markers, (std::vector<int>{1, 2}));
+    const Names transfers = transferCalls(dsm->Names());
+    EXPECT_EQ(std::count(transfers.begin(), transfers.end(), "NATIVEXFER"), 2);
+    EXPECT_EQ(transfers.back(), "RESET");
+    EXPECT_EQ(TWAIN_AcquisitionStopped(), 1);
+    EXPECT_EQ(TWAIN_CurrentState(), 1);
+    for (HGLOBAL dib : received.handles) TWAIN_FreeDib(dib);
+
+    *dsm = ScriptedManager{};
+    dsm->batches = {Pages({D})};
+    EXPECT_EQ(TWAIN_AcquireImages(window, 0), nullptr);
+    EXPECT_TRUE(dsm->calls.empty()) << "nothing is opened once the program is ending";
+    EXPECT_EQ(TWAIN_AcquisitionStopped(), 1);
+
+    TWAIN_ClearStopRequest();
+    HGLOBAL dib = TWAIN_AcquireImages(window, 0);
+    EXPECT_NE(dib, nullptr);
+    EXPECT_EQ(TWAIN_AcquisitionStopped(), 0);
+    TWAIN_FreeDib(dib);
+}

@@ -273,10 +273,29 @@ TEST_F(AcquiredPages, TheWindowsReportNamesABatchCutShortByARefusedEndOfTransfer
     dsm->endXferRc = TWRC_FAILURE;
     const TAcquisitionOutcome outcome = Scan();
     EXPECT_EQ(kept, (Numbers{1}));
-    boxes.clear();
-    ShowAcquisitionProblems(nullptr, outcome);
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text.toStdString(),
+    const std::optional<TAcquisitionReport> report = AcquisitionReport(outcome);
+    ASSERT_TRUE(report);
+    EXPECT_TRUE(report->error);
+    EXPECT_EQ(report->text,
               "После страницы 1 сканер не завершил передачу: остальные страницы пакета не "
               "получены.");
+}
+
+// A refused scan is said in a plain box; one where nothing went wrong says nothing, unless the
+// window has lines of its own.
+TEST(AcquisitionReport, SaysTheBusyScannerPlainlyAndNothingForACleanScan) {
+    TAcquisitionOutcome refused;
+    refused.refused = true;
+    const std::optional<TAcquisitionReport> busy = AcquisitionReport(refused, {"ignored"});
+    ASSERT_TRUE(busy);
+    EXPECT_EQ(busy->text, ScannerBusyMessage);
+    EXPECT_FALSE(busy->error);
+
+    TAcquisitionOutcome clean;
+    clean.problems = {{2, TPageTrouble::Cancelled, {}}};
+    EXPECT_FALSE(AcquisitionReport(clean));
+    const std::optional<TAcquisitionReport> own = AcquisitionReport(clean, {"one", "two"});
+    ASSERT_TRUE(own);
+    EXPECT_EQ(own->text, "one\ntwo");
+    EXPECT_TRUE(own->error);
 }

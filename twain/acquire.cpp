@@ -1,6 +1,7 @@
 // One acquisition: the chain of start-up steps, the modal loop, the native transfers and the
 // list of acquired DIBs.
 #include <algorithm>
+#include <atomic>
 #include <string>
 
 #include "platform/system/windows.h"
@@ -8,6 +9,10 @@
 #include "twain/twain_state.h"
 
 namespace {
+
+// Outside the state record, so a signal handler touches nothing but this flag.
+std::atomic<bool> stopRequested{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 
 void clearList(TTwainState& s) {
     for (HGLOBAL& slot : s.acquiredDibList) slot = nullptr;
@@ -49,10 +54,17 @@ HGLOBAL TWAIN_AcquireImages(HWND window, uint32_t pixelTypeMask) {
     s.busy = true;
     s.lastDib = nullptr;
     s.batchOver = false;
+    s.stopped = false;
     s.transferOutcomes.clear();
     s.endTransferFailed = false;
     TWAIN_ClearErrorNote();
     clearList(s);
+
+    if (TWAIN_StopRequested()) {
+        s.stopped = true;
+        s.busy = false;
+        return nullptr;
+    }
 
     if (!IsWindow(window)) window = TWAIN_MakeProxyWindow();
     bool disabled = false;
@@ -95,7 +107,8 @@ HGLOBAL TWAIN_AcquireImages(HWND window, uint32_t pixelTypeMask) {
 void TWAIN_RunAcquireLoop() {
     TTwainState& s = TwainState();
     MSG msg{};
-    while (s.state >= 5 && !s.lastDib && !s.batchOver && GetMessage(&msg)) {
+    while (s.state >= 5 && !s.lastDib && !s.batchOver && !TWAIN_StopRequested() &&
+           GetMessage(&msg)) {
         if (!TWAIN_RouteMessage(&msg)) {
             TranslateMessage(&msg);
             DispatchMessage(&msg);
@@ -104,6 +117,8 @@ void TWAIN_RunAcquireLoop() {
         // nothing more; the tear-down takes it down.
         if (s.state > 5) break;
     }
+    // Left for the stop while the source still had pages to give, or had not begun.
+    if (TWAIN_StopRequested() && s.state == 5 && !s.batchOver && !s.lastDib) s.stopped = true;
 }
 
 int TWAIN_RouteMessage(MSG* msg) {
@@ -135,7 +150,9 @@ void TWAIN_TransferPendingImages() {
     for (int attempts = 0;; ++attempts) {
         TWAIN_CheckInvariant(s.state == 6);
         const int kept = s.imageCount + s.handedOverCount;
-        if (kept >= AcquiredDibSlots || attempts >= AcquiredDibSlots) {
+        // A stop keeps the pages taken so far and ends the batch as a reset at the scanner.
+        if (kept >= AcquiredDibSlots || attempts >= AcquiredDibSlots || TWAIN_StopRequested()) {
+            if (TWAIN_StopRequested()) s.stopped = true;
             resetPendingTransfers(s);
             break;
         }
@@ -181,6 +198,22 @@ void TWAIN_TransferPendingImages() {
     // A source without a window of its own never asks to be closed: its batch is the whole
     // acquisition, however its last page went.
     if (s.state == 5 && !s.userInterface.ShowUI) s.batchOver = true;
+}
+
+void TWAIN_RequestStop() {
+    stopRequested.store(true);
+}
+
+int TWAIN_StopRequested() {
+    return stopRequested.load() ? 1 : 0;
+}
+
+void TWAIN_ClearStopRequest() {
+    stopRequested.store(false);
+}
+
+int TWAIN_AcquisitionStopped() {
+    return TwainState().stopped ? 1 : 0;
 }
 
 int TWAIN_TransferCount() {

@@ -2,13 +2,11 @@
 
 #include <cmath>
 
-#include <QStringList>
 #include <algorithm>
 #include <new>
 #include <optional>
 
 #include "platform/gdi/bitmap.h"
-#include "platform/ui/dialogs.h"
 #include "twain/twain.h"
 
 const char* const ScannerBusyMessage = "Сканер занят: идёт другое сканирование.";
@@ -143,6 +141,7 @@ TAcquisitionOutcome AcquirePages(HWND window, uint32_t pixelTypeMask,
     if (refusedWhileAnotherRuns(outcome)) return outcome;
     // The result only says how the last page went: the pages are the list's, whatever it is.
     TWAIN_AcquireImages(window, pixelTypeMask);
+    outcome.stoppedByRequest = TWAIN_AcquisitionStopped() != 0;
     const int count = TWAIN_ImageCount();
     outcome.delivered = count;
     // The list's pages are the delivered transfers, in order.
@@ -195,6 +194,7 @@ TAcquisitionOutcome AcquirePagesAsTheyArrive(HWND window, uint32_t pixelTypeMask
     TArrivingPages arriving{&handlePage, &outcome};
     TWAIN_SetPageReceiver(receiveArrivingPage, &arriving);
     TWAIN_AcquireImages(window, pixelTypeMask);
+    outcome.stoppedByRequest = TWAIN_AcquisitionStopped() != 0;
     TWAIN_SetPageReceiver(nullptr, nullptr);
     noteLostTransfers(outcome);
     return outcome;
@@ -235,16 +235,13 @@ std::vector<std::string> PageProblemLines(const TAcquisitionOutcome& outcome, bo
     return lines;
 }
 
-void ShowAcquisitionProblems(QWidget* owner, const TAcquisitionOutcome& outcome,
-                             const std::vector<std::string>& callerLines) {
-    if (outcome.refused) {
-        ShowMessageBox(owner, QString::fromUtf8(ScannerBusyMessage), QString());
-        return;
-    }
-    QStringList lines;
-    for (const std::string& line : PageProblemLines(outcome, false))
-        lines << QString::fromStdString(line);
-    for (const std::string& line : callerLines) lines << QString::fromStdString(line);
-    if (!lines.isEmpty())
-        ShowMessageBox(owner, lines.join(QLatin1Char('\n')), QString(), TMsgIcon::Error);
+std::optional<TAcquisitionReport> AcquisitionReport(const TAcquisitionOutcome& outcome,
+                                                    const std::vector<std::string>& callerLines) {
+    if (outcome.refused) return TAcquisitionReport{ScannerBusyMessage, false};
+    std::vector<std::string> lines = PageProblemLines(outcome, false);
+    lines.insert(lines.end(), callerLines.begin(), callerLines.end());
+    if (lines.empty()) return std::nullopt;
+    std::string text = lines.front();
+    for (std::size_t i = 1; i < lines.size(); ++i) text += "\n" + lines[i];
+    return TAcquisitionReport{std::move(text), true};
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,7 +17,6 @@
 #include "platform/gdi/gdi_types.h"
 #include "platform/system/velorin_system.h"
 
-class QWidget;
 class TBitmap;
 
 // One delivered page, lent to the caller's handler. Its DIB is freed when the handler returns,
@@ -88,6 +88,8 @@ struct TAcquisitionOutcome {
     int kept = 0;       // pages the handler kept
     int skipped = 0;    // pages the handler did not keep, and said why
     bool stopped = false;
+    // The program is ending: the acquisition was stopped before its source was through.
+    bool stoppedByRequest = false;
     std::vector<TPageProblem> problems;  // in page order
 
     // A page the scanner sent was lost to a fault of the scanner or of memory (not a cancel).
@@ -119,7 +121,12 @@ std::vector<std::string> PageProblemLines(const TAcquisitionOutcome& outcome, bo
 // The refused nested scan's text: "Сканер занят: идёт другое сканирование."
 extern const char* const ScannerBusyMessage;
 
-// The windows' report after a scan: the busy message for a refused one, else one box naming
-// every page that was lost, followed by the caller's own lines (nothing when there are none).
-void ShowAcquisitionProblems(QWidget* owner, const TAcquisitionOutcome& outcome,
-                             const std::vector<std::string>& callerLines = {});
+// What a window tells the operator after a scan, in one box: the busy message for a refused
+// scan, else every page that was lost followed by the caller's own lines; nothing when there is
+// nothing to say. The page routine only says what happened; each window shows it.
+struct TAcquisitionReport {
+    std::string text;
+    bool error = false;  // the lost pages' box is an error box, the busy one a plain one
+};
+std::optional<TAcquisitionReport> AcquisitionReport(
+    const TAcquisitionOutcome& outcome, const std::vector<std::string>& callerLines = {});

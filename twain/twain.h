@@ -123,6 +123,16 @@ void TWAIN_SetPageReceiver(void (*receive)(HGLOBAL dib, void* context), void* co
 // window): while set, acquisitions leave the caller's window enabled, so the operator can look
 // at the pages meanwhile; the window itself keeps its commands from disturbing the batch.
 void TWAIN_KeepCallerEnabled(int keep);
+// Ends the acquisition under way before its next page, as a cancel at the scanner would (the
+// pages delivered are kept and handed over), and refuses every later one until the request is
+// cleared: the program is ending. Only sets a flag, so a signal handler may call it; a caller
+// whose thread may be waiting in the modal loop posts a message as well, to wake it.
+void TWAIN_RequestStop();
+int TWAIN_StopRequested();
+void TWAIN_ClearStopRequest();
+// Nonzero when the request ended the last acquisition before its source was through: pages
+// were still to come, or none had been asked for yet.
+int TWAIN_AcquisitionStopped();
 void TWAIN_HideSourceUI(int hide);
 int TWAIN_SourceUIHidden();
 int TWAIN_AcquireIntoClipboard(HWND window, uint32_t pixelTypeMask);

@@ -34,6 +34,8 @@ struct TTwainState {
     bool endTransferFailed = false;
     // A batch of a source whose window is hidden has ended: nobody is left to ask for a close.
     bool batchOver = false;
+    // TWAIN_RequestStop ended this acquisition before its source was through.
+    bool stopped = false;
     // Set by TWAIN_SetPageReceiver: pages go to it instead of the list.
     void (*pageReceiver)(HGLOBAL dib, void* context) = nullptr;
     void* pageReceiverContext = nullptr;

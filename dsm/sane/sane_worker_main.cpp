@@ -379,6 +379,10 @@ int main(int argc, char** argv) {
     // Whatever else the program had open without close-on-exec is not the drivers' business.
     close_range(withRing ? kRing + 1 : kRing, ~0u, 0);
     signal(SIGPIPE, SIG_IGN);
+    // Its end is the program's to decide, which kills it or takes it along when it dies: a
+    // Ctrl+C, a hang-up or a logout sent to every process of the group stops the program's
+    // batch in order, and must not cut off the page the driver is reading.
+    for (const int ending : {SIGINT, SIGHUP, SIGTERM}) signal(ending, SIG_IGN);
     LoadThreadUnwinder();
     // Kept for the life of the process: the call thread may be inside a driver when it ends.
     static Worker worker;

@@ -66,6 +66,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     document.SetPageFormat(0);
     document.AddPage();
     document.JpegQuality = int(size % 96) + 5;
+    if (page.Width() == 0 || page.Height() == 0) {
+        // A page of no pixels is refused by the writer, never stored as an empty image.
+        bool refused = false;
+        try {
+            document.AddBitmapImage(page);
+        } catch (const EPdfEmptyPage&) {
+            refused = true;
+        }
+        FUZZ_CHECK(refused);
+        return 0;
+    }
     const std::string name = document.AddBitmapImage(page);
     TPdfPage* pdfPage = document.Canvas()->GetPage();
     document.Canvas()->DrawXObject(0, 0, float(pdfPage->PageWidth()), float(pdfPage->PageHeight()),
