@@ -3,9 +3,9 @@
 // xargs -P <cores> cjpeg, in one loop of interleaved rounds; then the main window's automatic
 // save of the large batch. Prints wall and CPU time (medians) and peak memory of each, the
 // yardsticks, and each goal met or missed. The tool's wall time is bound by its memory: within
-// 300 MB about ten raw pages are alive at once (seven with the workers, two made ahead, one in
-// its transfer), each for its encoding on one core, so a large pool waits for room, not for
-// work; a page in strips on several cores costs a quarter more CPU for the joins.
+// 300 MB nine raw pages are alive at once (seven with the workers, two made ahead), each for
+// its encoding on one core, so a large pool waits for room, not for work; a page in strips on
+// several cores costs a quarter more CPU for the joins.
 //
 //   cli_files_bench [small batch] [large batch] [rounds]     (default 50, 200 and 5)
 #include <unistd.h>
