@@ -204,6 +204,28 @@ TEST(GlobalMemory, KeptPagesMakeRoomForPagesOfAnotherSize) {
     VelorinSetPageMemoryBudget(before);
 }
 
+// Pages freed one by one while others stay alive (waiting for their save dialogs) give their
+// memory back but for the few kept for the next pages.
+TEST(GlobalMemory, MemoryGoesBackAsPagesGoOneByOne) {
+    const size_t before = VelorinSetPageMemoryBudget(0);
+    constexpr size_t MiB = size_t(1) << 20;
+    constexpr int pages = 12;
+    const size_t start = residentBytes();
+    std::vector<HGLOBAL> blocks;
+    for (int i = 0; i < pages; ++i) {
+        blocks.push_back(GlobalAlloc(GMEM_MOVEABLE, 8 * MiB));
+        ASSERT_NE(blocks.back(), nullptr);
+        std::memset(GlobalLock(blocks.back()), 0x5A, 8 * MiB);
+        GlobalUnlock(blocks.back());
+    }
+    for (int i = 1; i < pages; ++i) GlobalFree(blocks[std::size_t(i)]);
+    // The one page alive and at most five kept, not the eleven freed.
+    EXPECT_LT(residentBytes(), start + 7 * 8 * MiB);
+    GlobalFree(blocks[0]);
+    EXPECT_LT(residentBytes(), start + 2 * MiB);
+    VelorinSetPageMemoryBudget(before);
+}
+
 TEST(WindowsDirectory, EnvironmentFirstThenBesideTheLibrary) {
     setenv("WINDIR", "/tmp/some/windows//", 1);
     EXPECT_EQ(GetWindowsDirectory(), "/tmp/some/windows");

@@ -82,13 +82,15 @@ void* mapBlock(size_t bytes, size_t* mapped) {
 // The last freed page mappings, kept for the next pages of their size: where pages are freed as
 // they are taken (velorin-scan hands each one to a worker and frees it once encoded), the next
 // page is written into memory already faulted in instead of paying the kernel's zero-fill
-// again, which costs a fifth of encoding the page. Workers free pages in bursts (up to all the
-// pages in flight) while the scanner's next pages are allocated in between, so as many are kept
-// as a batch has pages in flight: three would map every fifth page of a long batch afresh. Keeping
-// them costs no peak memory: a new mapping is made only when none of its size is kept, and then one
-// kept of another size goes first. They are let go with the last page alive, so a program between
-// scans holds none.
+// again, which costs half of encoding the page. Workers free pages in bursts while the
+// scanner's next pages are allocated in between, so a few more are kept than pages stay alive
+// meanwhile: three in all would map every fifth page of a long batch afresh. Keeping them costs
+// no peak memory: a new mapping is made only when none of its size is kept, and then one kept of
+// another size goes first. Beyond the pages alive only a few are kept, so memory goes back as a
+// batch's pages go one by one; with the last page alive all go, so a program between scans
+// holds none.
 constexpr int kKeptMappings = 16;
+constexpr int kKeptBeyondAlive = 4;
 
 struct KeptMappings {
     std::mutex mutex;
@@ -139,11 +141,22 @@ void keepOrUnmap(void* data, size_t length) {
     {
         std::lock_guard lock(kept.mutex);
         if (--kept.alive > 0) {
-            // A free slot, else the last one's: the newest mapping is kept.
-            int slot = 0;
-            while (slot < kKeptMappings - 1 && kept.data[slot]) ++slot;
-            std::swap(data, kept.data[slot]);
-            std::swap(length, kept.length[slot]);
+            int count = 0;
+            for (int i = 0; i < kKeptMappings; ++i) count += kept.data[i] ? 1 : 0;
+            if (count < kept.alive + kKeptBeyondAlive) {
+                // A free slot, else the last one's: the newest mapping is kept.
+                int slot = 0;
+                while (slot < kKeptMappings - 1 && kept.data[slot]) ++slot;
+                std::swap(data, kept.data[slot]);
+                std::swap(length, kept.length[slot]);
+            } else if (count > kept.alive + kKeptBeyondAlive) {
+                for (int i = 0; i < kKeptMappings; ++i) {
+                    if (!kept.data[i]) continue;
+                    unmapped[0] = {kept.data[i], kept.length[i]};
+                    kept.data[i] = nullptr;
+                    break;
+                }
+            }
         } else {
             for (int i = 0; i < kKeptMappings; ++i) {
                 unmapped[i] = {kept.data[i], kept.length[i]};
