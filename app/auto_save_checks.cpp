@@ -12,6 +12,10 @@ std::string ForbiddenCharsMessage() {
     return "В имени файла не должно быть символов: " + std::string(ForbiddenFileNameChars);
 }
 
+std::string NoSuchFolderMessage(const std::string& folder) {
+    return "Каталог " + ShownFileName(folder) + " не существует.";
+}
+
 const char* const FolderGoneReason = "папка удалена или перемещена.";
 
 std::string FolderGoneMessage(const std::string& folder) {
@@ -28,7 +32,8 @@ bool FolderGone(const std::string& folder) {
 
 std::optional<OperatorMessage> CheckAutoSaveFields(const std::string& folder,
                                                    const std::string& baseName) {
-    if (folder.empty() || !DirectoryExists(folder)) return OperatorMessage{NoFolderMessage, ""};
+    if (folder.empty()) return OperatorMessage{NoFolderMessage, ""};
+    if (!DirectoryExists(folder)) return OperatorMessage{NoSuchFolderMessage(folder), ""};
     if (baseName.empty()) return OperatorMessage{NoBaseNameMessage, ""};
     if (!IsValidFileName(baseName)) {
         return OperatorMessage{ForbiddenCharsMessage(), ForbiddenCharsCaption};

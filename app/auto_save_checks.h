@@ -13,6 +13,8 @@ extern const char* const NoFolderMessage;    // "Введите каталог!"
 extern const char* const NoBaseNameMessage;  // "Введите имя документа(ов)!"
 extern const char* const ForbiddenCharsCaption;  // "Внимание"
 std::string ForbiddenCharsMessage();
+// A folder typed that is not there (or is no folder): "Каталог «/no/such» не существует."
+std::string NoSuchFolderMessage(const std::string& folder);
 
 // The folder that was there when the scan began is gone, however it went (deleted, moved away,
 // renamed): "Папка «<folder>» больше недоступна: её удалили или переместили во время
@@ -23,7 +25,7 @@ extern const char* const FolderGoneReason;
 // True when the folder of a scan under way is no longer there to save into.
 bool FolderGone(const std::string& folder);
 
-// In order, stopping at the first failure: the folder exists (an empty text does not); the base
+// In order, stopping at the first failure: a folder is given, and it exists; the base
 // name is not empty (blanks count); the base name has no forbidden character.
 std::optional<OperatorMessage> CheckAutoSaveFields(const std::string& folder,
                                                    const std::string& baseName);

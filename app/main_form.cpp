@@ -28,6 +28,7 @@
 #include "platform/codepage/shown_text.h"
 #include "platform/gdi/bitmap.h"
 #include "platform/ini/ini_file.h"
+#include "platform/streams/error_text.h"
 #include "platform/streams/files.h"
 #include "platform/streams/program_files.h"
 #include "platform/system/windows.h"
@@ -43,6 +44,17 @@
 #include "twain/twain.h"
 
 namespace {
+
+// The credit at the bottom right; the note of saved pages widens it to the left, up to this
+// distance from the window's left edge.
+constexpr int kCreditWidth = 177;
+constexpr int kNoteLeft = 8;
+
+std::string HelpNotOpenedMessage(const std::string& path) {
+    return "Справку не удалось открыть: не найдена программа для просмотра страниц HTML. Файл "
+           "справки: " +
+           ShownFileName(path) + ".";
+}
 
 // The page as the save dialog shows it: small, the dialog has room for 180 pixels.
 QImage PagePreviewImage(const TBitmap& page) {
@@ -162,7 +174,13 @@ void TForm1::createControls() {
     PngSpeedButton3 = place(new TPngSpeedButton(this), 332, 2, 23, 23);
     PngSpeedButton3->SetGlyph(QuestionMarkGlyph(16));
     PngSpeedButton3->SetFlat(true);
-    PngSpeedButton3->setToolTip(qs("Справка"));
+    PngSpeedButton3->setToolTip(qs("Справка (F1)"));
+    PngSpeedButton3->setAccessibleName(qs("Справка"));  // its hint without the key
+    PngSpeedButton1->setToolTip(qs("Сканировать в файлы JPEG (Ctrl+Enter)"));
+    PngSpeedButton2->setToolTip(qs("Открыть окно сканирования в PDF (Ctrl+P)"));
+    // Tab reaches the scan buttons and help too, and Space presses them.
+    for (TPngSpeedButton* button : {PngSpeedButton1, PngSpeedButton2, PngSpeedButton3})
+        button->setFocusPolicy(Qt::TabFocus);
 
     GroupBox1 = place(new TGroupBox(qs("Размер изображения"), this), 194, 25, 162, 147);
     RadioButton5 = place(new QRadioButton(GroupBox1), 6, 23, 13, 14);
@@ -210,7 +228,7 @@ void TForm1::createControls() {
     SpeedButton1->setToolButtonStyle(Qt::ToolButtonTextOnly);
 
     FCredit = qs("Velorin: сканирование документов");
-    Label6 = place(new QLabel(FCredit, this), 181, 310, 177, 13);
+    Label6 = place(new QLabel(FCredit, this), 358 - kCreditWidth, 310, kCreditWidth, 13);
     {
         QFont font = Label6->font();
         font.setItalic(true);
@@ -301,7 +319,7 @@ void TForm1::resizeEvent(QResizeEvent* event) {
     const int dx = width() - FDesignClientSize.width();
     const int dy = height() - FDesignClientSize.height();
     PngSpeedButton3->move(332 + dx, 2);
-    Label6->move(181 + dx, 310 + dy);
+    Label6->move(358 + dx - Label6->width(), 310 + dy);
 }
 
 TMainSettings TForm1::ControlsState() const {
@@ -444,7 +462,9 @@ void TForm1::cbAutoSaveClick(QObject*) {
 void TForm1::PngSpeedButton3Click(QObject*) {
     const std::string& path = FFiles.help;
     if (FileExists(path)) {
-        ShellOpenDocument(this, qs(path));
+        // Nothing to show a page with: said, with where the page is, rather than nothing.
+        if (!ShellOpenDocument(this, qs(path)))
+            ShowMessageBox(this, qs(HelpNotOpenedMessage(path)), QString());
     } else {
         ShowMessageBox(this, qs("Файл справки не найден."), QString());
     }
@@ -473,10 +493,18 @@ void TForm1::scanToFiles(QObject* sender) {
 
 void TForm1::showSavedPagesNote() {
     const bool autoSave = cbAutoSave->isChecked();
-    const QString text = qs(SavedPagesNote(FSavedPages));
+    const TSavedPagesNote note = SavedPagesNoteParts(FSavedPages);
+    const QString count = qs(note.count);
+    const QString text = count + qs(note.files);
     FSavedPages.clear();
     if (!autoSave || text.isEmpty()) return;
-    Label6->setText(Label6->fontMetrics().elidedText(text, Qt::ElideMiddle, Label6->width()));
+    // The note takes the whole bottom line, its right edge kept; the count stays whole and the
+    // files are cut in the middle to the room beside it.
+    const QRect credit = Label6->geometry();
+    Label6->setGeometry(kNoteLeft, credit.y(), credit.right() + 1 - kNoteLeft, credit.height());
+    const QFontMetrics metrics = Label6->fontMetrics();
+    const int room = std::max(0, Label6->width() - metrics.horizontalAdvance(count));
+    Label6->setText(count + metrics.elidedText(qs(note.files), Qt::ElideMiddle, room));
     Label6->setToolTip(text);
     Label6->setEnabled(true);
     qApp->installEventFilter(this);
@@ -485,6 +513,8 @@ void TForm1::showSavedPagesNote() {
 void TForm1::clearSavedPagesNote() {
     if (Label6->toolTip().isEmpty()) return;
     qApp->removeEventFilter(this);
+    const QRect note = Label6->geometry();
+    Label6->setGeometry(note.right() + 1 - kCreditWidth, note.y(), kCreditWidth, note.height());
     Label6->setText(FCredit);
     Label6->setToolTip(QString());
     Label6->setEnabled(false);

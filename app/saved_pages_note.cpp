@@ -2,15 +2,22 @@
 
 #include "platform/codepage/shown_text.h"
 
-std::string SavedPagesNote(const std::vector<std::string>& paths) {
+TSavedPagesNote SavedPagesNoteParts(const std::vector<std::string>& paths) {
     if (paths.empty()) return {};
-    std::string note = "Сохранено страниц: " + std::to_string(paths.size()) + " — " + paths.front();
+    TSavedPagesNote note{"Сохранено страниц: " + std::to_string(paths.size()) + " — ",
+                         paths.front()};
     if (paths.size() > 1) {
         // The last one by its name: the folder is the same for the whole batch.
         const std::string& last = paths.back();
         const std::size_t slash = last.find_last_of('/');
-        note += " … " + (slash == std::string::npos ? last : last.substr(slash + 1));
+        note.files += " … " + (slash == std::string::npos ? last : last.substr(slash + 1));
     }
     // The folder may come from a settings file: shown, it must not break the label's line.
-    return EscapeControlCharacters(note);
+    note.files = EscapeControlCharacters(note.files);
+    return note;
+}
+
+std::string SavedPagesNote(const std::vector<std::string>& paths) {
+    const TSavedPagesNote note = SavedPagesNoteParts(paths);
+    return note.count + note.files;
 }

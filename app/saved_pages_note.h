@@ -6,3 +6,11 @@
 
 // The note for the files written, in order; "" when none was.
 std::string SavedPagesNote(const std::vector<std::string>& paths);
+
+// The same note in its two parts: the count, which the label shows whole ("Сохранено страниц:
+// 5 — "), and the files, which may be shortened to fit beside it.
+struct TSavedPagesNote {
+    std::string count;
+    std::string files;
+};
+TSavedPagesNote SavedPagesNoteParts(const std::vector<std::string>& paths);

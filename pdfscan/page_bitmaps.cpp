@@ -1,6 +1,7 @@
 #include "pdfscan/page_bitmaps.h"
 
 #include <cstring>
+#include <vector>
 
 #include "platform/gdi/bitmap.h"
 #include "platform/gdi/gdi.h"
@@ -49,6 +50,28 @@ void Rotate180(TBitmap& bitmap) {
         const uint8_t* from = source.ScanLine(y);
         uint8_t* to = result.ScanLine(height - 1 - y);
         for (int x = 0; x < width; ++x) std::memcpy(to + 3 * (width - 1 - x), from + 3 * x, 3);
+    }
+    bitmap.Assign(result);
+}
+
+void RotateQuarter(TBitmap& bitmap, bool clockwise) {
+    if (bitmap.PixelFormat() != pf24bit) bitmap.SetPixelFormat(pf24bit);
+    const int width = bitmap.Width();
+    const int height = bitmap.Height();
+    TBitmap result;
+    result.SetPixelFormat(pf24bit);
+    result.SetSize(height, width);
+    std::vector<uint8_t*> rows(static_cast<std::size_t>(width));
+    for (int row = 0; row < width; ++row) rows[std::size_t(row)] = result.ScanLine(row);
+    const TBitmap& source = bitmap;
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* from = source.ScanLine(y);
+        // Source row y becomes target column height - 1 - y turning right, column y turning left.
+        const int column = clockwise ? height - 1 - y : y;
+        for (int x = 0; x < width; ++x) {
+            const int row = clockwise ? x : width - 1 - x;
+            std::memcpy(rows[std::size_t(row)] + 3 * column, from + 3 * x, 3);
+        }
     }
     bitmap.Assign(result);
 }

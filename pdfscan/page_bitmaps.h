@@ -16,3 +16,7 @@ std::unique_ptr<TBitmap> MakePreviewBitmap(TBitmap& page, TDrawSize size);
 // Turns a bitmap by 180 degrees, exactly: the bytes of every pixel keep their order, so turning
 // twice gives back every byte. A bitmap of another format is made pf24bit first.
 void Rotate180(TBitmap& bitmap);
+
+// Turns a bitmap a quarter, clockwise (to the right) or not, as exactly as Rotate180: width and
+// height change places, and a turn back gives back every byte.
+void RotateQuarter(TBitmap& bitmap, bool clockwise);

@@ -21,6 +21,9 @@
 namespace {
 
 constexpr uint8_t kPageFormatA4 = 0;
+// A4 in points, as the document's page format gives it.
+constexpr int kA4Width = 595;
+constexpr int kA4Height = 842;
 
 // The page of a cache file; null when the file is missing or cannot be read as a bitmap.
 std::unique_ptr<TBitmap> LoadCachedPage(const std::string& path) {
@@ -124,18 +127,28 @@ PdfExportResult WritePagesAsPdf(const std::vector<std::string>& cachePaths,
 PdfExportResult WritePagesAsPdf(const std::vector<std::string>& cachePaths,
                                 const std::string& target, const std::function<int()>& jpegQuality,
                                 const SaveWithoutPages& withoutPages, TWorkPool& pool) {
+    std::vector<TListedPage> pages;
+    pages.reserve(cachePaths.size());
+    for (const std::string& path : cachePaths) pages.push_back({path, false});
+    return WritePagesAsPdf(pages, target, jpegQuality, withoutPages, pool);
+}
+
+PdfExportResult WritePagesAsPdf(const std::vector<TListedPage>& pages, const std::string& target,
+                                const std::function<int()>& jpegQuality,
+                                const SaveWithoutPages& withoutPages, TWorkPool& pool) {
     // Before the writer: its end waits for jobs that may still note a page here.
     std::mutex unreadableMutex;
     std::vector<int> unreadable;
     TPdfPageWriter writer(pool);
-    writer.SaveAsPagesCome(target, int(cachePaths.size()));
-    writer.Pipeline().ExpectPages(int(cachePaths.size()));
-    for (std::size_t i = 0; i < cachePaths.size(); ++i) {
-        const std::string& path = cachePaths[i];
+    writer.SaveAsPagesCome(target, int(pages.size()));
+    writer.Pipeline().ExpectPages(int(pages.size()));
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        const std::string& path = pages[i].path;
+        const bool across = pages[i].across;
         const int number = int(i) + 1;
         writer.Add(
             jpegQuality(),
-            [&, path, number](const TJpegPageSettings& settings, TEncodedJpegPage& page) {
+            [&, path, across, number](const TJpegPageSettings& settings, TEncodedJpegPage& page) {
                 std::unique_ptr<TBitmap> bitmap = LoadCachedPage(path);
                 // A read that failed (out of memory beside the pages being encoded, say) is
                 // tried once more, so a page is left out only when a second read fails too.
@@ -143,6 +156,10 @@ PdfExportResult WritePagesAsPdf(const std::vector<std::string>& cachePaths,
                 try {
                     if (bitmap) {
                         page = EncodeJpegPage(*bitmap, settings);
+                        if (across) {
+                            page.pageWidth = kA4Height;
+                            page.pageHeight = kA4Width;
+                        }
                         return true;
                     }
                 } catch (const EPdfEmptyPage&) {

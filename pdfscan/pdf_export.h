@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "pdf/pdf_page_pipeline.h"
+#include "platform/threads/work_pool.h"
 
 class TPdfDocument;
-class TWorkPool;
 
 struct PdfExportResult {
     bool saved = false;  // the file was written completely
@@ -63,6 +63,15 @@ private:
     bool savingAsPagesCome_ = false;
 };
 
+// A page of the window's list: its cache file, and whether it was turned a quarter from how it
+// came (an odd number of quarter turns). Such a page goes on an A4 page turned the same way,
+// 842 x 595, so the PDF page is the one the unturned page gives, turned: upright, and its
+// pixels keep the proportions they had.
+struct TListedPage {
+    std::string path;
+    bool across = false;
+};
+
 // cachePaths: the pages' BMP files in page order, each read and encoded on a worker of the
 // process's pool.
 // target: the PDF file to write (replaced when it exists).
@@ -79,6 +88,11 @@ PdfExportResult WritePagesAsPdf(const std::vector<std::string>& cachePaths,
 PdfExportResult WritePagesAsPdf(const std::vector<std::string>& cachePaths,
                                 const std::string& target, const std::function<int()>& jpegQuality,
                                 const SaveWithoutPages& withoutPages, TWorkPool& pool);
+// The window's pages, some perhaps turned across.
+PdfExportResult WritePagesAsPdf(const std::vector<TListedPage>& pages, const std::string& target,
+                                const std::function<int()>& jpegQuality,
+                                const SaveWithoutPages& withoutPages,
+                                TWorkPool& pool = TWorkPool::Shared());
 
 // The operator's message for a failed save: "Не удалось сохранить файл PDF: <error>."
 std::string PdfSaveFailureMessage(const PdfExportResult& result);

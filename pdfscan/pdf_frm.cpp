@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDate>
 #include <QFrame>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -18,16 +19,19 @@
 #include "pdfscan/page_bitmaps.h"
 #include "pdfscan/page_cache.h"
 #include "pdfscan/page_geometry.h"
+#include "pdfscan/page_list_view.h"
 #include "pdfscan/page_messages.h"
 #include "pdfscan/page_record.h"
 #include "pdfscan/paint_box.h"
 #include "pdfscan/pdf_export.h"
 #include "pdfscan/pdf_glyphs.h"
+#include "pdfscan/save_name.h"
 #include "pdfscan/thumbnail_delegate.h"
 #include "pdfscan/thumbnail_list.h"
 #include "platform/gdi/bitmap.h"
 #include "platform/streams/files.h"
 #include "platform/streams/streams.h"
+#include "platform/ui/known_folders.h"
 #include "platform/ui/speed_button.h"
 #include "platform/ui/window_placement.h"
 #include "twain/acquired_pages.h"
@@ -45,9 +49,6 @@ const QColor kPanelColour(213, 213, 219);  // 14407125
 // title bar stays in sight.
 constexpr int kCascadeStep = 28;
 
-constexpr int kImageIndexRole = Qt::UserRole + 1;
-constexpr int kPathColumn = 1;
-
 // Restores the cursor however the save ends.
 class TWaitCursor {
 public:
@@ -59,6 +60,8 @@ public:
 
 TPngSpeedButton* makeButton(QWidget* parent, const QRect& at, const QString& hint) {
     auto* button = new TPngSpeedButton(parent);
+    // Tab reaches it and Space presses it; a click leaves the focus in the list.
+    button->setFocusPolicy(Qt::TabFocus);
     button->setGeometry(at);
     button->setToolTip(hint);
     return button;
@@ -109,9 +112,11 @@ QString CloseWhileScanningMessage() {
     return QStringLiteral("Идёт сканирование: окно можно закрыть, когда страницы будут получены.");
 }
 
-QString PdfWindowCaption(int number) {
-    const QString caption = QStringLiteral("Сканирование в PDF");
-    return number <= 1 ? caption : caption + QStringLiteral(" (%1)").arg(number);
+QString PdfWindowCaption(int number, int pageCount) {
+    QString caption = QStringLiteral("Сканирование в PDF");
+    if (number > 1) caption += QStringLiteral(" (%1)").arg(number);
+    if (pageCount > 0) caption += QStringLiteral(" — страниц: %1").arg(pageCount);
+    return caption;
 }
 
 TPdfFrm::TPdfFrm(QWidget* owner, std::function<int()> jpegQuality, std::string cacheFolder)
@@ -154,6 +159,13 @@ void TPdfFrm::createControls() {
     makePageButton(downbtn, MoveDownGlyph());
     rotatebtn = makeButton(this, {212, 8, 44, 44}, QStringLiteral("Вращать 180"));
     makePageButton(rotatebtn, Rotate180Glyph());
+    turnleftbtn = makeButton(this, {260, 8, 44, 44}, QStringLiteral("Повернуть влево"));
+    makePageButton(turnleftbtn, TurnLeftGlyph());
+    turnrightbtn = makeButton(this, {308, 8, 44, 44}, QStringLiteral("Повернуть вправо"));
+    makePageButton(turnrightbtn, TurnRightGlyph());
+    importbtn =
+        makeButton(this, {356, 8, 44, 44}, QStringLiteral("Добавить изображения из файлов"));
+    makePageButton(importbtn, ImportImagesGlyph());
 
     PngSpeedButton2 = makeButton(this, {503, 4, 145, 53}, QString());
     PngSpeedButton2->SetFlat(false);
@@ -161,7 +173,7 @@ void TPdfFrm::createControls() {
     PngSpeedButton2->setText(QStringLiteral("Сохранить"));
     PngSpeedButton2->SetGlyph(SavePdfGlyph(32));
 
-    lv = new QTreeWidget(this);
+    lv = new TPageListView(this);
     lv->setGeometry(4, 61, 181, 487);
     lv->setColumnCount(2);
     lv->setHeaderLabels({QString(), QString()});
@@ -174,19 +186,25 @@ void TPdfFrm::createControls() {
     lv->setIndentation(0);
     lv->setItemsExpandable(false);
     lv->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    lv->setSelectionMode(QAbstractItemView::SingleSelection);
+    lv->setSelectionMode(QAbstractItemView::ExtendedSelection);
     lv->setIconSize(QSize(kThumbnailSize, kThumbnailSize));
     lv->setItemDelegateForColumn(0,
                                  new TThumbnailDelegate(QSize(kThumbnailSize, kThumbnailSize), lv));
     // The thumbnail column fits beside the vertical scroll bar; nothing to scroll sideways.
     lv->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Of several selected pages the preview shows the current one, the last clicked.
     connect(lv->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            [this](const QItemSelection& selected, const QItemSelection& deselected) {
-                for (const QModelIndex& index : deselected.indexes())
-                    if (index.column() == 0) lvSelectItem(lv->itemFromIndex(index), false);
-                for (const QModelIndex& index : selected.indexes())
-                    if (index.column() == 0) lvSelectItem(lv->itemFromIndex(index), true);
-            });
+            [this] { previewCurrent(); });
+    connect(lv, &QTreeWidget::currentItemChanged, this, [this] { previewCurrent(); });
+    connect(lv, &QTreeWidget::itemActivated, this,
+            [this](QTreeWidgetItem* item) { OpenViewer(lv->indexOfTopLevelItem(item)); });
+    lv->AcceptsDrops = [this] { return !scanning_; };
+    lv->OnMovePages = [this](const std::vector<int>& rows, int beforeRow) {
+        MovePagesBefore(rows, beforeRow);
+    };
+    lv->OnDropFiles = [this](const QStringList& files, int beforeRow) {
+        ImportFiles(files, beforeRow);
+    };
 
     Panel1 = new QFrame(this);
     Panel1->setGeometry(188, 61, 466, 487);
@@ -214,14 +232,35 @@ void TPdfFrm::createControls() {
     connect(upbtn, &QToolButton::clicked, this, [this] { upbtnClick(); });
     connect(downbtn, &QToolButton::clicked, this, [this] { downbtnClick(); });
     connect(rotatebtn, &QToolButton::clicked, this, [this] { rotatebtnClick(); });
+    connect(turnleftbtn, &QToolButton::clicked, this, [this] { turnleftbtnClick(); });
+    connect(turnrightbtn, &QToolButton::clicked, this, [this] { turnrightbtnClick(); });
+    connect(importbtn, &QToolButton::clicked, this, [this] { importbtnClick(); });
     connect(PngSpeedButton2, &QToolButton::clicked, this, [this] { PngSpeedButton2Click(); });
 
-    BindShortcut(PngSpeedButton1, QKeySequence(Qt::Key_Insert));
-    BindShortcut(delbtn, QKeySequence(Qt::Key_Delete));
-    BindShortcut(upbtn, QKeySequence(Qt::CTRL | Qt::Key_Up));
-    BindShortcut(downbtn, QKeySequence(Qt::CTRL | Qt::Key_Down));
-    BindShortcut(rotatebtn, QKeySequence(Qt::CTRL | Qt::Key_R));
-    BindShortcut(PngSpeedButton2, QKeySequence(Qt::CTRL | Qt::Key_S));
+    // Each hint names its key: "Удалить страницу (Delete)".
+    const struct {
+        TPngSpeedButton* button;
+        QKeySequence keys;
+        const char* named;
+    } keys[] = {
+        {PngSpeedButton1, QKeySequence(Qt::Key_Insert), "Insert"},
+        {delbtn, QKeySequence(Qt::Key_Delete), "Delete"},
+        {upbtn, QKeySequence(Qt::CTRL | Qt::Key_Up), "Ctrl+↑"},
+        {downbtn, QKeySequence(Qt::CTRL | Qt::Key_Down), "Ctrl+↓"},
+        {rotatebtn, QKeySequence(Qt::CTRL | Qt::Key_R), "Ctrl+R"},
+        {turnleftbtn, QKeySequence(Qt::CTRL | Qt::Key_L), "Ctrl+L"},
+        {turnrightbtn, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R), "Ctrl+Shift+R"},
+        {PngSpeedButton2, QKeySequence(Qt::CTRL | Qt::Key_S), "Ctrl+S"},
+    };
+    for (const auto& key : keys) {
+        BindShortcut(key.button, key.keys);
+        const QString hint =
+            key.button->toolTip().isEmpty() ? key.button->text() : key.button->toolTip();
+        key.button->setToolTip(hint + QStringLiteral(" (") + QString::fromUtf8(key.named) +
+                               QStringLiteral(")"));
+        // A screen reader names the button by its hint without the key.
+        if (key.button->text().trimmed().isEmpty()) key.button->setAccessibleName(hint);
+    }
 }
 
 void TPdfFrm::layoutControls() {
@@ -323,6 +362,23 @@ std::vector<std::string> TPdfFrm::PagePaths() const {
     return paths;
 }
 
+std::vector<TListedPage> TPdfFrm::ListedPages() const {
+    std::vector<TListedPage> pages;
+    pages.reserve(PageCount());
+    for (int i = 0; i < PageCount(); ++i) {
+        const QTreeWidgetItem* item = lv->topLevelItem(i);
+        pages.push_back({PathOf(item), QuarterTurnsOf(item) % 2 != 0});
+    }
+    return pages;
+}
+
+std::vector<int> TPdfFrm::SelectedRows() const {
+    std::vector<int> rows;
+    for (QTreeWidgetItem* item : lv->selectedItems()) rows.push_back(lv->indexOfTopLevelItem(item));
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
 int TPdfFrm::ImageIndexOf(const QTreeWidgetItem* item) {
     return item ? item->data(0, kImageIndexRole).toInt() : -1;
 }
@@ -331,14 +387,13 @@ std::string TPdfFrm::PathOf(const QTreeWidgetItem* item) {
     return item ? item->text(kPathColumn).toStdString() : std::string();
 }
 
+int TPdfFrm::QuarterTurnsOf(const QTreeWidgetItem* item) {
+    return item ? item->data(0, kQuarterTurnsRole).toInt() : 0;
+}
+
 void TPdfFrm::setItemImage(QTreeWidgetItem* item, int imageIndex) {
     item->setData(0, kImageIndexRole, imageIndex);
     item->setIcon(0, QIcon(il->Pixmap(imageIndex)));
-}
-
-QTreeWidgetItem* TPdfFrm::selectedItem() const {
-    const QList<QTreeWidgetItem*> selected = lv->selectedItems();
-    return selected.isEmpty() ? nullptr : selected.first();
 }
 
 void TPdfFrm::previewChanged() {
@@ -349,8 +404,8 @@ void TPdfFrm::previewChanged() {
 void TPdfFrm::setScanning(bool scanning) {
     scanning_ = scanning;
     // The list stays usable to look at the pages; what would change it waits for the scan.
-    for (TPngSpeedButton* button :
-         {PngSpeedButton1, delbtn, upbtn, downbtn, rotatebtn, PngSpeedButton2})
+    for (TPngSpeedButton* button : {PngSpeedButton1, delbtn, upbtn, downbtn, rotatebtn, turnleftbtn,
+                                    turnrightbtn, importbtn, PngSpeedButton2})
         button->setEnabled(!scanning);
 }
 
@@ -404,19 +459,24 @@ void TPdfFrm::PngSpeedButton1Click() {
 void TPdfFrm::showArrivedPage(const TBitmap& page) {
     // The page just stored is the one to look at; its pixels are shared, not read back.
     PreviewBitmap->Assign(page);
-    showingArrived_ = true;
-    lv->setCurrentItem(lv->topLevelItem(PageCount() - 1));
-    showingArrived_ = false;
+    QTreeWidgetItem* last = lv->topLevelItem(PageCount() - 1);
+    shownPath_ = PathOf(last);
+    // That page alone, even with Shift held.
+    lv->setCurrentItem(last, 0, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     previewChanged();
 }
 
 void TPdfFrm::AddPageBitmap(TBitmap& bitmap) {
+    InsertPageBitmap(bitmap, PageCount());
+}
+
+void TPdfFrm::InsertPageBitmap(TBitmap& bitmap, int row) {
     // Held until the record lists the page, so a start tidying the folder never takes it for
     // a page nobody listed.
     const TCacheFolderLock changing(cacheFolder_, TCacheFolderLock::TKind::Shared);
     const std::string path = StorePageInCache(bitmap, cacheFolder_, PageCount());
     try {
-        appendPage(bitmap, path);
+        insertPage(bitmap, path, row);
     } catch (...) {
         // Without an item nobody would ever delete the file.
         DeleteFile(path);
@@ -427,15 +487,22 @@ void TPdfFrm::AddPageBitmap(TBitmap& bitmap) {
 void TPdfFrm::AddCachedPage(const std::string& path) {
     TBitmap page;
     page.LoadFromFile(path);
-    appendPage(page, path);
+    insertPage(page, path, PageCount());
 }
 
-void TPdfFrm::appendPage(TBitmap& bitmap, const std::string& path) {
+void TPdfFrm::insertPage(TBitmap& bitmap, const std::string& path, int row) {
+    // Thumbnails are only appended, so the other items' image indices hold.
     MakeThumbnail(bitmap, -1);
-    auto* item = new QTreeWidgetItem(lv);
+    auto* item = new QTreeWidgetItem;
+    lv->insertTopLevelItem(std::clamp(row, 0, PageCount()), item);
     setItemImage(item, il->Count() - 1);
     item->setText(kPathColumn, QString::fromStdString(path));
+    pagesChanged();
+}
+
+void TPdfFrm::pagesChanged() {
     recordPages();
+    setWindowTitle(PdfWindowCaption(number_, PageCount()));
 }
 
 void TPdfFrm::MakeThumbnail(TBitmap& bitmap, int index) {
@@ -450,7 +517,7 @@ void TPdfFrm::MakeThumbnail(TBitmap& bitmap, int index) {
 }
 
 void TPdfFrm::lvSelectItem(QTreeWidgetItem* item, bool selected) {
-    if (!selected || !item || deleting_ || showingArrived_) return;
+    if (!selected || !item || deleting_) return;
     const std::string path = PathOf(item);
     if (!FileExists(path)) return;
     try {
@@ -459,78 +526,14 @@ void TPdfFrm::lvSelectItem(QTreeWidgetItem* item, bool selected) {
         ShowException(error);
         return;
     }
+    shownPath_ = path;
     previewChanged();
 }
 
-void TPdfFrm::delbtnClick() {
-    if (scanning_) return;
-    QTreeWidgetItem* item = selectedItem();
-    if (!item) return;
-    const TCacheFolderLock changing(cacheFolder_, TCacheFolderLock::TKind::Shared);
-    // The file goes first: a stop in between leaves a listed page that is gone, which the next
-    // start names, never a deleted page offered again.
-    DeleteFile(PathOf(item));
-    // Removing the item must not select a neighbour: the preview keeps the deleted page.
-    deleting_ = true;
-    delete item;
-    lv->selectionModel()->clearSelection();
-    deleting_ = false;
-    recordPages();
-}
-
-void TPdfFrm::moveSelectedTo(int neighbourIndex) {
-    QTreeWidgetItem* moved = selectedItem();
-    QTreeWidgetItem* neighbour = lv->topLevelItem(neighbourIndex);
-    const int movedImage = ImageIndexOf(moved);
-    const QString movedPath = moved->text(kPathColumn);
-    setItemImage(moved, ImageIndexOf(neighbour));
-    moved->setText(kPathColumn, neighbour->text(kPathColumn));
-    setItemImage(neighbour, movedImage);
-    neighbour->setText(kPathColumn, movedPath);
-    recordPages();
-    lv->setCurrentItem(neighbour);
-}
-
-void TPdfFrm::upbtnClick() {
-    if (scanning_) return;
-    QTreeWidgetItem* item = selectedItem();
-    if (!item || PageCount() < 2) return;
-    const int index = lv->indexOfTopLevelItem(item);
-    if (index < 1) return;
-    moveSelectedTo(index - 1);
-}
-
-void TPdfFrm::downbtnClick() {
-    if (scanning_) return;
-    QTreeWidgetItem* item = selectedItem();
-    if (!item || PageCount() < 2) return;
-    const int index = lv->indexOfTopLevelItem(item);
-    if (index >= PageCount() - 1) return;
-    moveSelectedTo(index + 1);
-}
-
-void TPdfFrm::rotatebtnClick() {
-    if (scanning_) return;
-    QTreeWidgetItem* item = selectedItem();
-    if (!item) return;
-    const std::string path = PathOf(item);
-    try {
-        const TCacheFolderLock changing(cacheFolder_, TCacheFolderLock::TKind::Shared);
-        TBitmap page;
-        page.LoadFromFile(path);
-        Rotate180(page);
-        RewriteCacheFile(page, path);
-        recordPages();
-        PreviewBitmap->Assign(page);
-        const int imageIndex = ImageIndexOf(item);
-        MakeThumbnail(page, imageIndex);
-        il->Delete(imageIndex + 1);
-        setItemImage(item, imageIndex);
-    } catch (const std::exception& error) {
-        ShowException(error);
-        return;
-    }
-    previewChanged();
+void TPdfFrm::previewCurrent() {
+    QTreeWidgetItem* current = lv->currentItem();
+    if (!current || !current->isSelected() || PathOf(current) == shownPath_) return;
+    lvSelectItem(current, true);
 }
 
 void TPdfFrm::pbPaint() {
@@ -564,13 +567,22 @@ void TPdfFrm::PngSpeedButton2Click() {
                        windowTitle(), TMsgIcon::Information);
         return;
     }
+    // In the folder of the last PDF saved, else the user's pictures: never wherever the program
+    // happened to be started; the name from the day.
+    const QString folder = LastSavedPdfFolder().empty()
+                               ? PicturesFolderPath()
+                               : QString::fromStdString(LastSavedPdfFolder());
+    const QDate today = QDate::currentDate();
+    sd.folder = folder;
+    sd.fileName = QString::fromStdString(
+        SuggestedPdfName(folder.toStdString(), today.year(), today.month(), today.day()));
     const std::optional<QString> target = RunFileDialog(sd);
     if (!target) return;
     PdfExportResult result;
     try {
         const TWaitCursor wait;
         result = WritePagesAsPdf(
-            PagePaths(), target->toStdString(), jpegQuality_,
+            ListedPages(), target->toStdString(), jpegQuality_,
             [this](const std::vector<int>& unreadable) { return askSaveWithout(unreadable); });
     } catch (...) {
         result = FailedPdfSave(std::current_exception());
@@ -582,6 +594,7 @@ void TPdfFrm::PngSpeedButton2Click() {
                        TMsgIcon::Error);
         return;
     }
+    NoteSavedPdf(target->toStdString());
     saved_ = true;  // the pages are in the file: closing asks nothing
     // Said at once, before the window's close: a program killed in between leaves a record whose
     // pages the next start removes, never the saved pages offered as unsaved.

@@ -120,6 +120,74 @@ QImage Rotate180Glyph(int size) {
     return image;
 }
 
+namespace {
+
+// A small sheet with a quarter-circle arrow over its top corner, pointing the way of the turn.
+QImage quarterTurnGlyph(int size, bool right) {
+    QImage image = blankGlyph(size);
+    QPainter painter(&image);
+    beginOnGrid(painter, size);
+    if (!right) {
+        // The left turn is the right one seen in a mirror.
+        painter.translate(24, 0);
+        painter.scale(-1, 1);
+    }
+    drawSheet(painter, QRectF(3, 9, 11, 13));
+    painter.setPen(QPen(QColor(40, 110, 200), 2.6, Qt::SolidLine, Qt::RoundCap));
+    painter.setBrush(Qt::NoBrush);
+    // From twelve o'clock to three, the head pointing on down.
+    painter.drawArc(QRectF(6, 3, 14, 14), 90 * 16, -90 * 16);
+    QPainterPath head;
+    head.moveTo(16.5, 9);
+    head.lineTo(23.5, 9);
+    head.lineTo(20, 14.5);
+    head.closeSubpath();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(40, 110, 200));
+    painter.drawPath(head);
+    return image;
+}
+
+}  // namespace
+
+QImage TurnLeftGlyph(int size) {
+    return quarterTurnGlyph(size, false);
+}
+
+QImage TurnRightGlyph(int size) {
+    return quarterTurnGlyph(size, true);
+}
+
+QImage ImportImagesGlyph(int size) {
+    QImage image = blankGlyph(size);
+    QPainter painter(&image);
+    beginOnGrid(painter, size);
+    // A framed picture: sky, a hill and the sun.
+    const QRectF frame(2, 4, 17, 14);
+    painter.setPen(QPen(QColor(70, 80, 100), 1.2));
+    painter.setBrush(QColor(190, 220, 245));
+    painter.drawRect(frame);
+    QPainterPath hill;
+    hill.moveTo(2.6, 17.4);
+    hill.lineTo(8, 10);
+    hill.lineTo(12, 14);
+    hill.lineTo(14.5, 11.5);
+    hill.lineTo(18.4, 17.4);
+    hill.closeSubpath();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(70, 150, 80));
+    painter.drawPath(hill);
+    painter.setBrush(QColor(240, 190, 40));
+    painter.drawEllipse(QPointF(15, 7.5), 1.8, 1.8);
+    // The plus of adding, as on the scan button.
+    painter.setBrush(QColor(40, 120, 210));
+    painter.drawEllipse(QPointF(18, 18), 5, 5);
+    painter.setPen(QPen(Qt::white, 1.8, Qt::SolidLine, Qt::RoundCap));
+    painter.drawLine(QPointF(18, 15), QPointF(18, 21));
+    painter.drawLine(QPointF(15, 18), QPointF(21, 18));
+    return image;
+}
+
 QImage SavePdfGlyph(int size) {
     QImage image = blankGlyph(size);
     QPainter painter(&image);

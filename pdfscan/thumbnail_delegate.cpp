@@ -28,6 +28,23 @@ void fillFrame(QPainter* painter, const QRect& rect, int width, const QColor& co
     painter->fillRect(QRect(rect.right() + 1, rect.top(), width, rect.height()), colour);
 }
 
+// The page's number in a small box in the thumbnail's lower left corner: pages that look
+// alike are told apart by it.
+void drawPageNumber(QPainter* painter, const QRect& picture, int number,
+                    const QStyleOptionViewItem& option) {
+    QFont font = option.font;
+    font.setPixelSize(12);
+    font.setBold(true);
+    painter->setFont(font);
+    const QString text = QString::number(number);
+    const QSize size = painter->fontMetrics().size(Qt::TextSingleLine, text) + QSize(8, 2);
+    const QRect box(picture.left() + 2, picture.bottom() - size.height() - 1, size.width(),
+                    size.height());
+    painter->fillRect(box, QColor(50, 50, 60, 200));
+    painter->setPen(Qt::white);
+    painter->drawText(box, Qt::AlignCenter, text);
+}
+
 }  // namespace
 
 void TThumbnailDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -47,6 +64,7 @@ void TThumbnailDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
         fillFrame(painter, picture, 2, SelectedColour(option.palette));
     else
         fillFrame(painter, picture, 1, FrameColour());
+    drawPageNumber(painter, picture, index.row() + 1, option);
     if (option.state.testFlag(QStyle::State_HasFocus)) {
         painter->setPen(QPen(SelectedColour(option.palette), 1, Qt::DotLine));
         painter->drawRect(option.rect.adjusted(0, 0, -1, -1));

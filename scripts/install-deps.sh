@@ -10,7 +10,7 @@ set -euo pipefail
 
 run_packages=(
   cmake ninja-build g++ pkg-config
-  qt6-base-dev qt6-translations-l10n libgl-dev
+  qt6-base-dev qt6-translations-l10n qt6-image-formats-plugins libgl-dev
   libjpeg62-turbo-dev zlib1g-dev libdeflate-dev libtiff-dev libsane-dev libsane1
   fonts-wine xdg-utils
 )

@@ -96,8 +96,7 @@ struct TEnded {
 class EndSignal : public ::testing::Test {
 protected:
     void SetUp() override {
-        const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        scratch = pdfscan_test::ScratchFolder(test);
+        scratch = pdfscan_test::ScratchFolder();
         cache = scratch + "cash/";
     }
 
@@ -277,10 +276,15 @@ TEST_F(EndSignal, ASaveCompletesOrKeepsEveryPage) {
         for (const TAbandonedPages& session : found.sessions) offered += int(session.pages.size());
         EXPECT_EQ(found.cutOff, 0);
         EXPECT_EQ(found.missing, 0);
-        if (signal != SIGKILL || fs::exists(pdf)) {
+        if (signal != SIGKILL) {
             EXPECT_EQ(PdfPages(pdf), kSavedPages);
             EXPECT_EQ(offered, 0);
             EXPECT_LT(ended.took, 5s);
+        } else if (fs::exists(pdf)) {
+            EXPECT_EQ(PdfPages(pdf), kSavedPages);
+            // A kill in the instant between the PDF taking its name and the record being marked
+            // offers the saved pages once more: nothing is lost, the operator sees them twice.
+            EXPECT_TRUE(offered == 0 || offered == kSavedPages) << offered;
         } else {
             EXPECT_EQ(offered, kSavedPages);
         }

@@ -8,6 +8,7 @@
 
 #include "app/auto_save_checks.h"
 #include "app/file_naming.h"
+#include "tests/support/scratch_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -15,13 +16,7 @@ namespace {
 
 class ScratchFolder : public ::testing::Test {
 protected:
-    void SetUp() override {
-        const char* root = std::getenv("VELORIN_TEST_TMP");
-        folder_ = fs::path(root ? root : "/tmp") /
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
-    }
+    void SetUp() override { folder_ = FreshScratchFolder(); }
     void touch(const std::string& name) { std::ofstream(folder_ / name) << "x"; }
     std::string folder() const { return folder_.string(); }
     fs::path folder_;
@@ -93,8 +88,10 @@ TEST_F(ScratchFolder, AutoSaveChecksRunInOrderAndStopAtTheFirstFailure) {
                                     "Внимание"};
     const Case cases[] = {
         {"", "doc", noFolder},
-        {folder() + "/missing", "doc", noFolder},
-        {folder() + "/plain-file", "doc", noFolder},
+        {folder() + "/missing", "doc",
+         OperatorMessage{"Каталог «" + folder() + "/missing» не существует.", ""}},
+        {folder() + "/plain-file", "doc",
+         OperatorMessage{"Каталог «" + folder() + "/plain-file» не существует.", ""}},
         {"", "", noFolder},
         {"", "a|b", noFolder},
         {folder(), "", noName},

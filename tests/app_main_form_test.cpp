@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <thread>
 
 #include "app/main_form.h"
@@ -35,6 +36,7 @@
 #include "platform/ui/speed_button.h"
 #include "platform/ui/spin_edit.h"
 #include "tests/support/recording_dialogs.h"
+#include "tests/support/scratch_folder.h"
 #include "tests/support/test_application.h"
 #include "twain/twain.h"
 
@@ -56,11 +58,7 @@ protected:
         application->SetTitle("Velorin");
     }
     void SetUp() override {
-        const char* root = std::getenv("VELORIN_TEST_TMP");
-        folder_ = fs::path(root ? root : "/tmp") /
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
+        folder_ = FreshScratchFolder();
         files_.settings = (folder_ / "velorin.ini").string();
         files_.help = (folder_ / "help.html").string();
     }
@@ -206,7 +204,10 @@ TEST_F(MainForm, PlacesEveryControlWithItsCaptionAndRange) {
     const QString hint = qs("К имени файла прибавляется порядковый номер");
     EXPECT_EQ(f.Label5->toolTip(), hint);
     EXPECT_EQ(f.cbAutoSave->toolTip(), hint);
-    EXPECT_EQ(f.PngSpeedButton3->toolTip(), qs("Справка"));
+    // Each hint names its key.
+    EXPECT_EQ(f.PngSpeedButton3->toolTip(), qs("Справка (F1)"));
+    EXPECT_EQ(f.PngSpeedButton1->toolTip(), qs("Сканировать в файлы JPEG (Ctrl+Enter)"));
+    EXPECT_EQ(f.PngSpeedButton2->toolTip(), qs("Открыть окно сканирования в PDF (Ctrl+P)"));
     EXPECT_FALSE(f.PngSpeedButton1->icon().isNull());
     EXPECT_FALSE(f.PngSpeedButton3->icon().isNull());
 
@@ -424,6 +425,15 @@ TEST_F(MainForm, HelpOpensThePageOrSaysItIsMissing) {
     ASSERT_EQ(seam_.opened.size(), 1u);
     EXPECT_EQ(seam_.opened[0].path.toStdString(), files_.help);
     EXPECT_EQ(seam_.opened[0].owner, form.get());
+
+    // Nothing on the desk opens the page: said so, with the page's place.
+    seam_.shellOpens = false;
+    form->PngSpeedButton3->click();
+    ASSERT_EQ(seam_.boxes.size(), 2u);
+    EXPECT_EQ(seam_.boxes[1].text.toStdString(),
+              "Справку не удалось открыть: не найдена программа для просмотра страниц HTML. "
+              "Файл справки: «" +
+                  files_.help + "».");
 }
 
 TEST_F(MainForm, SavePageWithAutoSaveCompletesTheFolderAndNumbersTheFiles) {
@@ -622,4 +632,21 @@ TEST_F(MainForm, KeysWorkTheButtons) {
         EXPECT_EQ(pdfWindows(), c.pdfWindows);
     }
     EXPECT_EQ(form->PngSpeedButton3->accessibleName(), qs("Справка"));
+}
+
+// Tab reaches the scan buttons and the help button, as it does the other controls.
+TEST_F(MainForm, TabReachesTheScanAndHelpButtons) {
+    auto form = start();
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    form->Button1->setFocus();
+    std::set<QWidget*> reached;
+    for (int i = 0; i < 40; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        reached.insert(QApplication::focusWidget());
+    }
+    for (QWidget* button : std::initializer_list<QWidget*>{
+             form->PngSpeedButton1, form->PngSpeedButton2, form->PngSpeedButton3})
+        EXPECT_TRUE(reached.count(button)) << button->toolTip().toStdString();
 }

@@ -23,6 +23,7 @@
 #include "platform/gdi/bitmap.h"
 #include "platform/system/velorin_system.h"
 #include "platform/threads/work_pool.h"
+#include "tests/support/scratch_folder.h"
 #include "twain/acquired_pages.h"
 #include "twain/twain.h"
 
@@ -93,10 +94,7 @@ private:
 class PageSaveQueue : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder = std::string(std::getenv("VELORIN_TEST_TMP")) + "/" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name() + "/";
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder);
+        folder = WithTrailingSlash(FreshScratchFolder());
         options.scanDpiX = options.scanDpiY = 100;
     }
     // Hands the page to the queue as the scan's handler does; the page's DIB is freed unless

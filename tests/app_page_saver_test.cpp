@@ -13,6 +13,7 @@
 #include "app/page_saver.h"
 #include "app/resize_plan.h"
 #include "platform/gdi/bitmap.h"
+#include "tests/support/scratch_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -163,13 +164,7 @@ PageSaveOptions toSize(bool proportional, bool fitWidth, int width, int height) 
 
 class PageSaver : public ::testing::Test {
 protected:
-    void SetUp() override {
-        const char* root = std::getenv("VELORIN_TEST_TMP");
-        folder_ = fs::path(root ? root : "/tmp") / "page_saver" /
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
-    }
+    void SetUp() override { folder_ = FreshScratchFolder("page_saver/" + RunningTestName()); }
     std::string file(const std::string& name) const { return (folder_ / name).string(); }
     fs::path folder_;
 };

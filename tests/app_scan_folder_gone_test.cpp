@@ -10,6 +10,7 @@
 #include "app/main_form.h"
 #include "folderdlg/ac_combo_box.h"
 #include "platform/ui/speed_button.h"
+#include "tests/support/scratch_folder.h"
 #include "tests/support/test_application.h"
 #include "tests/support/twain_fixture.h"
 
@@ -23,10 +24,7 @@ class FolderGoneMidScan : public TwainFixture {
 protected:
     void SetUp() override {
         TwainFixture::SetUp();
-        const char* root = std::getenv("VELORIN_TEST_TMP");
-        scratch = fs::path(root ? root : "/tmp") / "app_scan_folder_gone";
-        fs::remove_all(scratch);
-        fs::create_directories(scratch);
+        scratch = FreshScratchFolder("app_scan_folder_gone");
         files.settings = (scratch / "velorin.ini").string();
         files.help = (scratch / "help.html").string();
     }

@@ -10,6 +10,7 @@
 #include "app/main_form.h"
 #include "platform/ui/application.h"
 #include "platform/ui/speed_button.h"
+#include "tests/support/scratch_folder.h"
 #include "tests/support/test_application.h"
 #include "tests/support/twain_fixture.h"
 
@@ -25,10 +26,7 @@ class ScanDuringAnotherScan : public TwainFixture {
 protected:
     void SetUp() override {
         TwainFixture::SetUp();
-        const char* root = std::getenv("VELORIN_TEST_TMP");
-        const fs::path folder = fs::path(root ? root : "/tmp") / "app_scan_overlap";
-        fs::remove_all(folder);
-        fs::create_directories(folder);
+        const fs::path folder = FreshScratchFolder("app_scan_overlap");
         files.settings = (folder / "velorin.ini").string();
         files.help = (folder / "help.html").string();
     }

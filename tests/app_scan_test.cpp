@@ -27,6 +27,7 @@
 #include "platform/ui/speed_button.h"
 #include "tests/support/recording_dialogs.h"
 #include "tests/support/scan_watchdog.h"
+#include "tests/support/scratch_folder.h"
 #include "tests/support/test_application.h"
 #include "twain/twain.h"
 
@@ -54,10 +55,7 @@ class ScanCommand : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { application->SetTitle("Velorin"); }
     void SetUp() override {
-        const char* root = std::getenv("VELORIN_TEST_TMP");
-        scratch_ = fs::path(root ? root : "/tmp/app_scan_test") /
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        fs::remove_all(scratch_);
+        scratch_ = FreshScratchFolder();
         fs::create_directories(scratch_ / "out");
         fs::create_directories(scratch_ / "config");
         // The scanner choice and the virtual scanner's own settings stay in the scratch folder.
@@ -248,7 +246,10 @@ TEST_F(ScanCommand, FailedAutoSaveCheckStopsBeforeScanning) {
     autoSaveInto(*form, scratch_ / "missing", "doc");
     form->PngSpeedButton1->click();
     ASSERT_EQ(seam_.boxes.size(), 1u);
-    EXPECT_EQ(seam_.boxes[0].text, QString::fromUtf8("Введите каталог!"));
+    // The folder typed is named: it was given, it is just not there.
+    EXPECT_EQ(
+        seam_.boxes[0].text,
+        QString::fromStdString("Каталог «" + (scratch_ / "missing").string() + "» не существует."));
     EXPECT_TRUE(seam_.boxes[0].caption.isEmpty());
     EXPECT_FALSE(fs::exists(scratch_ / "missing"));
     EXPECT_TRUE(outFiles().empty());
@@ -319,6 +320,21 @@ TEST_F(ScanCommand, TheSaveDialogOpensWhereTheLastPageWentAndShowsThePage) {
 
 // After a scan with auto-save the credit label tells what was saved, cut to its width with the
 // whole text as its hint, until the operator does something else.
+// However long the folder, the count is never what is cut away.
+TEST_F(ScanCommand, TheCreditLabelKeepsTheCountOfSavedPagesWhenCut) {
+    scanner("pages=2;width=64;height=48");
+    writeSettings("[Scanner]\nHideUI=1\n");
+    auto form = start();
+    const fs::path out = scratch_ / "out" / std::string(120, 'f');
+    fs::create_directories(out);
+    autoSaveInto(*form, out, "doc");
+    form->PngSpeedButton1->click();
+    EXPECT_TRUE(form->Label6->text().startsWith(QString::fromUtf8("Сохранено страниц: 2 — ")))
+        << form->Label6->text().toStdString();
+    EXPECT_LE(form->Label6->fontMetrics().horizontalAdvance(form->Label6->text()),
+              form->Label6->width());
+}
+
 TEST_F(ScanCommand, AfterAnAutoSaveScanTheCreditLabelTellsWhatWasSaved) {
     scanner("pages=3;width=64;height=48");
     writeSettings("[Scanner]\nHideUI=1\n");
@@ -334,6 +350,8 @@ TEST_F(ScanCommand, AfterAnAutoSaveScanTheCreditLabelTellsWhatWasSaved) {
     EXPECT_LE(form->Label6->fontMetrics().horizontalAdvance(form->Label6->text()),
               form->Label6->width());
     EXPECT_TRUE(form->Label6->text().endsWith(QString::fromUtf8("doc_3.jpg")))
+        << form->Label6->text().toStdString();
+    EXPECT_TRUE(form->Label6->text().startsWith(QString::fromUtf8("Сохранено страниц: 3 — ")))
         << form->Label6->text().toStdString();
     EXPECT_TRUE(seam_.boxes.empty()) << "no box to click away";
 
@@ -430,14 +448,10 @@ TEST_F(ScanCommand, HiddenScanWhoseLastPageIsLostSavesTheOthersAndNamesIt) {
 TEST_F(ScanCommand, ChoosingTheScannerShowsTheManagersDialogOverTheMainWindow) {
     auto form = start();
     QWidget* dialogParent = nullptr;
-    bool watchdogFired = false;
-    QTimer watchdog;
-    watchdog.setSingleShot(true);
-    QObject::connect(&watchdog, &QTimer::timeout, [&] {
-        watchdogFired = true;
+    // The selection dialog runs a loop of its own, which the quit message does not reach.
+    TScanWatchdog watchdog([] {
         if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
     });
-    watchdog.start(10000);
     std::function<void()> cancelSelection = [&] {
         for (QWidget* window : QApplication::topLevelWidgets()) {
             if (!window->isVisible() || window == form.get()) continue;
@@ -449,12 +463,12 @@ TEST_F(ScanCommand, ChoosingTheScannerShowsTheManagersDialogOverTheMainWindow) {
                 }
             }
         }
-        if (!watchdogFired) QTimer::singleShot(20, cancelSelection);
+        if (!watchdog.Fired()) QTimer::singleShot(20, cancelSelection);
     };
     QTimer::singleShot(20, cancelSelection);
     form->Button1->click();
-    watchdog.stop();
-    EXPECT_FALSE(watchdogFired) << "no selection dialog with a cancel button";
+    watchdog.Stop();
+    EXPECT_FALSE(watchdog.Fired()) << "no selection dialog with a cancel button";
     EXPECT_EQ(dialogParent, form.get());
     EXPECT_TRUE(seam_.boxes.empty());
     EXPECT_TRUE(form->isEnabled());
@@ -488,18 +502,11 @@ TEST_F(ScanCommand, ClosingTheMainWindowEndsTheProgramAndItsPdfWindowsDeleteThei
 
     // The program's own loop, as main runs it; a loop still running after 10 s has outlived
     // its main window.
-    bool watchdogFired = false;
-    QTimer watchdog;
-    watchdog.setSingleShot(true);
-    QObject::connect(&watchdog, &QTimer::timeout, [&] {
-        watchdogFired = true;
-        QCoreApplication::exit(1);
-    });
-    watchdog.start(10000);
+    TScanWatchdog watchdog([] { QCoreApplication::exit(1); });
     QTimer::singleShot(0, form.get(), [&] { form->close(); });
     const int status = QApplication::exec();
-    watchdog.stop();
-    EXPECT_FALSE(watchdogFired) << "the program went on without its main window";
+    watchdog.Stop();
+    EXPECT_FALSE(watchdog.Fired()) << "the program went on without its main window";
     EXPECT_EQ(status, 0);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(pdf.isNull());

@@ -9,6 +9,7 @@
 
 #include "app/settings.h"
 #include "platform/ini/ini_file.h"
+#include "tests/support/scratch_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -16,16 +17,7 @@ namespace {
 
 class SettingsFile : public ::testing::Test {
 protected:
-    void SetUp() override {
-        const char* root = std::getenv("VELORIN_TEST_TMP");
-        const fs::path folder = fs::path(root ? root : "/tmp") / "settings";
-        fs::create_directories(folder);
-        path_ = (folder /
-                 (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
-                  ".ini"))
-                    .string();
-        fs::remove(path_);
-    }
+    void SetUp() override { path_ = (FreshScratchFolder() / "velorin.ini").string(); }
     TMainSettings load(const std::string& text) {
         if (!text.empty()) std::ofstream(path_) << text;
         TMainSettings settings;

@@ -17,6 +17,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/window_placement.h"
 #include "tests/support/recording_dialogs.h"
+#include "tests/support/scratch_folder.h"
 #include "tests/support/test_application.h"
 
 namespace fs = std::filesystem;
@@ -26,9 +27,7 @@ namespace {
 // A screen of 1024 x 640, about a netbook's: the offscreen platform reads it from a file named
 // in its platform argument, which must be set before the application is made.
 const fs::path kScratch = [] {
-    const char* root = std::getenv("VELORIN_TEST_TMP");
-    const fs::path folder = fs::path(root ? root : "/tmp/velorin-placement-test");
-    fs::create_directories(folder);
+    const fs::path folder = ScratchRoot();
     const fs::path config = folder / "screen.json";
     QFile file(QString::fromStdString(config.string()));
     if (file.open(QIODevice::WriteOnly))

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <utility>
 #include "tests/support/pdf_images.h"
+#include "tests/support/scratch_folder.h"
 #include "tests/support/small_mount.h"
 
 inline QString binDir() {
@@ -39,6 +40,7 @@ inline QProcessEnvironment toolEnvironment(const QString& scanner, const QString
     env.remove("WAYLAND_DISPLAY");
     env.remove("QT_QPA_PLATFORM");
     env.insert("XDG_CONFIG_HOME", scratch + "/config");
+    env.insert("XDG_CACHE_HOME", scratch + "/cache");
     env.insert("TMPDIR", scratch + "/tmp");
     env.remove("WINDIR");
     // No SANE backend of the machine: their search is slow and leaks what it loads.
@@ -81,12 +83,7 @@ inline std::pair<int, int> jpegSize(const QString& path) {
 class CliScan : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* tmp = std::getenv("VELORIN_TEST_TMP");
-        ASSERT_NE(tmp, nullptr);
-        const QString name =
-            QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name());
-        scratch = QString::fromLocal8Bit(tmp) + "/" + name;
-        QDir(scratch).removeRecursively();
+        scratch = ToQString(FreshScratchFolder());
         ASSERT_TRUE(QDir().mkpath(scratch + "/out"));
         out = scratch + "/out";
     }

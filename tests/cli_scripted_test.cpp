@@ -10,6 +10,7 @@
 
 #include "cli/scan_command.h"
 #include "platform/jpeg/gdiplus.h"
+#include "tests/support/scratch_folder.h"
 #include "tests/support/twain_fixture.h"
 
 namespace {
@@ -19,10 +20,7 @@ protected:
     void SetUp() override {
         TwainFixture::SetUp();
         TWAIN_HideSourceUI(1);
-        out = std::string(getenv("VELORIN_TEST_TMP")) + "/" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        std::filesystem::remove_all(out);
-        std::filesystem::create_directories(out);
+        out = FreshScratchFolder().string();
         options.command = TScanCommand::Files;
         options.dir = out;
         options.name = "doc";

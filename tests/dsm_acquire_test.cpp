@@ -17,6 +17,7 @@
 
 #include "platform/system/windows.h"
 #include "platform/ui/dialogs.h"
+#include "tests/support/scratch_folder.h"
 #include "twain/twain.h"
 
 namespace {
@@ -62,10 +63,7 @@ protected:
     }
 
     void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        const std::filesystem::path scratch =
-            std::filesystem::path(std::getenv("VELORIN_TEST_TMP")) / info->name();
-        std::filesystem::remove_all(scratch);
+        const std::filesystem::path scratch = FreshScratchFolder();
         // No scanner of this machine: SANE reads one configuration folder per process.
         const std::filesystem::path sane = scratch.parent_path() / "sane.d";
         std::filesystem::create_directories(sane);

@@ -15,6 +15,7 @@
 
 #include "platform/gdi/gdi_types.h"
 #include "platform/system/windows.h"
+#include "tests/support/scratch_folder.h"
 #include "twain/twain_records.h"
 
 // SANE keeps process-wide data that it never frees; it is held by the test program, so that
@@ -68,12 +69,7 @@ constexpr uint32_t kSentinelMessage = WM_USER + 0x7777;
 class DsmTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* tmp = std::getenv("VELORIN_TEST_TMP");
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        scratch_ = std::filesystem::path(tmp ? tmp : "/tmp/dsm_test") /
-                   (std::string(info->test_suite_name()) + "." + info->name());
-        std::filesystem::remove_all(scratch_);
-        std::filesystem::create_directories(scratch_);
+        scratch_ = FreshScratchFolder();
         setenv("XDG_CONFIG_HOME", (scratch_ / "config").c_str(), 1);
         // No real scanner of this machine joins the list: these tests are about the manager
         // and the virtual scanner, and device discovery would only make them slow. SANE

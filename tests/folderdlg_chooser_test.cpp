@@ -28,6 +28,7 @@
 #include "platform/ui/shell_list_view.h"
 #include "platform/ui/known_folders.h"
 #include "platform/ui/speed_button.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 int argc = 1;
@@ -47,9 +48,8 @@ const QString kComputer = QString::fromLatin1(kComputerParsingName);
 class Chooser : public ::testing::Test {
 protected:
     void SetUp() override {
-        scratch = QString::fromLocal8Bit(qgetenv("VELORIN_TEST_TMP"));
-        home = scratch + "/home";
-        QDir(home).removeRecursively();
+        scratch = ToQString(ScratchRoot());
+        home = ToQString(FreshScratchFolder("home"));
         desktop = home + "/Desktop";
         for (const char* folder :
              {"Desktop/Scans", "Desktop/Отчёты", "Desktop/Scans/2024", "Documents"}) {

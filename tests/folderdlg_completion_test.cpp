@@ -14,6 +14,7 @@
 #include "folderdlg/drop_down_list_box.h"
 #include "folderdlg/folder_completion.h"
 #include "platform/ui/application.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 int argc = 1;
@@ -39,8 +40,7 @@ QStringList Sorted(QStringList list) {
 class FolderTree : public ::testing::Test {
 protected:
     void SetUp() override {
-        root = QString::fromLocal8Bit(qgetenv("VELORIN_TEST_TMP")) + "/tree";
-        QDir(root).removeRecursively();
+        root = ToQString(FreshScratchFolder("tree"));
         for (const char* folder :
              {"Program Files/Common Files", "Programs", "projects", "Windows"}) {
             ASSERT_TRUE(QDir().mkpath(root + "/" + folder));

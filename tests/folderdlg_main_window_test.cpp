@@ -17,6 +17,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/shell_list_view.h"
 #include "platform/ui/speed_button.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 int argc = 1;
@@ -28,9 +29,8 @@ TApplication* app = new TApplication(argc, argv);
 class MainWindowChooser : public ::testing::Test {
 protected:
     void SetUp() override {
-        const QString scratch = QString::fromLocal8Bit(qgetenv("VELORIN_TEST_TMP"));
-        home = scratch + "/home";
-        QDir(home).removeRecursively();
+        const QString scratch = ToQString(ScratchRoot());
+        home = ToQString(FreshScratchFolder("home"));
         desktop = home + "/Desktop";
         ASSERT_TRUE(QDir().mkpath(desktop + "/Scans"));
         qputenv("HOME", home.toLocal8Bit());

@@ -20,6 +20,7 @@
 #include "platform/streams/files.h"
 #include "platform/streams/streams.h"
 #include "tests/cli_scan_fixture.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
@@ -134,8 +135,7 @@ QByteArray FileBytes(const QString& path) {
 TEST(Locale, FilesWrittenInProcessAreTheSameBytesUnderEveryLocale) {
     REQUIRE_LOCALES();
     ASSERT_TRUE(GdiplusStartupLayer());
-    const std::string folder = IncludeTrailingPathDelimiter(std::getenv("VELORIN_TEST_TMP"));
-    QDir().mkpath(QString::fromStdString(folder));
+    const std::string folder = WithTrailingSlash(ScratchRoot());
     const WrittenFiles reference = WriteUnder(kLocales[0], folder);
     for (const char* locale : kLocales) {
         const WrittenFiles written = WriteUnder(locale, folder);

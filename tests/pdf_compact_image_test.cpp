@@ -15,6 +15,7 @@
 #include "pdf/pdf_document.h"
 #include "platform/gdi/bitmap.h"
 #include "platform/jpeg/gdiplus.h"
+#include "tests/support/scratch_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -77,9 +78,7 @@ class PdfCompactImage : public ::testing::Test {
 protected:
     void SetUp() override {
         GdiplusStartupLayer();
-        const char* tmp = std::getenv("VELORIN_TEST_TMP");
-        folder = fs::path(tmp ? tmp : "/tmp") / "pdf_compact_image_test";
-        fs::create_directories(folder);
+        folder = FreshScratchFolder();
     }
     void TearDown() override { GdiplusShutdownLayer(); }
 

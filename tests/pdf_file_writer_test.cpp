@@ -17,19 +17,14 @@
 #include "pdf/pdf_document.h"
 #include "platform/gdi/bitmap.h"
 #include "platform/jpeg/gdiplus.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// In the test's own scratch folder, so runs from several build trees never meet.
 fs::path scratch(const std::string& name) {
-    const char* root = std::getenv("VELORIN_TEST_TMP");
-    const fs::path dir =
-        (root ? fs::path(root) : fs::temp_directory_path() / "velorin_pdf_file_writer_test") / name;
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
+    return FreshScratchFolder(name);
 }
 
 std::string readFile(const fs::path& path) {

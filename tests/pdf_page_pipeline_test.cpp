@@ -23,6 +23,7 @@
 #include "platform/streams/streams.h"
 #include "platform/threads/usable_cores.h"
 #include "platform/threads/work_pool.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
@@ -136,7 +137,7 @@ TEST_F(PdfPagePipeline, OneWorkerOrManyWriteTheSingleThreadFile) {
 }
 
 TEST_F(PdfPagePipeline, ImagesPastTheBudgetWaitInAFileAndComeBackWhole) {
-    const std::string cache = std::string(std::getenv("VELORIN_TEST_TMP")) + "/cache";
+    const std::string cache = (ScratchRoot() / "cache").string();
     setenv("XDG_CACHE_HOME", cache.c_str(), 1);
     const std::vector<int> seeds = {1, 2, 3, 1, 4};
     const std::vector<int> qualities(seeds.size(), 85);

@@ -18,6 +18,7 @@
 #include "platform/gdi/bitmap.h"
 #include "platform/jpeg/gdiplus.h"
 #include "platform/streams/streams.h"
+#include "tests/support/scratch_folder.h"
 #include "tests/support/small_mount.h"
 
 namespace {
@@ -34,10 +35,7 @@ std::string readFile(const std::string& path) {
 }
 
 fs::path scratch() {
-    const char* root = std::getenv("VELORIN_TEST_TMP");
-    fs::path dir = root ? fs::path(root) : fs::temp_directory_path() / "velorin_pdf_save_test";
-    fs::create_directories(dir);
-    return dir;
+    return ScratchRoot();
 }
 
 // Runs a command and gives its standard output; the exit status through status.

@@ -4,6 +4,8 @@ velorin_add_test(NAME pdfscan_geometry_test SOURCES pdfscan_geometry_test.cpp
                  LIBS velorin_pdfscan_core)
 velorin_add_test(NAME pdfscan_bitmaps_test SOURCES pdfscan_bitmaps_test.cpp
                  LIBS velorin_pdfscan_core)
+velorin_add_test(NAME pdfscan_page_order_test SOURCES pdfscan_page_order_test.cpp
+                 LIBS velorin_pdfscan_core)
 velorin_add_test(NAME pdfscan_cache_test SOURCES pdfscan_cache_test.cpp
                  LIBS velorin_pdfscan_core)
 velorin_add_test(NAME pdfscan_export_test SOURCES pdfscan_export_test.cpp
@@ -28,3 +30,13 @@ add_dependencies(pdfscan_scan_overlap_test twain_scripted_dsm)
 velorin_add_test(NAME pdfscan_session_test SOURCES pdfscan_session_test.cpp
                  LIBS velorin_pdfscan velorin_platform_jpeg
                  ENV "XDG_CONFIG_HOME=${VELORIN_TEST_TMP_ROOT}/pdfscan_session_test/config")
+# Page operations on several pages, quarter turns into the PDF, dragging within the list.
+velorin_add_test(NAME pdfscan_page_operations_test SOURCES pdfscan_page_operations_test.cpp
+                 LIBS velorin_pdfscan velorin_platform_jpeg Qt6::Test
+                 ENV "XDG_CONFIG_HOME=${VELORIN_TEST_TMP_ROOT}/pdfscan_page_operations_test/config")
+velorin_add_test(NAME pdfscan_viewer_test SOURCES pdfscan_viewer_test.cpp
+                 LIBS velorin_pdfscan velorin_platform_jpeg Qt6::Test
+                 ENV "XDG_CONFIG_HOME=${VELORIN_TEST_TMP_ROOT}/pdfscan_viewer_test/config")
+velorin_add_test(NAME pdfscan_import_test SOURCES pdfscan_import_test.cpp
+                 LIBS velorin_pdfscan velorin_platform_jpeg Qt6::Test
+                 ENV "XDG_CONFIG_HOME=${VELORIN_TEST_TMP_ROOT}/pdfscan_import_test/config")

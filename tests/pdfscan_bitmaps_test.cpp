@@ -76,6 +76,42 @@ TEST(PdfScanRotate180, TurningTwiceRestoresEveryByteOfTheFile) {
     EXPECT_EQ(pdfscan_test::ReadFileBytes(folder + "1.bmp"), before);
 }
 
+// A 3 x 2 page of six distinct pixels: each lands where a quarter turn puts it, and a turn
+// each way, or two the same way, give back the page or its half turn exactly.
+TEST(PdfScanRotateQuarter, PixelsLandWhereTheTurnPutsThemAndTurnsComposeExactly) {
+    TBitmap page;
+    page.SetPixelFormat(pf24bit);
+    page.SetSize(3, 2);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x) SetPixel(page, x, y, {uint8_t(x), uint8_t(y), uint8_t(7)});
+    struct Case {
+        bool clockwise;
+        int x, y;  // where the top-left pixel goes
+    };
+    for (const Case c : {Case{true, 1, 0}, Case{false, 0, 2}}) {
+        SCOPED_TRACE(c.clockwise);
+        TBitmap turned;
+        turned.Assign(page);
+        RotateQuarter(turned, c.clockwise);
+        ASSERT_EQ(turned.Width(), 2);
+        ASSERT_EQ(turned.Height(), 3);
+        EXPECT_EQ(Pixel(turned, c.x, c.y), Pixel(page, 0, 0));
+        // The top-right pixel: right, it ends at the bottom right; left, at the top left.
+        EXPECT_EQ(Pixel(turned, c.clockwise ? 1 : 0, c.clockwise ? 2 : 0), Pixel(page, 2, 0));
+        RotateQuarter(turned, !c.clockwise);
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 3; ++x) EXPECT_EQ(Pixel(turned, x, y), Pixel(page, x, y));
+    }
+    TBitmap twice, half;
+    twice.Assign(page);
+    half.Assign(page);
+    RotateQuarter(twice, true);
+    RotateQuarter(twice, true);
+    Rotate180(half);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x) EXPECT_EQ(Pixel(twice, x, y), Pixel(half, x, y));
+}
+
 TEST(PdfScanThumbnail, PageIsCentredBetweenWhiteBars) {
     struct Case {
         int width, height;

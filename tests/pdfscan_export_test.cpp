@@ -98,10 +98,7 @@ protected:
     static void SetUpTestSuite() { ASSERT_TRUE(GdiplusStartupLayer()); }
     static void TearDownTestSuite() { GdiplusShutdownLayer(); }
 
-    void SetUp() override {
-        folder = pdfscan_test::ScratchFolder(
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    }
+    void SetUp() override { folder = pdfscan_test::ScratchFolder(); }
 
     // Stores a page as the window would and returns its cache path.
     std::string Store(TBitmap& page) {

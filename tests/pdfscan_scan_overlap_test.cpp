@@ -9,6 +9,7 @@
 
 #include "pdfscan/pdf_frm.h"
 #include "platform/ui/application.h"
+#include "tests/support/scratch_folder.h"
 #include "tests/support/test_application.h"
 #include "tests/support/twain_fixture.h"
 
@@ -24,10 +25,7 @@ class PdfScanDuringAnotherScan : public TwainFixture {
 protected:
     void SetUp() override {
         TwainFixture::SetUp();
-        const char* root = std::getenv("VELORIN_TEST_TMP");
-        const fs::path folder = fs::path(root ? root : "/tmp") / "pdfscan_scan_overlap";
-        fs::remove_all(folder);
-        fs::create_directories(folder);
+        const fs::path folder = FreshScratchFolder("pdfscan_scan_overlap");
         cache = (folder / "cash/").string();
         owner.resize(900, 700);
         owner.show();

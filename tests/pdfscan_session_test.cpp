@@ -104,8 +104,7 @@ protected:
     }
     static void TearDownTestSuite() { GdiplusShutdownLayer(); }
     void SetUp() override {
-        const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        scratch = pdfscan_test::ScratchFolder(test);
+        scratch = pdfscan_test::ScratchFolder();
         cache = scratch + "cash/";
         PrepareCacheFolder(cache);
         owner = std::make_unique<QWidget>();

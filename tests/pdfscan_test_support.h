@@ -8,17 +8,13 @@
 #include <string>
 
 #include "platform/gdi/bitmap.h"
+#include "tests/support/scratch_folder.h"
 
 namespace pdfscan_test {
 
 // A fresh, empty folder under the test's scratch folder, with a trailing "/".
-inline std::string ScratchFolder(const std::string& name) {
-    const char* root = std::getenv("VELORIN_TEST_TMP");
-    std::filesystem::path folder =
-        std::filesystem::path(root ? root : "/tmp/velorin-pdfscan-test") / name;
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    return folder.string() + "/";
+inline std::string ScratchFolder(const std::string& name = RunningTestName()) {
+    return WithTrailingSlash(FreshScratchFolder(name));
 }
 
 // A pf24bit page whose every pixel differs from its neighbours, seeded so pages differ.

@@ -116,8 +116,7 @@ protected:
     }
 
     void SetUp() override {
-        const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        scratch = pdfscan_test::ScratchFolder(test);
+        scratch = pdfscan_test::ScratchFolder();
         cache = scratch + "cash/";
         owner = std::make_unique<QWidget>();
         owner->resize(900, 700);
@@ -152,8 +151,10 @@ protected:
         return window;
     }
 
+    // That page alone, whatever modifier keys an earlier click left pressed.
     static void Select(TPdfFrm& window, int index) {
-        window.lv->setCurrentItem(window.lv->topLevelItem(index));
+        window.lv->setCurrentItem(window.lv->topLevelItem(index), 0,
+                                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     }
 
     static int SelectedIndex(const TPdfFrm& window) {

@@ -1,5 +1,10 @@
 // The PDF scanning window's save against the virtual scanner: the file as real readers see it,
 // the quality, an empty list, a cancelled or failed save, a full disk, unreadable cache pages.
+#include <QDate>
+#include <QFileInfo>
+
+#include "pdfscan/save_name.h"
+#include "platform/ui/known_folders.h"
 #include "tests/pdfscan_window_fixture.h"
 
 using namespace pdfscan_window_test;
@@ -195,4 +200,40 @@ TEST_F(PdfScanWindow, UnreadablePagesAreNamedBeforeTheSave) {
     EXPECT_TRUE(window.isNull());
     EXPECT_EQ(messages.size(), 2u);
     EXPECT_NE(RunCommand("pdfinfo '" + pdf + "'").find("Pages: 2"), std::string::npos);
+}
+
+// The dialog opens in the user's pictures until a PDF is saved, then in that PDF's folder, and
+// offers a name from the day that no file in the folder has.
+TEST_F(PdfScanWindow, SaveDialogOpensInTheLastPdfsFolderWithTheDaysName) {
+    NoteSavedPdf(std::string());  // as before any save of this process
+    const QDate today = QDate::currentDate();
+    const QString dated = QStringLiteral("Скан %1.pdf").arg(today.toString(Qt::ISODate));
+    QPointer<TPdfFrm> window = OpenWindow();
+    window->PngSpeedButton1Click();
+    const std::string folder = scratch + "documents/";
+    std::filesystem::create_directories(folder);
+    answer = QString::fromStdString(folder + "first.pdf");
+    window->PngSpeedButton2Click();
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(dialogs[0].folder, PicturesFolderPath());
+    EXPECT_EQ(QFileInfo(dialogs[0].fileName).fileName(), dated);
+    ProcessDeletes();
+    ASSERT_TRUE(window.isNull());
+
+    // The day's name taken there: the first free number.
+    pdfscan_test::WriteFileBytes(folder + dated.toStdString(), "x");
+    pdfscan_test::WriteFileBytes(
+        folder + QStringLiteral("Скан %1 (2).pdf").arg(today.toString(Qt::ISODate)).toStdString(),
+        "x");
+    window = OpenWindow();
+    window->PngSpeedButton1Click();
+    answer.reset();
+    window->PngSpeedButton2Click();
+    ASSERT_EQ(dialogs.size(), 2u);
+    EXPECT_EQ(dialogs[1].folder, QString::fromStdString(folder));
+    EXPECT_EQ(dialogs[1].fileName,
+              QStringLiteral("Скан %1 (3).pdf").arg(today.toString(Qt::ISODate)));
+    window->close();
+
+    EXPECT_EQ(SuggestedPdfName(scratch + "nowhere", 2027, 1, 4), "Скан 2027-01-04.pdf");
 }

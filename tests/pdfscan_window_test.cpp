@@ -19,12 +19,15 @@ TEST_F(PdfScanWindow, LayoutAsDesigned) {
         QString hint;
     };
     const Control controls[] = {
-        {window->PngSpeedButton1, {8, 8, 54, 44}, "Сканировать новую страницу"},
-        {window->delbtn, {68, 8, 44, 44}, "Удалить страницу"},
-        {window->upbtn, {116, 8, 44, 44}, "Переместить выше"},
-        {window->downbtn, {164, 8, 44, 44}, "Переместить ниже"},
-        {window->rotatebtn, {212, 8, 44, 44}, "Вращать 180"},
-        {window->PngSpeedButton2, {503, 4, 145, 53}, ""},
+        {window->PngSpeedButton1, {8, 8, 54, 44}, "Сканировать новую страницу (Insert)"},
+        {window->delbtn, {68, 8, 44, 44}, "Удалить страницу (Delete)"},
+        {window->upbtn, {116, 8, 44, 44}, "Переместить выше (Ctrl+↑)"},
+        {window->downbtn, {164, 8, 44, 44}, "Переместить ниже (Ctrl+↓)"},
+        {window->rotatebtn, {212, 8, 44, 44}, "Вращать 180 (Ctrl+R)"},
+        {window->turnleftbtn, {260, 8, 44, 44}, "Повернуть влево (Ctrl+L)"},
+        {window->turnrightbtn, {308, 8, 44, 44}, "Повернуть вправо (Ctrl+Shift+R)"},
+        {window->importbtn, {356, 8, 44, 44}, "Добавить изображения из файлов"},
+        {window->PngSpeedButton2, {503, 4, 145, 53}, "Сохранить (Ctrl+S)"},
         {window->lv, {4, 61, 181, 487}, ""},
         {window->Panel1, {188, 61, 466, 487}, ""},
         {window->pb, {1, 1, 464, 485}, ""},
@@ -300,29 +303,52 @@ TEST_F(PdfScanWindow, MovesSwapNeighboursAndThePreviewFollows) {
     window->close();
 }
 
-TEST_F(PdfScanWindow, DeletingTheSelectedPageKeepsItInThePreview) {
+// After a delete the page that followed is selected and shown, so a second Delete deletes it.
+TEST_F(PdfScanWindow, DeleteTwiceDeletesTwoPagesAndThePreviewFollows) {
+    SetScanner("pages=4;width=200;height=283;dpi=72;mode=rgb");
     QPointer<TPdfFrm> window = OpenWindow();
     window->PngSpeedButton1Click();
-    EXPECT_EQ(SelectedIndex(*window), 2);  // the last page to arrive
+    EXPECT_EQ(SelectedIndex(*window), 3);  // the last page to arrive
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Сканирование в PDF — страниц: 4"));
     window->lv->clearSelection();
     window->delbtnClick();  // nothing selected: nothing happens
-    EXPECT_EQ(window->PageCount(), 3);
+    EXPECT_EQ(window->PageCount(), 4);
 
-    TBitmap page2;
-    page2.LoadFromFile(CachePath(2));
+    TBitmap page3, page4;
+    page3.LoadFromFile(CachePath(3));
+    page4.LoadFromFile(CachePath(4));
     Select(*window, 1);
     window->delbtnClick();
-    EXPECT_EQ(window->PagePaths(), (std::vector<std::string>{CachePath(1), CachePath(3)}));
+    EXPECT_EQ(window->PagePaths(),
+              (std::vector<std::string>{CachePath(1), CachePath(3), CachePath(4)}));
     EXPECT_FALSE(std::filesystem::exists(CachePath(2)));
-    EXPECT_EQ(SelectedIndex(*window), -1);
-    EXPECT_EQ(ImageOfBitmap(window->Preview()), ImageOfBitmap(page2));
-    EXPECT_EQ(window->il->Count(), 3);  // thumbnails stay, so image indices never shift
+    EXPECT_EQ(SelectedIndex(*window), 1);
+    EXPECT_EQ(ImageOfBitmap(window->Preview()), ImageOfBitmap(page3));
+    EXPECT_EQ(window->il->Count(), 4);  // thumbnails stay, so image indices never shift
     EXPECT_EQ(TPdfFrm::ImageIndexOf(window->lv->topLevelItem(1)), 2);
+    window->delbtnClick();
+    EXPECT_EQ(window->PagePaths(), (std::vector<std::string>{CachePath(1), CachePath(4)}));
+    EXPECT_EQ(SelectedIndex(*window), 1);
+    EXPECT_EQ(ImageOfBitmap(window->Preview()), ImageOfBitmap(page4));
+    // The last page deleted: the new last one is shown.
+    window->delbtnClick();
+    EXPECT_EQ(SelectedIndex(*window), 0);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Сканирование в PDF — страниц: 1"));
+    window->delbtnClick();
+    EXPECT_EQ(window->PageCount(), 0);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Сканирование в PDF"));
+    window->close();
+}
 
-    // A page whose file has gone leaves the preview as it was.
-    std::filesystem::remove(CachePath(3));
+// A page whose file has gone leaves the preview as it was.
+TEST_F(PdfScanWindow, SelectingAPageWhoseFileHasGoneKeepsThePreview) {
+    QPointer<TPdfFrm> window = OpenWindow();
+    window->PngSpeedButton1Click();
     Select(*window, 1);
-    EXPECT_EQ(ImageOfBitmap(window->Preview()), ImageOfBitmap(page2));
+    const QImage shown = ImageOfBitmap(window->Preview());
+    std::filesystem::remove(CachePath(3));
+    Select(*window, 2);
+    EXPECT_EQ(ImageOfBitmap(window->Preview()), shown);
     window->close();
 }
 
@@ -422,7 +448,7 @@ TEST_F(PdfScanWindow, KeysWorkTheButtons) {
     const Case cases[] = {
         {"Ctrl+Up", Qt::Key_Up, Qt::ControlModifier, 0, {scanned[1], scanned[0], scanned[2]}},
         {"Ctrl+Down", Qt::Key_Down, Qt::ControlModifier, 1, scanned},
-        {"Delete", Qt::Key_Delete, Qt::NoModifier, -1, {scanned[0], scanned[2]}},
+        {"Delete", Qt::Key_Delete, Qt::NoModifier, 1, {scanned[0], scanned[2]}},
     };
     Select(*window, 1);
     for (const Case& c : cases) {
@@ -433,9 +459,24 @@ TEST_F(PdfScanWindow, KeysWorkTheButtons) {
     }
 
     Select(*window, 0);
-    const std::string before = ReadFileBytes(scanned[0]);
-    QTest::keyClick(window->lv, Qt::Key_R, Qt::ControlModifier);  // turns
-    EXPECT_NE(ReadFileBytes(scanned[0]), before);
+    struct Turn {
+        const char* key;
+        Qt::KeyboardModifiers modifiers;
+        Qt::Key code;
+        int quarterTurnsAfter;
+    };
+    const Turn turns[] = {
+        {"Ctrl+R", Qt::ControlModifier, Qt::Key_R, 2},
+        {"Ctrl+L", Qt::ControlModifier, Qt::Key_L, 1},
+        {"Ctrl+Shift+R", Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_R, 2},
+    };
+    for (const Turn& t : turns) {
+        SCOPED_TRACE(t.key);
+        const std::string before = ReadFileBytes(scanned[0]);
+        QTest::keyClick(window->lv, t.code, t.modifiers);
+        EXPECT_NE(ReadFileBytes(scanned[0]), before);
+        EXPECT_EQ(TPdfFrm::QuarterTurnsOf(window->lv->topLevelItem(0)), t.quarterTurnsAfter);
+    }
 
     answer = QString::fromStdString(scratch + "keys.pdf");
     QTest::keyClick(window->lv, Qt::Key_S, Qt::ControlModifier);  // saves and closes
@@ -485,6 +526,9 @@ TEST_F(PdfScanWindow, ButtonsWithoutCaptionAreNamedByTheirHints) {
         {window->upbtn, "Переместить выше"},
         {window->downbtn, "Переместить ниже"},
         {window->rotatebtn, "Вращать 180"},
+        {window->turnleftbtn, "Повернуть влево"},
+        {window->turnrightbtn, "Повернуть вправо"},
+        {window->importbtn, "Добавить изображения из файлов"},
     };
     for (const auto& [button, name] : buttons)
         EXPECT_EQ(button->accessibleName(), QString::fromUtf8(name));
@@ -520,5 +564,25 @@ TEST_F(PdfScanWindow, ThumbnailsAreFramedAndTheSelectedOneKeepsItsPicture) {
         EXPECT_EQ(shot.pixelColor(picture.center()), row.page);
         EXPECT_EQ(shot.pixelColor(picture.left() - 1, picture.center().y()), row.frame);
     }
+    window->close();
+}
+
+// Tab goes round every button of the window as well as the list.
+TEST_F(PdfScanWindow, EveryButtonIsReachedWithTab) {
+    QPointer<TPdfFrm> window = OpenWindow();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.data()));
+    window->lv->setFocus();
+    std::set<QWidget*> reached;
+    for (int i = 0; i < 20; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        reached.insert(QApplication::focusWidget());
+    }
+    for (QWidget* button : std::initializer_list<QWidget*>{
+             window->PngSpeedButton1, window->delbtn, window->upbtn, window->downbtn,
+             window->rotatebtn, window->turnleftbtn, window->turnrightbtn, window->importbtn,
+             window->PngSpeedButton2})
+        EXPECT_TRUE(reached.count(button)) << button->toolTip().toStdString();
+    EXPECT_TRUE(reached.count(window->lv));
     window->close();
 }

@@ -11,6 +11,7 @@
 
 #include "platform/gdi/bitmap.h"
 #include "platform/streams/streams.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
@@ -32,10 +33,7 @@ std::vector<uint8_t> bytesOf(const TBitmap& b) {
 }
 
 std::string tempDir() {
-    const char* root = std::getenv("VELORIN_TEST_TMP");
-    const std::string dir = root ? root : "/tmp/velorin-bitmap-test";
-    std::filesystem::create_directories(dir);
-    return dir + "/";
+    return WithTrailingSlash(ScratchRoot());
 }
 
 TEST(BitmapTest, SizesAreGuarded) {

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/ini/ini_file.h"
+#include "tests/support/scratch_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -58,11 +59,7 @@ TEST(ProfileIntegerTest, ReadingRule) {
 class IniTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* root = std::getenv("VELORIN_TEST_TMP");
-        dir_ = fs::path(root ? root : "/tmp/velorin-ini-test") /
-               ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        dir_ = FreshScratchFolder();
         file_ = (dir_ / "velorin.ini").string();
     }
     void put(const std::string& text) { std::ofstream(file_, std::ios::binary) << text; }

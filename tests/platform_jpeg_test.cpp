@@ -15,6 +15,7 @@
 #include "platform/jpeg/gdiplus.h"
 #include "platform/jpeg/jpeg_image.h"
 #include "platform/streams/streams.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
@@ -95,10 +96,7 @@ std::string slurp(const std::string& path) {
 }
 
 std::string tempDir() {
-    const char* root = std::getenv("VELORIN_TEST_TMP");
-    const std::string dir = root ? root : "/tmp/velorin-jpeg-test";
-    std::filesystem::create_directories(dir);
-    return dir + "/";
+    return WithTrailingSlash(ScratchRoot());
 }
 
 TEST(JpegTest, BaselineColourWithLibraryTables) {

@@ -13,6 +13,7 @@
 #include "platform/streams/files.h"
 #include "platform/streams/name_match.h"
 #include "platform/streams/streams.h"
+#include "tests/support/scratch_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -20,13 +21,7 @@ namespace {
 
 class StreamsTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        const char* root = std::getenv("VELORIN_TEST_TMP");
-        dir_ = fs::path(root ? root : "/tmp/velorin-streams-test") /
-               ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
+    void SetUp() override { dir_ = FreshScratchFolder(); }
     std::string path(const std::string& name) const { return (dir_ / name).string(); }
     static std::string slurp(const std::string& file) {
         std::ifstream in(file, std::ios::binary);

@@ -16,6 +16,7 @@
 
 #include "platform/streams/atomic_file.h"
 #include "platform/streams/temp_file.h"
+#include "tests/support/scratch_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -26,12 +27,7 @@ protected:
     void SetUp() override {
         named_ = GetParam();
         if (named_) ::setenv("VELORIN_NAMED_TEMP_FILES", "1", 1);
-        const char* root = std::getenv("VELORIN_TEST_TMP");
-        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        for (char& c : name) c = c == '/' ? '-' : c;
-        dir_ = fs::path(root ? root : "/tmp/velorin-temp-file-test") / name;
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        dir_ = FreshScratchFolder();
         if (!named_) {
             const int probe = ::open(dir_.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
             if (probe < 0) GTEST_SKIP() << "this file system makes no unnamed files";

@@ -17,16 +17,13 @@
 #include "platform/system/windows.h"
 #include "platform/ui/dialogs.h"
 #include "tests/sane_test_backend.h"
+#include "tests/support/scratch_folder.h"
 #include "twain/twain.h"
 #include "twain/twain_records.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-fs::path scratch() {
-    return SaneTestScratch();
-}
 
 QApplication& app() {
     return SaneTestApplication("sane_manager_test");
@@ -47,9 +44,7 @@ class SaneManagerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         app();
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        config_ = scratch() / info->name();
-        fs::remove_all(config_);
+        config_ = FreshScratchFolder();
         fs::create_directories(config_ / "velorin");
         setenv("XDG_CONFIG_HOME", config_.c_str(), 1);
         seam_.messageBox = [this](const MessageBoxRequest& request) {

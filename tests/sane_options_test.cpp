@@ -8,16 +8,14 @@
 
 #include "dsm/sane/sane_device.h"
 #include "dsm/sane/sane_settings.h"
+#include "tests/support/scratch_folder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 fs::path scratch() {
-    const char* tmp = std::getenv("VELORIN_TEST_TMP");
-    fs::path dir = tmp ? tmp : fs::temp_directory_path() / "sane_options_test";
-    fs::create_directories(dir);
-    return dir;
+    return ScratchRoot();
 }
 
 TEST(SaneModeNames, AreReadAsBackendsSpellThem) {

@@ -6,6 +6,8 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/scratch_folder.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -18,10 +20,7 @@ void replaceLine(std::string& text, const std::string& from, const std::string& 
 }  // namespace
 
 fs::path SaneTestScratch() {
-    const char* tmp = std::getenv("VELORIN_TEST_TMP");
-    fs::path dir = tmp ? tmp : fs::temp_directory_path() / "sane_tests";
-    fs::create_directories(dir);
-    return dir;
+    return ScratchRoot();
 }
 
 void EnableSaneTestBackend() {

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "platform/system/windows.h"
+#include "tests/support/scratch_folder.h"
 
 TEST(GlobalMemory, BlockLivesUntilFreedAndItsHandleIsNeverValidAgain) {
     HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 100);
@@ -243,14 +244,6 @@ namespace {
 constexpr size_t kMiB = size_t(1) << 20;
 constexpr size_t kPage = 9 * kMiB;  // past the 8 MB from which blocks count as pages
 
-std::string testFolder(const std::string& name) {
-    const char* tmp = getenv("VELORIN_TEST_TMP");
-    std::string folder = std::string(tmp ? tmp : "/tmp") + "/spill-" + name;
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    return folder;
-}
-
 // The file behind the mapping holding `address`, as /proc/self/maps names it; empty for an
 // anonymous one.
 std::string mappingOf(const void* address) {
@@ -297,8 +290,7 @@ size_t residentBytes(const void* data, size_t bytes) {
 class PageSpill : public ::testing::Test {
 public:
     void SetUp() override {
-        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        root_ = testFolder(test->name());
+        root_ = FreshScratchFolder("spill-" + RunningTestName()).string();
         if (const char* cache = getenv("XDG_CACHE_HOME")) callerCache_ = cache;
         UseCache(root_ + "/cache");
         previousBudget_ = VelorinSetPageMemoryBudget(20 * kMiB);

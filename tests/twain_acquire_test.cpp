@@ -3,6 +3,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "tests/support/scratch_folder.h"
 #include "tests/support/twain_fixture.h"
 
 namespace {
@@ -268,8 +269,7 @@ TEST_F(TwainAcquire, BatchLargerThanTheListEndsWithReset) {
 }
 
 TEST_F(TwainAcquire, AcquireIntoBmpFile) {
-    const std::filesystem::path tmp = getenv("VELORIN_TEST_TMP");
-    std::filesystem::create_directories(tmp);
+    const std::filesystem::path tmp = ScratchRoot();
     const std::string path = (tmp / "page.bmp").string();
     ScriptedPage page;
     page.width = 10;

@@ -13,6 +13,7 @@
 #include "platform/gdi/bitmap.h"
 #include "platform/gdi/gdi.h"
 #include "platform/ui/dialogs.h"
+#include "tests/support/scratch_folder.h"
 #include "twain/twain.h"
 
 namespace fs = std::filesystem;
@@ -91,9 +92,7 @@ uint32_t u32At(const std::vector<uint8_t>& bytes, size_t at) {
 }
 
 fs::path scratch() {
-    const fs::path tmp = getenv("VELORIN_TEST_TMP");
-    fs::create_directories(tmp);
-    return tmp;
+    return ScratchRoot();
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tests/support/scratch_folder.h"
 #include "tests/support/twain_fixture.h"
 
 namespace fs = std::filesystem;
@@ -30,7 +31,7 @@ using Names = std::vector<std::string>;
 using TwainSession = TwainFixture;
 
 TEST_F(TwainSession, ManagerIsLoadedFromTheWindowsDirectoryOnly) {
-    const fs::path tmp = getenv("VELORIN_TEST_TMP");
+    const fs::path tmp = ScratchRoot();
     fs::create_directories(tmp / "not-a-library");
     std::ofstream(tmp / "not-a-library" / "TWAIN_32.DLL") << "not a library";
     fs::create_directories(tmp / "empty");

@@ -14,10 +14,11 @@
 #include "platform/gdi/bitmap.h"
 #include "platform/system/windows.h"
 #include "platform/ui/dialogs.h"
+#include "tests/support/scratch_folder.h"
 #include "twain/twain.h"
 
 TEST(TwainVirtualScanner, ScansAndASelectionInOneRun) {
-    const std::filesystem::path tmp = getenv("VELORIN_TEST_TMP");
+    const std::filesystem::path tmp = ScratchRoot();
     std::filesystem::create_directories(tmp / "config");
     setenv("XDG_CONFIG_HOME", (tmp / "config").c_str(), 1);
     // No scanner of this machine joins the list: only the virtual scanner is asked for.

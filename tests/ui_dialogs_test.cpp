@@ -6,13 +6,16 @@
 #include <QDir>
 #include <QEvent>
 #include <QFileDialog>
+#include <QFileIconProvider>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
+#include <QTreeView>
 #include <QWidget>
 #include <QWindow>
 #include <memory>
@@ -25,6 +28,7 @@
 #include "platform/ui/speed_button.h"
 #include "platform/ui/window_placement.h"
 #include "tests/support/recording_dialogs.h"
+#include "tests/support/scratch_folder.h"
 #include "tests/support/test_application.h"
 
 namespace {
@@ -123,8 +127,7 @@ TEST(CreateFileDialog, PictureSaveDialogFollowsTheRequestAndPreviewsTheSelectedP
 
     auto* picture = dynamic_cast<TSavePictureDialog*>(dialog.get());
     ASSERT_NE(picture, nullptr);
-    const QString folder = QString::fromLocal8Bit(qgetenv("VELORIN_TEST_TMP"));
-    QDir().mkpath(folder);
+    const QString folder = ToQString(ScratchRoot());
     const QString image = folder + "/page.jpg";
     QImage page(400, 200, QImage::Format_RGB32);
     page.fill(Qt::darkCyan);
@@ -142,6 +145,15 @@ TEST(CreateFileDialog, PictureSaveDialogFollowsTheRequestAndPreviewsTheSelectedP
     EXPECT_EQ(dynamic_cast<TSavePictureDialog*>(plain.get()), nullptr);
     EXPECT_EQ(plain->defaultSuffix(), QStringLiteral("pdf"));
     EXPECT_TRUE(plain->testOption(QFileDialog::DontConfirmOverwrite));
+
+    // A folder's type in Russian, and the columns whole: sizes, types and dates are not cut.
+    EXPECT_EQ(plain->iconProvider()->type(QFileInfo(folder)), QString::fromUtf8("Папка"));
+    EXPECT_GE(plain->width(), 860);
+    const auto* details = plain->findChild<QTreeView*>(QStringLiteral("treeView"));
+    ASSERT_NE(details, nullptr);
+    EXPECT_EQ(details->header()->sectionResizeMode(0), QHeaderView::Stretch);
+    for (int column = 1; column < details->header()->count(); ++column)
+        EXPECT_EQ(details->header()->sectionResizeMode(column), QHeaderView::ResizeToContents);
 }
 
 TEST(TApplication, TitleLeavesCaptionsAloneAndTheToolkitSpeaksRussian) {

@@ -4,10 +4,13 @@
 #include <QChildEvent>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QFileIconProvider>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QTreeView>
 #include <QUrl>
 #include <QWindow>
 #include <algorithm>
@@ -127,6 +130,30 @@ std::unique_ptr<QMessageBox> CreateMessageBox(QWidget* owner, const QString& tex
     return box;
 }
 
+namespace {
+
+// The toolkit's Russian texts leave a folder's type English ("Folder"); a file's type is the
+// system's own description, already in the user's language.
+class TFileTypesInRussian : public QFileIconProvider {
+public:
+    QString type(const QFileInfo& info) const override {
+        return info.isDir() ? QStringLiteral("Папка") : QFileIconProvider::type(info);
+    }
+};
+
+// Room for the sizes, types and dates in full: the name takes what is left.
+void showDetailsWhole(QFileDialog& dialog) {
+    dialog.resize(dialog.size().expandedTo(QSize(860, 500)));
+    auto* details = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    if (!details) return;
+    QHeaderView* header = details->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+}
+
+}  // namespace
+
 std::unique_ptr<QFileDialog> CreateFileDialog(const FileDialogRequest& request) {
     std::unique_ptr<QFileDialog> dialog;
     if (request.kind == TFileDialogKind::SavePicture) {
@@ -136,9 +163,12 @@ std::unique_ptr<QFileDialog> CreateFileDialog(const FileDialogRequest& request) 
     } else {
         dialog = std::make_unique<QFileDialog>(request.owner);
     }
-    const bool saving = request.kind != TFileDialogKind::Open;
+    const bool many = request.kind == TFileDialogKind::OpenFiles;
+    const bool saving = request.kind != TFileDialogKind::Open && !many;
     dialog->setAcceptMode(saving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dialog->setFileMode(saving ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog->setFileMode(saving ? QFileDialog::AnyFile
+                        : many ? QFileDialog::ExistingFiles
+                               : QFileDialog::ExistingFile);
     const QStringList filters = QtFiltersFromFormFilter(request.filter);
     if (!filters.isEmpty()) dialog->setNameFilters(filters);
     // Qt appends the suffix before its overwrite question, so the question names the real file.
@@ -155,13 +185,16 @@ std::unique_ptr<QFileDialog> CreateFileDialog(const FileDialogRequest& request) 
     } else if (!request.fileName.isEmpty()) {
         dialog->selectFile(request.fileName);
     }
+    static TFileTypesInRussian fileTypes;
+    dialog->setIconProvider(&fileTypes);
+    showDetailsWhole(*dialog);
     KeepAboveStayOnTopWindows(dialog.get());
     return dialog;
 }
 
 namespace {
 
-std::optional<QString> runRealFileDialog(const FileDialogRequest& request) {
+std::optional<QStringList> runRealFileDialog(const FileDialogRequest& request) {
     std::unique_ptr<QFileDialog> dialog = CreateFileDialog(request);
     const QPointer<QFileDialog> alive(dialog.get());
     const TStayOnTopWindowsLowered lowered(dialog.get());
@@ -173,7 +206,7 @@ std::optional<QString> runRealFileDialog(const FileDialogRequest& request) {
     if (result != QDialog::Accepted) return std::nullopt;
     const QStringList chosen = dialog->selectedFiles();
     if (chosen.isEmpty()) return std::nullopt;
-    return chosen.front();
+    return chosen;
 }
 
 }  // namespace
@@ -217,6 +250,14 @@ bool AskYesNo(QWidget* owner, const QString& text, const QString& caption,
 std::optional<QString> RunFileDialog(const FileDialogRequest& request) {
     if (const DialogSeam* seam = installedSeam(); seam && seam->fileDialog)
         return seam->fileDialog(request);
+    const std::optional<QStringList> chosen = runRealFileDialog(request);
+    if (!chosen) return std::nullopt;
+    return chosen->front();
+}
+
+std::optional<QStringList> RunFilesDialog(const FileDialogRequest& request) {
+    if (const DialogSeam* seam = installedSeam(); seam && seam->filesDialog)
+        return seam->filesDialog(request);
     return runRealFileDialog(request);
 }
 

@@ -36,7 +36,8 @@ struct MessageBoxRequest {
     TDefaultAnswer defaultAnswer = TDefaultAnswer::Yes;  // of a question
 };
 
-enum class TFileDialogKind { Save, SavePicture, Open };
+// OpenFiles: one or more existing files at once.
+enum class TFileDialogKind { Save, SavePicture, Open, OpenFiles };
 
 struct FileDialogRequest {
     QWidget* owner = nullptr;
@@ -61,6 +62,8 @@ struct DialogSeam {
     std::function<int(const MessageBoxRequest&)> messageBox;
     std::function<std::optional<QString>(const FileDialogRequest&)> fileDialog;
     std::function<bool(const ShellOpenRequest&)> shellOpen;
+    // Given its default here, so a seam listed member by member may leave it out.
+    std::function<std::optional<QStringList>(const FileDialogRequest&)> filesDialog = {};
 };
 
 // Installs a seam (replacing any earlier one); nullptr removes it.
@@ -74,6 +77,8 @@ bool AskYesNo(QWidget* owner, const QString& text, const QString& caption,
               TDefaultAnswer defaultAnswer = TDefaultAnswer::Yes);
 // The chosen file name, or nothing when the user cancelled.
 std::optional<QString> RunFileDialog(const FileDialogRequest& request);
+// The files chosen in a dialog of the kind OpenFiles, or nothing when the user cancelled.
+std::optional<QStringList> RunFilesDialog(const FileDialogRequest& request);
 // The real dialog RunFileDialog shows when no seam answers: filter, default suffix, overwrite
 // question and the preview of the picture kind set from the request.
 std::unique_ptr<QFileDialog> CreateFileDialog(const FileDialogRequest& request);

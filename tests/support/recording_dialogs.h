@@ -22,6 +22,7 @@ struct TRecordingDialogs {
     std::vector<MessageBoxRequest> boxes;
     std::vector<FileDialogRequest> dialogs;
     std::vector<ShellOpenRequest> opened;
+    bool shellOpens = true;  // false: as on a desk with nothing to open a document
     std::vector<std::optional<QString>> answers;
     std::vector<bool> replies;  // true: "Да"
     int questionAnswer = IDYES;
@@ -35,7 +36,7 @@ struct TRecordingDialogs {
                     },
                     [this](const ShellOpenRequest& r) {
                         opened.push_back(r);
-                        return true;
+                        return shellOpens;
                     }};
     TRecordingDialogs() { SetDialogSeam(&seam); }
     std::optional<QString> nextAnswer() {

@@ -1,0 +1,33 @@
+#include "pdfscan/save_name.h"
+
+#include <cstdio>
+
+#include "platform/streams/files.h"
+
+namespace {
+
+std::string& lastFolder() {
+    static std::string folder;
+    return folder;
+}
+
+}  // namespace
+
+std::string SuggestedPdfName(const std::string& folder, int year, int month, int day) {
+    char date[16];
+    std::snprintf(date, sizeof date, "%04d-%02d-%02d", year, month, day);
+    const std::string stem = std::string("Скан ") + date;
+    const std::string base = folder.empty() ? folder : IncludeTrailingPathDelimiter(folder);
+    std::string name = stem + ".pdf";
+    for (int number = 2; FileExists(base + name); ++number)
+        name = stem + " (" + std::to_string(number) + ").pdf";
+    return name;
+}
+
+const std::string& LastSavedPdfFolder() {
+    return lastFolder();
+}
+
+void NoteSavedPdf(const std::string& path) {
+    lastFolder() = ExtractFilePath(path);
+}
