@@ -2,7 +2,10 @@
 // beside the same pages as PPM files through cjpeg -quality 85 one at a time and through
 // xargs -P <cores> cjpeg, in one loop of interleaved rounds; then the main window's automatic
 // save of the large batch. Prints wall and CPU time (medians) and peak memory of each, the
-// yardsticks, and each goal met or missed.
+// yardsticks, and each goal met or missed. The tool's wall time is bound by its memory: within
+// 300 MB nine raw pages are alive at once (seven with the workers, two made ahead), each for
+// its encoding on one core, so a large pool waits for room, not for work; a page in strips on
+// several cores costs a quarter more CPU for the joins.
 //
 //   cli_files_bench [small batch] [large batch] [rounds]     (default 50, 200 and 5)
 #include <unistd.h>
@@ -77,6 +80,15 @@ TChildRun parallelCjpeg(const std::string& work, const std::string& list, int pa
                          "/$1.jpg\"' < " + list});
 }
 
+// The machine's load average over the last minute, printed beside the figures: the machine is
+// shared, and a figure taken under a heavy load says less.
+std::string loadAverage() {
+    std::ifstream loadavg("/proc/loadavg");
+    std::string lastMinute;
+    loadavg >> lastMinute;
+    return lastMinute.empty() ? "unknown" : lastMinute;
+}
+
 TBenchTimes times(const TChildRun& run) {
     return {run.seconds, run.cpuSeconds};
 }
@@ -147,7 +159,8 @@ int main(int argc, char** argv) {
         }
         const TChildRun serial = MedianOf(serials);
         const TChildRun parallel = MedianOf(parallels);
-        std::printf("\n%d pages, %d usable cores, median of %d rounds:\n", pages, cores, rounds);
+        std::printf("\n%d pages, %d usable cores, median of %d rounds, load %s:\n", pages, cores,
+                    rounds, loadAverage().c_str());
         PrintBenchLine("velorin-scan files", times(tool), tool.peakKiB / 1024.0);
         PrintBenchLine("cjpeg one at a time", times(serial), serial.peakKiB / 1024.0);
         PrintBenchLine(("xargs -P " + std::to_string(cores) + " cjpeg").c_str(), times(parallel),
@@ -167,7 +180,8 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "the main window's scan failed with status %d\n", window.status);
             return 1;
         }
-        std::printf("\n%d pages, the main window's automatic save, median of 3 runs:\n", large);
+        std::printf("\n%d pages, the main window's automatic save, median of 3 runs, load %s:\n",
+                    large, loadAverage().c_str());
         PrintBenchLine("velorin, automatic save", times(window), window.peakKiB / 1024.0);
         allMet &= BenchGoal("peak memory, MiB", window.peakKiB / 1024.0, 500);
     }

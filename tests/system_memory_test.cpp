@@ -167,6 +167,66 @@ TEST(GlobalMemory, AReusedPageIsZeroedWhenAskedFor) {
     VelorinSetPageMemoryBudget(before);
 }
 
+namespace {
+std::size_t residentBytes() {
+    std::ifstream statm("/proc/self/statm");
+    std::size_t size = 0, resident = 0;
+    statm >> size >> resident;
+    return resident * std::size_t(sysconf(_SC_PAGESIZE));
+}
+}  // namespace
+
+// Freed pages are kept for the next of their size, but a batch of another size does not add
+// to them: the memory held stays that of the most pages alive at once.
+TEST(GlobalMemory, KeptPagesMakeRoomForPagesOfAnotherSize) {
+    const size_t before = VelorinSetPageMemoryBudget(0);
+    constexpr size_t MiB = size_t(1) << 20;
+    constexpr int pages = 12;
+    HGLOBAL alive = GlobalAlloc(GMEM_MOVEABLE, 8 * MiB);  // keeps the freed ones kept
+    ASSERT_NE(alive, nullptr);
+    // The memory held with a batch's pages all alive.
+    auto batch = [&](size_t bytes) {
+        std::vector<HGLOBAL> blocks;
+        for (int i = 0; i < pages; ++i) {
+            blocks.push_back(GlobalAlloc(GMEM_MOVEABLE, bytes));
+            if (!blocks.back()) break;
+            std::memset(GlobalLock(blocks.back()), 0x5A, bytes);
+            GlobalUnlock(blocks.back());
+        }
+        const size_t held = residentBytes();
+        for (HGLOBAL block : blocks) GlobalFree(block);
+        return held;
+    };
+    const size_t first = batch(8 * MiB);
+    const size_t second = batch(9 * MiB);
+    // Each larger page takes the place of a smaller one kept: 1 MB more each, not 9.
+    EXPECT_LT(second, first + pages * 2 * MiB);
+    GlobalFree(alive);
+    VelorinSetPageMemoryBudget(before);
+}
+
+// Pages freed one by one while others stay alive (waiting for their save dialogs) give their
+// memory back but for the few kept for the next pages.
+TEST(GlobalMemory, MemoryGoesBackAsPagesGoOneByOne) {
+    const size_t before = VelorinSetPageMemoryBudget(0);
+    constexpr size_t MiB = size_t(1) << 20;
+    constexpr int pages = 12;
+    const size_t start = residentBytes();
+    std::vector<HGLOBAL> blocks;
+    for (int i = 0; i < pages; ++i) {
+        blocks.push_back(GlobalAlloc(GMEM_MOVEABLE, 8 * MiB));
+        ASSERT_NE(blocks.back(), nullptr);
+        std::memset(GlobalLock(blocks.back()), 0x5A, 8 * MiB);
+        GlobalUnlock(blocks.back());
+    }
+    for (int i = 1; i < pages; ++i) GlobalFree(blocks[std::size_t(i)]);
+    // The one page alive and at most five kept, not the eleven freed.
+    EXPECT_LT(residentBytes(), start + 7 * 8 * MiB);
+    GlobalFree(blocks[0]);
+    EXPECT_LT(residentBytes(), start + 2 * MiB);
+    VelorinSetPageMemoryBudget(before);
+}
+
 TEST(WindowsDirectory, EnvironmentFirstThenBesideTheLibrary) {
     setenv("WINDIR", "/tmp/some/windows//", 1);
     EXPECT_EQ(GetWindowsDirectory(), "/tmp/some/windows");

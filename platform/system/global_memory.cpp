@@ -28,12 +28,13 @@ struct Block {
 };
 
 // A scanned page is tens of megabytes, written once by the source right after allocation.
-// Such blocks get their own mapping on a huge-page boundary, so touching and releasing them
-// costs a few hundred page faults and unmaps instead of thousands; the kernel gives zeroed
-// pages, so the zero-fill flag costs nothing more.
-constexpr size_t kHugePage = size_t(2) << 20;
+// Such blocks get their own mapping, given back whole when freed; the kernel gives zeroed
+// pages, so the zero-fill flag costs nothing more. No huge pages are asked for: on a machine
+// whose memory is in pieces the kernel compacts memory for each one at the fault, a third more
+// CPU for a batch of A4 pages than all the small faults; with the kept mappings below only the
+// first pages in flight are faulted in at all.
 // Blocks from here on get their own mapping.
-constexpr size_t kBigBlock = 4 * kHugePage;
+constexpr size_t kBigBlock = size_t(8) << 20;
 // Blocks from here on are pages: they count in the in-memory budget and spill past it. A
 // bilevel page at 75 dpi is about this size; a 150-dpi colour page (6.5 MB) is well past it,
 // so a long batch of small pages cannot fill the memory either.
@@ -72,31 +73,24 @@ bool claimMemory(size_t bytes) {
 
 void* mapBlock(size_t bytes, size_t* mapped) {
     const size_t length = pageRounded(bytes);
-    void* raw = mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE,
-                     MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (raw == MAP_FAILED) return nullptr;
-    const uintptr_t start = reinterpret_cast<uintptr_t>(raw);
-    const uintptr_t aligned = (start + kHugePage - 1) & ~uintptr_t(kHugePage - 1);
-    if (aligned > start) munmap(raw, aligned - start);
-    const size_t tail = start + length + kHugePage - (aligned + length);
-    if (tail) munmap(reinterpret_cast<void*>(aligned + length), tail);
-    void* data = reinterpret_cast<void*>(aligned);
-    // Only whole huge pages: a rounded-up last one would hold up to 2 MB the block never uses.
-    // A hint: without huge pages the block works all the same.
-    madvise(data, length & ~(kHugePage - 1), MADV_HUGEPAGE);
+    void* data = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (data == MAP_FAILED) return nullptr;
     *mapped = length;
     return data;
 }
 
-// The last few freed page mappings, kept for the next pages of their size: where pages are freed
-// as they are taken (velorin-scan hands each one to a worker and frees it once encoded), the next
+// The last freed page mappings, kept for the next pages of their size: where pages are freed as
+// they are taken (velorin-scan hands each one to a worker and frees it once encoded), the next
 // page is written into memory already faulted in instead of paying the kernel's zero-fill
-// again, which costs a fifth of encoding the page. Workers free pages in bursts while the
-// scanner's next pages are allocated in between, so one kept mapping would miss every fourth
-// page or so; three keep up with a pool of fifteen. Keeping them costs no peak memory while the
-// pages are of one size, since a new mapping is made only when none of its size is kept. They are
-// let go with the last page alive, so a program between scans holds none.
-constexpr int kKeptMappings = 3;
+// again, which costs half of encoding the page. Workers free pages in bursts while the
+// scanner's next pages are allocated in between, so a few more are kept than pages stay alive
+// meanwhile: three in all would map every fifth page of a long batch afresh. Keeping them costs
+// no peak memory: a new mapping is made only when none of its size is kept, and then one kept of
+// another size goes first. Beyond the pages alive only a few are kept, so memory goes back as a
+// batch's pages go one by one; with the last page alive all go, so a program between scans
+// holds none.
+constexpr int kKeptMappings = 16;
+constexpr int kKeptBeyondAlive = 4;
 
 struct KeptMappings {
     std::mutex mutex;
@@ -111,16 +105,26 @@ KeptMappings& keptMappings() {
     return *kept;
 }
 
-void* takeKeptMapping(size_t length) {
+// A kept mapping of length, or null; then one kept of another size, if any, is handed back in
+// stale to be unmapped before a new mapping is made.
+void* takeKeptMapping(size_t length, std::pair<void*, size_t>& stale) {
     KeptMappings& kept = keptMappings();
     std::lock_guard lock(kept.mutex);
+    int other = -1;
     for (int i = 0; i < kKeptMappings; ++i) {
-        if (kept.data[i] && kept.length[i] == length) {
-            void* data = kept.data[i];
-            kept.data[i] = nullptr;
-            ++kept.alive;
-            return data;
+        if (!kept.data[i]) continue;
+        if (kept.length[i] != length) {
+            other = i;
+            continue;
         }
+        void* data = kept.data[i];
+        kept.data[i] = nullptr;
+        ++kept.alive;
+        return data;
+    }
+    if (other >= 0) {
+        stale = {kept.data[other], kept.length[other]};
+        kept.data[other] = nullptr;
     }
     return nullptr;
 }
@@ -137,11 +141,22 @@ void keepOrUnmap(void* data, size_t length) {
     {
         std::lock_guard lock(kept.mutex);
         if (--kept.alive > 0) {
-            // A free slot, else the last one's: the newest mapping is kept.
-            int slot = 0;
-            while (slot < kKeptMappings - 1 && kept.data[slot]) ++slot;
-            std::swap(data, kept.data[slot]);
-            std::swap(length, kept.length[slot]);
+            int count = 0;
+            for (int i = 0; i < kKeptMappings; ++i) count += kept.data[i] ? 1 : 0;
+            if (count < kept.alive + kKeptBeyondAlive) {
+                // A free slot, else the last one's: the newest mapping is kept.
+                int slot = 0;
+                while (slot < kKeptMappings - 1 && kept.data[slot]) ++slot;
+                std::swap(data, kept.data[slot]);
+                std::swap(length, kept.length[slot]);
+            } else if (count > kept.alive + kKeptBeyondAlive) {
+                for (int i = 0; i < kKeptMappings; ++i) {
+                    if (!kept.data[i]) continue;
+                    unmapped[0] = {kept.data[i], kept.length[i]};
+                    kept.data[i] = nullptr;
+                    break;
+                }
+            }
         } else {
             for (int i = 0; i < kKeptMappings; ++i) {
                 unmapped[i] = {kept.data[i], kept.length[i]};
@@ -156,11 +171,13 @@ void keepOrUnmap(void* data, size_t length) {
 
 void* allocateInMemory(uint32_t flags, size_t bytes, size_t* mapped) {
     if (kOwnMappings && bytes >= kBigBlock) {
-        if (void* data = takeKeptMapping(pageRounded(bytes))) {
+        std::pair<void*, size_t> stale{nullptr, 0};
+        if (void* data = takeKeptMapping(pageRounded(bytes), stale)) {
             *mapped = pageRounded(bytes);
             if (flags & GMEM_ZEROINIT) std::memset(data, 0, bytes);
             return data;
         }
+        if (stale.first) munmap(stale.first, stale.second);
         void* data = mapBlock(bytes, mapped);
         if (data) countNewMapping();
         return data;
