@@ -20,6 +20,11 @@ constexpr int kCodesPerFont = 255;
 constexpr int kGlyphWidth = 500;
 constexpr double kDescent = 0.2;
 
+// Readers drop a character repeated within a tenth of the size of where it was last drawn (text
+// drawn twice to look bold). On a page stretched far off the scan's proportions (a small scan on
+// A4) a word's letters come that close; its size is kept at most this many letter advances.
+constexpr double kMaxSizePerAdvance = 4;
+
 constexpr char32_t kReplacement = 0xFFFD;
 
 std::u32string decodeUtf8(const std::string& text) {
@@ -224,10 +229,12 @@ void DrawInvisibleWords(TPdfDocument& document, const std::vector<TPdfWord>& wor
         const TPdfWord& word = words[i];
         const int lineTop = std::min(word.lineTop, word.top);
         const int lineBottom = std::max(word.lineBottom, word.bottom);
-        const double size = std::max(1, lineBottom - lineTop) * scaleY;
-        const double baseline = pageHeight - lineBottom * scaleY + kDescent * size;
         const double left = word.left * scaleX;
         const double right = std::max(word.right, word.left + 1) * scaleX;
+        const double advance = (right - left) / double(std::max<std::size_t>(1, texts[i].size()));
+        const double size =
+            std::min(std::max(1, lineBottom - lineTop) * scaleY, kMaxSizePerAdvance * advance);
+        const double baseline = pageHeight - lineBottom * scaleY + kDescent * size;
         runs.show(texts[i], left, baseline, size, right - left);
         // A space of its own between the words of a line, over the gap between them, tells
         // every reader where one word ends.

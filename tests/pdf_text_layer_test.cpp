@@ -102,4 +102,35 @@ TEST(PdfTextLayer, EveryCharacterComesBackWhereItWasPut) {
     GdiplusShutdownLayer();
 }
 
+// A small scan stretched over a tall page squeezes its letters: a reader that drops a letter
+// repeated at nearly the same place (as it does for text drawn twice to look bold) must still
+// find both l's of "Hello".
+TEST(PdfTextLayer, SqueezedLettersAreAllKept) {
+    GdiplusStartupLayer();
+    TBitmap white;
+    white.SetPixelFormat(pf24bit);
+    white.SetSize(90, 20);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 270; ++x) white.ScanLine(y)[x] = 255;
+    TPdfDocument document;
+    document.JpegQuality = 50;
+    document.AddPage();
+    const std::string name = document.AddBitmapImage(white);
+    document.Canvas()->DrawXObject(0, 0, 595, 842, name);
+    // 900 x 200 pixels on A4: 0.66 points a pixel across, 4.2 down.
+    DrawInvisibleWords(document,
+                       {{"Hello", 100, 80, 230, 130, 80, 130, false, 90},
+                        {"there", 250, 80, 400, 130, 80, 130, true, 90}},
+                       900, 200);
+    const char* root = std::getenv("VELORIN_TEST_TMP");
+    const std::filesystem::path folder =
+        root ? std::filesystem::path(root) : std::filesystem::temp_directory_path();
+    std::filesystem::create_directories(folder);
+    const std::string pdf = (folder / "squeezed.pdf").string();
+    ASSERT_TRUE(document.SaveToFile(pdf)) << document.LastSaveError();
+    const std::string text = run("pdftotext '" + pdf + "' -");
+    EXPECT_NE(text.find("Hello there"), std::string::npos) << text;
+    GdiplusShutdownLayer();
+}
+
 }  // namespace
