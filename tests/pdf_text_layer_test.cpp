@@ -47,6 +47,33 @@ std::string utf8(char32_t c) {
     return out;
 }
 
+// A one-page PDF: a small white image stretched over a page of the given points, and the words
+// of an image of the given pixels over it; its path.
+std::string pdfWithWords(const std::string& fileName, int pageWidth, int pageHeight,
+                         const std::vector<TPdfWord>& words, int imageWidth, int imageHeight) {
+    TBitmap white;
+    white.SetPixelFormat(pf24bit);
+    white.SetSize(20, 10);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 60; ++x) white.ScanLine(y)[x] = 255;
+    TPdfDocument document;
+    document.JpegQuality = 50;
+    document.AddPage();
+    TPdfPage* page = document.Canvas()->GetPage();
+    page->SetPageWidth(pageWidth);
+    page->SetPageHeight(pageHeight);
+    const std::string name = document.AddBitmapImage(white);
+    document.Canvas()->DrawXObject(0, 0, float(pageWidth), float(pageHeight), name);
+    DrawInvisibleWords(document, words, imageWidth, imageHeight);
+    const char* root = std::getenv("VELORIN_TEST_TMP");
+    const std::filesystem::path folder =
+        root ? std::filesystem::path(root) : std::filesystem::temp_directory_path();
+    std::filesystem::create_directories(folder);
+    const std::string pdf = (folder / fileName).string();
+    EXPECT_TRUE(document.SaveToFile(pdf)) << document.LastSaveError();
+    return pdf;
+}
+
 TEST(PdfTextLayer, EveryCharacterComesBackWhereItWasPut) {
     GdiplusStartupLayer();
     // 300 distinct characters: more than one font's codes.
@@ -57,28 +84,7 @@ TEST(PdfTextLayer, EveryCharacterComesBackWhereItWasPut) {
         {"Ёлка", 100, 300, 400, 360, 300, 360, false, 90},
         {utf8(0x1F600) + "x\xff", 430, 300, 800, 360, 300, 360, true, 90},
     };
-    const int imageWidth = 2000, imageHeight = 1000;
-    TBitmap white;
-    white.SetPixelFormat(pf24bit);
-    white.SetSize(200, 100);
-    for (int y = 0; y < 100; ++y)
-        for (int x = 0; x < 600; ++x) white.ScanLine(y)[x] = 255;
-
-    TPdfDocument document;
-    document.JpegQuality = 50;
-    document.AddPage();
-    TPdfPage* page = document.Canvas()->GetPage();
-    page->SetPageWidth(1000);
-    page->SetPageHeight(500);
-    const std::string name = document.AddBitmapImage(white);
-    document.Canvas()->DrawXObject(0, 0, 1000, 500, name);
-    DrawInvisibleWords(document, words, imageWidth, imageHeight);
-    const char* root = std::getenv("VELORIN_TEST_TMP");
-    const std::filesystem::path folder =
-        root ? std::filesystem::path(root) : std::filesystem::temp_directory_path();
-    std::filesystem::create_directories(folder);
-    const std::string pdf = (folder / "text.pdf").string();
-    ASSERT_TRUE(document.SaveToFile(pdf)) << document.LastSaveError();
+    const std::string pdf = pdfWithWords("text.pdf", 1000, 500, words, 2000, 1000);
 
     int status = -1;
     const std::string check = run("qpdf --check '" + pdf + "'", &status);
@@ -107,27 +113,11 @@ TEST(PdfTextLayer, EveryCharacterComesBackWhereItWasPut) {
 // find both l's of "Hello".
 TEST(PdfTextLayer, SqueezedLettersAreAllKept) {
     GdiplusStartupLayer();
-    TBitmap white;
-    white.SetPixelFormat(pf24bit);
-    white.SetSize(90, 20);
-    for (int y = 0; y < 20; ++y)
-        for (int x = 0; x < 270; ++x) white.ScanLine(y)[x] = 255;
-    TPdfDocument document;
-    document.JpegQuality = 50;
-    document.AddPage();
-    const std::string name = document.AddBitmapImage(white);
-    document.Canvas()->DrawXObject(0, 0, 595, 842, name);
     // 900 x 200 pixels on A4: 0.66 points a pixel across, 4.2 down.
-    DrawInvisibleWords(document,
-                       {{"Hello", 100, 80, 230, 130, 80, 130, false, 90},
-                        {"there", 250, 80, 400, 130, 80, 130, true, 90}},
-                       900, 200);
-    const char* root = std::getenv("VELORIN_TEST_TMP");
-    const std::filesystem::path folder =
-        root ? std::filesystem::path(root) : std::filesystem::temp_directory_path();
-    std::filesystem::create_directories(folder);
-    const std::string pdf = (folder / "squeezed.pdf").string();
-    ASSERT_TRUE(document.SaveToFile(pdf)) << document.LastSaveError();
+    const std::string pdf = pdfWithWords("squeezed.pdf", 595, 842,
+                                         {{"Hello", 100, 80, 230, 130, 80, 130, false, 90},
+                                          {"there", 250, 80, 400, 130, 80, 130, true, 90}},
+                                         900, 200);
     const std::string text = run("pdftotext '" + pdf + "' -");
     EXPECT_NE(text.find("Hello there"), std::string::npos) << text;
     GdiplusShutdownLayer();
