@@ -34,7 +34,7 @@ QStringList pageLines(int page) {
     return lines;
 }
 
-// The mean error rate of the PDF's pages against the drawn text.
+// The mean error rate of the PDF's pages against the text their pages were made from.
 double pdfErrorRate(const std::string& pdf, const std::vector<QString>& expected) {
     double sum = 0;
     for (std::size_t i = 0; i < expected.size(); ++i) {
