@@ -179,6 +179,9 @@ std::size_t residentBytes() {
 // Freed pages are kept for the next of their size, but a batch of another size does not add
 // to them: the memory held stays that of the most pages alive at once.
 TEST(GlobalMemory, KeptPagesMakeRoomForPagesOfAnotherSize) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "under AddressSanitizer page blocks stay with its allocator, not mappings";
+#endif
     const size_t before = VelorinSetPageMemoryBudget(0);
     constexpr size_t MiB = size_t(1) << 20;
     constexpr int pages = 12;
@@ -208,6 +211,9 @@ TEST(GlobalMemory, KeptPagesMakeRoomForPagesOfAnotherSize) {
 // Pages freed one by one while others stay alive (waiting for their save dialogs) give their
 // memory back but for the few kept for the next pages.
 TEST(GlobalMemory, MemoryGoesBackAsPagesGoOneByOne) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "under AddressSanitizer page blocks stay with its allocator, not mappings";
+#endif
     const size_t before = VelorinSetPageMemoryBudget(0);
     constexpr size_t MiB = size_t(1) << 20;
     constexpr int pages = 12;
