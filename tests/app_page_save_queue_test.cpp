@@ -68,17 +68,24 @@ std::pair<int, int> jpegSize(const std::string& path) {
     return {0, 0};
 }
 
-// Holds every worker of a pool until let go, so pages queue up behind.
+// Holds every worker of a pool until let go, so pages queue up behind. Its end waits until every
+// worker it held has let go of it.
 class TBlockedPool {
 public:
-    explicit TBlockedPool(TWorkPool& pool) {
-        for (int i = 0; i < pool.Workers(); ++i)
+    explicit TBlockedPool(TWorkPool& pool) : posted_(pool.Workers()) {
+        for (int i = 0; i < posted_; ++i)
             pool.Post([this] {
                 std::unique_lock lock(mutex_);
                 wake_.wait(lock, [this] { return released_; });
+                ++finished_;
+                done_.notify_all();
             });
     }
-    ~TBlockedPool() { Release(); }
+    ~TBlockedPool() {
+        Release();
+        std::unique_lock lock(mutex_);
+        done_.wait(lock, [this] { return finished_ == posted_; });
+    }
     void Release() {
         std::lock_guard lock(mutex_);
         released_ = true;
@@ -88,6 +95,9 @@ public:
 private:
     std::mutex mutex_;
     std::condition_variable wake_;
+    std::condition_variable done_;
+    const int posted_;
+    int finished_ = 0;
     bool released_ = false;
 };
 
