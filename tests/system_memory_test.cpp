@@ -176,12 +176,19 @@ std::size_t residentBytes() {
 }
 }  // namespace
 
+// The memory these tests measure is that of the blocks' own mappings; under AddressSanitizer the
+// blocks stay with its allocator instead.
+#if defined(__SANITIZE_ADDRESS__)
+#define SKIP_WHERE_BLOCKS_ARE_NO_MAPPINGS() \
+    GTEST_SKIP() << "under AddressSanitizer page blocks stay with its allocator"
+#else
+#define SKIP_WHERE_BLOCKS_ARE_NO_MAPPINGS() (void)0
+#endif
+
 // Freed pages are kept for the next of their size, but a batch of another size does not add
 // to them: the memory held stays that of the most pages alive at once.
 TEST(GlobalMemory, KeptPagesMakeRoomForPagesOfAnotherSize) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "under AddressSanitizer page blocks stay with its allocator, not mappings";
-#endif
+    SKIP_WHERE_BLOCKS_ARE_NO_MAPPINGS();
     const size_t before = VelorinSetPageMemoryBudget(0);
     constexpr size_t MiB = size_t(1) << 20;
     constexpr int pages = 12;
@@ -211,9 +218,7 @@ TEST(GlobalMemory, KeptPagesMakeRoomForPagesOfAnotherSize) {
 // Pages freed one by one while others stay alive (waiting for their save dialogs) give their
 // memory back but for the few kept for the next pages.
 TEST(GlobalMemory, MemoryGoesBackAsPagesGoOneByOne) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "under AddressSanitizer page blocks stay with its allocator, not mappings";
-#endif
+    SKIP_WHERE_BLOCKS_ARE_NO_MAPPINGS();
     const size_t before = VelorinSetPageMemoryBudget(0);
     constexpr size_t MiB = size_t(1) << 20;
     constexpr int pages = 12;
