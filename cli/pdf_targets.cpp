@@ -65,8 +65,11 @@ std::optional<std::string> FolderProblem(const std::string& given) {
     if (::stat(folder.c_str(), &info) != 0)
         return ScanText::FolderUnusable(folder, SystemErrorText(errno));
     if (!S_ISDIR(info.st_mode)) return ScanText::NotAFolder(folder);
-    if (::access(folder.c_str(), W_OK | X_OK) != 0)
-        return ScanText::FolderNotWritable(folder, SystemErrorText(errno));
+    // A file is made there and dropped: permissions say nothing of a read-only mount, of /proc
+    // or, for root, of anything.
+    TTempFile probe;
+    if (const int error = probe.Create(folder + "/.velorin-scan", 0600))
+        return ScanText::FolderNotWritable(folder, SystemErrorText(error));
     return std::nullopt;
 }
 

@@ -16,7 +16,7 @@ namespace {
 
 // The files a run reports as written, from its progress lines.
 QStringList reportedFiles(const QString& err) {
-    static const QRegularExpression line("^velorin-scan: page \\d+ \\(\\d+ x \\d+\\) -> (.*)$",
+    static const QRegularExpression line("^velorin-scan: страница \\d+ \\(\\d+ x \\d+\\) -> (.*)$",
                                          QRegularExpression::MultilineOption);
     QStringList files;
     for (auto it = line.globalMatch(err); it.hasNext();) files << it.next().captured(1);
