@@ -47,7 +47,8 @@ TEST_F(CliScan, ResizeOptions) {
         if (quiet) {
             EXPECT_FALSE(r.err.contains("-> ")) << "--quiet still printed: " << r.err.toStdString();
         } else {
-            EXPECT_TRUE(r.err.contains(QString("страница 1 (%1 x %2) -> ").arg(c.width).arg(c.height)))
+            EXPECT_TRUE(
+                r.err.contains(QString("страница 1 (%1 x %2) -> ").arg(c.width).arg(c.height)))
                 << r.err.toStdString();
         }
     }

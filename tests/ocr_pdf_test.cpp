@@ -228,8 +228,7 @@ TEST_F(OcrPdf, APageTheEngineCannotReadIsKeptWithoutTextAndNamed) {
     const RunResult result = scan({"pdf", "--out", pdf, "--ocr", "--page-size", "scan"},
                                   "images=" + text + "," + tooWide);
     EXPECT_EQ(result.exitCode, 4);
-    EXPECT_TRUE(result.err.contains("страница 2: текст не распознан"))
-        << result.err.toStdString();
+    EXPECT_TRUE(result.err.contains("страница 2: текст не распознан")) << result.err.toStdString();
     EXPECT_EQ(output("pdfinfo", {pdf}).count(QRegularExpression("Pages: +2")), 1);
     EXPECT_EQ(NormalisedText(pdftotext(pdf, 1)), "Hello there");
 }
