@@ -24,8 +24,9 @@ struct TParseState {
     bool ocrLanguagesGiven = false;
 };
 
-// One option of the command line: its names, what must follow it ("--out needs a file name"),
-// and what it does with that value; an option that ends the parse leaves the rest unread.
+// One option of the command line: its names, what must follow it ("--out: нужно указать имя
+// файла"), and what it does with that value; an option that ends the parse leaves the rest
+// unread.
 struct TOptionDescription {
     const char* name;
     const char* alias;             // nullptr when it has none

@@ -1,23 +1,16 @@
 #include "cli/scan_command.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
 #include <exception>
-#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -40,7 +33,6 @@
 #include "platform/codepage/shown_text.h"
 #include "platform/gdi/bitmap.h"
 #include "platform/signals/end_signals.h"
-#include "platform/streams/error_text.h"
 #include "platform/threads/work_pool.h"
 #include "twain/acquired_pages.h"
 #include "twain/plain_dib_rows.h"

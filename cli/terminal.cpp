@@ -42,5 +42,7 @@ TPromptAnswer AskForNextPage(const std::string& question) {
         line += c;
     }
     while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
-    return line == "q" || line == "Q" ? TPromptAnswer::Finish : TPromptAnswer::Next;
+    // The q key under a Russian layout gives "й".
+    const bool finish = line == "q" || line == "Q" || line == "й" || line == "Й";
+    return finish ? TPromptAnswer::Finish : TPromptAnswer::Next;
 }

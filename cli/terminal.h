@@ -13,6 +13,7 @@ void SayLines(std::string_view text);
 
 // The operator's answer to a question asked on the terminal.
 enum class TPromptAnswer { Next, Finish };
-// Writes the question to standard error and reads a line from standard input: "q" (or "Q")
-// finishes, as do the input's end and an end signal; any other line goes on.
+// Writes the question to standard error and reads a line from standard input: "q" (or "Q", or
+// "й", the same key under a Russian layout) finishes, as do the input's end and an end signal; any
+// other line goes on.
 TPromptAnswer AskForNextPage(const std::string& question);
