@@ -23,10 +23,12 @@ QStringList reportedFiles(const QString& err) {
     return files;
 }
 
-// Whether the process has a file of folder open: its save has begun.
+// Whether the process has a file of folder open: its save has begun. The file the tool makes
+// and drops to see that the folder takes files, before it scans, is no save.
 bool writesInto(qint64 pid, const QString& folder) {
     const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
     const QByteArray prefix = (folder + "/").toLocal8Bit();
+    const QByteArray probe = (folder + "/.velorin-scan.~").toLocal8Bit();
     DIR* listing = ::opendir(fds.c_str());
     if (!listing) return false;
     bool found = false;
@@ -34,7 +36,8 @@ bool writesInto(qint64 pid, const QString& folder) {
         char target[4096];
         const ssize_t length =
             ::readlink((fds + "/" + entry->d_name).c_str(), target, sizeof target - 1);
-        if (length > 0 && QByteArray(target, int(length)).startsWith(prefix)) found = true;
+        const QByteArray path(target, int(length > 0 ? length : 0));
+        if (path.startsWith(prefix) && !path.startsWith(probe)) found = true;
     }
     ::closedir(listing);
     return found;
