@@ -173,6 +173,16 @@ const TOptionDescription kOptions[] = {
          s.ocrLanguagesGiven = true;
          return std::nullopt;
      }},
+    {"--deskew", nullptr, nullptr, false,
+     [](S& s, V, V) -> TProblem {
+         s.options.deskew = true;
+         return std::nullopt;
+     }},
+    {"--skip-blank", nullptr, nullptr, false,
+     [](S& s, V, V) -> TProblem {
+         s.options.skipBlank = true;
+         return std::nullopt;
+     }},
     {"--keep", nullptr, "width or height", false,
      [](S& s, V, V side) -> TProblem {
          if (side == "width") {
@@ -222,6 +232,8 @@ TProblem misplacedOption(const TParseState& state) {
     if (options.command != TScanCommand::Pdf && (options.ocr || state.ocrLanguagesGiven))
         return "--ocr and --ocr-languages go with pdf";
     if (state.ocrLanguagesGiven && !options.ocr) return "--ocr-languages needs --ocr";
+    if (options.command != TScanCommand::Pdf && (options.deskew || options.skipBlank))
+        return "--deskew and --skip-blank go with pdf";
     const TScannerRequest& scanner = options.scanner;
     const bool scannerGiven = scanner.mode || scanner.resolution || scanner.feeder || scanner.paper;
     if (scannerGiven && options.command == TScanCommand::Sources)
@@ -263,6 +275,7 @@ const char* ScanUsageText() {
            "                --width W --height H] [--keep width|height]\n"
            "  velorin-scan [SCANNER OPTIONS] pdf --out FILE [--quality Q] [--compact]\n"
            "               [--page-size a4|scan] [--ocr [--ocr-languages L]]\n"
+           "               [--deskew] [--skip-blank]\n"
            "SCANNER OPTIONS: [--source NAME] [--show-ui] [--quiet] [--mode color|gray|bw]\n"
            "               [--resolution DPI] [--feeder | --flatbed]\n"
            "               [--paper A4|A5|Letter|Legal|max]\n"
@@ -281,6 +294,10 @@ const char* ScanUsageText() {
            "                   page's image, so the PDF can be searched and copied from\n"
            "  --ocr-languages L  the languages to recognise, joined by + (default\n"
            "                   rus+eng); each needs its Debian package tesseract-ocr-LANG\n"
+           "  --deskew         turn every page straight that was scanned askew (up to\n"
+           "                   7 degrees), before its text is recognised\n"
+           "  --skip-blank     leave out blank pages (paper with at most dust on it);\n"
+           "                   each is named on standard error and counted at the end\n"
            "  --source NAME    scan from the named scanner instead of the default one\n"
            "  --show-ui        show the scanner's own window (needs a display)\n"
            "  --quiet          no progress lines\n"

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -26,6 +28,8 @@
 #include "app/settings.h"
 #include "cli/scanner_settings.h"
 #include "cli/terminal.h"
+#include "ocr/blank_page.h"
+#include "ocr/page_deskew.h"
 #include "ocr/page_recognizer.h"
 #include "pdf/pdf_compact_image.h"
 #include "pdf/pdf_encoded_page.h"
@@ -187,6 +191,17 @@ TOcrResult RecognizeDib(TOwnedDib& owned, int dpi, const std::string& languages)
     return RecognizeBitmap(bitmap, dpi, languages);
 }
 
+bool IsBlankDib(TOwnedDib& owned, int dpi) {
+    {
+        const TPlainDibRows rows(owned.dib);
+        if (rows.Plain())
+            return IsBlankPage(rows.TopRow(), rows.Stride(), rows.Width(), rows.Height(), 3, dpi);
+    }
+    TBitmap bitmap;
+    TAcquiredPage(owned.number, owned.dib).PaintInto(bitmap);
+    return IsBlankPage(bitmap, dpi);
+}
+
 // A page in the compact form of its colours (grey, black and white) or as colour JPEG.
 TEncodedJpegPage EncodeDibCompactly(TOwnedDib& owned, const TJpegPageSettings& settings) {
     TBitmap bitmap;
@@ -333,6 +348,7 @@ int RunPdfScan(const TScanOptions& options) {
     std::mutex lostMutex;
     std::vector<TPageProblem> lost;  // pages a worker could not hold in memory or encode
     std::vector<int> unread;         // pages kept whose text the engine could not read
+    std::vector<int> blank;          // pages left out as blank, as asked
     std::vector<int> numbers;        // the scanner's number of each page handed to the writer
     TPdfPageWriter writer(TWorkPool::Shared());
     writer.Pipeline().SetRawBudget(std::size_t(165) << 20);
@@ -342,6 +358,8 @@ int RunPdfScan(const TScanOptions& options) {
     const bool compact = options.compact;
     const bool scannedSize = options.pageSize == TPageSizeOption::Scan;
     const bool ocr = options.ocr;
+    const bool deskew = options.deskew;
+    const bool skipBlank = options.skipBlank;
     std::exception_ptr writeError;  // the document refused a page: nothing more is kept
     TAcquisitionOutcome outcome = AcquirePagesAsTheyArrive(nullptr, 0, [&](TAcquiredPage& page) {
         if (writeError) return TPageVerdict::Stop;
@@ -353,14 +371,32 @@ int RunPdfScan(const TScanOptions& options) {
         try {
             writer.Add(
                 quality,
-                [owned, &lostMutex, &lost, &unread, compact, scannedSize, ocr, &languages, dpiX,
+                [owned, &lostMutex, &lost, &unread, &blank, compact, scannedSize, ocr, deskew,
+                 skipBlank, &languages, dpiX,
                  dpiY](const TJpegPageSettings& settings, TEncodedJpegPage& encoded) {
                     TPageTrouble trouble = TPageTrouble::TooLarge;
                     try {
+                        if (skipBlank && IsBlankDib(*owned, dpiX)) {
+                            owned->Free();
+                            std::lock_guard lock(lostMutex);
+                            blank.push_back(owned->number);
+                            return false;
+                        }
                         TOcrResult text;
-                        if (ocr) text = RecognizeDib(*owned, dpiY, languages);
-                        encoded = compact ? EncodeDibCompactly(*owned, settings)
-                                          : EncodeDibAsJpeg(*owned, settings);
+                        if (deskew) {
+                            // The page is turned in a bitmap of its own; the DIB goes at once.
+                            TBitmap bitmap;
+                            TAcquiredPage(owned->number, owned->dib).PaintInto(bitmap);
+                            owned->Free();
+                            DeskewPage(bitmap);
+                            if (ocr) text = RecognizeBitmap(bitmap, dpiY, languages);
+                            encoded = compact ? EncodeCompactPage(bitmap, settings)
+                                              : EncodeJpegPage(bitmap, settings);
+                        } else {
+                            if (ocr) text = RecognizeDib(*owned, dpiY, languages);
+                            encoded = compact ? EncodeDibCompactly(*owned, settings)
+                                              : EncodeDibAsJpeg(*owned, settings);
+                        }
                         encoded.words = std::move(text.words);
                         if (text.failed) {
                             std::lock_guard lock(lostMutex);
@@ -405,9 +441,20 @@ int RunPdfScan(const TScanOptions& options) {
     for (const int number : unread)
         failure("page " + std::to_string(number) +
                 ": its text could not be recognised; the page is kept without text");
+    std::sort(blank.begin(), blank.end());
+    for (const int number : blank)
+        failure(QCoreApplication::translate("velorin-scan", "страница %1 пустая: пропущена")
+                    .arg(number)
+                    .toStdString());
     if (writeError) {
         failure(PdfSaveFailureMessage(FailedPdfSave(writeError)));
         return ExitWriteFailed;
+    }
+    if (result.pagesWritten == 0 && !blank.empty() && int(blank.size()) == outcome.kept) {
+        failure(
+            QCoreApplication::translate("velorin-scan", "все страницы пустые: файл PDF не записан")
+                .toStdString());
+        return withSignalStop(ExitNothingScanned, outcome);
     }
     if (result.pagesWritten == 0) return withSignalStop(scanStatus(options, outcome), outcome);
     if (!result.saved) {
@@ -417,6 +464,10 @@ int RunPdfScan(const TScanOptions& options) {
     if (!options.quiet)
         SayLine(std::to_string(result.pagesWritten) +
                 (result.pagesWritten == 1 ? " page" : " pages") + " written to " + options.out);
+    if (!options.quiet && !blank.empty())
+        SayLine(QCoreApplication::translate("velorin-scan", "пустых страниц пропущено: %1")
+                    .arg(blank.size())
+                    .toStdString());
     const int status = withSignalStop(scanStatus(options, outcome), outcome);
     return status == ExitSaved && !unread.empty() ? ExitPagesLost : status;
 }
