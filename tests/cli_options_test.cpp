@@ -88,6 +88,8 @@ TEST(CliOptions, UsageErrors) {
         {{"pdf", "--out", "a", "--feeder", "--flatbed"}, "exclude each other"},
         {{"files", "--dir", "/tmp", "--name", "a", "--compact"}, "go with pdf"},
         {{"files", "--dir", "/tmp", "--name", "a", "--page-size", "scan"}, "go with pdf"},
+        {{"files", "--dir", "/tmp", "--name", "a", "--deskew"}, "go with pdf"},
+        {{"files", "--dir", "/tmp", "--name", "a", "--skip-blank"}, "go with pdf"},
         {{"sources", "--mode", "gray"}, "go with files or pdf"},
     };
     for (const Case& c : cases) {
