@@ -18,6 +18,7 @@ constexpr int kInkContrast = 48;
 // marks about one block in two thousand, and those stand alone.
 constexpr int kInkPixelsPerBlockShare = 12;  // one in twelve
 constexpr double kBlockMillimetres = 0.7;
+constexpr int kLeastBlockPixels = 8;
 constexpr double kMarkMillimetres = 2.0;
 constexpr double kBorderMillimetres = 3.0;
 
@@ -52,9 +53,12 @@ bool IsBlankPage(const uint8_t* topRow, std::ptrdiff_t rowStride, int width, int
     if (!topRow || width <= 0 || height <= 0) return true;
     const double pixelsPerMillimetre =
         (dpi > 0 ? dpi : width / kA4WidthInches) / kMillimetresPerInch;
-    const int block = std::max(1, int(std::lround(kBlockMillimetres * pixelsPerMillimetre)));
+    // Blocks of fewer pixels would count one pixel of noise as a mark.
+    const int block =
+        std::max(kLeastBlockPixels, int(std::lround(kBlockMillimetres * pixelsPerMillimetre)));
     const int border = int(std::lround(kBorderMillimetres * pixelsPerMillimetre));
-    const int markBlocks = std::max(2, int(std::ceil(kMarkMillimetres / kBlockMillimetres)));
+    const int markBlocks =
+        std::max(2, int(std::ceil(kMarkMillimetres * pixelsPerMillimetre / block)));
     const int left = std::min(border, width / 4), top = std::min(border, height / 4);
     const int columns = (width - 2 * left + block - 1) / block;
     const int rows = (height - 2 * top + block - 1) / block;

@@ -22,14 +22,14 @@ std::unique_ptr<TBitmap> bitmapOf(const QImage& image) {
     return page;
 }
 
-// Dark specks of a few pixels each, as dust on the glass leaves them.
-void addDust(QImage& page, int specks, quint32 seed) {
+// Dark specks of 0.2 to 0.5 mm, as dust on the glass leaves them.
+void addDust(QImage& page, int specks, int dpi, quint32 seed) {
     QRandomGenerator random(seed);
     QPainter painter(&page);
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor(40, 40, 40));
     for (int i = 0; i < specks; ++i) {
-        const int size = 2 + random.bounded(5);
+        const int size = std::max(1, (2 + random.bounded(5)) * dpi / 300);
         painter.drawEllipse(random.bounded(page.width()), random.bounded(page.height()), size,
                             size);
     }
@@ -91,31 +91,36 @@ TEST(BlankPage, PaperWithDustOrNoiseIsBlankAndAShortLineIsNot) {
         {"one short small line with noise", {"page 2"}, 8, 1, 10, Qt::white, false},
         {"one short line on grey paper", {"Подпись"}, 10, 1, 0, QColor(225, 222, 210), false},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        TTextPageLook look;
-        look.points = c.points;
-        look.noisePercent = c.noisePercent;
-        QImage page = DrawTextPage(c.lines, look, 3);
-        if (c.paper != Qt::white) {
-            QImage tinted(page.size(), QImage::Format_RGB888);
-            tinted.fill(c.paper);
-            QPainter painter(&tinted);
-            painter.setCompositionMode(QPainter::CompositionMode_Multiply);
-            painter.drawImage(0, 0, page);
-            painter.end();
-            page = tinted;
+    // A scanner's low, usual and high resolutions: the same paper at each.
+    for (const int dpi : {150, 300, 600})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(dpi) + " dpi");
+            TTextPageLook look;
+            look.dpi = dpi;
+            look.width = 1700 * dpi / 300;
+            look.height = 1100 * dpi / 300;
+            look.points = c.points;
+            look.noisePercent = c.noisePercent;
+            QImage page = DrawTextPage(c.lines, look, 3);
+            if (c.paper != Qt::white) {
+                QImage tinted(page.size(), QImage::Format_RGB888);
+                tinted.fill(c.paper);
+                QPainter painter(&tinted);
+                painter.setCompositionMode(QPainter::CompositionMode_Multiply);
+                painter.drawImage(0, 0, page);
+                painter.end();
+                page = tinted;
+            }
+            if (c.dustSpecks > 0) addDust(page, c.dustSpecks, dpi, 5);
+            const std::unique_ptr<TBitmap> bitmap = bitmapOf(page);
+            EXPECT_EQ(IsBlankPage(*bitmap, look.dpi), c.blank);
+            // Without a stated resolution the page is taken as A4 wide: still the same answer.
+            EXPECT_EQ(IsBlankPage(*bitmap, 0), c.blank);
+            const QImage grey = page.convertToFormat(QImage::Format_Grayscale8);
+            EXPECT_EQ(IsBlankPage(grey.constBits(), grey.bytesPerLine(), grey.width(),
+                                  grey.height(), 1, look.dpi),
+                      c.blank);
         }
-        if (c.dustSpecks > 0) addDust(page, c.dustSpecks, 5);
-        const std::unique_ptr<TBitmap> bitmap = bitmapOf(page);
-        EXPECT_EQ(IsBlankPage(*bitmap, look.dpi), c.blank);
-        // Without a stated resolution the page is taken as A4 wide: still the same answer.
-        EXPECT_EQ(IsBlankPage(*bitmap, 0), c.blank);
-        const QImage grey = page.convertToFormat(QImage::Format_Grayscale8);
-        EXPECT_EQ(IsBlankPage(grey.constBits(), grey.bytesPerLine(), grey.width(), grey.height(), 1,
-                              look.dpi),
-                  c.blank);
-    }
 }
 
 TEST(BlankPage, TheSheetsEdgeInTheBorderIsNoContentButAMarkInsideIs) {
