@@ -315,10 +315,10 @@ const char* ScanUsageText() {
            "  --width W --height H   make every page exactly W x H pixels, unless\n"
            "  --keep width|height    keeps the proportions of the page, fitted to that side\n"
            "\n"
-           "Exit status: 0 pages saved; 1 nothing scanned (cancelled or a scanner error);\n"
-           "2 wrong arguments or settings, or an option the scanner cannot do; 3 a file could\n"
-           "not be written; 4 pages saved, but at least one came damaged or failed to arrive\n"
-           "(each is named on standard error).\n";
+           "Exit status: 0 pages saved; 1 nothing scanned (cancelled, a scanner error, or\n"
+           "every page blank with --skip-blank); 2 wrong arguments or settings, or an option\n"
+           "the scanner cannot do; 3 a file could not be written; 4 pages saved, but at least\n"
+           "one came damaged or failed to arrive (each is named on standard error).\n";
 }
 
 TParseResult ParseScanArguments(const std::vector<std::string>& args) {
