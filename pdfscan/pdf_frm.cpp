@@ -90,12 +90,18 @@ void makePageButton(TPngSpeedButton* button, const QImage& glyph) {
     button->SetGlyph(glyph);
 }
 
-// The page routine's account of a scan, in this window's box, with the window's own lines.
+// The page routine's account of a scan, in this window's box, with the window's own lines, and
+// its notes of what went as the operator asked (an information box when nothing else is said).
 void showAcquisitionReport(QWidget* window, const TAcquisitionOutcome& outcome,
-                           const std::vector<std::string>& windowLines = {}) {
-    if (const std::optional<TAcquisitionReport> report = AcquisitionReport(outcome, windowLines))
-        ShowMessageBox(window, QString::fromStdString(report->text), QString(),
-                       report->error ? TMsgIcon::Error : TMsgIcon::None);
+                           const std::vector<std::string>& windowLines = {},
+                           const std::vector<std::string>& notes = {}) {
+    const std::optional<TAcquisitionReport> report = AcquisitionReport(outcome, windowLines);
+    std::string text = report ? report->text : std::string();
+    for (const std::string& note : notes) text += (text.empty() ? "" : "\n") + note;
+    if (text.empty()) return;
+    const TMsgIcon icon =
+        report ? (report->error ? TMsgIcon::Error : TMsgIcon::None) : TMsgIcon::Information;
+    ShowMessageBox(window, QString::fromStdString(text), QString(), icon);
 }
 
 // The PDF windows that exist: open ones, and closed ones until they are deleted.
@@ -526,8 +532,9 @@ void TPdfFrm::PngSpeedButton1Click() {
     if (!self) return;
     std::vector<std::string> more;
     if (!unstored.empty()) more.push_back(UnstoredPagesMessage(unstored, reason));
-    if (!blank.empty()) more.push_back(BlankPagesSkippedMessage(blank));
-    showAcquisitionReport(this, outcome, more);
+    std::vector<std::string> notes;
+    if (!blank.empty()) notes.push_back(BlankPagesSkippedMessage(blank));
+    showAcquisitionReport(this, outcome, more, notes);
 }
 
 void TPdfFrm::showArrivedPage(const TBitmap& page) {

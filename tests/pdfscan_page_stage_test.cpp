@@ -94,6 +94,7 @@ TEST_F(PdfWindowPageStage, BlankPagesAreLeftOutAndNamedAndAskewPagesComeStraight
     EXPECT_EQ(messages[0].text,
               QStringLiteral("Пропущены пустые страницы этого сканирования (2): 2, 4."));
     EXPECT_EQ(messages[0].owner, window.data());
+    EXPECT_EQ(messages[0].icon, TMsgIcon::Information);  // done as asked: no error
     TBitmap straight;
     straight.LoadFromFile(window->PagePaths()[4]);
     EXPECT_LT(std::fabs(MeasuredSkew(straight)), 0.2);
