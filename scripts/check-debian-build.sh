@@ -3,14 +3,17 @@
 # Build-Depends names everything the build and its tests need: a minimal bookworm root made
 # with debootstrap, this tree copied into it, then `apt-get build-dep ./` and
 # `dpkg-buildpackage -b` inside it. Root only (debootstrap, chroot, mounts).
-#   scripts/check-debian-build.sh        the root in build-debian12/ (made anew every run)
+#   scripts/check-debian-build.sh        the root in build-debian12/root (made anew every run),
+#                                        debootstrap's log beside it
 # DEBIAN_MIRROR picks the mirror (default http://deb.debian.org/debian); DEB_BUILD_OPTIONS
 # passes through (parallel=N by default all cores). When the mirror cannot be reached the check
 # says so in one line and ends with status 0: it is skipped, not failed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 mirror=${DEBIAN_MIRROR:-http://deb.debian.org/debian}
-root=$(realpath -m "${DEBIAN_ROOT_DIR:-build-debian12}")
+folder=$(realpath -m "${DEBIAN_ROOT_DIR:-build-debian12}")
+root=$folder/root
+log=$folder/debootstrap.log
 
 if [ "$(id -u)" -ne 0 ]; then
   echo "check-debian-build: needs root (debootstrap and chroot)" >&2
@@ -40,9 +43,10 @@ if grep -q " $root/" /proc/mounts; then
   exit 1
 fi
 rm -rf --one-file-system "$root"
-debootstrap --variant=minbase bookworm "$root" "$mirror" >"$root.log" 2>&1 || {
-  tail -n 20 "$root.log" >&2
-  echo "check-debian-build: debootstrap failed (log in $root.log)" >&2
+mkdir -p "$folder"
+debootstrap --variant=minbase bookworm "$root" "$mirror" >"$log" 2>&1 || {
+  tail -n 20 "$log" >&2
+  echo "check-debian-build: debootstrap failed (log in $log)" >&2
   exit 1
 }
 mount -t proc proc "$root/proc"
