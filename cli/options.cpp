@@ -219,6 +219,16 @@ const TOptionDescription kOptions[] = {
          s.ocrLanguagesGiven = true;
          return std::nullopt;
      }},
+    {"--deskew", nullptr, nullptr, false,
+     [](S& s, V, V) -> TProblem {
+         s.options.deskew = true;
+         return std::nullopt;
+     }},
+    {"--skip-blank", nullptr, nullptr, false,
+     [](S& s, V, V) -> TProblem {
+         s.options.skipBlank = true;
+         return std::nullopt;
+     }},
     {"--keep", nullptr, ScanText::ValueWord, false,
      [](S& s, V option, V side) -> TProblem {
          std::optional<TKeepSide> keep;
@@ -267,6 +277,8 @@ TProblem misplacedOption(const TParseState& state) {
         return ScanText::GoesWith("--ocr, --ocr-languages", "pdf");
     if (state.ocrLanguagesGiven && !options.ocr)
         return ScanText::NeedsAlso("--ocr-languages", "--ocr");
+    if (options.command != TScanCommand::Pdf && (options.deskew || options.skipBlank))
+        return ScanText::GoesWith("--deskew, --skip-blank", "pdf");
     const TScannerRequest& scanner = options.scanner;
     const bool scannerGiven = scanner.mode || scanner.resolution || scanner.feeder ||
                               scanner.paper || options.batchCount != 0 || options.batchPrompt;

@@ -46,6 +46,8 @@ struct TScanOptions {
     TPageSizeOption pageSize = TPageSizeOption::A4;
     bool ocr = false;          // recognised text under every page
     std::string ocrLanguages;  // empty: the default languages
+    bool deskew = false;       // every page turned straight before it is written
+    bool skipBlank = false;    // blank pages left out, each named
 
     int quality = 85;
 };

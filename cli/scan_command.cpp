@@ -25,6 +25,8 @@
 #include "cli/pdf_targets.h"
 #include "cli/scanner_settings.h"
 #include "cli/terminal.h"
+#include "ocr/blank_page.h"
+#include "ocr/page_deskew.h"
 #include "ocr/page_recognizer.h"
 #include "pdf/pdf_compact_image.h"
 #include "pdf/pdf_encoded_page.h"
@@ -182,6 +184,17 @@ TOcrResult RecognizeDib(TOwnedDib& owned, int dpi, const std::string& languages)
     return RecognizeBitmap(bitmap, dpi, languages);
 }
 
+bool IsBlankDib(TOwnedDib& owned, int dpi) {
+    {
+        const TPlainDibRows rows(owned.dib);
+        if (rows.Plain())
+            return IsBlankPage(rows.TopRow(), rows.Stride(), rows.Width(), rows.Height(), 3, dpi);
+    }
+    TBitmap bitmap;
+    TAcquiredPage(owned.number, owned.dib).PaintInto(bitmap);
+    return IsBlankPage(bitmap, dpi);
+}
+
 // When the run began, for the date and time of its name patterns.
 std::tm startTime() {
     const std::time_t now = std::time(nullptr);
@@ -303,20 +316,40 @@ struct TPdfPageJobs {
     bool compact = false;
     bool scannedSize = false;
     bool ocr = false;
+    bool deskew = false;
+    bool skipBlank = false;
     std::string languages;
     std::mutex mutex;
     std::vector<TPageProblem> lost;  // pages a worker could not hold in memory or encode
     std::vector<int> unread;         // pages kept whose text the engine could not read
+    std::vector<int> blank;          // pages left out as blank, as asked
 
     TPdfPagePipeline::PageJob Job(std::shared_ptr<TOwnedDib> owned, int dpiX, int dpiY) {
         return [this, owned, dpiX, dpiY](const TJpegPageSettings& settings,
                                          TEncodedJpegPage& encoded) {
             TPageTrouble trouble = TPageTrouble::TooLarge;
             try {
+                if (skipBlank && IsBlankDib(*owned, dpiX)) {
+                    owned->Free();
+                    std::lock_guard lock(mutex);
+                    blank.push_back(owned->number);
+                    return false;
+                }
                 TOcrResult text;
-                if (ocr) text = RecognizeDib(*owned, dpiY, languages);
-                encoded = compact ? EncodeDibCompactly(*owned, settings)
-                                  : EncodeDibAsJpeg(*owned, settings);
+                if (deskew) {
+                    // The page is turned in a bitmap of its own; the DIB goes at once.
+                    TBitmap bitmap;
+                    TAcquiredPage(owned->number, owned->dib).PaintInto(bitmap);
+                    owned->Free();
+                    DeskewPage(bitmap);
+                    if (ocr) text = RecognizeBitmap(bitmap, dpiY, languages);
+                    encoded = compact ? EncodeCompactPage(bitmap, settings)
+                                      : EncodeJpegPage(bitmap, settings);
+                } else {
+                    if (ocr) text = RecognizeDib(*owned, dpiY, languages);
+                    encoded = compact ? EncodeDibCompactly(*owned, settings)
+                                      : EncodeDibAsJpeg(*owned, settings);
+                }
                 encoded.words = std::move(text.words);
                 if (text.failed) {
                     std::lock_guard lock(mutex);
@@ -408,6 +441,8 @@ int RunPdfScan(const TScanOptions& options) {
     jobs.compact = options.compact;
     jobs.scannedSize = options.pageSize == TPageSizeOption::Scan;
     jobs.ocr = options.ocr;
+    jobs.deskew = options.deskew;
+    jobs.skipBlank = options.skipBlank;
     jobs.languages = options.ocrLanguages.empty() ? kDefaultOcrLanguages : options.ocrLanguages;
     if (options.ocr) {
         TWorkPool::UseHeapPerWorker();
@@ -465,12 +500,21 @@ int RunPdfScan(const TScanOptions& options) {
     reportProblems(outcome);
     std::sort(jobs.unread.begin(), jobs.unread.end());
     for (const int number : jobs.unread) failure(ScanText::PageTextNotRead(number));
+    std::sort(jobs.blank.begin(), jobs.blank.end());
+    for (const int number : jobs.blank) failure(ScanText::BlankPageSkipped(number));
     if (writeError) {
         failure(PdfSaveFailureMessage(FailedPdfSave(writeError)));
         return ExitWriteFailed;
     }
     if (writing.failed) return ExitWriteFailed;
+    if (writing.pagesWritten == 0 && !jobs.blank.empty() &&
+        int(jobs.blank.size()) == outcome.kept) {
+        failure(ScanText::AllPagesBlank());
+        return withSignalStop(ExitNothingScanned, outcome);
+    }
     if (writing.pagesWritten == 0) return withSignalStop(scanStatus(options, outcome), outcome);
+    if (!options.quiet && !jobs.blank.empty())
+        SayLine(ScanText::BlankPagesSkipped(int(jobs.blank.size())));
     const int status = withSignalStop(scanStatus(options, outcome), outcome);
     return status == ExitSaved && !jobs.unread.empty() ? ExitPagesLost : status;
 }

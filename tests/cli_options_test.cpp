@@ -137,6 +137,8 @@ TEST(CliOptions, UsageErrors) {
         {{"pdf", "--out", "/tmp"}, "«/tmp» — каталог"},
         {{"pdf", "--out", "scans/"}, "«scans/» — каталог"},
         {{"pdf", "--out", "scans/.."}, "«scans/..» — каталог"},
+        {{"files", "--dir", "/tmp", "--name", "a", "--deskew"}, "только с командой pdf"},
+        {{"files", "--dir", "/tmp", "--name", "a", "--skip-blank"}, "только с командой pdf"},
     };
     for (const Case& c : cases) {
         const TParseResult result = ParseScanArguments(c.args);
