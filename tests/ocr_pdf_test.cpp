@@ -241,7 +241,7 @@ TEST_F(OcrPdf, BlankPagesAreNamedAndLeftOutAndAskewPagesComeStraight) {
         EXPECT_TRUE(result.err.contains("страница 4 пустая: пропущена"))
             << result.err.toStdString();
         EXPECT_FALSE(result.err.contains("страница 3 пустая"));
-        EXPECT_TRUE(result.err.contains("3 pages written to"));
+        EXPECT_TRUE(result.err.contains("страниц записано: 3, файл")) << result.err.toStdString();
         EXPECT_TRUE(result.err.contains("пустых страниц пропущено: 2")) << result.err.toStdString();
         EXPECT_EQ(output("pdfinfo", {pdf}).count(QRegularExpression("Pages: +3")), 1);
         if (ocr) {
