@@ -358,7 +358,10 @@ void TPdfFrm::recordPages() {
     const TCacheFolderLock changing(cacheFolder_, TCacheFolderLock::TKind::Shared);
     try {
         if (!record_) record_ = std::make_unique<TPageRecord>(cacheFolder_);
-        record_->Write(PagePaths());
+        std::vector<int> quarterTurns;
+        for (int i = 0; i < PageCount(); ++i)
+            quarterTurns.push_back(QuarterTurnsOf(lv->topLevelItem(i)));
+        record_->Write(PagePaths(), quarterTurns);
     } catch (const std::exception&) {
         // The pages stay usable; only an end without closing would not offer them again.
     }
@@ -497,16 +500,17 @@ void TPdfFrm::InsertPageBitmap(TBitmap& bitmap, int row) {
     }
 }
 
-void TPdfFrm::AddCachedPage(const std::string& path) {
+void TPdfFrm::AddCachedPage(const std::string& path, int quarterTurns) {
     TBitmap page;
     page.LoadFromFile(path);
-    insertPage(page, path, PageCount());
+    insertPage(page, path, PageCount(), quarterTurns);
 }
 
-void TPdfFrm::insertPage(TBitmap& bitmap, const std::string& path, int row) {
+void TPdfFrm::insertPage(TBitmap& bitmap, const std::string& path, int row, int quarterTurns) {
     // Thumbnails are only appended, so the other items' image indices hold.
     MakeThumbnail(bitmap, -1);
     auto* item = new QTreeWidgetItem;
+    item->setData(0, kQuarterTurnsRole, quarterTurns % 4);
     lv->insertTopLevelItem(std::clamp(row, 0, PageCount()), item);
     setItemImage(item, il->Count() - 1);
     item->setText(kPathColumn, QString::fromStdString(path));

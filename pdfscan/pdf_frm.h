@@ -85,9 +85,10 @@ public:
     void AddPageBitmap(TBitmap& bitmap);
     // The same for a page put before the page at row (the page count: at the end).
     void InsertPageBitmap(TBitmap& bitmap, int row);
-    // Appends a page already in the cache (one an ended session left), which the window owns
-    // from then on; raises when its file cannot be read.
-    void AddCachedPage(const std::string& path);
+    // Appends a page already in the cache (one an ended session left, turned quarterTurns to
+    // the right since it came), which the window owns from then on; raises when its file cannot
+    // be read.
+    void AddCachedPage(const std::string& path, int quarterTurns = 0);
     // index < 0 appends the thumbnail to il, otherwise inserts it at index.
     void MakeThumbnail(TBitmap& bitmap, int index);
     void lvSelectItem(QTreeWidgetItem* item, bool selected);
@@ -141,7 +142,7 @@ private:
     void pagesChanged();
     void setItemImage(QTreeWidgetItem* item, int imageIndex);
     void previewChanged();
-    void insertPage(TBitmap& bitmap, const std::string& path, int row);
+    void insertPage(TBitmap& bitmap, const std::string& path, int row, int quarterTurns = 0);
     void showArrivedPage(const TBitmap& page);
     void setScanning(bool scanning);
     void recordPages();
