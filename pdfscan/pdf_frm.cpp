@@ -597,11 +597,10 @@ void TPdfFrm::PngSpeedButton2Click() {
             return;
         }
     }
-    // In the folder of the last PDF saved, else the user's pictures: never wherever the program
-    // happened to be started; the name from the day.
-    const QString folder = LastSavedPdfFolder().empty()
-                               ? PicturesFolderPath()
-                               : QString::fromStdString(LastSavedPdfFolder());
+    // In the folder of the last PDF saved, in this run or an earlier one, else the user's
+    // pictures: never wherever the program happened to be started; the name from the day.
+    const QString folder =
+        QString::fromStdString(PdfSaveFolder(PicturesFolderPath().toStdString()));
     const QDate today = QDate::currentDate();
     sd.folder = folder;
     sd.fileName = QString::fromStdString(

@@ -6,6 +6,7 @@
 namespace {
 const char kSection[] = "PdfScan";
 const char kRecognizeTextKey[] = "RecognizeText";
+const char kLastFolderKey[] = "LastFolder";
 }  // namespace
 
 bool RecognizeTextSetting() {
@@ -14,4 +15,12 @@ bool RecognizeTextSetting() {
 
 void SetRecognizeTextSetting(bool recognize) {
     TIniFile(ProgramSettingsFile()).WriteBool(kSection, kRecognizeTextKey, recognize);
+}
+
+std::string LastPdfFolderSetting() {
+    return TIniFile(ProgramSettingsFile()).ReadString(kSection, kLastFolderKey, "");
+}
+
+void SetLastPdfFolderSetting(const std::string& folder) {
+    TIniFile(ProgramSettingsFile()).WriteString(kSection, kLastFolderKey, folder);
 }
