@@ -147,8 +147,9 @@ private:
     void showSavedPagesNote();
     void clearSavedPagesNote();
     // The files the save queue wrote go into the note, the pages it could not save into the
-    // scan's report.
-    void reportSavedPages(const std::vector<TSavedPage>& pages, TAcquisitionOutcome& outcome);
+    // scan's report; the lines that say why follow them in its box.
+    std::vector<std::string> reportSavedPages(const std::vector<TSavedPage>& pages,
+                                              TAcquisitionOutcome& outcome);
 
     TForm1Files FFiles;
     std::unique_ptr<TWindowHandle> FHandle;

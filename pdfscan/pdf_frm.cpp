@@ -29,6 +29,7 @@
 #include "pdfscan/pdf_glyphs.h"
 #include "pdfscan/pdf_settings.h"
 #include "pdfscan/save_name.h"
+#include "pdfscan/scan_report.h"
 #include "pdfscan/thumbnail_delegate.h"
 #include "pdfscan/thumbnail_list.h"
 #include "platform/gdi/bitmap.h"
@@ -79,14 +80,6 @@ void makePageButton(TPngSpeedButton* button, const QImage& glyph) {
     button->setLayoutDirection(Qt::RightToLeft);
     button->setText(QStringLiteral(" "));
     button->SetGlyph(glyph);
-}
-
-// The page routine's account of a scan, in this window's box, with the window's own lines.
-void showAcquisitionReport(QWidget* window, const TAcquisitionOutcome& outcome,
-                           const std::vector<std::string>& windowLines = {}) {
-    if (const std::optional<TAcquisitionReport> report = AcquisitionReport(outcome, windowLines))
-        ShowMessageBox(window, QString::fromStdString(report->text), QString(),
-                       report->error ? TMsgIcon::Error : TMsgIcon::None);
 }
 
 // The PDF windows that exist: open ones, and closed ones until they are deleted.
@@ -431,7 +424,7 @@ void TPdfFrm::PngSpeedButton1Click() {
         // window's scan would be.
         TAcquisitionOutcome refused;
         refused.refused = true;
-        showAcquisitionReport(this, refused);
+        ShowAcquisitionReport(this, refused);
         return;
     }
     // The acquisition runs its own message loop, in which this window may be destroyed.
@@ -469,7 +462,7 @@ void TPdfFrm::PngSpeedButton1Click() {
     if (!self) return;
     std::vector<std::string> more;
     if (!unstored.empty()) more.push_back(UnstoredPagesMessage(unstored, reason));
-    showAcquisitionReport(this, outcome, more);
+    ShowAcquisitionReport(this, outcome, more);
 }
 
 void TPdfFrm::showArrivedPage(const TBitmap& page) {
