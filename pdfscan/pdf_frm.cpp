@@ -297,8 +297,31 @@ void TPdfFrm::placeOnFirstShow() {
     std::vector<QPoint> taken;
     for (const TPdfFrm* other : openPdfWindows(this))
         if (other->isVisible()) taken.push_back(other->pos());
-    const QRect outer(CentredOverOwner(this), size().grownBy(EstimatedFrameMargins(this)));
-    MoveFrameTo(this, CascadedPosition(outer, taken, AvailableAreaOf(this), kCascadeStep));
+    const QMargins frame = EstimatedFrameMargins(this);
+    QRect outer(CentredOverOwner(this), size().grownBy(frame));
+    QRect area = AvailableAreaOf(this);
+    if (const std::optional<TPdfWindowPlace> place = PdfWindowPlaceSetting()) {
+        const QRect remembered(QPoint(place->left, place->top),
+                               QSize(place->width, place->height).grownBy(frame));
+        // On the screen it was left on while that is there, else back on its owner's.
+        if (const QRect there = AvailableAreaAt(remembered.center()); there.isValid()) area = there;
+        outer = FittedInside(remembered, area);
+        resize(outer.size().shrunkBy(frame));
+    }
+    MoveFrameTo(this, CascadedPosition(outer, taken, area, kCascadeStep));
+}
+
+void TPdfFrm::rememberPlace() {
+    // A window never shown, or one filling the screen, leaves the last place as it was.
+    if (!centred_ ||
+        (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)))
+        return;
+    const QRect frame = frameGeometry();
+    try {
+        SetPdfWindowPlaceSetting({frame.x(), frame.y(), width(), height()});
+    } catch (const std::exception&) {
+        // The next window opens where it would the first time: nothing is lost.
+    }
 }
 
 void TPdfFrm::FormCreate() {
@@ -334,6 +357,7 @@ void TPdfFrm::KeepPagesForNextStart() {
 }
 
 void TPdfFrm::FormDestroy() {
+    rememberPlace();
     if (keepPages_) {
         // The record's destruction keeps it, and its lock goes.
         if (PageCount() > 0) recordPages();

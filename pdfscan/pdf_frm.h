@@ -128,7 +128,10 @@ private:
     static constexpr int kPathColumn = 1;
 
     void FormCreate();
+    // The first window opens centred over its owner, later ones where the operator left the
+    // last one and at its size, each set off from the others already open.
     void placeOnFirstShow();
+    void rememberPlace();
     void FormClose(QCloseEvent* event);
     void FormDestroy();
     void createControls();

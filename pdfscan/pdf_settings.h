@@ -1,5 +1,6 @@
 #pragma once
 // The PDF window's own choices, kept in the program's settings file beside the main window's.
+#include <optional>
 #include <string>
 
 // [PdfScan] RecognizeText: whether "Распознать текст" is ticked; off until the operator ticks it.
@@ -12,3 +13,17 @@ void SetRecognizeTextSetting(bool recognize);
 std::string LastPdfFolderSetting();
 // Raises EIniFileException when the settings file cannot be written.
 void SetLastPdfFolderSetting(const std::string& folder);
+
+// Where the operator last left a PDF window: its frame's top-left corner and its client size.
+struct TPdfWindowPlace {
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+    bool operator==(const TPdfWindowPlace&) const = default;
+};
+// [PdfScan] WindowLeft, WindowTop, WindowWidth, WindowHeight; nothing until a window was closed,
+// or when a size is not above 0.
+std::optional<TPdfWindowPlace> PdfWindowPlaceSetting();
+// Raises EIniFileException when the settings file cannot be written.
+void SetPdfWindowPlaceSetting(const TPdfWindowPlace& place);
