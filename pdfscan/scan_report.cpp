@@ -8,7 +8,13 @@
 
 void ShowAcquisitionReport(QWidget* window, const TAcquisitionOutcome& outcome,
                            const std::vector<std::string>& windowLines) {
-    if (const std::optional<TAcquisitionReport> report = AcquisitionReport(outcome, windowLines))
-        ShowMessageBox(window, QString::fromStdString(report->text), QString(),
-                       report->error ? TMsgIcon::Error : TMsgIcon::None);
+    const std::optional<TAcquisitionReport> report = AcquisitionReport(outcome, windowLines);
+    if (!report) return;
+    const QString text = QString::fromStdString(report->text);
+    // A refused scan is refused while another one takes its pages, inside that scan's wait for
+    // its scanner: a box that waited for its OK there would hold that batch up.
+    if (outcome.refused)
+        ShowNotice(window, text, QString());
+    else
+        ShowMessageBox(window, text, QString(), report->error ? TMsgIcon::Error : TMsgIcon::None);
 }

@@ -7,6 +7,7 @@
 class QWidget;
 struct TAcquisitionOutcome;
 
-// Nothing when there is nothing to say; windowLines follow the routine's own lines.
+// Nothing when there is nothing to say; windowLines follow the routine's own lines. A refused
+// scan's box does not wait for its OK: the scan that runs meanwhile goes on.
 void ShowAcquisitionReport(QWidget* window, const TAcquisitionOutcome& outcome,
                            const std::vector<std::string>& windowLines = {});
