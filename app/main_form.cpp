@@ -607,6 +607,20 @@ TPageVerdict TForm1::SaveArrivingPage(TAcquiredPage& page, TPageSaveQueue& queue
 
 void TForm1::Button1Click(QObject*) {
     TWAIN_SelectImageSource(Handle());
+    ShowChosenSource();
+}
+
+QString MainWindowCaption(const QString& sourceName) {
+    if (sourceName.isEmpty()) return QStringLiteral("Velorin");
+    return QStringLiteral("Velorin — ") + sourceName;
+}
+
+void TForm1::ShowChosenSource() {
+    char name[64]{};
+    const QString source =
+        TWAIN_DefaultSourceName(name, sizeof name) ? QString::fromUtf8(name) : QString();
+    setWindowTitle(MainWindowCaption(source));
+    Button1->setToolTip(source.isEmpty() ? QString() : qs("Выбран: ") + source);
 }
 
 void TForm1::CheckBox4Click(QObject* sender) {

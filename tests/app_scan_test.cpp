@@ -368,6 +368,22 @@ TEST_F(ScanCommand, AfterAnAutoSaveScanTheCreditLabelTellsWhatWasSaved) {
     EXPECT_EQ(form->Label6->text(), credit);
 }
 
+// The title names the scanner a scan opens: the virtual scanner until another is chosen, then
+// the chosen one, known by its stored name without a search for devices.
+TEST_F(ScanCommand, TheTitleNamesTheChosenScanner) {
+    auto form = start();
+    form->ShowChosenSource();
+    EXPECT_EQ(form->windowTitle(), QString::fromUtf8("Velorin — Velorin Virtual Scanner"));
+    EXPECT_EQ(form->Button1->toolTip(), QString::fromUtf8("Выбран: Velorin Virtual Scanner"));
+    fs::create_directories(scratch_ / "config" / "velorin");
+    std::ofstream(scratch_ / "config" / "velorin" / "twain.ini")
+        << "[DefaultSource]\nManufacturer=Noname\nProductFamily=test:0\n"
+           "ProductName=Noname frontend-tester\n";
+    form->ShowChosenSource();
+    EXPECT_EQ(form->windowTitle(), QString::fromUtf8("Velorin — Noname frontend-tester"));
+    EXPECT_EQ(MainWindowCaption(QString()), QStringLiteral("Velorin"));
+}
+
 TEST_F(ScanCommand, UnwritablePageIsReportedAndTheOtherPagesAreStillSaved) {
     scanner("pages=3;width=64;height=48");
     writeSettings("[Scanner]\nHideUI=1\n");
