@@ -133,6 +133,8 @@ TPdfFrm::TPdfFrm(QWidget* owner, std::function<int()> jpegQuality, std::string c
     tahoma.setPixelSize(13);
     setFont(tahoma);
     resize(kDesignWidth, kDesignHeight);
+    // Narrower, "Сохранить" (anchored right) would cover the controls of the top row.
+    setMinimumWidth(kDesignWidth);
     createControls();
     FormCreate();
 }

@@ -150,7 +150,7 @@ TEST_F(WindowPlacement, PdfWindowOpensWhereTheLastOneWasLeftAndAtItsSize) {
     owner.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
     QPointer<TPdfFrm> first = OpenPdfWindow(&owner);
-    first->resize(600, 480);
+    first->resize(700, 480);
     first->move(40, 30);
     QTest::qWait(10);
     const QRect left = first->frameGeometry();
@@ -160,9 +160,9 @@ TEST_F(WindowPlacement, PdfWindowOpensWhereTheLastOneWasLeftAndAtItsSize) {
 
     QPointer<TPdfFrm> again = OpenPdfWindow(&owner);
     EXPECT_EQ(again->frameGeometry(), left);
-    EXPECT_EQ(again->size(), QSize(600, 480));
+    EXPECT_EQ(again->size(), QSize(700, 480));
     // The controls follow the size they were given.
-    EXPECT_EQ(again->PngSpeedButton2->geometry().right(), 600 - 1 - 14);
+    EXPECT_EQ(again->PngSpeedButton2->geometry().right(), 700 - 1 - 14);
     again->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
@@ -172,8 +172,10 @@ TEST_F(WindowPlacement, PdfWindowOpensWhereTheLastOneWasLeftAndAtItsSize) {
         bool fillsScreen;  // else at the size it had
     };
     const Case cases[] = {
-        {"on a screen that is gone", {3000, 2000, 600, 480}, false},
-        {"partly above and left of the screen", {-200, -100, 600, 480}, false},
+        {"on a screen that is gone", {3000, 2000, 700, 480}, false},
+        {"partly above and left of the screen", {-200, -100, 700, 480}, false},
+        // Narrower, the top row's controls would be covered: the design's width at least.
+        {"narrower than the design", {100, 50, 400, 480}, false},
         {"larger than the screen", {10, 10, 1600, 1200}, true},
     };
     for (const Case& c : cases) {
@@ -186,7 +188,7 @@ TEST_F(WindowPlacement, PdfWindowOpensWhereTheLastOneWasLeftAndAtItsSize) {
         if (c.fillsScreen)
             EXPECT_EQ(frame.size(), Available().size());
         else
-            EXPECT_EQ(window->size(), QSize(c.place.width, c.place.height));
+            EXPECT_EQ(window->size(), QSize(std::max(c.place.width, 662), c.place.height));
         window->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
