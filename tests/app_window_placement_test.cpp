@@ -54,6 +54,13 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     static QRect Available() { return QGuiApplication::primaryScreen()->availableGeometry(); }
+    // A main window's size, about in the middle of the screen.
+    static bool ShowOwnerInTheMiddle(QWidget& owner) {
+        owner.resize(361, 324);
+        owner.move(323, 138);
+        owner.show();
+        return QTest::qWaitForWindowExposed(&owner);
+    }
     QPointer<TPdfFrm> OpenPdfWindow(QWidget* owner) {
         auto* window = new TPdfFrm(
             owner, [] { return 85; }, cache_);
@@ -115,10 +122,7 @@ TEST_F(WindowPlacement, PdfWindowOpensOverItsOwnerAndInsideTheScreen) {
 
 TEST_F(WindowPlacement, FurtherPdfWindowsAreSetOffAndNumbered) {
     QWidget owner;
-    owner.resize(361, 324);
-    owner.move(323, 138);
-    owner.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+    ASSERT_TRUE(ShowOwnerInTheMiddle(owner));
     QPointer<TPdfFrm> first = OpenPdfWindow(&owner);
     QPointer<TPdfFrm> second = OpenPdfWindow(&owner);
     QPointer<TPdfFrm> third = OpenPdfWindow(&owner);
@@ -145,10 +149,7 @@ TEST_F(WindowPlacement, FurtherPdfWindowsAreSetOffAndNumbered) {
 // screen when that place is off it now (another screen, a smaller one), and made to fit.
 TEST_F(WindowPlacement, PdfWindowOpensWhereTheLastOneWasLeftAndAtItsSize) {
     QWidget owner;
-    owner.resize(361, 324);
-    owner.move(323, 138);
-    owner.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+    ASSERT_TRUE(ShowOwnerInTheMiddle(owner));
     QPointer<TPdfFrm> first = OpenPdfWindow(&owner);
     first->resize(700, 480);
     first->move(40, 30);

@@ -286,6 +286,16 @@ protected:
         ASSERT_EQ(transfer(&handle), TWRC_XFERDONE);
         GlobalFree(handle);
     }
+    // The batch started with "Сканировать" of the source's own window.
+    void startFromTheWindow(TSaneSourceWindow** window) {
+        openFeeder();
+        TW_USERINTERFACE ui{1, 0, nullptr};
+        ASSERT_EQ(source_->Entry(DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDS, &ui), TWRC_SUCCESS);
+        *window = source_->Window();
+        ASSERT_NE(*window, nullptr);
+        (*window)->ScanButton()->click();
+        ASSERT_EQ(takeSourceMessage(), MSG_XFERREADY);
+    }
 };
 
 // "Отмена" on the second sheet: the first is kept, the second dropped, and the batch ends
@@ -314,13 +324,8 @@ TEST_F(SaneFeederTest, CancelEndsTheBatchAndKeepsTheSheetsBefore) {
 // fed, and the source then asks to be closed. The window stays usable under the progress
 // window for it.
 TEST_F(SaneFeederTest, ClosingTheWindowStopsTheBatchAfterThePage) {
-    openFeeder();
-    TW_USERINTERFACE ui{1, 0, nullptr};
-    ASSERT_EQ(source_->Entry(DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDS, &ui), TWRC_SUCCESS);
-    TSaneSourceWindow* window = source_->Window();
-    ASSERT_NE(window, nullptr);
-    window->ScanButton()->click();
-    ASSERT_EQ(takeSourceMessage(), MSG_XFERREADY);
+    TSaneSourceWindow* window = nullptr;
+    ASSERT_NO_FATAL_FAILURE(startFromTheWindow(&window));
     takePage();
     EXPECT_EQ(endTransfer(), 0xFFFF);
     bool sourceWindowUsable = false;
@@ -341,13 +346,8 @@ TEST_F(SaneFeederTest, ClosingTheWindowStopsTheBatchAfterThePage) {
 // A batch has one progress window from its first slow sheet to its end, kept above the
 // scanner's window: not one made and thrown away for every sheet.
 TEST_F(SaneFeederTest, OneProgressWindowServesTheWholeBatch) {
-    openFeeder();
-    TW_USERINTERFACE ui{1, 0, nullptr};
-    ASSERT_EQ(source_->Entry(DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDS, &ui), TWRC_SUCCESS);
-    TSaneSourceWindow* window = source_->Window();
-    ASSERT_NE(window, nullptr);
-    window->ScanButton()->click();
-    ASSERT_EQ(takeSourceMessage(), MSG_XFERREADY);
+    TSaneSourceWindow* window = nullptr;
+    ASSERT_NO_FATAL_FAILURE(startFromTheWindow(&window));
     std::vector<QPointer<TSaneProgressWindow>> seen;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
