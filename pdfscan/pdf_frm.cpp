@@ -11,7 +11,6 @@
 #include <QPointer>
 #include <QScopeGuard>
 #include <QTreeWidget>
-#include <QWindow>
 #include <algorithm>
 #include <exception>
 #include <new>
@@ -38,7 +37,6 @@
 #include "platform/threads/work_pool.h"
 #include "platform/ui/known_folders.h"
 #include "platform/ui/speed_button.h"
-#include "platform/ui/window_placement.h"
 #include "twain/acquired_pages.h"
 #include "twain/twain.h"
 
@@ -49,10 +47,6 @@ constexpr int kDesignWidth = 662;
 constexpr int kDesignHeight = 556;
 constexpr int kThumbnailSize = 150;
 const QColor kPanelColour(213, 213, 219);  // 14407125
-
-// A further PDF window opens this far down and to the right of one already open there: its
-// title bar stays in sight.
-constexpr int kCascadeStep = 28;
 
 // Restores the cursor however the save ends.
 class TWaitCursor {
@@ -82,16 +76,6 @@ void makePageButton(TPngSpeedButton* button, const QImage& glyph) {
     button->SetGlyph(glyph);
 }
 
-// The PDF windows that exist: open ones, and closed ones until they are deleted.
-std::vector<const TPdfFrm*> openPdfWindows(const TPdfFrm* except) {
-    std::vector<const TPdfFrm*> windows;
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        const auto* window = qobject_cast<const TPdfFrm*>(widget);
-        if (window && window != except) windows.push_back(window);
-    }
-    return windows;
-}
-
 }  // namespace
 
 int FirstFreeWindowNumber(const std::vector<int>& used) {
@@ -116,6 +100,15 @@ QString PdfWindowCaption(int number, int pageCount) {
     return caption;
 }
 
+std::vector<const TPdfFrm*> OtherPdfWindows(const TPdfFrm* except) {
+    std::vector<const TPdfFrm*> windows;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        const auto* window = qobject_cast<const TPdfFrm*>(widget);
+        if (window && window != except) windows.push_back(window);
+    }
+    return windows;
+}
+
 TPdfFrm::TPdfFrm(QWidget* owner, std::function<int()> jpegQuality, std::string cacheFolder)
     : QWidget(owner, Qt::Window | Qt::WindowStaysOnTopHint),
       il(std::make_unique<TThumbnailList>(kThumbnailSize, kThumbnailSize)),
@@ -125,7 +118,7 @@ TPdfFrm::TPdfFrm(QWidget* owner, std::function<int()> jpegQuality, std::string c
                                        : IncludeTrailingPathDelimiter(cacheFolder)) {
     setAttribute(Qt::WA_DeleteOnClose);
     std::vector<int> used;
-    for (const TPdfFrm* other : openPdfWindows(this))
+    for (const TPdfFrm* other : OtherPdfWindows(this))
         if (!other->closed_) used.push_back(other->number_);
     number_ = FirstFreeWindowNumber(used);
     setWindowTitle(PdfWindowCaption(number_));
@@ -283,47 +276,6 @@ void TPdfFrm::layoutControls() {
 void TPdfFrm::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     layoutControls();
-}
-
-void TPdfFrm::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    // Owned, but no transient of its owner: a box the main window raises then holds up the main
-    // window alone, and this window stays usable beside it. It stays on top all the same.
-    if (QWindow* window = windowHandle()) window->setTransientParent(nullptr);
-    if (centred_) return;
-    centred_ = true;
-    placeOnFirstShow();
-}
-
-void TPdfFrm::placeOnFirstShow() {
-    std::vector<QPoint> taken;
-    for (const TPdfFrm* other : openPdfWindows(this))
-        if (other->isVisible()) taken.push_back(other->pos());
-    const QMargins frame = EstimatedFrameMargins(this);
-    QRect outer(CentredOverOwner(this), size().grownBy(frame));
-    QRect area = AvailableAreaOf(this);
-    if (const std::optional<TPdfWindowPlace> place = PdfWindowPlaceSetting()) {
-        const QRect remembered(QPoint(place->left, place->top),
-                               QSize(place->width, place->height).grownBy(frame));
-        // On the screen it was left on while that is there, else back on its owner's.
-        if (const QRect there = AvailableAreaAt(remembered.center()); there.isValid()) area = there;
-        outer = FittedInside(remembered, area);
-        resize(outer.size().shrunkBy(frame));
-    }
-    MoveFrameTo(this, CascadedPosition(outer, taken, area, kCascadeStep));
-}
-
-void TPdfFrm::rememberPlace() {
-    // A window never shown, or one filling the screen, leaves the last place as it was.
-    if (!centred_ ||
-        (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)))
-        return;
-    const QRect frame = frameGeometry();
-    try {
-        SetPdfWindowPlaceSetting({frame.x(), frame.y(), width(), height()});
-    } catch (const std::exception&) {
-        // The next window opens where it would the first time: nothing is lost.
-    }
 }
 
 void TPdfFrm::FormCreate() {

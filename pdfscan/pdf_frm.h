@@ -34,6 +34,10 @@ QString CloseQuestion(int pageCount);
 // Said when the window is to close while its pages are still coming from the scanner.
 QString CloseWhileScanningMessage();
 
+class TPdfFrm;
+// The PDF windows that exist but except: open ones, and closed ones until they are deleted.
+std::vector<const TPdfFrm*> OtherPdfWindows(const TPdfFrm* except);
+
 class QCheckBox;
 
 class TPdfFrm : public QWidget {
