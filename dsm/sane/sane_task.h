@@ -12,10 +12,9 @@
 
 #include "dsm/sane/sane_page_reader.h"
 
-class TSaneProgressWindow;
-
 class QWidget;
 class TSaneDevice;
+class TSaneProgressWindow;
 
 struct TSaneTaskView {
     QWidget* parent = nullptr;
