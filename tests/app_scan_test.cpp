@@ -381,7 +381,13 @@ TEST_F(ScanCommand, TheTitleNamesTheChosenScanner) {
            "ProductName=Noname frontend-tester\n";
     form->ShowChosenSource();
     EXPECT_EQ(form->windowTitle(), QString::fromUtf8("Velorin — Noname frontend-tester"));
-    EXPECT_EQ(MainWindowCaption(QString()), QStringLiteral("Velorin"));
+    // No manager to ask: the plain title, and no box at the start.
+    setenv("WINDIR", (scratch_ / "out").c_str(), 1);
+    form->ShowChosenSource();
+    unsetenv("WINDIR");
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Velorin"));
+    EXPECT_TRUE(form->Button1->toolTip().isEmpty());
+    EXPECT_TRUE(seam_.boxes.empty());
 }
 
 TEST_F(ScanCommand, UnwritablePageIsReportedAndTheOtherPagesAreStillSaved) {
