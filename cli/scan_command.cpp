@@ -187,8 +187,30 @@ TOcrResult RecognizeDib(TOwnedDib& owned, int dpi, const std::string& languages)
     return RecognizeBitmap(bitmap, dpi, languages);
 }
 
-// A page in the compact form of its colours (grey, black and white) or as colour JPEG.
+// A page in the compact form of its colours (grey, black and white) or as colour JPEG, read
+// from the DIB's own rows (24, 8 or 1 bits) where they are plain; an indexed page with colour,
+// or a DIB of another kind, is painted first.
 TEncodedJpegPage EncodeDibCompactly(TOwnedDib& owned, const TJpegPageSettings& settings) {
+    std::optional<TEncodedJpegPage> page;
+    {
+        const TPlainDibRows dib(owned.dib, TPlainDibRows::TDepths::ColourOrIndexed);
+        if (dib.Plain()) {
+            TPageRows rows;
+            rows.topRow = dib.TopRow();
+            rows.stride = dib.Stride();
+            rows.width = dib.Width();
+            rows.height = dib.Height();
+            rows.bitsPerPixel = dib.BitsPerPixel();
+            for (int i = 0; i < dib.TableSize() && i < 256; ++i)
+                rows.table[std::size_t(i)] = {dib.Table()[i].rgbRed, dib.Table()[i].rgbGreen,
+                                              dib.Table()[i].rgbBlue};
+            page = EncodeCompactRows(rows, settings);
+        }
+    }
+    if (page) {
+        owned.Free();
+        return std::move(*page);
+    }
     TBitmap bitmap;
     TAcquiredPage(owned.number, owned.dib).PaintInto(bitmap);
     owned.Free();
