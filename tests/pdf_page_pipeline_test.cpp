@@ -62,9 +62,31 @@ std::string saved(TPdfDocument& document) {
     return std::string(reinterpret_cast<const char*>(out.Memory()), std::size_t(out.Size()));
 }
 
-// The single-thread file: every page through AddBitmapImage, one after the other.
+// Grey and black-and-white pages of the same size for the compact forms, seeds repeated as
+// above; an odd seed gives black and white.
+std::vector<std::shared_ptr<TBitmap>> makeCompactPages(const std::vector<int>& seeds) {
+    std::vector<std::shared_ptr<TBitmap>> pages;
+    for (const int seed : seeds) {
+        auto page = std::make_shared<TBitmap>();
+        page->SetPixelFormat(pf24bit);
+        page->SetSize(97, 700);
+        for (int y = 0; y < page->Height(); ++y) {
+            uint8_t* row = page->ScanLine(y);
+            for (int x = 0; x < page->Width(); ++x) {
+                const int level = (x * 3 + y + seed * 17) % 256;
+                const auto v = uint8_t(seed % 2 ? (level < 128 ? 0 : 255) : level);
+                row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = v;
+            }
+        }
+        pages.push_back(std::move(page));
+    }
+    return pages;
+}
+
+// The single-thread file: every page through AddBitmapImage (or AddCompactBitmapImage), one
+// after the other.
 std::string sequentialPdf(const std::vector<std::shared_ptr<TBitmap>>& pages,
-                          const std::vector<int>& qualities) {
+                          const std::vector<int>& qualities, bool compact = false) {
     TPdfDocument document;
     startDocument(document);
     for (std::size_t i = 0; i < pages.size(); ++i) {
@@ -72,7 +94,8 @@ std::string sequentialPdf(const std::vector<std::shared_ptr<TBitmap>>& pages,
         document.JpegQuality = qualities[i];
         TBitmap copy;
         copy.Assign(*pages[i]);
-        const std::string name = document.AddBitmapImage(copy);
+        const std::string name =
+            compact ? document.AddCompactBitmapImage(copy) : document.AddBitmapImage(copy);
         document.Canvas()->DrawXObject(0, 0, 595, 842, name);
     }
     return saved(document);
@@ -87,7 +110,8 @@ struct PipelineRun {
 // The same pages on a pool; the first pages take longest, so later ones finish first.
 PipelineRun pipelinePdf(const std::vector<std::shared_ptr<TBitmap>>& pages,
                         const std::vector<int>& qualities, int workers,
-                        std::size_t memoryBudget = TPdfPagePipeline::DefaultMemoryBudget) {
+                        std::size_t memoryBudget = TPdfPagePipeline::DefaultMemoryBudget,
+                        bool compact = false) {
     TWorkPool pool(workers);
     TPdfDocument document;
     startDocument(document);
@@ -101,11 +125,12 @@ PipelineRun pipelinePdf(const std::vector<std::shared_ptr<TBitmap>>& pages,
             document.JpegQuality = qualities[i];
             const auto delay = std::chrono::milliseconds(5 * int(pages.size() - i));
             std::shared_ptr<TBitmap> page = pages[i];
-            pipeline.Add([page, delay](const TJpegPageSettings& settings, TEncodedJpegPage& out) {
+            pipeline.Add([page, delay, compact](const TJpegPageSettings& settings,
+                                                TEncodedJpegPage& out) {
                 std::this_thread::sleep_for(delay);
                 TBitmap copy;
                 copy.Assign(*page);
-                out = EncodeJpegPage(copy, settings);
+                out = compact ? EncodeCompactPage(copy, settings) : EncodeJpegPage(copy, settings);
                 return true;
             });
         }
@@ -133,6 +158,24 @@ TEST_F(PdfPagePipeline, OneWorkerOrManyWriteTheSingleThreadFile) {
         EXPECT_TRUE(run.pdf == reference) << "the file differs from the single-thread one";
         EXPECT_EQ(run.placedOrder, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8}));
         EXPECT_EQ(run.bytesMoved, 0u);
+    }
+}
+
+// The same for compact pages: grey, black and white and colour pages mixed, some identical.
+TEST_F(PdfPagePipeline, CompactPagesOnOneWorkerOrManyWriteTheSingleThreadFile) {
+    auto pages = makeCompactPages({1, 2, 1, 4, 3, 2});
+    const auto colour = makePages({5});
+    pages.insert(pages.begin() + 3, colour.front());
+    const std::vector<int> qualities = {85, 85, 85, 85, 40, 85, 100};
+    const std::string reference = sequentialPdf(pages, qualities, true);
+    ASSERT_NE(reference.find("/BitsPerComponent 1"), std::string::npos);
+    ASSERT_NE(reference.find("/DeviceGray"), std::string::npos);
+    for (const int workers : {1, 3, 8}) {
+        SCOPED_TRACE("workers " + std::to_string(workers));
+        const PipelineRun run =
+            pipelinePdf(pages, qualities, workers, TPdfPagePipeline::DefaultMemoryBudget, true);
+        EXPECT_TRUE(run.pdf == reference) << "the file differs from the single-thread one";
+        EXPECT_EQ(run.placedOrder, (std::vector<int>{1, 2, 3, 4, 5, 6, 7}));
     }
 }
 
