@@ -1,6 +1,7 @@
 // The compact image forms of grey and of black-and-white pages, made from the page's own rows.
 #include "pdf/pdf_compact_image.h"
 
+#include <atomic>
 #include <exception>
 #include <memory>
 #include <string>
@@ -17,6 +18,9 @@
 #include "platform/streams/streams.h"
 
 namespace {
+
+// Shared by the workers only as a guess of which coding to make first.
+std::atomic<bool> g4WonLastPage = true;
 
 const uint8_t* rowAt(const TPageRows& rows, int y) {
     return rows.topRow + std::ptrdiff_t(y) * rows.stride;
@@ -185,11 +189,20 @@ void encodeBlackWhite(const TPageRows& rows, const TTableGreys& greys,
     // Group 4 codes black as 1, the bits past the last pixel 0.
     std::vector<uint8_t> black(white.size());
     for (std::size_t i = 0; i < white.size(); ++i) black[i] = uint8_t(~white[i]);
-    const std::vector<uint8_t> g4 = EncodeCcittG4(black.data(), rows.width, rows.height);
-    black = {};
-    const std::vector<uint8_t> deflated = DeflatePdfStreamData(white.data(), white.size());
-    const bool useG4 = g4.size() <= deflated.size();
-    const std::vector<uint8_t>& data = useG4 ? g4 : deflated;
+    // The shorter coding is kept (Group 4 when they are even). The one that won the last page
+    // is made first and the other stopped once it is sure to lose: which goes first changes
+    // the work, never the bytes.
+    std::optional<std::vector<uint8_t>> g4, deflated;
+    if (g4WonLastPage.load(std::memory_order_relaxed)) {
+        g4 = EncodeCcittG4(black.data(), rows.width, rows.height);
+        deflated = DeflatePdfStreamDataWithin(white.data(), white.size(), g4->size());
+    } else {
+        deflated = DeflatePdfStreamData(white.data(), white.size());
+        g4 = EncodeCcittG4Within(black.data(), rows.width, rows.height, deflated->size());
+    }
+    const bool useG4 = g4 && (!deflated || g4->size() <= deflated->size());
+    g4WonLastPage.store(useG4, std::memory_order_relaxed);
+    const std::vector<uint8_t>& data = useG4 ? *g4 : *deflated;
     page.form = useG4 ? TEncodedForm::BilevelG4 : TEncodedForm::BilevelFlate;
     page.jpeg.assign(reinterpret_cast<const char*>(data.data()), data.size());
 }

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "pdf/pdf_ccitt.h"
+#include "pdf/pdf_deflate.h"
 #include "pdf/pdf_document.h"
 #include "platform/gdi/bitmap.h"
 #include "platform/jpeg/gdiplus.h"
@@ -249,6 +251,29 @@ TEST_F(PdfCompactImage, OnePixelApartIsAnotherFingerprint) {
         EXPECT_FALSE(EncodeCompactPage(a, settings).fingerprint ==
                      EncodeCompactPage(b, settings).fingerprint);
     }
+}
+
+// Either coding under a limit: nothing exactly when the whole coding is longer, else the very
+// bytes of the coding without one.
+TEST(CompactCodings, ALimitStopsOnlyACodingLongerThanIt) {
+    constexpr int width = 203, height = 157;
+    const std::size_t rowBytes = (width + 7) / 8;
+    std::vector<uint8_t> rows(rowBytes * height);
+    for (std::size_t i = 0; i < rows.size(); ++i) rows[i] = uint8_t(i % 97 < 40 ? 0 : i * 31);
+    const std::vector<uint8_t> g4 = EncodeCcittG4(rows.data(), width, height);
+    const std::vector<uint8_t> deflated = DeflatePdfStreamData(rows.data(), rows.size());
+    for (const std::size_t slack : {-std::size_t(1), std::size_t(0), std::size_t(1)}) {
+        SCOPED_TRACE(int(slack));
+        const auto g4Within = EncodeCcittG4Within(rows.data(), width, height, g4.size() + slack);
+        const auto deflatedWithin =
+            DeflatePdfStreamDataWithin(rows.data(), rows.size(), deflated.size() + slack);
+        EXPECT_EQ(g4Within.has_value(), slack != -std::size_t(1));
+        EXPECT_EQ(deflatedWithin.has_value(), slack != -std::size_t(1));
+        EXPECT_TRUE(!g4Within || *g4Within == g4);
+        EXPECT_TRUE(!deflatedWithin || *deflatedWithin == deflated);
+    }
+    EXPECT_FALSE(EncodeCcittG4Within(rows.data(), width, height, 0));
+    EXPECT_FALSE(DeflatePdfStreamDataWithin(rows.data(), rows.size(), 0));
 }
 
 // The mean difference of two renderings in grey levels.
