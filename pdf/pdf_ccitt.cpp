@@ -66,6 +66,7 @@ TIFF* openMemory(TMemoryTiff& file, const char* mode) {
 }
 
 constexpr std::size_t kTiffHeader = 8;
+constexpr std::size_t kWriteBuffer = 4096;
 
 // libtiff's warnings and errors would go to standard error; the result says enough.
 void silent(const char*, const char*, va_list) {}
@@ -98,6 +99,9 @@ std::optional<std::vector<uint8_t>> EncodeCcittG4Within(const uint8_t* rows, int
         TIFFSetField(out, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
         TIFFSetField(out, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
         TIFFSetField(out, TIFFTAG_ROWSPERSTRIP, uint32_t(height));
+        // The coded strip goes to the file in small pieces, not whole at the end, so a limit
+        // shows while the rows are coded.
+        if (limit != SIZE_MAX) TIFFWriteBufferSetup(out, nullptr, tmsize_t(kWriteBuffer));
         bool written = true;
         std::vector<uint8_t> row(rowBytes);
         for (int y = 0; y < height && written; ++y) {
