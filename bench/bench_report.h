@@ -62,6 +62,28 @@ inline double BenchPeakMiB() {
     return double(self.ru_maxrss) / 1024.0;
 }
 
+// A line's own peak: the kernel's high-water mark of this process's resident memory is set back
+// to what it holds now (Linux's clear_refs 5), and read again after the line's work. False
+// when it cannot be set back: the peak read is then the process's so far.
+inline bool BenchPeakReset() {
+    FILE* refs = std::fopen("/proc/self/clear_refs", "w");
+    if (!refs) return false;
+    const bool reset = std::fputs("5", refs) >= 0;
+    return std::fclose(refs) == 0 && reset;
+}
+
+// The high-water mark of resident memory since the last BenchPeakReset, MiB.
+inline double BenchPeakSinceResetMiB() {
+    FILE* status = std::fopen("/proc/self/status", "r");
+    if (!status) return BenchPeakMiB();
+    char line[256];
+    double peak = BenchPeakMiB();
+    while (std::fgets(line, sizeof line, status))
+        if (std::string(line).rfind("VmHWM:", 0) == 0) peak = std::atof(line + 6) / 1024.0;
+    std::fclose(status);
+    return peak;
+}
+
 struct TYardstick {
     int cores = 1;
     double oneCoreMsPerPage = 0;   // wall per page on one thread

@@ -1,5 +1,3 @@
-#include <chrono>
-#include <cstdio>
 #include "pdfscan/pdf_export.h"
 
 #include <algorithm>
@@ -107,11 +105,7 @@ int TPdfPageWriter::Finish() {
 
 PdfExportResult TPdfPageWriter::Save(const std::string& target) {
     PdfExportResult result;
-    auto t0 = std::chrono::steady_clock::now();
     result.pagesWritten = Finish();
-    auto t1 = std::chrono::steady_clock::now();
-    struct P { std::chrono::steady_clock::time_point t1; ~P(){ fprintf(stderr, "TAILDBG end %.1f ms\n", std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now()-t1).count()); } } p{t1};
-    fprintf(stderr, "TAILDBG finish %.1f ms\n", std::chrono::duration<double, std::milli>(t1-t0).count());
     // A document without pages cannot be saved; rather than leave an empty file under the
     // chosen name (over a file the operator may have had there), nothing is written.
     if (result.pagesWritten == 0) {
