@@ -358,9 +358,14 @@ int RunPdfScan(const TScanOptions& options) {
     std::vector<int> numbers;        // the scanner's number of each page handed to the writer
     TPdfPageWriter writer(TWorkPool::Shared());
     writer.Pipeline().SetRawBudget(std::size_t(165) << 20);
-    writer.Pipeline().SetPlacedPage([&](int index, const TEncodedJpegPage& encoded) {
-        pageScanned(options, numbers[std::size_t(index)], encoded.width, encoded.height);
-    });
+    // Where the scanner says how many pages are coming, the file is written as they come and
+    // only its head and table are left for the end; else it is written whole then.
+    int pagesComing = 0;
+    writer.SaveAsPagesCome(
+        options.out, [&] { return pagesComing; },
+        [&](int index, const TEncodedJpegPage& encoded) {
+            pageScanned(options, numbers[std::size_t(index)], encoded.width, encoded.height);
+        });
     const bool compact = options.compact;
     const bool scannedSize = options.pageSize == TPageSizeOption::Scan;
     const bool ocr = options.ocr;
@@ -372,6 +377,9 @@ int RunPdfScan(const TScanOptions& options) {
         owned->dib = page.Take();
         const std::size_t rawBytes = GlobalSize(owned->dib);
         numbers.push_back(page.Number());
+        // The source's count, after the page before, takes this page in.
+        if (const int toCome = TWAIN_PagesStillToCome(); toCome > 0)
+            pagesComing = int(numbers.size()) - 1 + toCome;
         try {
             writer.Add(
                 quality,
