@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <future>
 #include <memory>
 #include <stdexcept>
@@ -29,9 +30,17 @@ namespace {
 
 constexpr TDateTime kDate = 45000.25;
 
+// The BGR of pixel (x, y) of the page of a seed.
+using PixelOf = std::function<void(int x, int y, int seed, uint8_t* bgr)>;
+
 // Pages big enough for strips (more than 512 rows), seeds repeated so some pages are
-// identical and share one image.
-std::vector<std::shared_ptr<TBitmap>> makePages(const std::vector<int>& seeds) {
+// identical and share one image; colour unless told otherwise.
+std::vector<std::shared_ptr<TBitmap>> makePages(
+    const std::vector<int>& seeds, const PixelOf& pixel = [](int x, int y, int seed, uint8_t* p) {
+        p[0] = static_cast<uint8_t>(x * 7 + seed * 11);
+        p[1] = static_cast<uint8_t>(y * 13 + seed * 3);
+        p[2] = static_cast<uint8_t>((x ^ y) + seed * 5);
+    }) {
     std::vector<std::shared_ptr<TBitmap>> pages;
     for (const int seed : seeds) {
         auto page = std::make_shared<TBitmap>();
@@ -39,15 +48,19 @@ std::vector<std::shared_ptr<TBitmap>> makePages(const std::vector<int>& seeds) {
         page->SetSize(97, 700);
         for (int y = 0; y < page->Height(); ++y) {
             uint8_t* row = page->ScanLine(y);
-            for (int x = 0; x < page->Width(); ++x) {
-                row[3 * x + 0] = static_cast<uint8_t>(x * 7 + seed * 11);
-                row[3 * x + 1] = static_cast<uint8_t>(y * 13 + seed * 3);
-                row[3 * x + 2] = static_cast<uint8_t>((x ^ y) + seed * 5);
-            }
+            for (int x = 0; x < page->Width(); ++x) pixel(x, y, seed, row + 3 * x);
         }
         pages.push_back(std::move(page));
     }
     return pages;
+}
+
+// Grey pages, and black-and-white ones for an odd seed, for the compact forms.
+std::vector<std::shared_ptr<TBitmap>> makeCompactPages(const std::vector<int>& seeds) {
+    return makePages(seeds, [](int x, int y, int seed, uint8_t* p) {
+        const int level = (x * 3 + y + seed * 17) % 256;
+        p[0] = p[1] = p[2] = uint8_t(seed % 2 ? (level < 128 ? 0 : 255) : level);
+    });
 }
 
 void startDocument(TPdfDocument& document) {
@@ -60,27 +73,6 @@ std::string saved(TPdfDocument& document) {
     TMemoryStream out;
     document.SaveToStream(out, kDate);
     return std::string(reinterpret_cast<const char*>(out.Memory()), std::size_t(out.Size()));
-}
-
-// Grey and black-and-white pages of the same size for the compact forms, seeds repeated as
-// above; an odd seed gives black and white.
-std::vector<std::shared_ptr<TBitmap>> makeCompactPages(const std::vector<int>& seeds) {
-    std::vector<std::shared_ptr<TBitmap>> pages;
-    for (const int seed : seeds) {
-        auto page = std::make_shared<TBitmap>();
-        page->SetPixelFormat(pf24bit);
-        page->SetSize(97, 700);
-        for (int y = 0; y < page->Height(); ++y) {
-            uint8_t* row = page->ScanLine(y);
-            for (int x = 0; x < page->Width(); ++x) {
-                const int level = (x * 3 + y + seed * 17) % 256;
-                const auto v = uint8_t(seed % 2 ? (level < 128 ? 0 : 255) : level);
-                row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = v;
-            }
-        }
-        pages.push_back(std::move(page));
-    }
-    return pages;
 }
 
 // The single-thread file: every page through AddBitmapImage (or AddCompactBitmapImage), one
