@@ -110,6 +110,10 @@ constexpr int TWAIN_XFER_FAILED = 2;     // the source reported the transfer as 
 constexpr int TWAIN_XFER_CANCELLED = 3;  // cancelled at the source
 int TWAIN_TransferCount();
 int TWAIN_TransferOutcome(int index);
+// During an acquisition, the pages the source said were still to come when it last ended a
+// transfer (the page being handed over among them); -1 before the first page ended or when the
+// source cannot tell (a document feeder).
+int TWAIN_PagesStillToCome();
 // Nonzero when the source refused to end a transfer (MSG_ENDXFER) in the last acquisition: the
 // batch ended after the last transfer counted, and the pages it still held never came.
 int TWAIN_EndTransferFailed();
