@@ -209,7 +209,7 @@ TEST_F(OcrPdf, MissingLanguageDataIsRefusedBeforeScanning) {
                                       "images=" + page, c.env);
         EXPECT_EQ(result.exitCode, 2);
         EXPECT_TRUE(result.err.contains(c.package)) << result.err.toStdString();
-        EXPECT_FALSE(result.err.contains("scanned"));
+        EXPECT_FALSE(result.err.contains("отсканирована"));
         EXPECT_TRUE(outFiles().isEmpty());
     }
 }
@@ -228,8 +228,7 @@ TEST_F(OcrPdf, APageTheEngineCannotReadIsKeptWithoutTextAndNamed) {
     const RunResult result = scan({"pdf", "--out", pdf, "--ocr", "--page-size", "scan"},
                                   "images=" + text + "," + tooWide);
     EXPECT_EQ(result.exitCode, 4);
-    EXPECT_TRUE(result.err.contains("page 2: its text could not be recognised"))
-        << result.err.toStdString();
+    EXPECT_TRUE(result.err.contains("страница 2: текст не распознан")) << result.err.toStdString();
     EXPECT_EQ(output("pdfinfo", {pdf}).count(QRegularExpression("Pages: +2")), 1);
     EXPECT_EQ(NormalisedText(pdftotext(pdf, 1)), "Hello there");
 }
