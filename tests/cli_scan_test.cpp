@@ -280,14 +280,24 @@ TEST_F(CliScan, PdfIsTheSameWithOneWorkerOrMany) {
 
 // Numbered files: the same names and bytes with one worker or many, at the page's own size
 // (encoded from the scanner's rows) and halved (drawn and shrunk), the progress lines in page
-// order.
+// order. Pages of 8 MB and more live in memory blocks reused from page to page without being
+// cleared, and a width of no multiple of four leaves padding in every row: neither may show.
 TEST_F(CliScan, FilesAreTheSameWithOneWorkerOrMany) {
-    const QString pages = "pages=9;width=300;height=700;dpi=60;mode=rgb";
-    for (const char* percent : {"100", "50"}) {
+    const struct {
+        const char* pages;
+        const char* percent;
+    } cases[] = {
+        {"pages=9;width=300;height=700;dpi=60;mode=rgb", "100"},
+        {"pages=9;width=300;height=700;dpi=60;mode=rgb", "50"},
+        {"pages=9;width=1999;height=1500;dpi=150;mode=rgb", "100"},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const QString pages = cases[i].pages;
+        const char* percent = cases[i].percent;
         QMap<QString, QByteArray> first;
         for (const char* workers : {"1", "6"}) {
-            SCOPED_TRACE(std::string(percent) + " %, workers " + workers);
-            const QString dir = out + "/" + percent + "-" + workers;
+            SCOPED_TRACE(pages.toStdString() + ", " + percent + " %, workers " + workers);
+            const QString dir = out + "/" + QString::number(i) + "-" + workers;
             QDir().mkpath(dir);
             const RunResult r = scan({"files", "--dir", dir, "--name", "doc", "--percent", percent},
                                      pages, {"VELORIN_WORKERS=" + QString(workers)});
