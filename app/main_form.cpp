@@ -617,8 +617,22 @@ QString MainWindowCaption(const QString& sourceName) {
 
 void TForm1::ShowChosenSource() {
     char name[64]{};
-    const QString source =
-        TWAIN_DefaultSourceName(name, sizeof name) ? QString::fromUtf8(name) : QString();
+    const int known = TWAIN_DefaultSourceName(name, sizeof name);
+    if (!FSourcePoll) {
+        FSourcePoll = new QTimer(this);
+        FSourcePoll->setInterval(200);
+        connect(FSourcePoll, &QTimer::timeout, this, [this] { ShowChosenSource(); });
+    }
+    if (known < 0) {
+        if (!FSourcePoll->isActive()) {
+            setWindowTitle(MainWindowCaption(qs("Поиск сканеров…")));
+            Button1->setToolTip(QString());
+            FSourcePoll->start();
+        }
+        return;
+    }
+    FSourcePoll->stop();
+    const QString source = known ? QString::fromUtf8(name) : QString();
     setWindowTitle(MainWindowCaption(source));
     Button1->setToolTip(source.isEmpty() ? QString() : qs("Выбран: ") + source);
 }

@@ -27,6 +27,7 @@ class TWindowHandle;
 class TACComboBox;
 class TOFDFRM;
 class TPagesForNextStart;
+class QTimer;
 
 // Where the window finds its settings file and its help page; Default() is the program's own
 // (platform/streams/program_files.h), tests give their own.
@@ -84,7 +85,9 @@ public:
     // calls it once the window is shown at start).
     void OfferUnsavedPages();
     // Names the scanner a scan opens in the title and the hint of "Выбрать сканер" (the program
-    // calls it once the window is shown at start, and after each choice).
+    // calls it once the window is shown at start, and after each choice). While the manager
+    // still searches for the scanners its default depends on, the title says so and the window
+    // asks again until it knows.
     void ShowChosenSource();
     // A signal asks the program to end (a logout, a shutdown, a kill): the scan under way stops
     // after its page in transfer, questions and dialogs that are open close unanswered, and the
@@ -170,5 +173,6 @@ private:
     std::vector<std::string> FSavedPages;  // the files the running scan has written
     // The pages an ending program could not ask names for, offered at the next start.
     std::unique_ptr<TPagesForNextStart> FPagesForNextStart;
-    QString FCredit;  // Label6's own text
+    QString FCredit;                // Label6's own text
+    QTimer* FSourcePoll = nullptr;  // asks for the default source again while it is not known
 };

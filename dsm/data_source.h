@@ -37,6 +37,10 @@ public:
     // Whether the identity names one of this provider's sources; it may answer without listing.
     virtual bool Owns(const TW_IDENTITY& identity) const = 0;
 
+    // The name a source of this provider goes by now, for a name it went by before (kept in an
+    // older settings file or script); any other name as it is.
+    virtual std::string CurrentProductName(const std::string& name) const { return name; }
+
     // Opens the source; null with a condition code (TWCC_NODS, TWCC_OPERATIONERROR...) when
     // that fails. parent is the window the application gave to MSG_OPENDSM.
     virtual std::unique_ptr<TDataSource> Open(const TW_IDENTITY& identity, HWND parent,

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "dsm/default_source.h"
+#include "dsm/device_search.h"
 #include "dsm/source_selection_dialog.h"
 #include "platform/system/windows.h"
 #include "platform/ui/dialogs.h"
@@ -112,7 +113,10 @@ TW_UINT16 TSourceManager::Parent(TW_IDENTITY* origin, TW_UINT16 msg, TW_MEMREF d
         // A library that is really unloaded next must not wait for a search in its static
         // destructors: the loader's lock is held there, and a search may need it (drivers are
         // loaded as they are found). It waits here instead.
-        if (!ManagerLibraryPinned()) LeftSearches().clear();
+        if (!ManagerLibraryPinned()) {
+            LeftSearches().clear();
+            EndDeviceSearch();
+        }
         sources_.clear();
         providers_.clear();
         slowListed_ = false;
@@ -137,7 +141,9 @@ TW_UINT16 TSourceManager::Identity(TW_UINT16 msg, TW_IDENTITY* identity) {
             if (cursor_ >= sources_.size()) return TWRC_ENDOFLIST;
             *identity = sources_[cursor_++].identity;
             return TWRC_SUCCESS;
-        case MSG_GETDEFAULT: {
+        case MSG_GETDEFAULT:
+        case MSG_GETDEFAULTIFKNOWN: {
+            if (msg == MSG_GETDEFAULTIFKNOWN && !DefaultKnown()) return Fail(TWCC_SEARCHING);
             const TW_IDENTITY empty{};
             const std::optional<TListedSource> source = Resolve(empty);
             if (!source) return Fail(TWCC_NODS);
@@ -192,6 +198,12 @@ std::vector<TSourceManager::TListedSource> TSourceManager::ListProviders(
     return found;
 }
 
+std::vector<TW_IDENTITY> TSourceManager::Identities(const std::vector<TListedSource>& sources) {
+    std::vector<TW_IDENTITY> identities;
+    for (const TListedSource& source : sources) identities.push_back(source.identity);
+    return identities;
+}
+
 void TSourceManager::ListFastSources() {
     for (const TListedSource& source : ListProviders(providers_, false))
         AddListed(source.identity, source.provider);
@@ -204,10 +216,41 @@ TSourceManager::TProviders TSourceManager::SlowProviders() const {
     return slow;
 }
 
-void TSourceManager::ListSlowSources() {
-    if (slowListed_) return;
+std::function<std::vector<TW_IDENTITY>()> TSourceManager::DeviceSearch() const {
+    // The providers go with the search's end: a SANE session this connection closes meanwhile
+    // ends then, on the search's thread.
+    return [held = SlowProviders()] { return Identities(ListProviders(held, true)); };
+}
+
+bool TSourceManager::ListSlowSources() {
+    if (slowListed_) return true;
+    const std::optional<std::vector<TW_IDENTITY>> found = WaitForDeviceSearch(DeviceSearch());
+    if (!found) return false;
+    TakeSearch(*found);
+    return true;
+}
+
+void TSourceManager::TakeSearch(const std::vector<TW_IDENTITY>& found) {
+    // The search may have run with another connection's providers: each source goes with the
+    // provider of this one that owns it.
+    std::vector<TListedSource> searched;
+    for (const TW_IDENTITY& identity : found)
+        for (const auto& provider : providers_)
+            if (provider->ListsSlowly() && provider->Owns(identity)) {
+                searched.push_back({identity, provider.get()});
+                break;
+            }
     slowListed_ = true;
-    AddSearched(ListProviders(SlowProviders(), true));
+    AddSearched(searched);
+}
+
+bool TSourceManager::DefaultKnown() {
+    if (slowListed_ || ReadDefaultSource()) return true;
+    StartDeviceSearch(DeviceSearch());
+    const std::optional<std::vector<TW_IDENTITY>> found = DeviceSearchResult();
+    if (!found) return false;
+    TakeSearch(*found);
+    return true;
 }
 
 void TSourceManager::AddSearched(const std::vector<TListedSource>& searched) {
@@ -226,15 +269,30 @@ void TSourceManager::AddSearched(const std::vector<TListedSource>& searched) {
     });
 }
 
-TW_IDENTITY TSourceManager::DefaultIdentity() {
+std::optional<TW_IDENTITY> TSourceManager::DefaultIdentity(bool waitForSearch) {
     if (std::optional<TW_IDENTITY> stored = ReadDefaultSource()) return *stored;
-    // Nothing chosen yet: the first source of the first provider, the virtual scanner.
+    // Nothing chosen yet: the first real scanner the search found; the virtual scanner, which
+    // makes test pages, only where there is none.
+    if (!(waitForSearch ? ListSlowSources() : DefaultKnown())) return std::nullopt;
+    for (const TListedSource& source : sources_)
+        if (source.provider->ListsSlowly() && !source.unconfirmed) return source.identity;
     return sources_.empty() ? TW_IDENTITY{} : sources_.front().identity;
 }
 
-std::optional<TSourceManager::TListedSource> TSourceManager::Resolve(const TW_IDENTITY& wanted) {
-    const TW_IDENTITY target = wanted.ProductName[0] ? wanted : DefaultIdentity();
-    if (!target.ProductName[0]) return std::nullopt;
+std::optional<TSourceManager::TListedSource> TSourceManager::Resolve(const TW_IDENTITY& wanted,
+                                                                     bool waitForSearch) {
+    std::optional<TW_IDENTITY> target = wanted;
+    if (!wanted.ProductName[0]) target = DefaultIdentity(waitForSearch);
+    if (!target || !target->ProductName[0]) return std::nullopt;
+    // A name a source went by before, kept in older settings or scripts, finds it still.
+    for (const auto& provider : providers_)
+        CopyTwainString(target->ProductName,
+                        provider->CurrentProductName(TwainString(target->ProductName)));
+    return ResolveNamed(*target);
+}
+
+std::optional<TSourceManager::TListedSource> TSourceManager::ResolveNamed(
+    const TW_IDENTITY& target) {
     if (const TListedSource* listed = FindListed(target)) return *listed;
     // A name alone (velorin-scan --source) may be one that only the full list makes distinct.
     if (!target.ProductFamily[0]) {
@@ -260,9 +318,10 @@ TW_UINT16 TSourceManager::SelectSource(TW_IDENTITY* identity) {
         return Fail(TWCC_OPERATIONERROR);
 
     // The current default first: a source of a slow provider joins the list by it, shown and
-    // chosen before the search has found it again.
+    // chosen before the search has found it again. Where the default waits for the device
+    // search, the dialog does not: it shows the search itself.
     const TW_IDENTITY empty{};
-    const std::optional<TListedSource> current = Resolve(empty);
+    const std::optional<TListedSource> current = Resolve(empty, false);
     // The search runs on a thread of its own with the providers it needs, so that the dialog
     // can answer at once while it still runs; this side maps what it found onto the list.
     std::vector<TListedSource> searched, found;  // everything the search found; the new ones
@@ -323,6 +382,7 @@ TW_UINT16 TSourceManager::SelectSource(TW_IDENTITY* identity) {
     if (searchTaken) {
         slowListed_ = true;
         AddSearched(searched);
+        RememberDeviceSearch(Identities(searched));
     } else if (searching.valid()) {
         KeepSearchUntilItEnds(std::move(searching));
     }

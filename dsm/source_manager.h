@@ -1,6 +1,7 @@
 #pragma once
 // The data source manager: one connection of the application (MSG_OPENDSM to MSG_CLOSEDSM),
 // the sources of every registered provider, the default source and the one open source.
+#include <functional>
 #include <future>
 #include <memory>
 #include <optional>
@@ -51,16 +52,27 @@ private:
     // only when a full list is needed. Touches nothing of the manager, so a search may run on
     // after the dialog that waited for it is gone.
     static std::vector<TListedSource> ListProviders(const TProviders& providers, bool slow);
+    static std::vector<TW_IDENTITY> Identities(const std::vector<TListedSource>& sources);
     void ListFastSources();
-    void ListSlowSources();
+    // The process's device search (device_search.h) with this connection's slow providers.
+    std::function<std::vector<TW_IDENTITY>()> DeviceSearch() const;
+    // False when the wait for the search was ended by the application's end.
+    bool ListSlowSources();
+    // What the process's search found, joined to this connection's list.
+    void TakeSearch(const std::vector<TW_IDENTITY>& found);
     void AddSearched(const std::vector<TListedSource>& searched);
     TProviders SlowProviders() const;
     void AddListed(const TW_IDENTITY& identity, TSourceProvider* provider,
                    bool unconfirmed = false);
     const TListedSource* FindListed(const TW_IDENTITY& wanted) const;
-    // The identity to open for a request: the default for an empty product name.
-    std::optional<TListedSource> Resolve(const TW_IDENTITY& wanted);
-    TW_IDENTITY DefaultIdentity();
+    // The identity to open for a request: the default for an empty product name. Without
+    // waitForSearch, nothing while the search the default needs still runs.
+    std::optional<TListedSource> Resolve(const TW_IDENTITY& wanted, bool waitForSearch = true);
+    std::optional<TListedSource> ResolveNamed(const TW_IDENTITY& target);
+    std::optional<TW_IDENTITY> DefaultIdentity(bool waitForSearch);
+    // Whether the default is known without waiting: stored, or the device search has ended
+    // (started here when none ran in this process).
+    bool DefaultKnown();
 
     // Searches the operator did not wait for (the selection dialog closed first) run on by
     // themselves, holding their providers; a pinned library waits for them only at exit.

@@ -103,7 +103,11 @@ public:
     std::vector<TW_IDENTITY> ListSources() override { return {VirtualScannerIdentity()}; }
 
     bool Owns(const TW_IDENTITY& identity) const override {
-        return TwainString(identity.ProductName) == kVirtualScannerProductName;
+        return CurrentProductName(TwainString(identity.ProductName)) == kVirtualScannerProductName;
+    }
+
+    std::string CurrentProductName(const std::string& name) const override {
+        return name == kVirtualScannerFormerProductName ? kVirtualScannerProductName : name;
     }
 
     std::unique_ptr<TDataSource> Open(const TW_IDENTITY&, HWND, TW_UINT16&) override {

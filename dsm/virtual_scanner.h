@@ -1,6 +1,6 @@
 #pragma once
-// The virtual scanner: always present, the default source while no other was chosen. It
-// delivers deterministic pages in batches as a feeder does.
+// The virtual scanner: always present, the default source where no real scanner is found and
+// none was chosen. It delivers deterministic pages in batches as a feeder does.
 #include <chrono>
 #include <deque>
 #include <future>
@@ -13,7 +13,10 @@
 
 constexpr const char* kVirtualScannerManufacturer = "Velorin";
 constexpr const char* kVirtualScannerFamily = "Virtual";
-constexpr const char* kVirtualScannerProductName = "Velorin Virtual Scanner";
+// Its name says what it gives: pictures for trying the program, not a real scanner's pages.
+constexpr const char* kVirtualScannerProductName = "Virtual scanner (test pages)";
+// What it was called before; settings and scripts that name it so still find it.
+constexpr const char* kVirtualScannerFormerProductName = "Velorin Virtual Scanner";
 
 TW_IDENTITY VirtualScannerIdentity();
 

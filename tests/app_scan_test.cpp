@@ -373,8 +373,8 @@ TEST_F(ScanCommand, AfterAnAutoSaveScanTheCreditLabelTellsWhatWasSaved) {
 TEST_F(ScanCommand, TheTitleNamesTheChosenScanner) {
     auto form = start();
     form->ShowChosenSource();
-    EXPECT_EQ(form->windowTitle(), QString::fromUtf8("Velorin — Velorin Virtual Scanner"));
-    EXPECT_EQ(form->Button1->toolTip(), QString::fromUtf8("Выбран: Velorin Virtual Scanner"));
+    EXPECT_EQ(form->windowTitle(), QString::fromUtf8("Velorin — Virtual scanner (test pages)"));
+    EXPECT_EQ(form->Button1->toolTip(), QString::fromUtf8("Выбран: Virtual scanner (test pages)"));
     fs::create_directories(scratch_ / "config" / "velorin");
     std::ofstream(scratch_ / "config" / "velorin" / "twain.ini")
         << "[DefaultSource]\nManufacturer=Noname\nProductFamily=test:0\n"

@@ -120,7 +120,7 @@ TEST_F(DsmManagerTest, ListsTheVirtualScannerAsFirstAndDefaultSource) {
     OpenManager();
     TW_IDENTITY first{};
     ASSERT_EQ(Manager(DG_CONTROL, DAT_IDENTITY, MSG_GETFIRST, &first), TWRC_SUCCESS);
-    EXPECT_STREQ(first.ProductName, "Velorin Virtual Scanner");
+    EXPECT_STREQ(first.ProductName, "Virtual scanner (test pages)");
     EXPECT_STREQ(first.Manufacturer, "Velorin");
     EXPECT_NE(first.Id, 0u);
     EXPECT_NE(first.Id, app_.Id);
@@ -141,11 +141,11 @@ TEST_F(DsmManagerTest, ListsTheVirtualScannerAsFirstAndDefaultSource) {
 TEST_F(DsmManagerTest, OpensTheDefaultOrTheNamedSourceAndRefusesUnknownNames) {
     OpenManager();
     OpenSource("");
-    EXPECT_STREQ(source_.ProductName, "Velorin Virtual Scanner");
+    EXPECT_STREQ(source_.ProductName, "Virtual scanner (test pages)");
     EXPECT_NE(source_.Id, 0u);
     ASSERT_EQ(Manager(DG_CONTROL, DAT_IDENTITY, MSG_CLOSEDS, &source_), TWRC_SUCCESS);
 
-    OpenSource("Velorin Virtual Scanner");
+    OpenSource("Virtual scanner (test pages)");
     ASSERT_EQ(Manager(DG_CONTROL, DAT_IDENTITY, MSG_CLOSEDS, &source_), TWRC_SUCCESS);
 
     TW_IDENTITY unknown{};
@@ -173,17 +173,17 @@ TEST_F(DsmManagerTest, SelectionDialogStoresTheChoiceAsDefault) {
     AnswerSelection("Выбрать", 0, &names);
     TW_IDENTITY chosen{};
     ASSERT_EQ(Manager(DG_CONTROL, DAT_IDENTITY, MSG_USERSELECT, &chosen), TWRC_SUCCESS);
-    EXPECT_TRUE(names.contains("Velorin Virtual Scanner"));
-    EXPECT_STREQ(chosen.ProductName, "Velorin Virtual Scanner");
+    EXPECT_TRUE(names.contains("Virtual scanner (test pages)"));
+    EXPECT_STREQ(chosen.ProductName, "Virtual scanner (test pages)");
     EXPECT_EQ(Manager(DG_CONTROL, DAT_PARENT, MSG_CLOSEDSM, &parent_), TWRC_SUCCESS);
 
     const std::string ini = ReadFile(scratch_ / "config/velorin/twain.ini");
-    EXPECT_NE(ini.find("ProductName=Velorin Virtual Scanner"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("ProductName=Virtual scanner (test pages)"), std::string::npos) << ini;
 
     // The next connection opens it for an empty name.
     OpenManager();
     OpenSource("");
-    EXPECT_STREQ(source_.ProductName, "Velorin Virtual Scanner");
+    EXPECT_STREQ(source_.ProductName, "Virtual scanner (test pages)");
     Close();
 }
 
@@ -332,7 +332,7 @@ TEST_F(DsmManagerTest, CancelDuringTheSearchAnswersAtOnce) {
     // The next connection works as ever: the virtual scanner opens as the default.
     OpenManager();
     OpenSource("");
-    EXPECT_STREQ(source_.ProductName, "Velorin Virtual Scanner");
+    EXPECT_STREQ(source_.ProductName, "Virtual scanner (test pages)");
     Close();
     std::filesystem::remove(scratch_.parent_path() / "sane.d/net.conf");
 }
@@ -358,7 +358,7 @@ TEST_F(DsmManagerTest, SelectionDialogSearchesSlowSourcesWhileItShows) {
         auto* list = dialog->findChild<QListWidget*>();
         for (int row = 0; row < list->count(); ++row) {
             const QString text = list->item(row)->text();
-            if (text == searching || text == "Velorin Virtual Scanner") continue;
+            if (text == searching || text == "Virtual scanner (test pages)") continue;
             poll.stop();
             list->setCurrentRow(row);
             FindButton(dialog, QString::fromUtf8("Выбрать"))->click();
@@ -437,7 +437,7 @@ TEST_F(DsmSelectionTest, SelectionAfterChoosingADeviceOffersEverySourceWithItCur
     UseSaneBackends("test\n");
     const QString first = "Noname frontend-tester (test:0)";
     const QString second = "Noname frontend-tester (test:1)";
-    const QStringList all = {"Velorin Virtual Scanner", first, second};
+    const QStringList all = {"Virtual scanner (test pages)", first, second};
     OpenManager();
     Selection selection = SelectAfterSearch(first);
     ASSERT_EQ(selection.rc, TWRC_SUCCESS);

@@ -192,7 +192,7 @@ TEST_F(SaneManagerTest, EnumerationMarksOnlyTheDefaultTwin) {
     for (const char* storedName : {"Noname frontend-tester (test:1)", "Noname frontend-tester"}) {
         SCOPED_TRACE(storedName);
         storeDefault("test:1", storedName);
-        EXPECT_EQ(enumerated(), (std::vector<std::string>{"Velorin Virtual Scanner",
+        EXPECT_EQ(enumerated(), (std::vector<std::string>{"Virtual scanner (test pages)",
                                                           "Noname frontend-tester (test:0)",
                                                           "*Noname frontend-tester (test:1)"}));
     }
@@ -201,7 +201,7 @@ TEST_F(SaneManagerTest, EnumerationMarksOnlyTheDefaultTwin) {
 // A default that the search does not find is not listed as if it were there.
 TEST_F(SaneManagerTest, AVanishedDefaultIsNotListed) {
     storeDefault("test:5", "Noname frontend-tester (test:5)");
-    EXPECT_EQ(enumerated(), (std::vector<std::string>{"Velorin Virtual Scanner",
+    EXPECT_EQ(enumerated(), (std::vector<std::string>{"Virtual scanner (test pages)",
                                                       "Noname frontend-tester (test:0)",
                                                       "Noname frontend-tester (test:1)"}));
 }

@@ -251,8 +251,10 @@ TEST_F(TwainSession, NamedSourceAndTheListOfSources) {
     EXPECT_EQ(TWAIN_EnumerateSources(visit, &seen), 2);
     EXPECT_EQ(seen,
               (std::vector<std::pair<std::string, int>>{{"Flatbed", 0}, {"Scripted Source", 1}}));
+    // The default is asked for after the list, when a default that depends on the devices
+    // found is known.
     EXPECT_EQ(dsm->Names(),
-              (Names{"OPENDSM", "GETDEFAULT", "GETFIRST", "GETNEXT", "GETNEXT", "CLOSEDSM"}));
+              (Names{"OPENDSM", "GETFIRST", "GETNEXT", "GETNEXT", "GETDEFAULT", "CLOSEDSM"}));
 
     // The manager fills in the family of the source it opens; a later request by name must not
     // carry it over to another source.

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/system/windows.h"
 #include "twain/twain.h"
@@ -26,24 +27,25 @@ bool IsSameSource(const TW_IDENTITY& listed, const TW_IDENTITY& wanted) {
 
 // The manager's sources, each given to visit; -1 when the manager cannot be loaded or opened.
 int listSources(HWND window, void (*visit)(const char*, int, void*), void* context) {
-    int count = -1;
-    if (TWAIN_BindManagerLibrary() && TWAIN_ConnectManager(window)) {
-        TW_IDENTITY defaultSource{};
-        const bool haveDefault =
-            TWAIN_SendToManager(DG_CONTROL, DAT_IDENTITY, MSG_GETDEFAULT, &defaultSource);
-        count = 0;
-        TW_IDENTITY source{};
-        // Bounded, so that a manager that never answers TWRC_ENDOFLIST cannot hold us forever.
-        for (uint16_t msg = MSG_GETFIRST; count < 1000; msg = MSG_GETNEXT) {
-            source = TW_IDENTITY{};
-            if (!TWAIN_SendToManager(DG_CONTROL, DAT_IDENTITY, msg, &source)) break;
-            char name[sizeof source.ProductName + 1]{};
-            std::memcpy(name, source.ProductName, sizeof source.ProductName);
-            ++count;
-            if (visit) visit(name, haveDefault && IsSameSource(source, defaultSource), context);
-        }
+    if (!TWAIN_BindManagerLibrary() || !TWAIN_ConnectManager(window)) return -1;
+    std::vector<TW_IDENTITY> sources;
+    TW_IDENTITY source{};
+    // Bounded, so that a manager that never answers TWRC_ENDOFLIST cannot hold us forever.
+    for (uint16_t msg = MSG_GETFIRST; sources.size() < 1000; msg = MSG_GETNEXT) {
+        source = TW_IDENTITY{};
+        if (!TWAIN_SendToManager(DG_CONTROL, DAT_IDENTITY, msg, &source)) break;
+        sources.push_back(source);
     }
-    return count;
+    // Asked after the list: a default that depends on the devices found is known by then.
+    TW_IDENTITY defaultSource{};
+    const bool haveDefault =
+        TWAIN_SendToManager(DG_CONTROL, DAT_IDENTITY, MSG_GETDEFAULT, &defaultSource);
+    for (const TW_IDENTITY& listed : sources) {
+        char name[sizeof listed.ProductName + 1]{};
+        std::memcpy(name, listed.ProductName, sizeof listed.ProductName);
+        if (visit) visit(name, haveDefault && IsSameSource(listed, defaultSource), context);
+    }
+    return int(sources.size());
 }
 
 }  // namespace
@@ -132,19 +134,22 @@ int TWAIN_DefaultSourceName(char* name, size_t size) {
     if (!name || size == 0) return 0;
     name[0] = '\0';
     TTwainState& s = TwainState();
-    if (s.busy) return 0;
+    if (s.busy) return -1;
     s.busy = true;
     HWND window = TWAIN_MakeProxyWindow();
     int found = 0;
     try {
         if (TWAIN_BindManagerLibrary() && TWAIN_ConnectManager(window)) {
             TW_IDENTITY source{};
-            if (TWAIN_SendToManager(DG_CONTROL, DAT_IDENTITY, MSG_GETDEFAULT, &source)) {
+            // Never waits for the device search: the window asks again while it runs.
+            if (TWAIN_SendToManager(DG_CONTROL, DAT_IDENTITY, MSG_GETDEFAULTIFKNOWN, &source)) {
                 const std::string product = Field(source.ProductName);
                 const std::size_t length = std::min(product.size(), size - 1);
                 std::memcpy(name, product.data(), length);
                 name[length] = '\0';
                 found = 1;
+            } else if (TWAIN_QueryConditionCode() == TWCC_SEARCHING) {
+                found = -1;
             }
         }
     } catch (...) {

@@ -37,7 +37,9 @@ int TWAIN_EnumerateSources(void (*visit)(const char* productName, int isDefault,
                            void* context);
 // The manager's default source, the one a scan opens, for a window to name it: its product name
 // in name (cut to size - 1 bytes, always ended by a zero). Returns 1, or 0 when the manager could
-// not be loaded or opened or names none; refused (0) inside another operation.
+// not be loaded or opened or names none. Never waits: -1 while the manager still searches for
+// the devices its default depends on (the search goes on by itself) and inside another
+// operation; the caller asks again later.
 int TWAIN_DefaultSourceName(char* name, size_t size);
 // An extension for the command-line tool: called in state 4 of every acquisition,
 // after the pixel types and before the source is enabled, to put the tool's settings to the

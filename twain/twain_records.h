@@ -137,6 +137,10 @@ constexpr TW_UINT16 MSG_DISABLEDS = 0x0501;
 constexpr TW_UINT16 MSG_ENABLEDS = 0x0502;
 constexpr TW_UINT16 MSG_PROCESSEVENT = 0x0601;
 constexpr TW_UINT16 MSG_ENDXFER = 0x0701;
+// Our manager's own, in the range TWAIN leaves to custom messages: MSG_GETDEFAULT that does not
+// wait for the device search the default may need. While that search runs it fails with
+// TWCC_SEARCHING, and the search goes on by itself.
+constexpr TW_UINT16 MSG_GETDEFAULTIFKNOWN = 0x8001;
 
 // Return codes.
 constexpr TW_UINT16 TWRC_SUCCESS = 0;
@@ -166,6 +170,7 @@ constexpr TW_UINT16 TWCC_PAPERJAM = 20;
 constexpr TW_UINT16 TWCC_PAPERDOUBLEFEED = 21;
 constexpr TW_UINT16 TWCC_CHECKDEVICEONLINE = 23;
 constexpr TW_UINT16 TWCC_NOMEDIA = 31;
+constexpr TW_UINT16 TWCC_SEARCHING = 0x8001;  // our manager's, for MSG_GETDEFAULTIFKNOWN
 
 // Containers and item types.
 constexpr TW_UINT16 TWON_ARRAY = 3;
