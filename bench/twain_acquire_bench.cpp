@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
 
     TWAIN_HideSourceUI(1);
-    TWAIN_SetSourceProductName("Velorin Virtual Scanner");
+    TWAIN_SetSourceProductName("Virtual scanner (test pages)");
     HWND window = RegisterWindow(nullptr);
 
     const auto acquireStart = Clock::now();

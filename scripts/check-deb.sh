@@ -12,7 +12,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export HOME="$work"
 /usr/bin/velorin --version
-/usr/bin/velorin-scan sources | grep -q 'Velorin Virtual Scanner'
+/usr/bin/velorin-scan sources | grep -q 'Virtual scanner (test pages)'
 VELORIN_VIRTUAL_SCANNER="pages=1;dpi=72" /usr/bin/velorin-scan pdf --out "$work/one.pdf"
 pages=$(pdfinfo "$work/one.pdf" | awk '/^Pages:/ {print $2}')
 if [ "$pages" != 1 ]; then

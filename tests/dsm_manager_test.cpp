@@ -337,6 +337,80 @@ TEST_F(DsmManagerTest, CancelDuringTheSearchAnswersAtOnce) {
     std::filesystem::remove(scratch_.parent_path() / "sane.d/net.conf");
 }
 
+// While nothing is chosen the default depends on the device search: the window's question is
+// answered at once while it runs, and a scan opened meanwhile waits for it with the toolkit's
+// events delivered (here a search held by a silent network scanner until the test lets it end).
+TEST_F(DsmManagerTest, TheDefaultWaitsForTheDeviceSearchWithoutHoldingUpTheWindows) {
+    SilentScannerServer server;
+    ASSERT_TRUE(server.Listening());
+    std::ofstream(scratch_.parent_path() / "sane.d/net.conf") << "connect_timeout = 30\n"
+                                                              << server.Address() << "\n";
+    UseSaneBackends("net\n");
+    OpenManager();
+    TW_IDENTITY identity{};
+    EXPECT_EQ(Manager(DG_CONTROL, DAT_IDENTITY, MSG_GETDEFAULTIFKNOWN, &identity), TWRC_FAILURE);
+    EXPECT_EQ(ManagerCondition(), TWCC_SEARCHING);
+    int ticks = 0;
+    QTimer tick;
+    tick.setInterval(10);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        if (++ticks == 5) server.Release();
+    });
+    tick.start();
+    OpenSource("");
+    tick.stop();
+    EXPECT_GE(ticks, 5) << "the events waited with the scan";
+    EXPECT_FALSE(server.releasedByTimeout) << "the scan did not wait for the search";
+    // Nothing found: the virtual scanner.
+    EXPECT_STREQ(source_.ProductName, "Virtual scanner (test pages)");
+    identity = TW_IDENTITY{};
+    EXPECT_EQ(Manager(DG_CONTROL, DAT_IDENTITY, MSG_GETDEFAULTIFKNOWN, &identity), TWRC_SUCCESS);
+    EXPECT_EQ(identity.Id, source_.Id);
+    Close();
+    std::filesystem::remove(scratch_.parent_path() / "sane.d/net.conf");
+}
+
+// Until the operator chooses, the default is the first real scanner found; a choice stays, the
+// virtual scanner too, stored or named by the name it had before.
+TEST_F(DsmManagerTest, TheFirstScannerFoundIsTheDefaultUntilOneIsChosen) {
+    UseSaneBackends("test\n");
+    OpenManager();
+    TW_IDENTITY identity{};
+    ASSERT_EQ(Manager(DG_CONTROL, DAT_IDENTITY, MSG_GETDEFAULT, &identity), TWRC_SUCCESS);
+    EXPECT_STREQ(identity.ProductFamily, "test:0");
+    OpenSource("");
+    EXPECT_STREQ(source_.ProductFamily, "test:0");
+    Close();
+
+    const struct {
+        const char* stored;  // twain.ini's [DefaultSource], or nothing
+        const char* named;   // asked for by name
+    } cases[] = {
+        {"Manufacturer=Velorin\nProductFamily=Virtual\nProductName=Velorin Virtual Scanner\n", ""},
+        {"ProductName=Velorin Virtual Scanner\n", ""},
+        {"ProductName=Virtual scanner (test pages)\n", ""},
+        {nullptr, "Velorin Virtual Scanner"},
+    };
+    std::filesystem::create_directories(scratch_ / "config/velorin");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored ? c.stored : c.named);
+        std::filesystem::remove(scratch_ / "config/velorin/twain.ini");
+        if (c.stored)
+            std::ofstream(scratch_ / "config/velorin/twain.ini") << "[DefaultSource]\n" << c.stored;
+        OpenManager();
+        if (c.stored) {
+            identity = TW_IDENTITY{};
+            ASSERT_EQ(Manager(DG_CONTROL, DAT_IDENTITY, MSG_GETDEFAULTIFKNOWN, &identity),
+                      TWRC_SUCCESS);
+            EXPECT_STREQ(identity.ProductName, "Virtual scanner (test pages)");
+        }
+        OpenSource(c.named);
+        EXPECT_STREQ(source_.ProductName, "Virtual scanner (test pages)");
+        EXPECT_STREQ(source_.ProductFamily, "Virtual");
+        Close();
+    }
+}
+
 // A provider that lists slowly (SANE, here with its own test backend) is searched while the
 // dialog shows; what it finds can be chosen and becomes the default.
 TEST_F(DsmManagerTest, SelectionDialogSearchesSlowSourcesWhileItShows) {

@@ -14,6 +14,10 @@ velorin_add_test(NAME sane_manager_test SOURCES sane_manager_test.cpp sane_test_
                  LIBS velorin_twain velorin-system velorin_platform_ini velorin_platform_ui
                       Qt6::Widgets ${CMAKE_DL_LIBS} TIMEOUT 120)
 add_dependencies(sane_manager_test velorin_dsm)
+# The main window's default source while none is chosen: the first device found.
+velorin_add_test(NAME app_default_source_test SOURCES app_default_source_test.cpp
+                 sane_test_backend.cpp LIBS velorin_app Qt6::Test TIMEOUT 120)
+add_dependencies(app_default_source_test velorin_dsm)
 # The fake SANE library the worker loads instead of the system's, for drivers that hang or crash.
 set(VELORIN_FAKE_SANE_ENV "VELORIN_TEST_SANE_LIBRARY=$<TARGET_FILE:velorin_fake_sane>")
 velorin_add_test(NAME sane_task_test SOURCES sane_task_test.cpp LIBS velorin_dsm_sane

@@ -108,6 +108,31 @@ TEST(SaneCli, DeviceErrorsEndTheRunWithTheirMessage) {
     }
 }
 
+// While nothing is chosen, the first scanner found is the default: marked in the list, and
+// scanned from without --source (the virtual scanner would make a 64 x 48 page here).
+TEST(SaneCli, TheFirstScannerFoundIsTheDefault) {
+    SaneTestApplication("sane_cli_test");
+    setReadStatus("Default");  // a test before may have left an error there
+    fs::remove(fs::path(std::getenv("XDG_CONFIG_HOME")) / "velorin" / "twain.ini");
+    const RunResult list = runScan({"sources"});
+    ASSERT_TRUE(list.finished);
+    EXPECT_EQ(list.exitCode, 0) << list.err.toStdString();
+    EXPECT_TRUE(list.out.contains("  Virtual scanner (test pages)\n")) << list.out.toStdString();
+    EXPECT_TRUE(list.out.contains("* Noname frontend-tester (test:0)\n")) << list.out.toStdString();
+    EXPECT_EQ(list.out.count("*"), 1) << list.out.toStdString();
+
+    const fs::path out = SaneTestScratch() / "default";
+    fs::remove_all(out);
+    fs::create_directories(out);
+    const RunResult scan =
+        runScan({"files", "--dir", QString::fromStdString(out.string()), "--name", "page"},
+                {{"VELORIN_VIRTUAL_SCANNER", "pages=1;width=64;height=48"}});
+    ASSERT_TRUE(scan.finished);
+    EXPECT_EQ(scan.exitCode, 0) << scan.err.toStdString();
+    EXPECT_TRUE(fs::exists(out / "page_1.jpg")) << scan.err.toStdString();
+    EXPECT_FALSE(scan.err.contains("(64 x 48)")) << scan.err.toStdString();
+}
+
 // The chosen scanner is not connected: the list does not pretend it is, and says so.
 TEST(SaneCli, SourcesSayWhenTheDefaultIsNotThere) {
     SaneTestApplication("sane_cli_test");
