@@ -8,9 +8,18 @@
 #include "cli/options.h"
 #include "cli/scan_command.h"
 #include "cli/terminal.h"
+#include "platform/language/interface_language.h"
 #include "velorin_version.h"
 
 int main(int argc, char** argv) {
+    // Taken out first, so the option table never sees it and every line below is in its language.
+    const TLanguageArgument language = TakeLanguageArgument(argc, argv);
+    if (language.present && !language.language) {
+        SayLine("--lang takes ru or en, not \"" + language.given + "\"");
+        std::fputs("Try velorin-scan --help.\n", stderr);
+        return ExitUsage;
+    }
+    SetInterfaceLanguage(language.language.value_or(InterfaceLanguageFromLocale()));
     const TParseResult parsed = ParseScanArguments(std::vector<std::string>(argv + 1, argv + argc));
     if (!parsed.options) {
         SayLine(parsed.error);

@@ -258,6 +258,7 @@ const char* ScanUsageText() {
     return "Usage:\n"
            "  velorin-scan sources\n"
            "  velorin-scan --version\n"
+           "  (any command may add --lang ru|en: the language of its lines)\n"
            "  velorin-scan [SCANNER OPTIONS] files --dir DIR --name BASE\n"
            "               [--quality Q] [--percent P | --width W | --height H |\n"
            "                --width W --height H] [--keep width|height]\n"

@@ -15,3 +15,8 @@ std::string ProgramHelpFile() {
     if (const auto data = InstalledDataFolder()) return *data + "help.html";
     return ExecutableFolder() + "help.html";
 }
+
+std::string ProgramTranslationsFolder() {
+    if (const auto data = InstalledDataFolder()) return *data + "translations/";
+    return ExecutableFolder() + "translations/";
+}

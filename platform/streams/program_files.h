@@ -9,3 +9,6 @@
 std::string ProgramSettingsFile();
 // help.html beside the executable, or in the data folder.
 std::string ProgramHelpFile();
+// The folder of the interface's catalogues (velorin_<language>.qm), ending in "/":
+// translations/ beside the executable, or in the data folder.
+std::string ProgramTranslationsFolder();
