@@ -22,7 +22,8 @@ const char* const ForbiddenCharsCaption = QT_TRANSLATE_NOOP("AutoSaveChecks", "�
 
 std::string ForbiddenCharsMessage() {
     return AutoSaveChecks::tr("В имени файла не должно быть символов: %1")
-        .arg(QString::fromUtf8(ForbiddenFileNameChars.data(), qsizetype(ForbiddenFileNameChars.size())))
+        .arg(QString::fromUtf8(ForbiddenFileNameChars.data(),
+                               qsizetype(ForbiddenFileNameChars.size())))
         .toStdString();
 }
 

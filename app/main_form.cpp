@@ -1,9 +1,9 @@
 #include "app/main_form.h"
 
 #include <QCheckBox>
-#include <QCoreApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -70,7 +70,8 @@ QImage PagePreviewImage(const TBitmap& page) {
 constexpr int kClientWidth = 361;
 constexpr int kClientHeight = 324;
 constexpr int kFontPixels = 13;
-const char* const kAutoSaveHint = QT_TRANSLATE_NOOP("TForm1", "К имени файла прибавляется порядковый номер");
+const char* const kAutoSaveHint =
+    QT_TRANSLATE_NOOP("TForm1", "К имени файла прибавляется порядковый номер");
 
 QString qs(const char* utf8) {
     return QString::fromUtf8(utf8);

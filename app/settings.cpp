@@ -177,8 +177,7 @@ namespace {
 // a tenth, rounded up, so a file just past the limit does not read as being at it.
 std::string megabytesText(std::uintmax_t bytes) {
     constexpr std::uintmax_t megabyte = std::uintmax_t(1) << 20;
-    const std::string unit =
-        "\u00A0" + QCoreApplication::translate("Settings", "МБ").toStdString();
+    const std::string unit = "\u00A0" + QCoreApplication::translate("Settings", "МБ").toStdString();
     if (bytes >= 10 * megabyte || bytes % megabyte == 0)
         return std::to_string((bytes + megabyte / 2) / megabyte) + unit;
     const std::uintmax_t tenths = (bytes * 10 + megabyte - 1) / megabyte;

@@ -17,5 +17,7 @@ QString CreateNewFolder(const QString& parent) {
         if (!EntryExists(path)) break;
     }
     throw ENewFolderError(
-        QCoreApplication::translate("TOFDFRM", "Не удалось создать папку в \"%1\"").arg(parent).toStdString());
+        QCoreApplication::translate("TOFDFRM", "Не удалось создать папку в \"%1\"")
+            .arg(parent)
+            .toStdString());
 }

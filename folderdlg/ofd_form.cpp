@@ -280,6 +280,6 @@ void TOFDFRM::Button1Click() {
         accept();
         return;
     }
-    ShowMessageBox(this, TOFDFRM::tr("Выберете нужный каталог!"),
-                   TOFDFRM::tr("Каталог не выбран!"), TMsgIcon::Information);
+    ShowMessageBox(this, TOFDFRM::tr("Выберете нужный каталог!"), TOFDFRM::tr("Каталог не выбран!"),
+                   TMsgIcon::Information);
 }

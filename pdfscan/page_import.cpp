@@ -96,10 +96,9 @@ void TPdfFrm::ImportFiles(const QStringList& files, int beforeRow) {
             unread = tr("изображение слишком велико для памяти").toStdString();
         }
         if (unstored)
-            refused.push_back(
-                {file, tr("его не удалось сохранить в кэш (%1)")
-                           .arg(QString::fromStdString(*unstored))
-                           .toStdString()});
+            refused.push_back({file, tr("его не удалось сохранить в кэш (%1)")
+                                         .arg(QString::fromStdString(*unstored))
+                                         .toStdString()});
         else if (unread)
             refused.push_back({file, *unread});
     }

@@ -41,27 +41,38 @@ std::string PageNumbersText(const std::vector<int>& numbers) {
 }
 
 std::string UnreadablePagesQuestion(const std::vector<int>& numbers) {
-    return sentence(numbers,
-                    QT_TRANSLATE_NOOP("PageMessages", "Страницу %1 не удалось прочитать из кэша. Сохранить PDF без неё?"),
-                    QT_TRANSLATE_NOOP("PageMessages", "Страницы %1 не удалось прочитать из кэша. Сохранить PDF без них?"));
+    return sentence(
+        numbers,
+        QT_TRANSLATE_NOOP("PageMessages",
+                          "Страницу %1 не удалось прочитать из кэша. Сохранить PDF без неё?"),
+        QT_TRANSLATE_NOOP("PageMessages",
+                          "Страницы %1 не удалось прочитать из кэша. Сохранить PDF без них?"));
 }
 
 std::string UnreadablePagesReason(const std::vector<int>& numbers) {
-    return sentence(numbers, QT_TRANSLATE_NOOP("PageMessages", "страницу %1 не удалось прочитать из кэша"),
+    return sentence(numbers,
+                    QT_TRANSLATE_NOOP("PageMessages", "страницу %1 не удалось прочитать из кэша"),
                     QT_TRANSLATE_NOOP("PageMessages", "страницы %1 не удалось прочитать из кэша"));
 }
 
 std::string UnrecognisedPagesMessage(const std::vector<int>& numbers) {
-    return sentence(numbers,
-                    QT_TRANSLATE_NOOP("PageMessages", "Текст страницы %1 не удалось распознать; она сохранена без текста."),
-                    QT_TRANSLATE_NOOP("PageMessages", "Текст страниц %1 не удалось распознать; они сохранены без текста."));
+    return sentence(
+        numbers,
+        QT_TRANSLATE_NOOP("PageMessages",
+                          "Текст страницы %1 не удалось распознать; она сохранена без текста."),
+        QT_TRANSLATE_NOOP("PageMessages",
+                          "Текст страниц %1 не удалось распознать; они сохранены без текста."));
 }
 
 std::string UnstoredPagesMessage(const std::vector<int>& numbers, const std::string& reason) {
     return QString::fromStdString(
                sentence(numbers,
-                        QT_TRANSLATE_NOOP("PageMessages", "Страницу %1 этого сканирования не удалось сохранить в кэш: %2."),
-                        QT_TRANSLATE_NOOP("PageMessages", "Страницы %1 этого сканирования не удалось сохранить в кэш: %2.")))
+                        QT_TRANSLATE_NOOP(
+                            "PageMessages",
+                            "Страницу %1 этого сканирования не удалось сохранить в кэш: %2."),
+                        QT_TRANSLATE_NOOP(
+                            "PageMessages",
+                            "Страницы %1 этого сканирования не удалось сохранить в кэш: %2.")))
         .arg(QString::fromStdString(reason))
         .toStdString();
 }
@@ -85,27 +96,38 @@ std::optional<std::string> ReasonPageNotStored(const std::function<void()>& stor
 
 std::string AbandonedPagesQuestion(int count) {
     return counted(
-        QT_TRANSLATE_NOOP("PageMessages", "Найдены несохранённые страницы прошлого сеанса (%1). Открыть их в окне PDF?"),
+        QT_TRANSLATE_NOOP(
+            "PageMessages",
+            "Найдены несохранённые страницы прошлого сеанса (%1). Открыть их в окне PDF?"),
         count);
 }
 
 std::string DeleteAbandonedPagesQuestion(int count) {
-    return counted(QT_TRANSLATE_NOOP("PageMessages", "Удалить несохранённые страницы прошлого сеанса (%1)?"), count);
+    return counted(
+        QT_TRANSLATE_NOOP("PageMessages", "Удалить несохранённые страницы прошлого сеанса (%1)?"),
+        count);
 }
 
 std::string DamagedAbandonedPagesText(int cutOff, int missing) {
     std::string text;
     if (cutOff > 0)
-        text += counted(
-            QT_TRANSLATE_NOOP("PageMessages", "Удалены страницы прошлого сеанса, записанные в кэш не полностью (%1)."),
-            cutOff);
+        text +=
+            counted(QT_TRANSLATE_NOOP(
+                        "PageMessages",
+                        "Удалены страницы прошлого сеанса, записанные в кэш не полностью (%1)."),
+                    cutOff);
     if (missing > 0)
         text += std::string(text.empty() ? "" : "\n") +
-                counted(QT_TRANSLATE_NOOP("PageMessages", "Не найдены в кэше страницы прошлого сеанса (%1)."), missing);
+                counted(QT_TRANSLATE_NOOP("PageMessages",
+                                          "Не найдены в кэше страницы прошлого сеанса (%1)."),
+                        missing);
     return text;
 }
 
 std::string UnreadableAbandonedPagesMessage(const std::vector<int>& numbers) {
-    return sentence(numbers, QT_TRANSLATE_NOOP("PageMessages", "Страницу %1 прошлого сеанса не удалось прочитать из кэша."),
-                    QT_TRANSLATE_NOOP("PageMessages", "Страницы %1 прошлого сеанса не удалось прочитать из кэша."));
+    return sentence(numbers,
+                    QT_TRANSLATE_NOOP("PageMessages",
+                                      "Страницу %1 прошлого сеанса не удалось прочитать из кэша."),
+                    QT_TRANSLATE_NOOP("PageMessages",
+                                      "Страницы %1 прошлого сеанса не удалось прочитать из кэша."));
 }

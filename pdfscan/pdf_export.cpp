@@ -26,7 +26,6 @@ struct PdfExport {
     Q_DECLARE_TR_FUNCTIONS(PdfExport)
 };
 
-
 constexpr uint8_t kPageFormatA4 = 0;
 // A4 in points, as the document's page format gives it.
 constexpr int kA4Width = 595;
@@ -55,11 +54,10 @@ std::size_t cacheFileSize(const std::string& path) {
 
 std::string PdfSaveFailureReason(int error, const std::string& detail) {
     if (error != 0) return SystemErrorText(error);
-    return detail.empty()
-               ? PdfExport::tr("ошибка при записи документа").toStdString()
-               : PdfExport::tr("ошибка при записи документа (%1)")
-                     .arg(QString::fromStdString(detail))
-                     .toStdString();
+    return detail.empty() ? PdfExport::tr("ошибка при записи документа").toStdString()
+                          : PdfExport::tr("ошибка при записи документа (%1)")
+                                .arg(QString::fromStdString(detail))
+                                .toStdString();
 }
 
 PdfExportResult FailedPdfSave(const std::exception_ptr& error) {

@@ -108,8 +108,7 @@ int FirstFreeWindowNumber(const std::vector<int>& used) {
 }
 
 QString CloseQuestion(int pageCount) {
-    return TPdfFrm::tr("Закрыть окно? Несохранённые страницы (%1) будут удалены.")
-        .arg(pageCount);
+    return TPdfFrm::tr("Закрыть окно? Несохранённые страницы (%1) будут удалены.").arg(pageCount);
 }
 
 QString CloseWhileScanningMessage() {
@@ -149,8 +148,7 @@ TPdfFrm::~TPdfFrm() {
 }
 
 void TPdfFrm::createControls() {
-    PngSpeedButton1 =
-        makeButton(this, {8, 8, 54, 44}, TPdfFrm::tr("Сканировать новую страницу"));
+    PngSpeedButton1 = makeButton(this, {8, 8, 54, 44}, TPdfFrm::tr("Сканировать новую страницу"));
     PngSpeedButton1->SetFlat(true);
     PngSpeedButton1->SetLayout(TButtonLayout::GlyphTop);
     PngSpeedButton1->SetGlyph(ScanPageGlyph(32));
@@ -167,8 +165,7 @@ void TPdfFrm::createControls() {
     makePageButton(turnleftbtn, TurnLeftGlyph());
     turnrightbtn = makeButton(this, {308, 8, 44, 44}, TPdfFrm::tr("Повернуть вправо"));
     makePageButton(turnrightbtn, TurnRightGlyph());
-    importbtn =
-        makeButton(this, {356, 8, 44, 44}, TPdfFrm::tr("Добавить изображения из файлов"));
+    importbtn = makeButton(this, {356, 8, 44, 44}, TPdfFrm::tr("Добавить изображения из файлов"));
     makePageButton(importbtn, ImportImagesGlyph());
 
     // In the free space between the page buttons and "Сохранить", its words on two lines to fit.
@@ -586,10 +583,9 @@ void TPdfFrm::PngSpeedButton2Click() {
         // Too late once the window's pool has encoded pages: the save is only slower then.
         TWorkPool::UseHeapPerWorker();
         if (const auto problem = PrepareOcr(languages)) {
-            ShowMessageBox(this,
-                           tr("Текст не может быть распознан: %1")
-                               .arg(QString::fromStdString(*problem)),
-                           QString(), TMsgIcon::Error);
+            ShowMessageBox(
+                this, tr("Текст не может быть распознан: %1").arg(QString::fromStdString(*problem)),
+                QString(), TMsgIcon::Error);
             return;
         }
     }

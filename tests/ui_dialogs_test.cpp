@@ -171,11 +171,11 @@ TEST(TApplication, TitleLeavesCaptionsAloneAndTheToolkitSpeaksRussian) {
 
 TEST(CreateMessageBox, CaptionAsGivenOneOkAndModalToItsOwner) {
     QWidget owner;
+    owner.setWindowTitle(QStringLiteral("Сканирование в PDF"));
     owner.show();
     const auto blank = CreateMessageBox(&owner, "Введите каталог!", "", TMsgIcon::None);
-    // Shown empty: the window system would put the program's name into a truly empty title.
-    EXPECT_FALSE(blank->windowTitle().isEmpty());
-    EXPECT_TRUE(blank->windowTitle().trimmed().isEmpty());
+    // A box without a caption of its own carries its window's title.
+    EXPECT_EQ(blank->windowTitle(), QString::fromUtf8("Сканирование в PDF"));
     EXPECT_EQ(blank->text(), QString::fromUtf8("Введите каталог!"));
     ASSERT_EQ(blank->buttons().size(), 1);
     EXPECT_EQ(blank->buttons().front()->text(), QStringLiteral("OK"));
@@ -186,6 +186,11 @@ TEST(CreateMessageBox, CaptionAsGivenOneOkAndModalToItsOwner) {
     EXPECT_EQ(ownerless->windowTitle(), QStringLiteral("TWAIN Error"));
     EXPECT_EQ(ownerless->windowModality(), Qt::ApplicationModal);
     EXPECT_EQ(ownerless->icon(), QMessageBox::Warning);
+
+    // Without an owner (or an owner without a title) the program's name stands there.
+    const auto untitled = CreateMessageBox(nullptr, "text", "", TMsgIcon::None);
+    EXPECT_EQ(untitled->windowTitle(), QCoreApplication::applicationName());
+    EXPECT_FALSE(untitled->windowTitle().trimmed().isEmpty());
 }
 
 // A box raised while its owner is not on the screen yet (a settings file refused at start) opens

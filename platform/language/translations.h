@@ -11,8 +11,9 @@
 // place for CurrentInterfaceLanguage(), so widget tests see the toolkit speak Russian.
 void InstallToolkitTranslations(TInterfaceLanguage language);
 
-// Both catalogues. False, with the reason in `problem`, when Velorin's catalogue was not found: its windows then
-// speak Russian, the language their texts are written in. Needs the application object.
+// Both catalogues. False, with the reason in `problem`, when Velorin's catalogue was not found: its
+// windows then speak Russian, the language their texts are written in. Needs the application
+// object.
 bool InstallInterfaceTranslations(TInterfaceLanguage language, std::string* problem = nullptr);
 
 // The language a program starts in: `argument` (--lang) when given, else the settings file's

@@ -1,12 +1,15 @@
 #include "platform/ui/shell_folder.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
 #include "platform/ui/known_folders.h"
 
 EInvalidPath::EInvalidPath(const QString& path)
-    : std::runtime_error(QStringLiteral("Путь не найден: \"%1\"").arg(path).toStdString()) {}
+    : std::runtime_error(QCoreApplication::translate("ShellListView", "Путь не найден: \"%1\"")
+                             .arg(path)
+                             .toStdString()) {}
 
 bool IsComputerFolder(const QString& path) {
     return path == QLatin1String(kComputerParsingName);
