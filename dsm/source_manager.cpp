@@ -335,8 +335,8 @@ TW_UINT16 TSourceManager::SelectSource(TW_IDENTITY* identity) {
     if (std::string problem; !WriteDefaultSource(*choice, problem)) {
         ShowMessageBox(
             dialogOwner,
-            QCoreApplication::translate("SourceSelection", "Выбранный источник не сохранён. ") +
-                QString::fromStdString(problem),
+            QCoreApplication::translate("SourceSelection", "Выбранный источник не сохранён. %1")
+                .arg(QString::fromStdString(problem)),
             QCoreApplication::translate("SourceSelection", "Выбор источника"), TMsgIcon::Warning);
         return Fail(TWCC_OPERATIONERROR);
     }

@@ -21,7 +21,9 @@ fi
 # The folders whose texts a person can see. Locations are left out so that moving code does
 # not change the catalogues.
 sources=(app cli dsm folderdlg ocr pdf pdfscan platform twain)
-"$lupdate" -silent -locations none -no-obsolete -source-language ru_RU -target-language en_US \
-  "$@" "${sources[@]}" -ts data/translations/velorin_en.ts
-"$lupdate" -silent -locations none -no-obsolete -source-language ru_RU -target-language ru_RU \
-  "$@" "${sources[@]}" -ts data/translations/velorin_ru.ts
+# lupdate reads the code without a compiler: what it says about classes it cannot see is noise.
+quiet() { grep -v -e 'Ignoring definition of undeclared' -e 'Qualifying with unknown' >&2 || true; }
+"$lupdate" -silent -I . -locations none -no-obsolete -source-language ru_RU -target-language en_US \
+  "$@" "${sources[@]}" -ts data/translations/velorin_en.ts 2> >(quiet)
+"$lupdate" -silent -I . -locations none -no-obsolete -source-language ru_RU -target-language ru_RU \
+  "$@" "${sources[@]}" -ts data/translations/velorin_ru.ts 2> >(quiet)
