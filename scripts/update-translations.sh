@@ -3,8 +3,11 @@
 # texts are added unfinished, texts no longer in the sources are dropped. Translate the new
 # entries (in Qt Linguist or by hand), then build: lrelease makes the .qm files.
 #   scripts/update-translations.sh [extra lupdate options]
+# VELORIN_TS_DIR names another folder of .ts files to update (the tests check a copy); the
+# status is 3 where lupdate is missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+ts_dir=${VELORIN_TS_DIR:-data/translations}
 lupdate=${LUPDATE:-}
 if [ -z "$lupdate" ]; then
   for candidate in lupdate /usr/lib/qt6/bin/lupdate /usr/lib/qt6/libexec/lupdate; do
@@ -16,7 +19,7 @@ if [ -z "$lupdate" ]; then
 fi
 if [ -z "$lupdate" ]; then
   echo "lupdate not found: install qt6-l10n-tools (scripts/install-deps.sh)" >&2
-  exit 1
+  exit 3
 fi
 # The folders whose texts a person can see. Locations are left out so that moving code does
 # not change the catalogues.
@@ -24,6 +27,6 @@ sources=(app cli dsm folderdlg ocr pdf pdfscan platform twain)
 # lupdate reads the code without a compiler: what it says about classes it cannot see is noise.
 quiet() { grep -v -e 'Ignoring definition of undeclared' -e 'Qualifying with unknown' >&2 || true; }
 "$lupdate" -silent -I . -locations none -no-obsolete -source-language ru_RU -target-language en_US \
-  "$@" "${sources[@]}" -ts data/translations/velorin_en.ts 2> >(quiet)
+  "$@" "${sources[@]}" -ts "$ts_dir/velorin_en.ts" 2> >(quiet)
 "$lupdate" -silent -I . -locations none -no-obsolete -source-language ru_RU -target-language ru_RU \
-  "$@" "${sources[@]}" -ts data/translations/velorin_ru.ts 2> >(quiet)
+  "$@" "${sources[@]}" -ts "$ts_dir/velorin_ru.ts" 2> >(quiet)

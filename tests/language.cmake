@@ -1,0 +1,9 @@
+# The interface's language: how it is chosen, the catalogues, and the windows in both languages.
+velorin_add_test(NAME language_test SOURCES language_test.cpp
+                 LIBS velorin_platform_language Qt6::Core)
+foreach(needed velorin velorin-scan)
+  if(TARGET ${needed})
+    add_dependencies(language_test ${needed})
+  endif()
+endforeach()
+velorin_add_test(NAME translations_test SOURCES translations_test.cpp LIBS Qt6::Core)
