@@ -7,3 +7,7 @@ foreach(needed velorin velorin-scan)
   endif()
 endforeach()
 velorin_add_test(NAME translations_test SOURCES translations_test.cpp LIBS Qt6::Core)
+find_package(Qt6 REQUIRED COMPONENTS Test)
+velorin_add_test(NAME interface_texts_test SOURCES interface_texts_test.cpp
+                 LIBS velorin_app Qt6::Test)
+add_dependencies(interface_texts_test velorin_translations)

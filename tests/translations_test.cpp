@@ -14,6 +14,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "tests/support/scratch_folder.h"
 
@@ -137,6 +138,69 @@ TEST(Translations, LupdateFindsNothingNew) {
         for (const auto& entry : kept)
             EXPECT_TRUE(gathered.count(entry.first)) << "no longer in the code, still in velorin_"
                                                      << language << ".ts: " << named(entry.first);
+    }
+}
+
+// The string literals of a line of code, comments left out, with \n and \" read as what they
+// stand for.
+std::vector<QString> literalsOf(const QString& line) {
+    std::vector<QString> found;
+    QString current;
+    bool quoted = false;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const QChar c = line[i];
+        if (!quoted) {
+            if (c == QLatin1Char('/') && i + 1 < line.size() && line[i + 1] == QLatin1Char('/'))
+                break;
+            if (c == QLatin1Char('\'') && i + 2 < line.size()) {
+                i += line[i + 1] == QLatin1Char('\\') ? 3 : 2;  // a character literal
+                continue;
+            }
+            quoted = c == QLatin1Char('"');
+            current.clear();
+        } else if (c == QLatin1Char('\\') && i + 1 < line.size()) {
+            const QChar next = line[++i];
+            current += next == QLatin1Char('n') ? QChar(QLatin1Char('\n')) : next;
+        } else if (c == QLatin1Char('"')) {
+            quoted = false;
+            found.push_back(current);
+        } else {
+            current += c;
+        }
+    }
+    return found;
+}
+
+// A Russian text written in the code but not through the catalogue (a bare QStringLiteral or
+// std::string) is one lupdate never sees: each Russian literal must be (part of) a catalogue
+// text.
+TEST(Translations, NoRussianTextOutsideTheCatalogue) {
+    QStringList sources;
+    for (const auto& [key, message] : readCatalogue(catalogueFile("en"))) sources << key.second;
+    const QString catalogue = sources.join(QChar(0));
+    for (const char* folder :
+         {"app", "cli", "dsm", "folderdlg", "ocr", "pdf", "pdfscan", "platform", "twain"}) {
+        for (const auto& entry : fs::recursive_directory_iterator(sourceDir() / folder)) {
+            const std::string extension = entry.path().extension().string();
+            if (extension != ".cpp" && extension != ".h") continue;
+            QFile file(QString::fromStdString(entry.path().string()));
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text));
+            int number = 0;
+            bool inComment = false;
+            while (!file.atEnd()) {
+                const QString line = QString::fromUtf8(file.readLine());
+                ++number;
+                if (line.trimmed().startsWith(QLatin1String("/*"))) inComment = true;
+                if (inComment) {
+                    inComment = !line.contains(QLatin1String("*/"));
+                    continue;
+                }
+                for (const QString& literal : literalsOf(line))
+                    EXPECT_FALSE(russian(literal) && !catalogue.contains(literal))
+                        << entry.path().string() << ":" << number << " \"" << literal.toStdString()
+                        << "\" is not in the catalogue (tr or QT_TRANSLATE_NOOP)";
+            }
+        }
     }
 }
 

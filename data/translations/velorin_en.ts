@@ -503,6 +503,46 @@
         <source>Закрыть</source>
         <translation>Close</translation>
     </message>
+    <message>
+        <source>Автоподатчик, с двух сторон</source>
+        <translation>Document feeder, both sides</translation>
+    </message>
+    <message>
+        <source>Автоподатчик, обратная сторона</source>
+        <translation>Document feeder, back side</translation>
+    </message>
+    <message>
+        <source>Автоподатчик</source>
+        <translation>Document feeder</translation>
+    </message>
+    <message>
+        <source>Планшет</source>
+        <translation>Flatbed</translation>
+    </message>
+    <message>
+        <source>Слайд-адаптер (%1)</source>
+        <translation>Slide adapter (%1)</translation>
+    </message>
+    <message>
+        <source>A4 (210 × 297 мм)</source>
+        <translation>A4 (210 × 297 mm)</translation>
+    </message>
+    <message>
+        <source>A5 (148 × 210 мм)</source>
+        <translation>A5 (148 × 210 mm)</translation>
+    </message>
+    <message>
+        <source>Letter (216 × 279 мм)</source>
+        <translation>Letter (216 × 279 mm)</translation>
+    </message>
+    <message>
+        <source>Legal (216 × 356 мм)</source>
+        <translation>Legal (216 × 356 mm)</translation>
+    </message>
+    <message>
+        <source>Вся область сканирования</source>
+        <translation>The whole scan area</translation>
+    </message>
 </context>
 <context>
     <name>SavedPagesNote</name>
@@ -735,7 +775,7 @@
     </message>
     <message>
         <source>Имя папки:</source>
-        <translation>Folder name:</translation>
+        <translation>Name:</translation>
     </message>
     <message>
         <source>Выбрать</source>

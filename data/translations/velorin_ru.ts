@@ -503,6 +503,46 @@
         <source>Закрыть</source>
         <translation>Закрыть</translation>
     </message>
+    <message>
+        <source>Автоподатчик, с двух сторон</source>
+        <translation>Автоподатчик, с двух сторон</translation>
+    </message>
+    <message>
+        <source>Автоподатчик, обратная сторона</source>
+        <translation>Автоподатчик, обратная сторона</translation>
+    </message>
+    <message>
+        <source>Автоподатчик</source>
+        <translation>Автоподатчик</translation>
+    </message>
+    <message>
+        <source>Планшет</source>
+        <translation>Планшет</translation>
+    </message>
+    <message>
+        <source>Слайд-адаптер (%1)</source>
+        <translation>Слайд-адаптер (%1)</translation>
+    </message>
+    <message>
+        <source>A4 (210 × 297 мм)</source>
+        <translation>A4 (210 × 297 мм)</translation>
+    </message>
+    <message>
+        <source>A5 (148 × 210 мм)</source>
+        <translation>A5 (148 × 210 мм)</translation>
+    </message>
+    <message>
+        <source>Letter (216 × 279 мм)</source>
+        <translation>Letter (216 × 279 мм)</translation>
+    </message>
+    <message>
+        <source>Legal (216 × 356 мм)</source>
+        <translation>Legal (216 × 356 мм)</translation>
+    </message>
+    <message>
+        <source>Вся область сканирования</source>
+        <translation>Вся область сканирования</translation>
+    </message>
 </context>
 <context>
     <name>SavedPagesNote</name>

@@ -27,6 +27,8 @@ std::optional<TSanePixelType> ClassifySaneMode(const std::string& mode);
 
 // True for a source value that names a document feeder (any side).
 bool IsFeederSource(const std::string& source);
+// A feeder that scans the front sides only (no duplex, no back side).
+bool IsPlainFeederSource(const std::string& source);
 // The text the window shows for a source value.
 std::string SourceTitle(const std::string& source);
 

@@ -114,7 +114,8 @@ TSaneSourceWindow::TSaneSourceWindow(QWidget* parent, const QString& title, cons
     sizeBox_ = new QComboBox(this);
     for (const TPaperSize& size : PaperSizes()) {
         if (PaperFits(size, offer))
-            sizeBox_->addItem(QString::fromUtf8(size.title), QString::fromUtf8(size.key));
+            sizeBox_->addItem(QCoreApplication::translate("SaneSource", size.title),
+                              QString::fromUtf8(size.key));
     }
     selectData(sizeBox_, QString::fromStdString(settings.paper));
     form->addRow(QCoreApplication::translate("SaneSource", "Размер"), sizeBox_);
