@@ -38,6 +38,7 @@
 #include "platform/ui/group_box.h"
 #include "platform/ui/known_folders.h"
 #include "platform/ui/speed_button.h"
+#include "platform/language/interface_language.h"
 #include "platform/ui/spin_edit.h"
 #include "platform/ui/window_placement.h"
 #include "platform/ui/wrapped_check_box.h"
@@ -116,7 +117,9 @@ void fitCaption(QWidget* widget) {
 }  // namespace
 
 TForm1Files TForm1Files::Default() {
-    return TForm1Files{ProgramSettingsFile(), ProgramHelpFile()};
+    // The help page speaks the interface's language.
+    const bool english = CurrentInterfaceLanguage() == TInterfaceLanguage::English;
+    return TForm1Files{ProgramSettingsFile(), ProgramHelpFile(english ? "help_en.html" : "help.html")};
 }
 
 TForm1::TForm1(QWidget* parent, TForm1Files files)

@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QFile>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
@@ -206,6 +207,17 @@ TEST_P(BothLanguages, FolderChooser) {
     chooser.PngSpeedButton2->click();  // "Компьютер": no folder to choose
     chooser.Button1->click();
     expectTitledBoxes();
+}
+
+// The help button opens the page of the interface's language, which the build puts there.
+TEST_P(BothLanguages, HelpPageInTheLanguage) {
+    const std::string help = TForm1Files::Default().help;
+    QFile page(QString::fromStdString(help));
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly)) << help;
+    const QString html = QString::fromUtf8(page.readAll());
+    EXPECT_TRUE(html.contains(english() ? QStringLiteral("<html lang=\"en\">")
+                                        : QStringLiteral("<html lang=\"ru\">")))
+        << help;
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -11,9 +11,9 @@ std::string ProgramSettingsFile() {
     return ChangeFileExt(ExecutableFilePath(), ".ini");
 }
 
-std::string ProgramHelpFile() {
-    if (const auto data = InstalledDataFolder()) return *data + "help.html";
-    return ExecutableFolder() + "help.html";
+std::string ProgramHelpFile(const std::string& name) {
+    if (const auto data = InstalledDataFolder()) return *data + name;
+    return ExecutableFolder() + name;
 }
 
 std::string ProgramTranslationsFolder() {
