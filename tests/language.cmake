@@ -11,3 +11,4 @@ find_package(Qt6 REQUIRED COMPONENTS Test)
 velorin_add_test(NAME interface_texts_test SOURCES interface_texts_test.cpp
                  LIBS velorin_app Qt6::Test)
 add_dependencies(interface_texts_test velorin_translations)
+velorin_add_test(NAME manual_pages_test SOURCES manual_pages_test.cpp LIBS Qt6::Core)
