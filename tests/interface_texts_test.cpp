@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
 #include <QFontMetrics>
 #include <QGroupBox>
@@ -120,6 +122,12 @@ std::vector<std::string> RussianTexts(const QWidget& window) {
             check(*button, button->text());
         if (const auto* group = qobject_cast<const QGroupBox*>(control))
             check(*group, group->title());
+        if (const auto* combo = qobject_cast<const QComboBox*>(control))
+            for (int i = 0; i < combo->count(); ++i) check(*combo, combo->itemText(i));
+        if (const auto* view = qobject_cast<const QAbstractItemView*>(control);
+            view && view->model())
+            for (int i = 0; i < view->model()->columnCount(); ++i)
+                check(*view, view->model()->headerData(i, Qt::Horizontal).toString());
     }
     return found;
 }

@@ -172,12 +172,15 @@ std::vector<QString> literalsOf(const QString& line) {
 }
 
 // A Russian text written in the code but not through the catalogue (a bare QStringLiteral or
-// std::string) is one lupdate never sees: each Russian literal must be (part of) a catalogue
-// text.
+// std::string) is one lupdate never sees, or one it sees elsewhere while this copy is shown as
+// written: each Russian literal must be a catalogue text (or part of one) and stand in a call
+// of the catalogue, on its line or the few lines before (a call over several lines).
 TEST(Translations, NoRussianTextOutsideTheCatalogue) {
     QStringList sources;
     for (const auto& [key, message] : readCatalogue(catalogueFile("en"))) sources << key.second;
     const QString catalogue = sources.join(QChar(0));
+    static const QRegularExpression call(
+        QStringLiteral("\\btr\\(|translate\\(|QT_TRANSLATE_NOOP|QT_TR_NOOP"));
     for (const char* folder :
          {"app", "cli", "dsm", "folderdlg", "ocr", "pdf", "pdfscan", "platform", "twain"}) {
         for (const auto& entry : fs::recursive_directory_iterator(sourceDir() / folder)) {
@@ -186,6 +189,7 @@ TEST(Translations, NoRussianTextOutsideTheCatalogue) {
             QFile file(QString::fromStdString(entry.path().string()));
             ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text));
             int number = 0;
+            int sinceCall = 100;
             bool inComment = false;
             while (!file.atEnd()) {
                 const QString line = QString::fromUtf8(file.readLine());
@@ -195,10 +199,16 @@ TEST(Translations, NoRussianTextOutsideTheCatalogue) {
                     inComment = !line.contains(QLatin1String("*/"));
                     continue;
                 }
-                for (const QString& literal : literalsOf(line))
-                    EXPECT_FALSE(russian(literal) && !catalogue.contains(literal))
+                const std::vector<QString> literals = literalsOf(line);
+                const QString code = line.left(line.indexOf(QLatin1String("//")));
+                sinceCall = code.contains(call) ? 0 : sinceCall + 1;
+                for (const QString& literal : literals) {
+                    if (!russian(literal)) continue;
+                    EXPECT_TRUE(catalogue.contains(literal) && sinceCall <= 3)
                         << entry.path().string() << ":" << number << " \"" << literal.toStdString()
-                        << "\" is not in the catalogue (tr or QT_TRANSLATE_NOOP)";
+                        << "\" does not go through the catalogue (tr, translate or "
+                           "QT_TRANSLATE_NOOP)";
+                }
             }
         }
     }

@@ -34,8 +34,8 @@ QString ShellParentFolder(const QString& path, const QString& desktop) {
 }
 
 QString ShellDisplayName(const QString& path, const QString& desktop) {
-    if (path == desktop) return kDesktopDisplayName;
-    if (IsComputerFolder(path)) return kComputerDisplayName;
+    if (path == desktop) return DesktopDisplayName();
+    if (IsComputerFolder(path)) return ComputerDisplayName();
     if (path == "/") return path;
     return QFileInfo(path).fileName();
 }
