@@ -245,7 +245,7 @@
     </message>
     <message>
         <source>«%1»</source>
-        <translation>«%1»</translation>
+        <translation>“%1”</translation>
     </message>
     <message>
         <source>Не удалось записать файл %1</source>
@@ -559,7 +559,7 @@
     </message>
     <message>
         <source>,</source>
-        <translation>,</translation>
+        <translation>.</translation>
     </message>
     <message>
         <source>Файл настроек %1 слишком велик (%2, допустимо до %3) и пропущен: действуют настройки по умолчанию, а сам файл не изменяется.</source>
