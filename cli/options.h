@@ -19,12 +19,17 @@ struct TScannerRequest {
     std::optional<TPaperOption> paper;
 };
 
+// The largest page side --width and --height take: JPEG's own limit.
+inline constexpr int kMaxPageSide = 65500;
+
 struct TScanOptions {
     TScanCommand command = TScanCommand::Help;
     std::string source;  // product name; empty = the manager's default source
     bool showUi = false;
     bool quiet = false;
     TScannerRequest scanner;
+    int batchCount = 0;        // acquisitions in a row (a flatbed's pages); 0: not given
+    bool batchPrompt = false;  // ask on the terminal before each further acquisition
 
     // files
     std::string dir;
@@ -35,11 +40,14 @@ struct TScanOptions {
     TKeepSide keep = TKeepSide::None;
 
     // pdf
-    std::string out;
+    std::string out;  // "-": standard output
+    int split = 0;    // a new file every split pages; 0: one file
     bool compact = false;
     TPageSizeOption pageSize = TPageSizeOption::A4;
     bool ocr = false;          // recognised text under every page
     std::string ocrLanguages;  // empty: the default languages
+    bool deskew = false;       // every page turned straight before it is written
+    bool skipBlank = false;    // blank pages left out, each named
 
     int quality = 85;
 };
@@ -51,5 +59,8 @@ struct TParseResult {
 
 TParseResult ParseScanArguments(const std::vector<std::string>& args);
 
+// True when the PDF goes to standard output.
+bool PdfToStandardOutput(const TScanOptions& options);
+
 // The text of --help.
-const char* ScanUsageText();
+std::string ScanUsageText();

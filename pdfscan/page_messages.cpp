@@ -77,6 +77,17 @@ std::string UnstoredPagesMessage(const std::vector<int>& numbers, const std::str
         .toStdString();
 }
 
+std::string BlankPagesSkippedMessage(const std::vector<int>& numbers) {
+    const QString pages = QString::fromStdString(PageNumbersText(numbers));
+    if (one(numbers))
+        return PageMessages::tr("Пропущена пустая страница этого сканирования: %1.")
+            .arg(pages)
+            .toStdString();
+    return PageMessages::tr("Пропущены пустые страницы этого сканирования (%1): %2.")
+        .arg(QString::number(numbers.size()), pages)
+        .toStdString();
+}
+
 std::string CacheFailureReason(int error, const std::string& detail) {
     return error != 0 ? SystemErrorText(error) : detail;
 }

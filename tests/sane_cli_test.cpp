@@ -123,7 +123,7 @@ TEST(SaneCli, SourcesSayWhenTheDefaultIsNotThere) {
     EXPECT_TRUE(r.out.contains("  Noname frontend-tester (test:0)")) << r.out.toStdString();
     EXPECT_FALSE(r.out.contains("*")) << r.out.toStdString();
     EXPECT_FALSE(r.out.contains("test:5")) << r.out.toStdString();
-    EXPECT_TRUE(r.err.contains("the default scanner was not found")) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("сканер по умолчанию не найден")) << r.err.toStdString();
 }
 
 // A driver that crashes or hangs on a later sheet: the sheets before it are written, the run ends
@@ -210,8 +210,8 @@ TEST(SaneCli, ScannerOptionsReachTheDevice) {
         const char* line;
     } refusals[] = {
         {{"--resolution", "50"},
-         "--resolution 50 is not offered by the scanner; it offers 75, 100, 150"},
-        {{"--paper", "Legal"}, "--paper Legal is not offered by the scanner; it offers A4, A5"},
+         "--resolution 50: сканер этого не умеет; он предлагает 75, 100, 150"},
+        {{"--paper", "Legal"}, "--paper Legal: сканер этого не умеет; он предлагает A4, A5"},
     };
     for (const Refusal& r : refusals) {
         SCOPED_TRACE(r.line);
@@ -246,11 +246,11 @@ TEST(SaneCli, ACtrlCStopsTheBatchAfterThePageBeingRead) {
                    "75", "--out", pdf});
     ASSERT_TRUE(process.waitForStarted(10000));
     QString err;
-    while (!err.contains("page 2 scanned") && process.state() == QProcess::Running) {
+    while (!err.contains("страница 2 отсканирована") && process.state() == QProcess::Running) {
         process.waitForReadyRead(100);
         err += QString::fromUtf8(process.readAllStandardError());
     }
-    ASSERT_TRUE(err.contains("page 2 scanned")) << err.toStdString();
+    ASSERT_TRUE(err.contains("страница 2 отсканирована")) << err.toStdString();
     const pid_t group = pid_t(process.processId());
     ASSERT_GT(group, 0);
     ::kill(-group, SIGINT);
@@ -260,10 +260,10 @@ TEST(SaneCli, ACtrlCStopsTheBatchAfterThePageBeingRead) {
     ASSERT_TRUE(finished) << "velorin-scan hung";
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process.exitCode(), 4) << err.toStdString();
-    EXPECT_TRUE(err.contains("stopped by SIGINT")) << err.toStdString();
+    EXPECT_TRUE(err.contains("остановлено сигналом SIGINT")) << err.toStdString();
     EXPECT_FALSE(err.contains(QString::fromUtf8("Драйвер сканера"))) << err.toStdString();
     EXPECT_FALSE(err.contains(QString::fromUtf8("не получена"))) << err.toStdString();
-    const int arrived = int(err.count(QRegularExpression("page \\d+ scanned")));
+    const int arrived = int(err.count(QRegularExpression("страница \\d+ отсканирована")));
     EXPECT_LT(arrived, 10) << "the batch did not stop";
     QProcess qpdf;
     qpdf.start("qpdf", {"--show-npages", pdf});

@@ -174,7 +174,7 @@ std::vector<QString> literalsOf(const QString& line) {
 // A Russian text written in the code but not through the catalogue (a bare QStringLiteral or
 // std::string) is one lupdate never sees, or one it sees elsewhere while this copy is shown as
 // written: each Russian literal must be a catalogue text (or part of one) and stand in a call
-// of the catalogue, on its line or the few lines before (a call over several lines).
+// of the catalogue, from the line of the call to the end of its statement.
 TEST(Translations, NoRussianTextOutsideTheCatalogue) {
     QStringList sources;
     for (const auto& [key, message] : readCatalogue(catalogueFile("en"))) sources << key.second;
@@ -189,7 +189,7 @@ TEST(Translations, NoRussianTextOutsideTheCatalogue) {
             QFile file(QString::fromStdString(entry.path().string()));
             ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text));
             int number = 0;
-            int sinceCall = 100;
+            bool inCall = false;
             bool inComment = false;
             while (!file.atEnd()) {
                 const QString line = QString::fromUtf8(file.readLine());
@@ -200,15 +200,22 @@ TEST(Translations, NoRussianTextOutsideTheCatalogue) {
                     continue;
                 }
                 const std::vector<QString> literals = literalsOf(line);
-                const QString code = line.left(line.indexOf(QLatin1String("//")));
-                sinceCall = code.contains(call) ? 0 : sinceCall + 1;
+                // The line's code with its literals taken out: a ";" in a text ends nothing.
+                static const QRegularExpression quoted(QStringLiteral("\"(?:[^\"\\\\]|\\\\.)*\""));
+                QString code = line;
+                code.replace(quoted, QStringLiteral("\"\""));
+                code = code.left(code.indexOf(QLatin1String("//")));
+                inCall = inCall || code.contains(call);
                 for (const QString& literal : literals) {
-                    if (!russian(literal)) continue;
-                    EXPECT_TRUE(catalogue.contains(literal) && sinceCall <= 3)
+                    // One letter is no text (a key the terminal reads, say).
+                    if (!russian(literal) || literal.size() < 2) continue;
+                    EXPECT_TRUE(catalogue.contains(literal) && inCall)
                         << entry.path().string() << ":" << number << " \"" << literal.toStdString()
                         << "\" does not go through the catalogue (tr, translate or "
                            "QT_TRANSLATE_NOOP)";
                 }
+                if (code.contains(QLatin1Char(';')) || code.contains(QLatin1Char('}')))
+                    inCall = false;
             }
         }
     }

@@ -334,6 +334,14 @@
         <source>Страницы %1 прошлого сеанса не удалось прочитать из кэша.</source>
         <translation>Pages %1 of the last session could not be read from the cache.</translation>
     </message>
+    <message>
+        <source>Пропущена пустая страница этого сканирования: %1.</source>
+        <translation>A blank page of this scan was left out: %1.</translation>
+    </message>
+    <message>
+        <source>Пропущены пустые страницы этого сканирования (%1): %2.</source>
+        <translation>Blank pages of this scan were left out (%1): %2.</translation>
+    </message>
 </context>
 <context>
     <name>PdfExport</name>
@@ -941,6 +949,26 @@ text</translation>
         <source>Скан %1</source>
         <translation>Scan %1</translation>
     </message>
+    <message>
+        <source>Страницы</source>
+        <translation>Pages</translation>
+    </message>
+    <message>
+        <source>Что делать со страницами при сканировании</source>
+        <translation>What to do with the pages as they are scanned</translation>
+    </message>
+    <message>
+        <source>Выпрямлять страницы</source>
+        <translation>Straighten the pages</translation>
+    </message>
+    <message>
+        <source>Поворачивать страницы, отсканированные с перекосом</source>
+        <translation>Turn the pages scanned askew straight</translation>
+    </message>
+    <message>
+        <source>Пропускать пустые страницы</source>
+        <translation>Leave out blank pages</translation>
+    </message>
 </context>
 <context>
     <name>TWAIN</name>
@@ -1110,6 +1138,343 @@ text</translation>
     <message>
         <source>Закрыть</source>
         <translation>Close</translation>
+    </message>
+</context>
+<context>
+    <name>velorin-scan</name>
+    <message>
+        <source>Справка: velorin-scan --help</source>
+        <translation>Try velorin-scan --help.</translation>
+    </message>
+    <message>
+        <source>не указана команда (sources, files или pdf)</source>
+        <translation>no command given (sources, files or pdf)</translation>
+    </message>
+    <message>
+        <source>неизвестная команда %1 (sources, files или pdf)</source>
+        <translation>unknown command %1 (sources, files or pdf)</translation>
+    </message>
+    <message>
+        <source>неизвестный параметр %1</source>
+        <translation>unknown option %1</translation>
+    </message>
+    <message>
+        <source>лишний аргумент %1</source>
+        <translation>unexpected argument %1</translation>
+    </message>
+    <message>
+        <source>%1: нужно указать %2</source>
+        <translation>%1 needs %2</translation>
+    </message>
+    <message>
+        <source>%1 не принимает значения</source>
+        <translation>%1 takes no value</translation>
+    </message>
+    <message>
+        <source>%1: нужно целое число, а не «%2»</source>
+        <translation>%1 needs a whole number, not &quot;%2&quot;</translation>
+    </message>
+    <message>
+        <source>%1: нужно целое число от 1, а не «%2»</source>
+        <translation>%1 needs a whole number from 1, not &quot;%2&quot;</translation>
+    </message>
+    <message>
+        <source>%1: допустимо %2, а не «%3»</source>
+        <translation>%1 takes %2, not &quot;%3&quot;</translation>
+    </message>
+    <message>
+        <source>%1 и %2 исключают друг друга</source>
+        <translation>%1 and %2 exclude each other</translation>
+    </message>
+    <message>
+        <source>--resolution: нужно число точек на дюйм больше 0, а не «%1»</source>
+        <translation>--resolution needs dots per inch above 0, not &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>%1 %2: размер страницы должен быть от %3 до %4 точек</source>
+        <translation>%1 %2: the page size must be %3 to %4 pixels</translation>
+    </message>
+    <message>
+        <source>%1: только с командой %2</source>
+        <translation>%1 goes with %2</translation>
+    </message>
+    <message>
+        <source>%1: нужен и %2</source>
+        <translation>%1 needs %2</translation>
+    </message>
+    <message>
+        <source>--percent нельзя сочетать с --width или --height</source>
+        <translation>--percent cannot be combined with --width or --height</translation>
+    </message>
+    <message>
+        <source>%1 %2 принято как %3 (от %4 до %5)</source>
+        <translation>%1 %2 taken as %3 (%4 to %5)</translation>
+    </message>
+    <message>
+        <source>имя сканера</source>
+        <translation>a scanner name</translation>
+    </message>
+    <message>
+        <source>каталог</source>
+        <translation>a folder</translation>
+    </message>
+    <message>
+        <source>имя документа</source>
+        <translation>a base name</translation>
+    </message>
+    <message>
+        <source>имя файла</source>
+        <translation>a file name</translation>
+    </message>
+    <message>
+        <source>число</source>
+        <translation>a number</translation>
+    </message>
+    <message>
+        <source>значение</source>
+        <translation>a value</translation>
+    </message>
+    <message>
+        <source>языки, например rus+eng</source>
+        <translation>languages such as rus+eng</translation>
+    </message>
+    <message>
+        <source>каталог %1 недоступен: %2</source>
+        <translation>the folder %1 cannot be reached: %2</translation>
+    </message>
+    <message>
+        <source>%1 не каталог</source>
+        <translation>%1 is not a folder</translation>
+    </message>
+    <message>
+        <source>в каталог %1 нельзя записать: %2</source>
+        <translation>the folder %1 cannot be written to: %2</translation>
+    </message>
+    <message>
+        <source>файл %1 нельзя перезаписать: %2</source>
+        <translation>the file %1 cannot be replaced: %2</translation>
+    </message>
+    <message>
+        <source>%1 — каталог, а не имя файла</source>
+        <translation>%1 is a folder, not a file name</translation>
+    </message>
+    <message>
+        <source>для %1 не осталось свободного имени</source>
+        <translation>no free name is left for %1</translation>
+    </message>
+    <message>
+        <source>в шаблоне %1 неизвестное поле %2 (есть {n}, {n:04}, {date}, {time})</source>
+        <translation>the pattern %1 has an unknown field %2 (there are {n}, {n:04}, {date}, {time})</translation>
+    </message>
+    <message>
+        <source>--show-ui: нужен дисплей</source>
+        <translation>--show-ui needs a display</translation>
+    </message>
+    <message>
+        <source>сканера «%1» нет (список: velorin-scan sources)</source>
+        <translation>no scanner is named &quot;%1&quot; (velorin-scan sources lists them)</translation>
+    </message>
+    <message>
+        <source>не удалось открыть менеджер источников данных</source>
+        <translation>the data source manager could not be opened</translation>
+    </message>
+    <message>
+        <source>сканер по умолчанию не найден (подключите его или укажите другой через --source)</source>
+        <translation>the default scanner was not found (connect it, or name another with --source)</translation>
+    </message>
+    <message>
+        <source>%1: сканер этого не умеет; он предлагает %2</source>
+        <translation>%1 is not offered by the scanner; it offers %2</translation>
+    </message>
+    <message>
+        <source>%1: сканер этого не умеет и не называет ничего другого</source>
+        <translation>%1 is not offered by the scanner, and it names nothing else</translation>
+    </message>
+    <message>
+        <source>страница %1 (%2 x %3) -&gt; %4</source>
+        <translation>page %1 (%2 x %3) -&gt; %4</translation>
+    </message>
+    <message>
+        <source>страница %1 отсканирована (%2 x %3)</source>
+        <translation>page %1 scanned (%2 x %3)</translation>
+    </message>
+    <message>
+        <source>страницу %1 не удалось записать</source>
+        <translation>page %1 could not be written</translation>
+    </message>
+    <message>
+        <source>страница %1: текст не распознан; страница сохранена без текста</source>
+        <translation>page %1: the text was not recognised; the page was saved without text</translation>
+    </message>
+    <message>
+        <source>страница %1 пустая: пропущена</source>
+        <translation>page %1 is blank: left out</translation>
+    </message>
+    <message>
+        <source>пустых страниц пропущено: %1</source>
+        <translation>blank pages left out: %1</translation>
+    </message>
+    <message>
+        <source>все страницы пустые: файл PDF не записан</source>
+        <translation>every page is blank: no PDF file was written</translation>
+    </message>
+    <message>
+        <source>страниц записано: %1, файл %2</source>
+        <translation>pages written: %1, file %2</translation>
+    </message>
+    <message>
+        <source>страниц записано: %1, в стандартный вывод</source>
+        <translation>pages written: %1, to standard output</translation>
+    </message>
+    <message>
+        <source>ни одной страницы не отсканировано</source>
+        <translation>no page was scanned</translation>
+    </message>
+    <message>
+        <source>остановлено сигналом %1: сканирование прервано, отсканированные до него страницы сохранены</source>
+        <translation>stopped by %1: the scan ended early; the pages scanned before it are kept</translation>
+    </message>
+    <message>
+        <source>Положите следующую страницу: Enter — сканировать, q и Enter — закончить: </source>
+        <translation>Put the next page in: Enter scans, q and Enter ends: </translation>
+    </message>
+    <message>
+        <source>Запуск:
+  velorin-scan sources
+  velorin-scan --version
+  (любая форма принимает и --lang ru|en: язык её строк)
+  velorin-scan [ПАРАМЕТРЫ СКАНЕРА] files --dir КАТАЛОГ --name ИМЯ
+               [--quality Q] [--percent P | --width W | --height H |
+                --width W --height H] [--keep width|height]
+  velorin-scan [ПАРАМЕТРЫ СКАНЕРА] pdf --out ФАЙЛ [--quality Q] [--compact]
+               [--page-size a4|scan] [--split N] [--ocr [--ocr-languages L]]
+               [--deskew] [--skip-blank]
+ПАРАМЕТРЫ СКАНЕРА: [--source ИМЯ] [--show-ui] [--quiet] [--mode color|gray|bw]
+               [--resolution DPI] [--feeder | --flatbed]
+               [--paper A4|A5|Letter|Legal|max]
+               [--batch-count N] [--batch-prompt]
+
+Сканирует пачку листов и сохраняет каждую страницу. Значение можно писать и через
+знак равенства (--resolution=300); слова значений - любыми буквами (--paper a4).
+  sources          список сканеров, сканер по умолчанию отмечен *
+  files            по файлу JPEG на страницу: КАТАЛОГ/ИМЯ_1.jpg, КАТАЛОГ/ИМЯ_2.jpg...
+                   (занятые номера пропускаются); с шаблоном в ИМЕНИ - по шаблону
+  pdf              один файл PDF со страницей на каждую отсканированную
+                   (ФАЙЛ.pdf, если ФАЙЛ не оканчивается на .pdf); --out - пишет PDF
+                   в стандартный вывод: velorin-scan pdf --out - | lpr
+  Шаблоны ИМЕНИ и ФАЙЛА: {n} номер, {n:04} номер из 4 цифр, {date} дата ГГГГ-ММ-ДД,
+                   {time} время ЧЧ-ММ-СС; берётся первый свободный номер:
+                   files --dir d --name &apos;счёт_{date}_{n:03}&apos;
+  --split N        pdf: новый файл каждые N страниц; нужен шаблон с {n} в --out
+                   или номер добавляется сам: --split 2 --out &apos;пачка_{n}.pdf&apos;
+  --compact        серые страницы - серым JPEG, чёрно-белые - 1-битными рисунками
+                   (CCITT G4 или Flate); цветные - как есть
+  --page-size S    a4: каждая страница A4 (по умолчанию); scan: размер страницы
+                   такой, каким он отсканирован при его разрешении
+  --ocr            распознать текст каждой страницы и положить его под рисунок,
+                   чтобы в PDF можно было искать и копировать
+  --ocr-languages L  языки распознавания через + (по умолчанию rus+eng); для
+                   каждого нужен пакет Debian tesseract-ocr-ЯЗЫК
+  --deskew         выпрямить каждую страницу, отсканированную с перекосом (до
+                   7 градусов), прежде чем распознавать её текст
+  --skip-blank     пропустить пустые страницы (лист, на котором разве что пыль);
+                   каждая названа в стандартном потоке ошибок и посчитана в конце
+  --source ИМЯ     сканировать названным сканером, а не сканером по умолчанию
+  --show-ui        показать собственное окно сканера (нужен дисплей)
+  --quiet          без строк о ходе работы
+  --mode M         цвет (color), оттенки серого (gray или grey), чёрно-белый (bw)
+  --resolution DPI разрешение сканирования: --resolution 300
+  --feeder         брать листы из автоподатчика
+  --flatbed        сканировать одну страницу со стекла
+  --paper P        бумага: A4, A5, Letter, Legal или max (вся площадь)
+                   Без этих параметров действуют сохранённые настройки сканера;
+                   то, чего сканер не умеет, - статус 2 и то, что он предлагает.
+  --batch-count N  отсканировать N раз подряд (книга или пачка без автоподатчика):
+                   --flatbed --batch-count 5
+  --batch-prompt   перед каждой следующей страницей спросить в терминале:
+                   Enter - сканировать, q и Enter - закончить
+  --quality Q      качество JPEG, от 5 до 100 (по умолчанию 85)
+  --percent P      уменьшить каждую страницу до P процентов, от 10 до 100
+  --width W        ширина каждой страницы W точек, высота пропорционально
+  --height H       высота каждой страницы H точек, ширина пропорционально
+  --width W --height H   каждая страница ровно W x H точек, если только
+  --keep width|height    не сохраняет пропорции, подгоняя по этой стороне
+                   (W и H от 1 до 65500)
+
+Статус выхода: 0 страницы сохранены; 1 ничего не отсканировано (отмена, ошибка
+сканера или все страницы пустые при --skip-blank); 2 неверные аргументы или
+настройки, или то, чего сканер не умеет; 3 файл не удалось записать; 4 страницы
+сохранены, но хотя бы одна пришла повреждённой или не
+пришла (каждая названа в стандартном потоке ошибок).
+</source>
+        <translation>Usage:
+  velorin-scan sources
+  velorin-scan --version
+  (any form also takes --lang ru|en: the language of its lines)
+  velorin-scan [SCANNER OPTIONS] files --dir DIR --name BASE
+               [--quality Q] [--percent P | --width W | --height H |
+                --width W --height H] [--keep width|height]
+  velorin-scan [SCANNER OPTIONS] pdf --out FILE [--quality Q] [--compact]
+               [--page-size a4|scan] [--split N] [--ocr [--ocr-languages L]]
+               [--deskew] [--skip-blank]
+SCANNER OPTIONS: [--source NAME] [--show-ui] [--quiet] [--mode color|gray|bw]
+               [--resolution DPI] [--feeder | --flatbed]
+               [--paper A4|A5|Letter|Legal|max]
+               [--batch-count N] [--batch-prompt]
+
+Scans a batch of sheets and saves every page. A value may also follow an equals
+sign (--resolution=300); value words in any letter case (--paper a4).
+  sources          list the scanners, the default one marked with *
+  files            one JPEG file per page: DIR/BASE_1.jpg, DIR/BASE_2.jpg...
+                   (numbers already taken are skipped); a BASE with a pattern names by it
+  pdf              one PDF file with a page per scanned page
+                   (FILE.pdf when FILE does not end in .pdf); --out - writes the PDF
+                   to standard output: velorin-scan pdf --out - | lpr
+  Patterns of BASE and FILE: {n} number, {n:04} number of 4 digits, {date} date YYYY-MM-DD,
+                   {time} time HH-MM-SS; the first free number is taken:
+                   files --dir d --name &apos;invoice_{date}_{n:03}&apos;
+  --split N        pdf: a new file every N pages; needs a pattern with {n} in --out,
+                   or the number is added: --split 2 --out &apos;batch_{n}.pdf&apos;
+  --compact        grey pages as grey JPEG, black-and-white pages as 1-bit images
+                   (CCITT G4 or Flate); colour pages as they are
+  --page-size S    a4: every page A4 (default); scan: each page the size
+                   it was scanned at its resolution
+  --ocr            recognise the text of every page and put it under the image,
+                   so the PDF can be searched and copied from
+  --ocr-languages L  the languages to recognise, joined by + (default rus+eng); each
+                   needs its Debian package tesseract-ocr-LANG
+  --deskew         straighten every page scanned askew (up to
+                   7 degrees) before its text is recognised
+  --skip-blank     leave out blank pages (a sheet with dust at most);
+                   each is named on standard error and counted at the end
+  --source NAME    scan from the named scanner instead of the default one
+  --show-ui        show the scanner&apos;s own window (needs a display)
+  --quiet          no progress lines
+  --mode M         colour (color), shades of grey (gray or grey), black and white (bw)
+  --resolution DPI the scan&apos;s resolution: --resolution 300
+  --feeder         take the sheets from the document feeder
+  --flatbed        scan one page from the glass
+  --paper P        the paper: A4, A5, Letter, Legal or max (the whole area)
+                   Without these the scanner&apos;s stored settings hold;
+                   one the scanner cannot do ends with status 2 and what it offers.
+  --batch-count N  scan N times in a row (a book, or a pile without a feeder):
+                   --flatbed --batch-count 5
+  --batch-prompt   ask on the terminal before each further page:
+                   Enter scans, q and Enter ends
+  --quality Q      JPEG quality, 5 to 100 (default 85)
+  --percent P      shrink every page to P per cent, 10 to 100
+  --width W        make every page W pixels wide, the height in proportion
+  --height H       make every page H pixels high, the width in proportion
+  --width W --height H   make every page exactly W x H pixels, unless
+  --keep width|height    keeps the proportions, fitted to that side
+                   (W and H from 1 to 65500)
+
+Exit status: 0 pages saved; 1 nothing scanned (cancelled, a scanner error
+or every page blank with --skip-blank); 2 wrong arguments or
+settings, or what the scanner cannot do; 3 a file could not be written; 4 pages
+saved, but at least one came damaged or did not
+arrive (each is named on standard error).
+</translation>
     </message>
 </context>
 </TS>

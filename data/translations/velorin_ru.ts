@@ -334,6 +334,14 @@
         <source>Страницы %1 прошлого сеанса не удалось прочитать из кэша.</source>
         <translation>Страницы %1 прошлого сеанса не удалось прочитать из кэша.</translation>
     </message>
+    <message>
+        <source>Пропущена пустая страница этого сканирования: %1.</source>
+        <translation>Пропущена пустая страница этого сканирования: %1.</translation>
+    </message>
+    <message>
+        <source>Пропущены пустые страницы этого сканирования (%1): %2.</source>
+        <translation>Пропущены пустые страницы этого сканирования (%1): %2.</translation>
+    </message>
 </context>
 <context>
     <name>PdfExport</name>
@@ -941,6 +949,26 @@
         <source>Скан %1</source>
         <translation>Скан %1</translation>
     </message>
+    <message>
+        <source>Страницы</source>
+        <translation>Страницы</translation>
+    </message>
+    <message>
+        <source>Что делать со страницами при сканировании</source>
+        <translation>Что делать со страницами при сканировании</translation>
+    </message>
+    <message>
+        <source>Выпрямлять страницы</source>
+        <translation>Выпрямлять страницы</translation>
+    </message>
+    <message>
+        <source>Поворачивать страницы, отсканированные с перекосом</source>
+        <translation>Поворачивать страницы, отсканированные с перекосом</translation>
+    </message>
+    <message>
+        <source>Пропускать пустые страницы</source>
+        <translation>Пропускать пустые страницы</translation>
+    </message>
 </context>
 <context>
     <name>TWAIN</name>
@@ -1110,6 +1138,343 @@
     <message>
         <source>Закрыть</source>
         <translation>Закрыть</translation>
+    </message>
+</context>
+<context>
+    <name>velorin-scan</name>
+    <message>
+        <source>Справка: velorin-scan --help</source>
+        <translation>Справка: velorin-scan --help</translation>
+    </message>
+    <message>
+        <source>не указана команда (sources, files или pdf)</source>
+        <translation>не указана команда (sources, files или pdf)</translation>
+    </message>
+    <message>
+        <source>неизвестная команда %1 (sources, files или pdf)</source>
+        <translation>неизвестная команда %1 (sources, files или pdf)</translation>
+    </message>
+    <message>
+        <source>неизвестный параметр %1</source>
+        <translation>неизвестный параметр %1</translation>
+    </message>
+    <message>
+        <source>лишний аргумент %1</source>
+        <translation>лишний аргумент %1</translation>
+    </message>
+    <message>
+        <source>%1: нужно указать %2</source>
+        <translation>%1: нужно указать %2</translation>
+    </message>
+    <message>
+        <source>%1 не принимает значения</source>
+        <translation>%1 не принимает значения</translation>
+    </message>
+    <message>
+        <source>%1: нужно целое число, а не «%2»</source>
+        <translation>%1: нужно целое число, а не «%2»</translation>
+    </message>
+    <message>
+        <source>%1: нужно целое число от 1, а не «%2»</source>
+        <translation>%1: нужно целое число от 1, а не «%2»</translation>
+    </message>
+    <message>
+        <source>%1: допустимо %2, а не «%3»</source>
+        <translation>%1: допустимо %2, а не «%3»</translation>
+    </message>
+    <message>
+        <source>%1 и %2 исключают друг друга</source>
+        <translation>%1 и %2 исключают друг друга</translation>
+    </message>
+    <message>
+        <source>--resolution: нужно число точек на дюйм больше 0, а не «%1»</source>
+        <translation>--resolution: нужно число точек на дюйм больше 0, а не «%1»</translation>
+    </message>
+    <message>
+        <source>%1 %2: размер страницы должен быть от %3 до %4 точек</source>
+        <translation>%1 %2: размер страницы должен быть от %3 до %4 точек</translation>
+    </message>
+    <message>
+        <source>%1: только с командой %2</source>
+        <translation>%1: только с командой %2</translation>
+    </message>
+    <message>
+        <source>%1: нужен и %2</source>
+        <translation>%1: нужен и %2</translation>
+    </message>
+    <message>
+        <source>--percent нельзя сочетать с --width или --height</source>
+        <translation>--percent нельзя сочетать с --width или --height</translation>
+    </message>
+    <message>
+        <source>%1 %2 принято как %3 (от %4 до %5)</source>
+        <translation>%1 %2 принято как %3 (от %4 до %5)</translation>
+    </message>
+    <message>
+        <source>имя сканера</source>
+        <translation>имя сканера</translation>
+    </message>
+    <message>
+        <source>каталог</source>
+        <translation>каталог</translation>
+    </message>
+    <message>
+        <source>имя документа</source>
+        <translation>имя документа</translation>
+    </message>
+    <message>
+        <source>имя файла</source>
+        <translation>имя файла</translation>
+    </message>
+    <message>
+        <source>число</source>
+        <translation>число</translation>
+    </message>
+    <message>
+        <source>значение</source>
+        <translation>значение</translation>
+    </message>
+    <message>
+        <source>языки, например rus+eng</source>
+        <translation>языки, например rus+eng</translation>
+    </message>
+    <message>
+        <source>каталог %1 недоступен: %2</source>
+        <translation>каталог %1 недоступен: %2</translation>
+    </message>
+    <message>
+        <source>%1 не каталог</source>
+        <translation>%1 не каталог</translation>
+    </message>
+    <message>
+        <source>в каталог %1 нельзя записать: %2</source>
+        <translation>в каталог %1 нельзя записать: %2</translation>
+    </message>
+    <message>
+        <source>файл %1 нельзя перезаписать: %2</source>
+        <translation>файл %1 нельзя перезаписать: %2</translation>
+    </message>
+    <message>
+        <source>%1 — каталог, а не имя файла</source>
+        <translation>%1 — каталог, а не имя файла</translation>
+    </message>
+    <message>
+        <source>для %1 не осталось свободного имени</source>
+        <translation>для %1 не осталось свободного имени</translation>
+    </message>
+    <message>
+        <source>в шаблоне %1 неизвестное поле %2 (есть {n}, {n:04}, {date}, {time})</source>
+        <translation>в шаблоне %1 неизвестное поле %2 (есть {n}, {n:04}, {date}, {time})</translation>
+    </message>
+    <message>
+        <source>--show-ui: нужен дисплей</source>
+        <translation>--show-ui: нужен дисплей</translation>
+    </message>
+    <message>
+        <source>сканера «%1» нет (список: velorin-scan sources)</source>
+        <translation>сканера «%1» нет (список: velorin-scan sources)</translation>
+    </message>
+    <message>
+        <source>не удалось открыть менеджер источников данных</source>
+        <translation>не удалось открыть менеджер источников данных</translation>
+    </message>
+    <message>
+        <source>сканер по умолчанию не найден (подключите его или укажите другой через --source)</source>
+        <translation>сканер по умолчанию не найден (подключите его или укажите другой через --source)</translation>
+    </message>
+    <message>
+        <source>%1: сканер этого не умеет; он предлагает %2</source>
+        <translation>%1: сканер этого не умеет; он предлагает %2</translation>
+    </message>
+    <message>
+        <source>%1: сканер этого не умеет и не называет ничего другого</source>
+        <translation>%1: сканер этого не умеет и не называет ничего другого</translation>
+    </message>
+    <message>
+        <source>страница %1 (%2 x %3) -&gt; %4</source>
+        <translation>страница %1 (%2 x %3) -&gt; %4</translation>
+    </message>
+    <message>
+        <source>страница %1 отсканирована (%2 x %3)</source>
+        <translation>страница %1 отсканирована (%2 x %3)</translation>
+    </message>
+    <message>
+        <source>страницу %1 не удалось записать</source>
+        <translation>страницу %1 не удалось записать</translation>
+    </message>
+    <message>
+        <source>страница %1: текст не распознан; страница сохранена без текста</source>
+        <translation>страница %1: текст не распознан; страница сохранена без текста</translation>
+    </message>
+    <message>
+        <source>страница %1 пустая: пропущена</source>
+        <translation>страница %1 пустая: пропущена</translation>
+    </message>
+    <message>
+        <source>пустых страниц пропущено: %1</source>
+        <translation>пустых страниц пропущено: %1</translation>
+    </message>
+    <message>
+        <source>все страницы пустые: файл PDF не записан</source>
+        <translation>все страницы пустые: файл PDF не записан</translation>
+    </message>
+    <message>
+        <source>страниц записано: %1, файл %2</source>
+        <translation>страниц записано: %1, файл %2</translation>
+    </message>
+    <message>
+        <source>страниц записано: %1, в стандартный вывод</source>
+        <translation>страниц записано: %1, в стандартный вывод</translation>
+    </message>
+    <message>
+        <source>ни одной страницы не отсканировано</source>
+        <translation>ни одной страницы не отсканировано</translation>
+    </message>
+    <message>
+        <source>остановлено сигналом %1: сканирование прервано, отсканированные до него страницы сохранены</source>
+        <translation>остановлено сигналом %1: сканирование прервано, отсканированные до него страницы сохранены</translation>
+    </message>
+    <message>
+        <source>Положите следующую страницу: Enter — сканировать, q и Enter — закончить: </source>
+        <translation>Положите следующую страницу: Enter — сканировать, q и Enter — закончить: </translation>
+    </message>
+    <message>
+        <source>Запуск:
+  velorin-scan sources
+  velorin-scan --version
+  (любая форма принимает и --lang ru|en: язык её строк)
+  velorin-scan [ПАРАМЕТРЫ СКАНЕРА] files --dir КАТАЛОГ --name ИМЯ
+               [--quality Q] [--percent P | --width W | --height H |
+                --width W --height H] [--keep width|height]
+  velorin-scan [ПАРАМЕТРЫ СКАНЕРА] pdf --out ФАЙЛ [--quality Q] [--compact]
+               [--page-size a4|scan] [--split N] [--ocr [--ocr-languages L]]
+               [--deskew] [--skip-blank]
+ПАРАМЕТРЫ СКАНЕРА: [--source ИМЯ] [--show-ui] [--quiet] [--mode color|gray|bw]
+               [--resolution DPI] [--feeder | --flatbed]
+               [--paper A4|A5|Letter|Legal|max]
+               [--batch-count N] [--batch-prompt]
+
+Сканирует пачку листов и сохраняет каждую страницу. Значение можно писать и через
+знак равенства (--resolution=300); слова значений - любыми буквами (--paper a4).
+  sources          список сканеров, сканер по умолчанию отмечен *
+  files            по файлу JPEG на страницу: КАТАЛОГ/ИМЯ_1.jpg, КАТАЛОГ/ИМЯ_2.jpg...
+                   (занятые номера пропускаются); с шаблоном в ИМЕНИ - по шаблону
+  pdf              один файл PDF со страницей на каждую отсканированную
+                   (ФАЙЛ.pdf, если ФАЙЛ не оканчивается на .pdf); --out - пишет PDF
+                   в стандартный вывод: velorin-scan pdf --out - | lpr
+  Шаблоны ИМЕНИ и ФАЙЛА: {n} номер, {n:04} номер из 4 цифр, {date} дата ГГГГ-ММ-ДД,
+                   {time} время ЧЧ-ММ-СС; берётся первый свободный номер:
+                   files --dir d --name &apos;счёт_{date}_{n:03}&apos;
+  --split N        pdf: новый файл каждые N страниц; нужен шаблон с {n} в --out
+                   или номер добавляется сам: --split 2 --out &apos;пачка_{n}.pdf&apos;
+  --compact        серые страницы - серым JPEG, чёрно-белые - 1-битными рисунками
+                   (CCITT G4 или Flate); цветные - как есть
+  --page-size S    a4: каждая страница A4 (по умолчанию); scan: размер страницы
+                   такой, каким он отсканирован при его разрешении
+  --ocr            распознать текст каждой страницы и положить его под рисунок,
+                   чтобы в PDF можно было искать и копировать
+  --ocr-languages L  языки распознавания через + (по умолчанию rus+eng); для
+                   каждого нужен пакет Debian tesseract-ocr-ЯЗЫК
+  --deskew         выпрямить каждую страницу, отсканированную с перекосом (до
+                   7 градусов), прежде чем распознавать её текст
+  --skip-blank     пропустить пустые страницы (лист, на котором разве что пыль);
+                   каждая названа в стандартном потоке ошибок и посчитана в конце
+  --source ИМЯ     сканировать названным сканером, а не сканером по умолчанию
+  --show-ui        показать собственное окно сканера (нужен дисплей)
+  --quiet          без строк о ходе работы
+  --mode M         цвет (color), оттенки серого (gray или grey), чёрно-белый (bw)
+  --resolution DPI разрешение сканирования: --resolution 300
+  --feeder         брать листы из автоподатчика
+  --flatbed        сканировать одну страницу со стекла
+  --paper P        бумага: A4, A5, Letter, Legal или max (вся площадь)
+                   Без этих параметров действуют сохранённые настройки сканера;
+                   то, чего сканер не умеет, - статус 2 и то, что он предлагает.
+  --batch-count N  отсканировать N раз подряд (книга или пачка без автоподатчика):
+                   --flatbed --batch-count 5
+  --batch-prompt   перед каждой следующей страницей спросить в терминале:
+                   Enter - сканировать, q и Enter - закончить
+  --quality Q      качество JPEG, от 5 до 100 (по умолчанию 85)
+  --percent P      уменьшить каждую страницу до P процентов, от 10 до 100
+  --width W        ширина каждой страницы W точек, высота пропорционально
+  --height H       высота каждой страницы H точек, ширина пропорционально
+  --width W --height H   каждая страница ровно W x H точек, если только
+  --keep width|height    не сохраняет пропорции, подгоняя по этой стороне
+                   (W и H от 1 до 65500)
+
+Статус выхода: 0 страницы сохранены; 1 ничего не отсканировано (отмена, ошибка
+сканера или все страницы пустые при --skip-blank); 2 неверные аргументы или
+настройки, или то, чего сканер не умеет; 3 файл не удалось записать; 4 страницы
+сохранены, но хотя бы одна пришла повреждённой или не
+пришла (каждая названа в стандартном потоке ошибок).
+</source>
+        <translation>Запуск:
+  velorin-scan sources
+  velorin-scan --version
+  (любая форма принимает и --lang ru|en: язык её строк)
+  velorin-scan [ПАРАМЕТРЫ СКАНЕРА] files --dir КАТАЛОГ --name ИМЯ
+               [--quality Q] [--percent P | --width W | --height H |
+                --width W --height H] [--keep width|height]
+  velorin-scan [ПАРАМЕТРЫ СКАНЕРА] pdf --out ФАЙЛ [--quality Q] [--compact]
+               [--page-size a4|scan] [--split N] [--ocr [--ocr-languages L]]
+               [--deskew] [--skip-blank]
+ПАРАМЕТРЫ СКАНЕРА: [--source ИМЯ] [--show-ui] [--quiet] [--mode color|gray|bw]
+               [--resolution DPI] [--feeder | --flatbed]
+               [--paper A4|A5|Letter|Legal|max]
+               [--batch-count N] [--batch-prompt]
+
+Сканирует пачку листов и сохраняет каждую страницу. Значение можно писать и через
+знак равенства (--resolution=300); слова значений - любыми буквами (--paper a4).
+  sources          список сканеров, сканер по умолчанию отмечен *
+  files            по файлу JPEG на страницу: КАТАЛОГ/ИМЯ_1.jpg, КАТАЛОГ/ИМЯ_2.jpg...
+                   (занятые номера пропускаются); с шаблоном в ИМЕНИ - по шаблону
+  pdf              один файл PDF со страницей на каждую отсканированную
+                   (ФАЙЛ.pdf, если ФАЙЛ не оканчивается на .pdf); --out - пишет PDF
+                   в стандартный вывод: velorin-scan pdf --out - | lpr
+  Шаблоны ИМЕНИ и ФАЙЛА: {n} номер, {n:04} номер из 4 цифр, {date} дата ГГГГ-ММ-ДД,
+                   {time} время ЧЧ-ММ-СС; берётся первый свободный номер:
+                   files --dir d --name &apos;счёт_{date}_{n:03}&apos;
+  --split N        pdf: новый файл каждые N страниц; нужен шаблон с {n} в --out
+                   или номер добавляется сам: --split 2 --out &apos;пачка_{n}.pdf&apos;
+  --compact        серые страницы - серым JPEG, чёрно-белые - 1-битными рисунками
+                   (CCITT G4 или Flate); цветные - как есть
+  --page-size S    a4: каждая страница A4 (по умолчанию); scan: размер страницы
+                   такой, каким он отсканирован при его разрешении
+  --ocr            распознать текст каждой страницы и положить его под рисунок,
+                   чтобы в PDF можно было искать и копировать
+  --ocr-languages L  языки распознавания через + (по умолчанию rus+eng); для
+                   каждого нужен пакет Debian tesseract-ocr-ЯЗЫК
+  --deskew         выпрямить каждую страницу, отсканированную с перекосом (до
+                   7 градусов), прежде чем распознавать её текст
+  --skip-blank     пропустить пустые страницы (лист, на котором разве что пыль);
+                   каждая названа в стандартном потоке ошибок и посчитана в конце
+  --source ИМЯ     сканировать названным сканером, а не сканером по умолчанию
+  --show-ui        показать собственное окно сканера (нужен дисплей)
+  --quiet          без строк о ходе работы
+  --mode M         цвет (color), оттенки серого (gray или grey), чёрно-белый (bw)
+  --resolution DPI разрешение сканирования: --resolution 300
+  --feeder         брать листы из автоподатчика
+  --flatbed        сканировать одну страницу со стекла
+  --paper P        бумага: A4, A5, Letter, Legal или max (вся площадь)
+                   Без этих параметров действуют сохранённые настройки сканера;
+                   то, чего сканер не умеет, - статус 2 и то, что он предлагает.
+  --batch-count N  отсканировать N раз подряд (книга или пачка без автоподатчика):
+                   --flatbed --batch-count 5
+  --batch-prompt   перед каждой следующей страницей спросить в терминале:
+                   Enter - сканировать, q и Enter - закончить
+  --quality Q      качество JPEG, от 5 до 100 (по умолчанию 85)
+  --percent P      уменьшить каждую страницу до P процентов, от 10 до 100
+  --width W        ширина каждой страницы W точек, высота пропорционально
+  --height H       высота каждой страницы H точек, ширина пропорционально
+  --width W --height H   каждая страница ровно W x H точек, если только
+  --keep width|height    не сохраняет пропорции, подгоняя по этой стороне
+                   (W и H от 1 до 65500)
+
+Статус выхода: 0 страницы сохранены; 1 ничего не отсканировано (отмена, ошибка
+сканера или все страницы пустые при --skip-blank); 2 неверные аргументы или
+настройки, или то, чего сканер не умеет; 3 файл не удалось записать; 4 страницы
+сохранены, но хотя бы одна пришла повреждённой или не
+пришла (каждая названа в стандартном потоке ошибок).
+</translation>
     </message>
 </context>
 </TS>
