@@ -2,17 +2,10 @@
 
 #include <QCoreApplication>
 #include <cstdio>
+#include <exception>
 
+#include "pdfscan/pdf_settings.h"
 #include "platform/streams/files.h"
-
-namespace {
-
-std::string& lastFolder() {
-    static std::string folder;
-    return folder;
-}
-
-}  // namespace
 
 std::string SuggestedPdfName(const std::string& folder, int year, int month, int day) {
     char date[16];
@@ -27,10 +20,15 @@ std::string SuggestedPdfName(const std::string& folder, int year, int month, int
     return name;
 }
 
-const std::string& LastSavedPdfFolder() {
-    return lastFolder();
+std::string PdfSaveFolder(const std::string& fallback) {
+    const std::string last = LastPdfFolderSetting();
+    return !last.empty() && DirectoryExists(last) ? last : fallback;
 }
 
 void NoteSavedPdf(const std::string& path) {
-    lastFolder() = ExtractFilePath(path);
+    try {
+        SetLastPdfFolderSetting(ExtractFilePath(path));
+    } catch (const std::exception&) {
+        // The PDF is saved; the next dialog only opens elsewhere.
+    }
 }

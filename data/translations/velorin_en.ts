@@ -344,6 +344,17 @@
     </message>
 </context>
 <context>
+    <name>PageRecognizer</name>
+    <message>
+        <source>нет языка распознавания «%1» (языки пишутся так: rus+eng)</source>
+        <translation>there is no recognition language &quot;%1&quot; (languages are written as rus+eng)</translation>
+    </message>
+    <message>
+        <source>нет данных распознавания языка %1 в %2: установите пакет Debian %3</source>
+        <translation>there are no recognition data for the language %1 in %2: install the Debian package %3</translation>
+    </message>
+</context>
+<context>
     <name>PdfExport</name>
     <message>
         <source>ошибка при записи документа</source>
@@ -741,6 +752,10 @@
     <message>
         <source>Внимание</source>
         <translation>Attention</translation>
+    </message>
+    <message>
+        <source>Выбран: %1</source>
+        <translation>Chosen: %1</translation>
     </message>
 </context>
 <context>
