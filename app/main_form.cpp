@@ -30,6 +30,7 @@
 #include "platform/codepage/shown_text.h"
 #include "platform/gdi/bitmap.h"
 #include "platform/ini/ini_file.h"
+#include "platform/language/interface_language.h"
 #include "platform/streams/error_text.h"
 #include "platform/streams/files.h"
 #include "platform/streams/program_files.h"
@@ -39,7 +40,6 @@
 #include "platform/ui/group_box.h"
 #include "platform/ui/known_folders.h"
 #include "platform/ui/speed_button.h"
-#include "platform/language/interface_language.h"
 #include "platform/ui/spin_edit.h"
 #include "platform/ui/window_placement.h"
 #include "platform/ui/wrapped_check_box.h"
@@ -113,7 +113,8 @@ void fitCaption(QWidget* widget) {
 TForm1Files TForm1Files::Default() {
     // The help page speaks the interface's language.
     const bool english = CurrentInterfaceLanguage() == TInterfaceLanguage::English;
-    return TForm1Files{ProgramSettingsFile(), ProgramHelpFile(english ? "help_en.html" : "help.html")};
+    return TForm1Files{ProgramSettingsFile(),
+                       ProgramHelpFile(english ? "help_en.html" : "help.html")};
 }
 
 TForm1::TForm1(QWidget* parent, TForm1Files files)
