@@ -140,9 +140,9 @@ std::unique_ptr<QMessageBox> CreateMessageBox(QWidget* owner, const QString& tex
 
 namespace {
 
-// The toolkit's Russian texts leave a folder's type English ("Folder"); a file's type is the
+// The toolkit's translations leave a folder's type English ("Folder"); a file's type is the
 // system's own description, already in the user's language.
-class TFileTypesInRussian : public QFileIconProvider {
+class TFolderTypeTranslated : public QFileIconProvider {
 public:
     QString type(const QFileInfo& info) const override {
         return info.isDir() ? QCoreApplication::translate("Dialogs", "Папка")
@@ -194,7 +194,7 @@ std::unique_ptr<QFileDialog> CreateFileDialog(const FileDialogRequest& request) 
     } else if (!request.fileName.isEmpty()) {
         dialog->selectFile(request.fileName);
     }
-    static TFileTypesInRussian fileTypes;
+    static TFolderTypeTranslated fileTypes;
     dialog->setIconProvider(&fileTypes);
     showDetailsWhole(*dialog);
     KeepAboveStayOnTopWindows(dialog.get());
