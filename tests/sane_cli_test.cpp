@@ -270,3 +270,62 @@ TEST(SaneCli, ACtrlCStopsTheBatchAfterThePageBeingRead) {
     ASSERT_TRUE(qpdf.waitForFinished(30000));
     EXPECT_EQ(QString::fromUtf8(qpdf.readAllStandardOutput()).trimmed().toInt(), arrived);
 }
+
+namespace {
+
+// velorin-scan on the fake device with the given faults.
+RunResult runFakeScan(const QStringList& args, const QString& faults) {
+    return runScan(
+        QStringList{"--quiet", "--source", "Velorin Fault injector"} + args,
+        {{"VELORIN_TEST_SANE_LIBRARY", qEnvironmentVariable("VELORIN_FAKE_SANE_LIBRARY")},
+         {"VELORIN_FAKE_SANE", faults}});
+}
+
+}  // namespace
+
+// A backend that wants its descriptions fetched again after every value set (the network one
+// does) still gets every option on the handle that scans; an option the device does not take
+// ends the run with status 2 before a sheet is fed, never a scan with the device's own value.
+TEST(SaneCli, EveryOptionReachesTheDeviceOrIsRefused) {
+    SaneTestApplication("sane_cli_test");
+    const fs::path config = fs::path(std::getenv("XDG_CONFIG_HOME")) / "velorin";
+    fs::create_directories(config);
+    // Stored: the glass, grey, 75 dpi; the options ask for other values of each.
+    std::ofstream(config / "twain.ini") << "[SANE fake:0]\nSource=Flatbed\nMode=gray\n"
+                                           "Resolution=75\n";
+    const QString out = QString::fromStdString((SaneTestScratch() / "reach").string());
+    fs::remove_all(out.toStdString());
+    fs::create_directories(out.toStdString());
+    const QStringList options = {"--feeder", "--mode", "color", "--resolution", "150"};
+
+    const RunResult taken = runFakeScan(
+        options + QStringList{"pdf", "--page-size", "scan", "--out", out + "/taken.pdf"},
+        "reload=1");
+    ASSERT_TRUE(taken.finished);
+    EXPECT_EQ(taken.exitCode, 0) << taken.err.toStdString();
+    // The fake feeder holds three sheets; its pages are 40 x 30 at the resolution set (the
+    // page's size in points rounds the resolution pdfimages reads back).
+    EXPECT_EQ(imageKinds(out + "/taken.pdf"), QStringList(3, "40 30 rgb 8"));
+    for (const QStringList& cols : PdfImageRows(out + "/taken.pdf"))
+        EXPECT_NEAR(cols[12].toInt(), 150, 3);
+
+    struct Refusal {
+        const char* faults;
+        const char* line;
+    } refusals[] = {
+        {"refuse=mode", "--mode color is not offered by the scanner"},
+        {"refuse=resolution;reload=1", "--resolution 150 is not offered by the scanner"},
+        {"refuse=source", "--feeder is not offered by the scanner"},
+    };
+    for (const Refusal& r : refusals) {
+        SCOPED_TRACE(r.faults);
+        const RunResult run =
+            runFakeScan(options + QStringList{"pdf", "--out", out + "/refused.pdf"}, r.faults);
+        ASSERT_TRUE(run.finished);
+        EXPECT_EQ(run.exitCode, 2) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(r.line)) << run.err.toStdString();
+        EXPECT_FALSE(run.err.contains("scanned")) << run.err.toStdString();
+        EXPECT_FALSE(fs::exists((out + "/refused.pdf").toStdString()));
+    }
+    fs::remove(config / "twain.ini");
+}

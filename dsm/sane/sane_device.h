@@ -43,6 +43,9 @@ struct TSaneScanPlan {
     TSanePixelType pixelType = TSanePixelType::Rgb;
     int resolution = 300;
     bool feeder = false;
+    // The settings the device did not take ("source", "mode", "resolution", "area"): a scan
+    // with them would not be what was asked for.
+    std::vector<std::string> refused;
 };
 
 // One option of a device as the driver describes it.
@@ -80,7 +83,8 @@ public:
     void Kill() { worker_->Kill(TSaneLoss::TimedOut); }
 
     TSaneOffer Offer() const;
-    // Sets the device's options for the settings (fitted first) and says what comes out.
+    // Sets the device's options for the settings (fitted first) and says what comes out, and
+    // what it refused.
     TSaneScanPlan Apply(const TSaneScanSettings& settings);
 
     // The device's options by name, for what the mapping above does not cover.
@@ -118,6 +122,8 @@ private:
     std::vector<std::string> stringList(const char* option) const;
     std::vector<double> numberList(const char* option) const;
     std::optional<std::pair<double, double>> numberRange(const char* option) const;
+    // The resolution range's quantisation; 0 for none or a list.
+    double resolutionStep() const;
     std::string modeFor(TSanePixelType type, bool* needsDepth1) const;
     bool setGeometry(double widthMm, double heightMm, int dpi);
 

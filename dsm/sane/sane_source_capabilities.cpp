@@ -278,7 +278,24 @@ TW_UINT16 TSaneSource::capability(TW_UINT16 msg, TW_CAPABILITY* cap) {
     if (msg == MSG_SET) {
         TCapabilityRequest request;
         if (ReadCapabilityRequest(*cap, request) != TWCC_SUCCESS) return fail(TWCC_BADVALUE);
-        return entry->set(*this, request, offer);
+        const TSaneScanSettings before = settings_;
+        const TW_UINT16 result = entry->set(*this, request, offer);
+        if (result == TWRC_FAILURE || settings_ == before) return result;
+        // The device itself is asked now, on the handle that will scan: a value it does not
+        // take is refused here, before anything is fed, rather than dropped at the scan.
+        if (dead_) return result;
+        const std::vector<std::string> refused = device_->Apply(settings_).refused;
+        auto refusedNow = [&](const char* what, bool changed) {
+            return changed && std::find(refused.begin(), refused.end(), what) != refused.end();
+        };
+        if (refusedNow("source", settings_.source != before.source) ||
+            refusedNow("mode", settings_.pixelType != before.pixelType) ||
+            refusedNow("resolution", settings_.resolution != before.resolution) ||
+            refusedNow("area", settings_.paper != before.paper)) {
+            settings_ = before;
+            return fail(TWCC_BADVALUE);
+        }
+        return result;
     }
     if (msg == MSG_RESET && entry->reset) offer.current = entry->reset(*this);
     cap->hContainer = answerContainer(msg, offer, &cap->ConType);
