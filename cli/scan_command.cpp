@@ -225,15 +225,12 @@ int RunSources() {
         int count = 0;
         bool defaultListed = false;
     } listing;
-    const int found = TWAIN_EnumerateSources(
-        [](const char* productName, int isDefault, void* context) {
-            std::printf("%s %s\n", isDefault ? "*" : " ",
-                        EscapeControlCharacters(productName).c_str());
-            auto* seen = static_cast<Listing*>(context);
-            ++seen->count;
-            seen->defaultListed = seen->defaultListed || isDefault;
-        },
-        &listing);
+    const int found = TWAIN_EnumerateSourceNames([&listing](const TTwainSourceNames& names,
+                                                            int isDefault) {
+        std::printf("%s %s\n", isDefault ? "*" : " ", EscapeControlCharacters(names.title).c_str());
+        ++listing.count;
+        listing.defaultListed = listing.defaultListed || isDefault;
+    });
     if (found < 0) {
         failure("the data source manager could not be opened");
         return ExitNothingScanned;

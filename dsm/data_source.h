@@ -34,6 +34,15 @@ public:
     virtual bool ListsSlowly() const { return false; }
     virtual std::vector<TW_IDENTITY> ListSources() = 0;
 
+    // The names a listed source goes by beyond its identity, whose fields hold 33 bytes: the
+    // whole name that lists and the selection dialog show, and the device's own name ("" for
+    // none), by which velorin-scan may name it too.
+    struct TNames {
+        std::string title;
+        std::string device;
+    };
+    virtual TNames NamesOf(const TW_IDENTITY& identity) const;
+
     // Whether the identity names one of this provider's sources; it may answer without listing.
     virtual bool Owns(const TW_IDENTITY& identity) const = 0;
 

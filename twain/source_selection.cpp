@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QWidget>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "platform/system/windows.h"
@@ -24,7 +25,8 @@ bool IsSameSource(const TW_IDENTITY& listed, const TW_IDENTITY& wanted) {
 }
 
 // The manager's sources, each given to visit; -1 when the manager cannot be loaded or opened.
-int listSources(HWND window, void (*visit)(const char*, int, void*), void* context) {
+int listSources(HWND window, bool wholeNames,
+                const std::function<void(const TTwainSourceNames&, int)>& visit) {
     int count = -1;
     if (TWAIN_BindManagerLibrary() && TWAIN_ConnectManager(window)) {
         TW_IDENTITY defaultSource{};
@@ -36,10 +38,17 @@ int listSources(HWND window, void (*visit)(const char*, int, void*), void* conte
         for (uint16_t msg = MSG_GETFIRST; count < 1000; msg = MSG_GETNEXT) {
             source = TW_IDENTITY{};
             if (!TWAIN_SendToManager(DG_CONTROL, DAT_IDENTITY, msg, &source)) break;
-            char name[sizeof source.ProductName + 1]{};
-            std::memcpy(name, source.ProductName, sizeof source.ProductName);
             ++count;
-            if (visit) visit(name, haveDefault && IsSameSource(source, defaultSource), context);
+            TTwainSourceNames names{Field(source.ProductName), Field(source.ProductName), {}};
+            // Our manager knows the whole names; another one lists its product names alone.
+            TW_VELORINNAMES whole{};
+            whole.Id = source.Id;
+            if (wholeNames && TWAIN_SendToManager(DG_CONTROL, DAT_VELORINNAMES, MSG_GET, &whole)) {
+                names.title = std::string(whole.Title, strnlen(whole.Title, sizeof whole.Title));
+                names.device =
+                    std::string(whole.Device, strnlen(whole.Device, sizeof whole.Device));
+            }
+            visit(names, haveDefault && IsSameSource(source, defaultSource));
         }
     }
     return count;
@@ -110,14 +119,16 @@ int TWAIN_SelectImageSource(HWND window) {
     return result;
 }
 
-int TWAIN_EnumerateSources(void (*visit)(const char*, int, void*), void* context) {
+namespace {
+
+int enumerate(bool wholeNames, const std::function<void(const TTwainSourceNames&, int)>& visit) {
     TTwainState& s = TwainState();
     if (s.busy) return -1;
     s.busy = true;
     HWND window = TWAIN_MakeProxyWindow();
     int count = -1;
     try {
-        count = listSources(window, visit, context);
+        count = listSources(window, wholeNames, visit);
     } catch (...) {
         count = -1;
         TWAIN_ReportCaughtException();
@@ -125,4 +136,17 @@ int TWAIN_EnumerateSources(void (*visit)(const char*, int, void*), void* context
     TWAIN_TearDown(window);
     s.busy = false;
     return count;
+}
+
+}  // namespace
+
+int TWAIN_EnumerateSources(void (*visit)(const char*, int, void*), void* context) {
+    return enumerate(false, [&](const TTwainSourceNames& names, int isDefault) {
+        if (visit) visit(names.productName.c_str(), isDefault, context);
+    });
+}
+
+int TWAIN_EnumerateSourceNames(
+    const std::function<void(const TTwainSourceNames& names, int isDefault)>& visit) {
+    return enumerate(true, visit);
 }

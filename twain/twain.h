@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
+#include <string>
 
 #include "platform/gdi/gdi_types.h"
 #include "platform/system/velorin_system.h"
@@ -35,6 +37,15 @@ void TWAIN_SetSourceProductName(const char* productName);
 // -1 when the manager could not be loaded or opened. Refused (-1) inside another operation.
 int TWAIN_EnumerateSources(void (*visit)(const char* productName, int isDefault, void* context),
                            void* context);
+// The same with the names our manager knows beyond the identity: the whole name (the product
+// name holds 33 bytes) and the device's own name ("" for none, and from another manager).
+struct TTwainSourceNames {
+    std::string productName;
+    std::string title;
+    std::string device;
+};
+int TWAIN_EnumerateSourceNames(
+    const std::function<void(const TTwainSourceNames& names, int isDefault)>& visit);
 // An extension for the command-line tool: called in state 4 of every acquisition,
 // after the pixel types and before the source is enabled, to put the tool's settings to the
 // source. A zero result ends the acquisition there without a box (the hook has said why).

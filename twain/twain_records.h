@@ -90,6 +90,16 @@ struct TW_RANGE {
     TW_UINT32 DefaultValue;
     TW_UINT32 CurrentValue;
 };
+// Velorin's own manager answers one triplet beyond the protocol, for velorin-scan: the names a
+// listed source goes by that its identity cannot hold (ProductName keeps 33 bytes).
+// DG_CONTROL / DAT_VELORINNAMES to the manager: MSG_GET fills Title (the whole name) and Device
+// (the device's own name, "" for none) of the listed source with the given Id; MSG_SET with Id
+// 0 gives the name, whole, that the next MSG_OPENDS asks for by its first 33 bytes.
+struct TW_VELORINNAMES {
+    TW_UINT32 Id;
+    char Title[256];
+    char Device[256];
+};
 #pragma pack(pop)
 
 static_assert(sizeof(TW_IDENTITY) == 156);
@@ -111,6 +121,7 @@ constexpr TW_UINT32 DG_IMAGE = 0x0002;
 constexpr TW_UINT16 DAT_CAPABILITY = 0x0001;
 constexpr TW_UINT16 DAT_EVENT = 0x0002;
 constexpr TW_UINT16 DAT_IDENTITY = 0x0003;
+constexpr TW_UINT16 DAT_VELORINNAMES = 0x8001;  // DAT_CUSTOMBASE + 1: see TW_VELORINNAMES
 constexpr TW_UINT16 DAT_PARENT = 0x0004;
 constexpr TW_UINT16 DAT_PENDINGXFERS = 0x0005;
 constexpr TW_UINT16 DAT_STATUS = 0x0008;

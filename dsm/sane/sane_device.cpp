@@ -420,13 +420,21 @@ TSaneScanPlan TSaneDevice::Apply(const TSaneScanSettings& wanted) {
     TSaneScanPlan plan;
     plan.pixelType = settings.pixelType;
     auto refusedUnless = [&](bool taken, const char* what) {
-        if (!taken && std::find(plan.refused.begin(), plan.refused.end(), what) ==
-                          plan.refused.end())
+        if (!taken &&
+            std::find(plan.refused.begin(), plan.refused.end(), what) == plan.refused.end())
             plan.refused.push_back(what);
     };
     // The source first: it may change the scan area and the modes the device offers.
     if (!settings.source.empty())
         refusedUnless(SetString(SANE_NAME_SCAN_SOURCE, settings.source), "source");
+    // Descriptions that cannot be read after a value set leave nothing to set the rest by: that
+    // is a refusal, not a scan with whatever the device holds.
+    auto undescribed = [&] {
+        if (!options().empty()) return false;
+        for (const char* what : {"mode", "resolution", "area"}) refusedUnless(false, what);
+        return true;
+    };
+    if (undescribed()) return plan;
     bool depth1 = false;
     if (const std::string mode = modeFor(settings.pixelType, &depth1); !mode.empty())
         refusedUnless(SetString(SANE_NAME_SCAN_MODE, mode), "mode");
@@ -440,6 +448,7 @@ TSaneScanPlan TSaneDevice::Apply(const TSaneScanSettings& wanted) {
         else if (offered(8))
             refusedUnless(SetNumber(SANE_NAME_BIT_DEPTH, 8), "mode");
     }
+    if (undescribed()) return plan;
     if (find(SANE_NAME_SCAN_RESOLUTION).descriptor)
         refusedUnless(SetNumber(SANE_NAME_SCAN_RESOLUTION, settings.resolution), "resolution");
     plan.resolution = settings.resolution;

@@ -29,6 +29,21 @@ std::optional<TSaneDeviceInfo> findByProductName(const std::string& name) {
     return std::nullopt;
 }
 
+// The listed device whose identity has the given family (a device name cut to fit).
+std::optional<TSaneDeviceInfo> findByFamily(const std::string& family) {
+    if (family.empty() || !SaneDevicesReady()) return std::nullopt;
+    for (const TSaneDeviceInfo& d : SaneDevices())
+        if (TwainString(SaneSourceIdentity(d).ProductFamily) == family) return d;
+    return std::nullopt;
+}
+
+// Vendor and model whole, which the identity's product name may hold cut.
+std::string wholeName(const TSaneDeviceInfo& device) {
+    std::string name = device.vendor;
+    if (!device.model.empty()) name += (name.empty() ? "" : " ") + device.model;
+    return name.empty() ? device.name : name;
+}
+
 class TSaneProvider : public TSourceProvider {
 public:
     TSaneProvider() { SaneConnect(); }
@@ -41,6 +56,12 @@ public:
         for (const TSaneDeviceInfo& device : SaneDevices())
             identities.push_back(SaneSourceIdentity(device));
         return identities;
+    }
+
+    TNames NamesOf(const TW_IDENTITY& identity) const override {
+        if (const auto device = findByFamily(TwainString(identity.ProductFamily)))
+            return {wholeName(*device), device->name};
+        return {TwainString(identity.ProductName), TwainString(identity.ProductFamily)};
     }
 
     // Every SANE device name has its backend before a colon; the virtual scanner's has none.
@@ -57,10 +78,9 @@ public:
         const std::string family = TwainString(identity.ProductFamily);
         if (family.empty()) {
             device = findByProductName(TwainString(identity.ProductName));
-        } else if (SaneDevicesReady()) {
+        } else {
             // The listed record has the model apart from the vendor.
-            for (const TSaneDeviceInfo& d : SaneDevices())
-                if (d.name == family) device = d;
+            device = findByFamily(family);
         }
         if (!device) {
             // A scanner remembered from an earlier run is opened by its name without a search.
@@ -79,8 +99,12 @@ public:
             conditionCode = TWCC_NODS;
             return nullptr;
         }
-        // Twins are told apart by the names the manager listed them under.
-        device->title = TwainString(identity.ProductName);
+        // Twins are told apart by the names the manager listed them under, whole in the windows.
+        const std::string product = TwainString(identity.ProductName);
+        const bool twin = !family.empty() && product.size() > family.size() + 2 &&
+                          product.compare(product.size() - family.size() - 1, family.size() + 1,
+                                          family + ")") == 0;
+        device->title = twin ? wholeName(*device) + " (" + device->name + ")" : wholeName(*device);
         std::unique_ptr<TSaneSource> source = TSaneSource::Open(*device, &conditionCode);
         if (!source) return nullptr;
         return std::make_unique<TSaneDataSource>(std::move(source));

@@ -46,8 +46,8 @@ struct Device {
     int started = 0;  // pages started so far, the current one included
     int fed = 0;      // sheets taken from the feeder
     bool scanning = false;
-    int sent = 0;  // bytes of the current page read
-    bool stale = false;  // descriptions to be fetched again (reload=1)
+    int sent = 0;           // bytes of the current page read
+    bool stale = false;     // descriptions to be fetched again (reload=1)
     bool backNext = false;  // duplex: the sheet's back side comes at the next start
 };
 
