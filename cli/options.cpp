@@ -4,6 +4,8 @@
 #include <initializer_list>
 #include <utility>
 
+#include <QCoreApplication>
+
 #include "platform/codepage/decimal_text.h"
 
 namespace {
@@ -54,9 +56,18 @@ TProblem choose(const std::string& option, const std::string& given,
     return option + " takes " + names + ", not \"" + given + "\"";
 }
 
+// Both sides of a sheet come only from a feeder.
+std::string duplexOnGlass() {
+    return QCoreApplication::translate("velorin-scan",
+                                       "--duplex и --flatbed исключают друг друга: "
+                                       "обе стороны листа сканирует только автоподатчик")
+        .toStdString();
+}
+
 TProblem chooseFeeder(TScannerRequest& scanner, bool feeder) {
     if (scanner.feeder && *scanner.feeder != feeder)
         return "--feeder and --flatbed exclude each other";
+    if (!feeder && scanner.duplex) return duplexOnGlass();
     scanner.feeder = feeder;
     return std::nullopt;
 }
@@ -156,6 +167,12 @@ const TOptionDescription kOptions[] = {
      [](S& s, V, V) { return chooseFeeder(s.options.scanner, true); }},
     {"--flatbed", nullptr, nullptr, false,
      [](S& s, V, V) { return chooseFeeder(s.options.scanner, false); }},
+    {"--duplex", nullptr, nullptr, false,
+     [](S& s, V, V) -> TProblem {
+         if (s.options.scanner.feeder == false) return duplexOnGlass();
+         s.options.scanner.duplex = true;
+         return std::nullopt;
+     }},
     {"--compact", nullptr, nullptr, false,
      [](S& s, V, V) -> TProblem {
          s.options.compact = true;
@@ -223,9 +240,11 @@ TProblem misplacedOption(const TParseState& state) {
         return "--ocr and --ocr-languages go with pdf";
     if (state.ocrLanguagesGiven && !options.ocr) return "--ocr-languages needs --ocr";
     const TScannerRequest& scanner = options.scanner;
-    const bool scannerGiven = scanner.mode || scanner.resolution || scanner.feeder || scanner.paper;
+    const bool scannerGiven =
+        scanner.mode || scanner.resolution || scanner.feeder || scanner.duplex || scanner.paper;
     if (scannerGiven && options.command == TScanCommand::Sources)
-        return "--mode, --resolution, --feeder, --flatbed and --paper go with files or pdf";
+        return "--mode, --resolution, --feeder, --flatbed, --duplex and --paper go with files or "
+               "pdf";
     return std::nullopt;
 }
 
@@ -264,7 +283,7 @@ const char* ScanUsageText() {
            "  velorin-scan [SCANNER OPTIONS] pdf --out FILE [--quality Q] [--compact]\n"
            "               [--page-size a4|scan] [--ocr [--ocr-languages L]]\n"
            "SCANNER OPTIONS: [--source NAME] [--show-ui] [--quiet] [--mode color|gray|bw]\n"
-           "               [--resolution DPI] [--feeder | --flatbed]\n"
+           "               [--resolution DPI] [--feeder | --flatbed | --duplex]\n"
            "               [--paper A4|A5|Letter|Legal|max]\n"
            "\n"
            "Scans one batch from the scanner and saves every page.\n"
@@ -290,6 +309,8 @@ const char* ScanUsageText() {
            "  --resolution DPI scan at this resolution\n"
            "  --feeder         take the pages from the document feeder\n"
            "  --flatbed        scan one page from the glass\n"
+           "  --duplex         scan both sides of every sheet from the feeder, front\n"
+           "                   then back: velorin-scan --duplex pdf --out both.pdf\n"
            "  --paper P        the paper: A4, A5, Letter, Legal or max (the whole area)\n"
            "                   Without these the scanner's stored settings hold; one the\n"
            "                   scanner cannot do ends with status 2 and what it offers.\n"

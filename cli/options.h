@@ -16,6 +16,7 @@ struct TScannerRequest {
     std::optional<TModeOption> mode;
     std::optional<int> resolution;  // dots per inch
     std::optional<bool> feeder;     // true --feeder, false --flatbed
+    bool duplex = false;            // --duplex: both sides of every sheet, from the feeder
     std::optional<TPaperOption> paper;
 };
 

@@ -329,3 +329,41 @@ TEST(SaneCli, EveryOptionReachesTheDeviceOrIsRefused) {
     }
     fs::remove(config / "twain.ini");
 }
+
+// --duplex takes the device's duplex source: every sheet's front, then its back, in the order
+// the device scans them; the test device has no duplex source and refuses it with the sources it
+// has, before a sheet is fed.
+TEST(SaneCli, DuplexTakesTheDuplexSourceOrIsRefused) {
+    SaneTestApplication("sane_cli_test");
+    const QString out = QString::fromStdString((SaneTestScratch() / "duplex").string());
+    fs::remove_all(out.toStdString());
+    fs::create_directories(out.toStdString());
+    const RunResult both = runFakeScan(
+        {"--duplex", "--mode", "gray", "files", "--dir", out, "--name", "d"}, "duplex=1;pages=2");
+    ASSERT_TRUE(both.finished);
+    EXPECT_EQ(both.exitCode, 0) << both.err.toStdString();
+    // The fake device fills each page with ten times its number since the open.
+    for (int page = 1; page <= 5; ++page) {
+        SCOPED_TRACE(page);
+        const QString file = out + QString("/d_%1.jpg").arg(page);
+        ASSERT_EQ(fs::exists(file.toStdString()), page <= 4);
+        if (page > 4) continue;
+        QProcess decode;
+        decode.start("djpeg", {"-pnm", file});
+        ASSERT_TRUE(decode.waitForFinished(30000));
+        const QByteArray pixels = decode.readAllStandardOutput();
+        ASSERT_TRUE(pixels.startsWith("P")) << "no picture";
+        EXPECT_NEAR(int(uchar(pixels.back())), page * 10, 2);
+    }
+
+    setReadStatus("Default");
+    const RunResult refused = runScan({"--source", "Noname frontend-tester (test:0)", "--duplex",
+                                       "pdf", "--out", out + "/no.pdf"});
+    ASSERT_TRUE(refused.finished);
+    EXPECT_EQ(refused.exitCode, 2) << refused.err.toStdString();
+    EXPECT_TRUE(refused.err.contains(
+        "--duplex is not offered by the scanner; it offers --flatbed, --feeder"))
+        << refused.err.toStdString();
+    EXPECT_FALSE(refused.err.contains("scanned")) << refused.err.toStdString();
+    EXPECT_FALSE(fs::exists((out + "/no.pdf").toStdString()));
+}

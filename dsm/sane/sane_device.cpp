@@ -50,6 +50,10 @@ bool IsFeederSource(const std::string& source) {
     return has(s, "adf") || has(s, "feeder") || has(s, "duplex") || has(s, "automatic document");
 }
 
+bool IsDuplexSource(const std::string& source) {
+    return has(lower(source), "duplex");
+}
+
 std::string SourceTitle(const std::string& source) {
     const std::string s = lower(source);
     if (has(s, "duplex")) return "Автоподатчик, с двух сторон";

@@ -27,6 +27,8 @@ std::optional<TSanePixelType> ClassifySaneMode(const std::string& mode);
 
 // True for a source value that names a document feeder (any side).
 bool IsFeederSource(const std::string& source);
+// True for the feeder that scans both sides of each sheet.
+bool IsDuplexSource(const std::string& source);
 // The text the window shows for a source value.
 std::string SourceTitle(const std::string& source);
 
