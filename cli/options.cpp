@@ -92,6 +92,11 @@ const TOptionDescription kOptions[] = {
          s.options.source = value;
          return std::nullopt;
      }},
+    {"--json", nullptr, nullptr, false,
+     [](S& s, V, V) -> TProblem {
+         s.options.json = true;
+         return std::nullopt;
+     }},
     {"--show-ui", nullptr, nullptr, false,
      [](S& s, V, V) -> TProblem {
          s.options.showUi = true;
@@ -234,6 +239,9 @@ TProblem misplacedOption(const TParseState& state) {
                                                    resizeGiven || options.keep != TKeepSide::None))
         return "--dir, --name, --percent, --width, --height and --keep go with files";
     if (options.command != TScanCommand::Pdf && !options.out.empty()) return "--out goes with pdf";
+    if (options.command != TScanCommand::Sources && options.json)
+        return QCoreApplication::translate("velorin-scan", "--json относится к sources")
+            .toStdString();
     if (options.command != TScanCommand::Pdf && (options.compact || state.pageSizeGiven))
         return "--compact and --page-size go with pdf";
     if (options.command != TScanCommand::Pdf && (options.ocr || state.ocrLanguagesGiven))
@@ -275,7 +283,7 @@ TProblem finish(TParseState& state) {
 
 const char* ScanUsageText() {
     return "Usage:\n"
-           "  velorin-scan sources\n"
+           "  velorin-scan sources [--json]\n"
            "  velorin-scan --version\n"
            "  velorin-scan [SCANNER OPTIONS] files --dir DIR --name BASE\n"
            "               [--quality Q] [--percent P | --width W | --height H |\n"
@@ -288,6 +296,10 @@ const char* ScanUsageText() {
            "\n"
            "Scans one batch from the scanner and saves every page.\n"
            "  sources          list the scanners, the default one marked with *\n"
+           "  --json           sources as a JSON array: each scanner's name, SANE device\n"
+           "                   name, vendor, model, type and what it offers (modes,\n"
+           "                   resolutions or range, sources, area), for scripts:\n"
+           "                   velorin-scan sources --json | python3 -m json.tool\n"
            "  files            one JPEG file per page: DIR/BASE_1.jpg, DIR/BASE_2.jpg, ...\n"
            "                   (numbers already taken are skipped)\n"
            "  pdf              one PDF file with a page per scanned page (FILE.pdf when\n"

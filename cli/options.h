@@ -25,6 +25,7 @@ struct TScanOptions {
     std::string source;  // product name; empty = the manager's default source
     bool showUi = false;
     bool quiet = false;
+    bool json = false;  // sources as JSON
     TScannerRequest scanner;
 
     // files

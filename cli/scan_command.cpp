@@ -1,5 +1,10 @@
 #include "cli/scan_command.h"
 
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -220,17 +225,40 @@ bool NoSuchSourceNoted() {
     return TWAIN_NotedError() == teManagerFailed && TWAIN_NotedConditionCode() == TWCC_NODS;
 }
 
-int RunSources() {
+namespace {
+
+// One source of sources --json: its names and default mark beside what the manager says of it.
+QJsonObject sourceJson(const TTwainSourceNames& names, bool isDefault) {
+    QJsonObject source = QJsonDocument::fromJson(QByteArray::fromStdString(names.details)).object();
+    source["name"] = QString::fromStdString(names.title);
+    source["product"] = QString::fromStdString(names.productName);
+    source["device"] =
+        names.device.empty() ? QJsonValue(QJsonValue::Null) : QString::fromStdString(names.device);
+    source["default"] = isDefault;
+    return source;
+}
+
+}  // namespace
+
+int RunSources(bool json) {
     struct Listing {
         int count = 0;
         bool defaultListed = false;
     } listing;
-    const int found = TWAIN_EnumerateSourceNames([&listing](const TTwainSourceNames& names,
-                                                            int isDefault) {
-        std::printf("%s %s\n", isDefault ? "*" : " ", EscapeControlCharacters(names.title).c_str());
-        ++listing.count;
-        listing.defaultListed = listing.defaultListed || isDefault;
-    });
+    QJsonArray described;
+    const int found = TWAIN_EnumerateSourceNames(
+        [&](const TTwainSourceNames& names, int isDefault) {
+            ++listing.count;
+            listing.defaultListed = listing.defaultListed || isDefault;
+            if (json)
+                described.append(sourceJson(names, isDefault != 0));
+            else
+                std::printf("%s %s\n", isDefault ? "*" : " ",
+                            EscapeControlCharacters(names.title).c_str());
+        },
+        json);
+    if (json && found >= 0)
+        std::fputs(QJsonDocument(described).toJson(QJsonDocument::Indented).constData(), stdout);
     if (found < 0) {
         failure("the data source manager could not be opened");
         return ExitNothingScanned;

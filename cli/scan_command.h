@@ -23,6 +23,7 @@ bool NoSuchSourceNoted();
 // the name a folder); nothing when it can.
 std::optional<std::string> PdfTargetProblem(const std::string& target);
 
-int RunSources();
+// The scanners, one name a line, or with json one JSON array of what each is and offers.
+int RunSources(bool json);
 int RunFilesScan(const TScanOptions& options);
 int RunPdfScan(const TScanOptions& options);

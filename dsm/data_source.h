@@ -3,7 +3,9 @@
 // scanner is one provider; every other kind of scanner plugs in as a provider of its own,
 // registered from its own files, without changes to the manager.
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "twain/twain_records.h"
@@ -20,6 +22,22 @@ public:
 
     // The source may be closed only while it is open and not enabled (state 4).
     virtual bool CanClose() const = 0;
+};
+
+// What a source is and offers, for scripts (velorin-scan sources --json).
+struct TSourceDescription {
+    std::string vendor, model, type;
+    // Why the offers are not known (the device could not be opened); empty when they are.
+    std::string problem = {};
+    std::vector<std::string> modes = {};  // the words of velorin-scan --mode: color, gray, bw
+    std::vector<int> resolutions = {};    // dots per inch that --resolution takes
+    struct TRange {
+        double min, max, step;
+    };
+    std::optional<TRange> resolutionRange = {};  // the device's own, when it has a range
+    // Each paper source: the device's own name and its kind (flatbed, feeder, duplex, other).
+    std::vector<std::pair<std::string, std::string>> sources = {};
+    double areaWidthMm = 0, areaHeightMm = 0;  // 0: not known
 };
 
 // Lists sources of one kind and opens them. Identities carry Manufacturer, ProductFamily and
@@ -42,6 +60,9 @@ public:
         std::string device;
     };
     virtual TNames NamesOf(const TW_IDENTITY& identity) const;
+
+    // What the source is and offers; may open the device, off any window.
+    virtual TSourceDescription Describe(const TW_IDENTITY& identity) = 0;
 
     // Whether the identity names one of this provider's sources; it may answer without listing.
     virtual bool Owns(const TW_IDENTITY& identity) const = 0;

@@ -4,11 +4,13 @@
 #include <QWidget>
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <future>
 #include <map>
 #include <system_error>
 
 #include "dsm/default_source.h"
+#include "dsm/source_description.h"
 #include "dsm/source_selection_dialog.h"
 #include "platform/system/windows.h"
 #include "platform/ui/dialogs.h"
@@ -91,6 +93,9 @@ TW_UINT16 TSourceManager::Entry(TW_IDENTITY* origin, TW_IDENTITY* destination, T
         case DAT_VELORINNAMES:
             if (!open_) return Fail(TWCC_SEQERROR);
             return Names(msg, static_cast<TW_VELORINNAMES*>(data));
+        case DAT_VELORINDETAILS:
+            if (!open_) return Fail(TWCC_SEQERROR);
+            return Details(msg, static_cast<TW_VELORINDETAILS*>(data));
         default:
             return Fail(TWCC_BADPROTOCOL);
     }
@@ -180,6 +185,22 @@ std::string TSourceManager::TListedSource::Shown() const {
 
 bool TSourceManager::TListedSource::GoesBy(const std::string& name) const {
     return !name.empty() && (name == Shown() || name == names.device);
+}
+
+TW_UINT16 TSourceManager::Details(TW_UINT16 msg, TW_VELORINDETAILS* details) {
+    if (!details) return Fail(TWCC_BADVALUE);
+    if (msg != MSG_GET) return Fail(TWCC_BADPROTOCOL);
+    for (const TListedSource& source : sources_) {
+        if (source.identity.Id != details->Id) continue;
+        const std::string json = SourceDescriptionJson(source.provider->Describe(source.identity));
+        details->hDetails = GlobalAlloc(GMEM_MOVEABLE, json.size() + 1);
+        auto* text = static_cast<char*>(GlobalLock(details->hDetails));
+        if (!text) return Fail(TWCC_LOWMEMORY);
+        std::memcpy(text, json.c_str(), json.size() + 1);
+        GlobalUnlock(details->hDetails);
+        return TWRC_SUCCESS;
+    }
+    return Fail(TWCC_NODS);
 }
 
 TW_UINT16 TSourceManager::Names(TW_UINT16 msg, TW_VELORINNAMES* names) {

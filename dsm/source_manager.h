@@ -45,6 +45,7 @@ private:
     TW_UINT16 Parent(TW_IDENTITY* origin, TW_UINT16 msg, TW_MEMREF data);
     TW_UINT16 Identity(TW_UINT16 msg, TW_IDENTITY* identity);
     TW_UINT16 Names(TW_UINT16 msg, TW_VELORINNAMES* names);
+    TW_UINT16 Details(TW_UINT16 msg, TW_VELORINDETAILS* details);
     TW_UINT16 SelectSource(TW_IDENTITY* identity);
     TW_UINT16 OpenSource(TW_IDENTITY* identity);
     TW_UINT16 CloseSource(TW_IDENTITY* identity);

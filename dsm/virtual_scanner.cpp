@@ -93,6 +93,23 @@ public:
         return TwainString(identity.ProductName) == kVirtualScannerProductName;
     }
 
+    TSourceDescription Describe(const TW_IDENTITY&) override {
+        const TVirtualScannerSettings settings = LoadVirtualScannerSettings();
+        TSourceDescription d{kVirtualScannerManufacturer, "Virtual Scanner", "virtual device"};
+        d.modes = {"color", "gray", "bw"};
+        d.resolutions.assign(std::begin(kOfferedDpi), std::end(kOfferedDpi));
+        if (std::find(d.resolutions.begin(), d.resolutions.end(), settings.dpi) ==
+            d.resolutions.end()) {
+            d.resolutions.push_back(settings.dpi);
+            std::sort(d.resolutions.begin(), d.resolutions.end());
+        }
+        d.sources = {{"Flatbed", "flatbed"}, {"Document Feeder", "feeder"}};
+        if (settings.duplex) d.sources.push_back({"Duplex Feeder", "duplex"});
+        d.areaWidthMm = kVirtualPapers[std::size(kVirtualPapers) - 1].widthMm;
+        d.areaHeightMm = kVirtualPapers[std::size(kVirtualPapers) - 1].heightMm;
+        return d;
+    }
+
     std::unique_ptr<TDataSource> Open(const TW_IDENTITY&, HWND, TW_UINT16&) override {
         return std::make_unique<TVirtualScanner>();
     }

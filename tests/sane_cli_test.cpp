@@ -4,6 +4,9 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
@@ -366,4 +369,49 @@ TEST(SaneCli, DuplexTakesTheDuplexSourceOrIsRefused) {
         << refused.err.toStdString();
     EXPECT_FALSE(refused.err.contains("scanned")) << refused.err.toStdString();
     EXPECT_FALSE(fs::exists((out + "/no.pdf").toStdString()));
+}
+
+// sources --json: a JSON array a script reads (python3 -m json.tool takes it), each source with
+// its names, what it is and what it offers.
+TEST(SaneCli, SourcesAsJsonSayWhatEachSourceIsAndOffers) {
+    SaneTestApplication("sane_cli_test");
+    const RunResult r = runScan({"sources", "--json"});
+    ASSERT_TRUE(r.finished);
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+
+    QProcess tool;
+    tool.start("/usr/bin/python3", {"-m", "json.tool"});
+    ASSERT_TRUE(tool.waitForStarted(10000));
+    tool.write(r.out.toUtf8());
+    tool.closeWriteChannel();
+    ASSERT_TRUE(tool.waitForFinished(30000));
+    EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+
+    const QJsonArray sources = QJsonDocument::fromJson(r.out.toUtf8()).array();
+    ASSERT_EQ(sources.size(), 3) << r.out.toStdString();
+    const QJsonObject virtualScanner = sources[0].toObject();
+    EXPECT_EQ(virtualScanner["name"].toString(), "Velorin Virtual Scanner");
+    EXPECT_TRUE(virtualScanner["default"].toBool());
+    EXPECT_TRUE(virtualScanner["device"].isNull());
+
+    const QJsonObject device = sources[1].toObject();
+    EXPECT_EQ(device["name"].toString(), "Noname frontend-tester (test:0)");
+    EXPECT_EQ(device["device"].toString(), "test:0");
+    EXPECT_EQ(device["vendor"].toString(), "Noname");
+    EXPECT_EQ(device["model"].toString(), "frontend-tester");
+    EXPECT_EQ(device["type"].toString(), "virtual device");
+    EXPECT_FALSE(device["default"].toBool());
+    const QJsonObject offers = device["offers"].toObject();
+    EXPECT_EQ(offers["modes"].toArray(), (QJsonArray{"color", "gray", "bw"}));
+    EXPECT_EQ(offers["resolution_range"].toObject(),
+              (QJsonObject{{"min", 1}, {"max", 1200}, {"step", 1}}));
+    EXPECT_TRUE(offers["resolutions"].toArray().contains(150));
+    EXPECT_EQ(offers["sources"].toArray(),
+              (QJsonArray{QJsonObject{{"name", "Flatbed"}, {"kind", "flatbed"}},
+                          QJsonObject{{"name", "Automatic Document Feeder"}, {"kind", "feeder"}}}));
+    // The private configuration's scan area is 300 x 300 mm.
+    EXPECT_EQ(offers["area_mm"].toObject(), (QJsonObject{{"width", 300}, {"height", 300}}));
+
+    const RunResult misplaced = runScan({"pdf", "--json", "--out", "x.pdf"});
+    EXPECT_EQ(misplaced.exitCode, 2) << misplaced.err.toStdString();
 }

@@ -25,7 +25,25 @@ bool IsSameSource(const TW_IDENTITY& listed, const TW_IDENTITY& wanted) {
 }
 
 // The manager's sources, each given to visit; -1 when the manager cannot be loaded or opened.
-int listSources(HWND window, bool wholeNames,
+// What a listing asks our manager for beyond the identities.
+enum class TListing { ProductNames, WholeNames, Details };
+
+// The JSON text our manager gives of a source; "" from another manager.
+std::string sourceDetails(TW_UINT32 id) {
+    TW_VELORINDETAILS details{id, nullptr};
+    if (!TWAIN_SendToManager(DG_CONTROL, DAT_VELORINDETAILS, MSG_GET, &details) ||
+        !details.hDetails)
+        return {};
+    std::string text;
+    if (const auto* chars = static_cast<const char*>(GlobalLock(details.hDetails))) {
+        text.assign(chars, strnlen(chars, GlobalSize(details.hDetails)));
+        GlobalUnlock(details.hDetails);
+    }
+    GlobalFree(details.hDetails);
+    return text;
+}
+
+int listSources(HWND window, TListing listing,
                 const std::function<void(const TTwainSourceNames&, int)>& visit) {
     int count = -1;
     if (TWAIN_BindManagerLibrary() && TWAIN_ConnectManager(window)) {
@@ -39,15 +57,17 @@ int listSources(HWND window, bool wholeNames,
             source = TW_IDENTITY{};
             if (!TWAIN_SendToManager(DG_CONTROL, DAT_IDENTITY, msg, &source)) break;
             ++count;
-            TTwainSourceNames names{Field(source.ProductName), Field(source.ProductName), {}};
+            TTwainSourceNames names{Field(source.ProductName), Field(source.ProductName), {}, {}};
             // Our manager knows the whole names; another one lists its product names alone.
             TW_VELORINNAMES whole{};
             whole.Id = source.Id;
-            if (wholeNames && TWAIN_SendToManager(DG_CONTROL, DAT_VELORINNAMES, MSG_GET, &whole)) {
+            if (listing != TListing::ProductNames &&
+                TWAIN_SendToManager(DG_CONTROL, DAT_VELORINNAMES, MSG_GET, &whole)) {
                 names.title = std::string(whole.Title, strnlen(whole.Title, sizeof whole.Title));
                 names.device =
                     std::string(whole.Device, strnlen(whole.Device, sizeof whole.Device));
             }
+            if (listing == TListing::Details) names.details = sourceDetails(source.Id);
             visit(names, haveDefault && IsSameSource(source, defaultSource));
         }
     }
@@ -121,14 +141,14 @@ int TWAIN_SelectImageSource(HWND window) {
 
 namespace {
 
-int enumerate(bool wholeNames, const std::function<void(const TTwainSourceNames&, int)>& visit) {
+int enumerate(TListing listing, const std::function<void(const TTwainSourceNames&, int)>& visit) {
     TTwainState& s = TwainState();
     if (s.busy) return -1;
     s.busy = true;
     HWND window = TWAIN_MakeProxyWindow();
     int count = -1;
     try {
-        count = listSources(window, wholeNames, visit);
+        count = listSources(window, listing, visit);
     } catch (...) {
         count = -1;
         TWAIN_ReportCaughtException();
@@ -141,12 +161,12 @@ int enumerate(bool wholeNames, const std::function<void(const TTwainSourceNames&
 }  // namespace
 
 int TWAIN_EnumerateSources(void (*visit)(const char*, int, void*), void* context) {
-    return enumerate(false, [&](const TTwainSourceNames& names, int isDefault) {
+    return enumerate(TListing::ProductNames, [&](const TTwainSourceNames& names, int isDefault) {
         if (visit) visit(names.productName.c_str(), isDefault, context);
     });
 }
 
 int TWAIN_EnumerateSourceNames(
-    const std::function<void(const TTwainSourceNames& names, int isDefault)>& visit) {
-    return enumerate(true, visit);
+    const std::function<void(const TTwainSourceNames& names, int isDefault)>& visit, bool details) {
+    return enumerate(details ? TListing::Details : TListing::WholeNames, visit);
 }

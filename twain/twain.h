@@ -43,9 +43,12 @@ struct TTwainSourceNames {
     std::string productName;
     std::string title;
     std::string device;
+    std::string details;  // with details: our manager's JSON object of what the source offers
 };
+// With details each source is asked what it offers, which may open the device.
 int TWAIN_EnumerateSourceNames(
-    const std::function<void(const TTwainSourceNames& names, int isDefault)>& visit);
+    const std::function<void(const TTwainSourceNames& names, int isDefault)>& visit,
+    bool details = false);
 // An extension for the command-line tool: called in state 4 of every acquisition,
 // after the pixel types and before the source is enabled, to put the tool's settings to the
 // source. A zero result ends the acquisition there without a box (the hook has said why).

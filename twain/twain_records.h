@@ -100,6 +100,13 @@ struct TW_VELORINNAMES {
     char Title[256];
     char Device[256];
 };
+// DG_CONTROL / DAT_VELORINDETAILS / MSG_GET to our manager: what the listed source with the
+// given Id is and offers, as the UTF-8 text of a JSON object in a global memory block that the
+// caller frees.
+struct TW_VELORINDETAILS {
+    TW_UINT32 Id;
+    TW_HANDLE hDetails;
+};
 #pragma pack(pop)
 
 static_assert(sizeof(TW_IDENTITY) == 156);
@@ -121,7 +128,8 @@ constexpr TW_UINT32 DG_IMAGE = 0x0002;
 constexpr TW_UINT16 DAT_CAPABILITY = 0x0001;
 constexpr TW_UINT16 DAT_EVENT = 0x0002;
 constexpr TW_UINT16 DAT_IDENTITY = 0x0003;
-constexpr TW_UINT16 DAT_VELORINNAMES = 0x8001;  // DAT_CUSTOMBASE + 1: see TW_VELORINNAMES
+constexpr TW_UINT16 DAT_VELORINNAMES = 0x8001;    // DAT_CUSTOMBASE + 1: see TW_VELORINNAMES
+constexpr TW_UINT16 DAT_VELORINDETAILS = 0x8002;  // see TW_VELORINDETAILS
 constexpr TW_UINT16 DAT_PARENT = 0x0004;
 constexpr TW_UINT16 DAT_PENDINGXFERS = 0x0005;
 constexpr TW_UINT16 DAT_STATUS = 0x0008;

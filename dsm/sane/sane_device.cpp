@@ -334,6 +334,7 @@ TSaneOffer TSaneDevice::Offer() const {
     if (const auto range = numberRange(SANE_NAME_SCAN_RESOLUTION)) {
         // Only the steps the device can take: it would scan another one for the others.
         const double step = resolutionStep();
+        offer.resolutionRange = TSaneOffer::TRange{range->first, range->second, step};
         for (int r : kCommonResolutions)
             if (r >= range->first && r <= range->second &&
                 (step <= 0 || std::fmod(r - range->first, step) < 1e-6))

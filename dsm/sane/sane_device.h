@@ -17,6 +17,10 @@ struct TSaneOffer {
     std::vector<std::string> sources;        // the device's values; empty: no choice of source
     std::vector<TSanePixelType> pixelTypes;  // ascending
     std::vector<int> resolutions;            // ascending
+    struct TRange {
+        double min = 0, max = 0, step = 0;
+    };
+    std::optional<TRange> resolutionRange;  // the device's own, when it gives a range
     double maxWidthMm = 0;                   // 0: the device gives no scan area
     double maxHeightMm = 0;
 };

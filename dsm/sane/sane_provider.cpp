@@ -1,6 +1,8 @@
 // The SANE devices as a provider of the manager: listed slowly (device discovery), opened by
 // their SANE name, which the identity carries as its family.
+#include <algorithm>
 #include <optional>
+#include <utility>
 
 #include "dsm/data_source.h"
 #include "dsm/sane/sane_source.h"
@@ -62,6 +64,46 @@ public:
         if (const auto device = findByFamily(TwainString(identity.ProductFamily)))
             return {wholeName(*device), device->name};
         return {TwainString(identity.ProductName), TwainString(identity.ProductFamily)};
+    }
+
+    TSourceDescription Describe(const TW_IDENTITY& identity) override {
+        const std::string family = TwainString(identity.ProductFamily);
+        const TSaneDeviceInfo device =
+            findByFamily(family).value_or(TSaneDeviceInfo{family, {}, {}, {}});
+        TSourceDescription d{device.vendor, device.model, device.type};
+        SANE_Status status = SANE_STATUS_GOOD;
+        TSaneLoss loss = TSaneLoss::None;
+        std::unique_ptr<TSaneDevice> opened;
+        if (SaneInitialise()) opened = TSaneDevice::Open(device.name, &status, &loss);
+        if (!opened) {
+            d.problem = (loss != TSaneLoss::None ? SaneLossError(loss)
+                                                 : DescribeSaneStatus(status, TSaneStage::Open))
+                            .message.toStdString();
+            return d;
+        }
+        const TSaneOffer offer = opened->Offer();
+        const std::pair<TSanePixelType, const char*> modes[] = {{TSanePixelType::Rgb, "color"},
+                                                                {TSanePixelType::Gray, "gray"},
+                                                                {TSanePixelType::BlackWhite, "bw"}};
+        for (const auto& [type, word] : modes)
+            if (std::find(offer.pixelTypes.begin(), offer.pixelTypes.end(), type) !=
+                offer.pixelTypes.end())
+                d.modes.push_back(word);
+        d.resolutions = offer.resolutions;
+        if (offer.resolutionRange)
+            d.resolutionRange =
+                TSourceDescription::TRange{offer.resolutionRange->min, offer.resolutionRange->max,
+                                           offer.resolutionRange->step};
+        for (const std::string& source : offer.sources) {
+            const char* kind = IsDuplexSource(source)             ? "duplex"
+                               : IsFeederSource(source)           ? "feeder"
+                               : SourceTitle(source) == "Планшет" ? "flatbed"
+                                                                  : "other";
+            d.sources.emplace_back(source, kind);
+        }
+        d.areaWidthMm = offer.maxWidthMm;
+        d.areaHeightMm = offer.maxHeightMm;
+        return d;
     }
 
     // Every SANE device name has its backend before a colon; the virtual scanner's has none.
