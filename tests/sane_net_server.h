@@ -21,9 +21,11 @@ public:
     bool Running() const { return pid_ > 0; }
     const std::string& Problem() const { return problem_; }
     // The client configuration (dll.conf naming net, net.conf naming the address), for
-    // SANE_CONFIG_DIR, and the network device of the test backend's first device.
+    // SANE_CONFIG_DIR, and the network devices of the test backend's two devices.
     const std::filesystem::path& ClientConfig() const { return clientConfig_; }
-    std::string DeviceName() const { return "net:" + address_ + ":test:0"; }
+    std::string DeviceName(int device = 0) const {
+        return "net:" + address_ + ":test:" + std::to_string(device);
+    }
 
 private:
     std::string address_;

@@ -3,10 +3,15 @@
 // reach it on this machine, a feeder batch included, and give the same pages.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QPushButton>
+#include <QTimer>
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -24,6 +29,7 @@
 #include "tests/sane_test_backend.h"
 #include "tests/support/recording_dialogs.h"
 #include "tests/support/test_application.h"
+#include "twain/twain.h"
 
 namespace fs = std::filesystem;
 
@@ -165,6 +171,42 @@ TEST_F(SaneNet, NetworkDevicesAreListedAndChosenByTheirWholeNames) {
         EXPECT_TRUE(fs::exists(pdf.toStdString()));
         fs::remove(pdf.toStdString());
     }
+}
+
+// The selection dialog shows the network devices by their whole names once its search has
+// found them.
+TEST_F(SaneNet, TheSelectionDialogShowsWholeNames) {
+    useNetwork(true);
+    const QString whole =
+        QString::fromStdString("Noname frontend-tester (" + server_->DeviceName() + ")");
+    QStringList shown;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<QDialog*>(window);
+            if (!dialog || dialog->windowTitle() != QString::fromUtf8("Выбор источника")) continue;
+            auto* list = dialog->findChild<QListWidget*>();
+            if (!list || list->findItems(whole, Qt::MatchExactly).isEmpty()) continue;
+            for (int row = 0; row < list->count(); ++row) shown << list->item(row)->text();
+            poll.stop();
+            for (auto* button : dialog->findChildren<QPushButton*>())
+                if (button->text() == QString::fromUtf8("Отмена")) button->click();
+        }
+    });
+    poll.start(20);
+    QTimer giveUp;
+    giveUp.setSingleShot(true);
+    QObject::connect(&giveUp, &QTimer::timeout, [] {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<QDialog*>(window)) dialog->reject();
+    });
+    giveUp.start(30000);
+    TWAIN_SelectImageSource(nullptr);
+    poll.stop();
+    const QString twin =
+        QString::fromStdString("Noname frontend-tester (" + server_->DeviceName(1) + ")");
+    EXPECT_EQ(shown, (QStringList{"Velorin Virtual Scanner", whole, twin}))
+        << shown.join('\n').toStdString();
 }
 
 // The main window scans with the scanner's window hidden: the settings stored for the device
