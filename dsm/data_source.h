@@ -69,8 +69,8 @@ public:
 
     // Opens the source; null with a condition code (TWCC_NODS, TWCC_OPERATIONERROR...) when
     // that fails. parent is the window the application gave to MSG_OPENDSM.
-    virtual std::unique_ptr<TDataSource> Open(const TW_IDENTITY& identity, HWND parent,
-                                              TW_UINT16& conditionCode) = 0;
+    virtual std::unique_ptr<TDataSource> Open(const TW_IDENTITY& identity, const TNames& names,
+                                              HWND parent, TW_UINT16& conditionCode) = 0;
 };
 
 using TSourceProviderFactory = std::unique_ptr<TSourceProvider> (*)();

@@ -318,7 +318,12 @@ std::optional<TSourceManager::TListedSource> TSourceManager::Resolve(const TW_ID
     // searching for all of them.
     for (const auto& provider : providers_)
         if (provider->Owns(target)) {
-            AddListed({target, provider.get(), true, provider->NamesOf(target)});
+            TSourceProvider::TNames names = provider->NamesOf(target);
+            // The stored default keeps its whole name for the time before a search.
+            if (!wanted.ProductName[0])
+                if (std::string title = ReadDefaultSourceTitle(); !title.empty())
+                    names.title = title;
+            AddListed({target, provider.get(), true, names});
             return *FindListed(target);
         }
     return std::nullopt;
@@ -400,7 +405,7 @@ TW_UINT16 TSourceManager::SelectSource(TW_IDENTITY* identity) {
     choice = FindListed(*choice)->identity;
     // The application relies on the choice being the default from now on: the operator is told
     // when it cannot be.
-    if (std::string problem; !WriteDefaultSource(*choice, problem)) {
+    if (std::string problem; !WriteDefaultSource(*choice, FindListed(*choice)->Shown(), problem)) {
         ShowMessageBox(
             dialogOwner,
             QStringLiteral("Выбранный источник не сохранён. ") + QString::fromStdString(problem),
@@ -417,7 +422,7 @@ TW_UINT16 TSourceManager::OpenSource(TW_IDENTITY* identity) {
     if (!listed) return Fail(TWCC_NODS);
     TW_UINT16 conditionCode = TWCC_NODS;
     std::unique_ptr<TDataSource> source =
-        listed->provider->Open(listed->identity, parent_, conditionCode);
+        listed->provider->Open(listed->identity, listed->names, parent_, conditionCode);
     if (!source) return Fail(conditionCode == TWCC_SUCCESS ? TWCC_BUMMER : conditionCode);
     source_ = std::move(source);
     sourceIdentity_ = listed->identity;

@@ -110,7 +110,8 @@ public:
         return d;
     }
 
-    std::unique_ptr<TDataSource> Open(const TW_IDENTITY&, HWND, TW_UINT16&) override {
+    std::unique_ptr<TDataSource> Open(const TW_IDENTITY&, const TNames&, HWND,
+                                      TW_UINT16&) override {
         return std::make_unique<TVirtualScanner>();
     }
 };

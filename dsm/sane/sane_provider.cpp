@@ -114,7 +114,7 @@ public:
         return findByProductName(TwainString(identity.ProductName)).has_value();
     }
 
-    std::unique_ptr<TDataSource> Open(const TW_IDENTITY& identity, HWND,
+    std::unique_ptr<TDataSource> Open(const TW_IDENTITY& identity, const TNames& names, HWND,
                                       TW_UINT16& conditionCode) override {
         std::optional<TSaneDeviceInfo> device;
         const std::string family = TwainString(identity.ProductFamily);
@@ -141,12 +141,8 @@ public:
             conditionCode = TWCC_NODS;
             return nullptr;
         }
-        // Twins are told apart by the names the manager listed them under, whole in the windows.
-        const std::string product = TwainString(identity.ProductName);
-        const bool twin = !family.empty() && product.size() > family.size() + 2 &&
-                          product.compare(product.size() - family.size() - 1, family.size() + 1,
-                                          family + ")") == 0;
-        device->title = twin ? wholeName(*device) + " (" + device->name + ")" : wholeName(*device);
+        // The windows carry the whole name the manager lists, which tells twins apart.
+        device->title = names.title.empty() ? TwainString(identity.ProductName) : names.title;
         std::unique_ptr<TSaneSource> source = TSaneSource::Open(*device, &conditionCode);
         if (!source) return nullptr;
         return std::make_unique<TSaneDataSource>(std::move(source));
