@@ -110,6 +110,20 @@ protected:
         return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     }
 
+    // The device seen on this machine or over the network, and the run's own output folder.
+    fs::path runFolder(bool network) const {
+        useNetwork(network);
+        const fs::path out = scratch_ / (network ? "network" : "local");
+        fs::create_directories(out);
+        return out;
+    }
+    // The test device's feeder holds ten sheets; A5 at 150 dpi is 874 x 1240.
+    static void expectTenA5Pages(const std::vector<std::pair<std::string, TBytes>>& pages) {
+        ASSERT_EQ(pages.size(), 10u);
+        for (const auto& [name, bytes] : pages)
+            EXPECT_EQ(jpegSize(bytes), std::make_pair(874, 1240)) << name;
+    }
+
     static inline fs::path localConfig_;
     static inline TSanedServer* server_ = nullptr;
     fs::path scratch_;
@@ -119,9 +133,7 @@ TEST_F(SaneNet, CommandLineOptionsAndAFeederBatchGiveTheLocalPages) {
     std::vector<std::pair<std::string, TBytes>> pages[2];
     for (bool network : {false, true}) {
         SCOPED_TRACE(network ? "network" : "local");
-        useNetwork(network);
-        const fs::path out = scratch_ / (network ? "network" : "local");
-        fs::create_directories(out);
+        const fs::path out = runFolder(network);
         QString err;
         const int status =
             runScan({"--quiet", "--source", QString::fromStdString(device(network)), "--feeder",
@@ -130,10 +142,7 @@ TEST_F(SaneNet, CommandLineOptionsAndAFeederBatchGiveTheLocalPages) {
                     &err);
         ASSERT_EQ(status, 0) << err.toStdString();
         pages[network] = folderFiles(out);
-        // The test device's feeder holds ten sheets; A5 at 150 dpi is 874 x 1240.
-        ASSERT_EQ(pages[network].size(), 10u);
-        for (const auto& [name, bytes] : pages[network])
-            EXPECT_EQ(jpegSize(bytes), std::make_pair(874, 1240)) << name;
+        ASSERT_NO_FATAL_FAILURE(expectTenA5Pages(pages[network]));
     }
     EXPECT_TRUE(pages[0] == pages[1]) << "the network pages differ from the local ones";
 
@@ -216,9 +225,7 @@ TEST_F(SaneNet, TheWindowsStoredSettingsReachTheNetworkDevice) {
     std::vector<std::pair<std::string, TBytes>> pages[2];
     for (bool network : {false, true}) {
         SCOPED_TRACE(network ? "network" : "local");
-        useNetwork(network);
-        const fs::path out = scratch_ / (network ? "network" : "local");
-        fs::create_directories(out);
+        const fs::path out = runFolder(network);
         {
             TIniFile twain((scratch_ / "config" / "velorin" / "twain.ini").string());
             twain.WriteString("DefaultSource", "Manufacturer", "Noname");
@@ -244,9 +251,7 @@ TEST_F(SaneNet, TheWindowsStoredSettingsReachTheNetworkDevice) {
         form.reset();
         EXPECT_TRUE(seam.boxes.empty()) << seam.boxes.front().text.toStdString();
         pages[network] = folderFiles(out);
-        ASSERT_EQ(pages[network].size(), 10u);
-        for (const auto& [name, bytes] : pages[network])
-            EXPECT_EQ(jpegSize(bytes), std::make_pair(874, 1240)) << name;
+        ASSERT_NO_FATAL_FAILURE(expectTenA5Pages(pages[network]));
     }
     EXPECT_TRUE(pages[0] == pages[1]) << "the network pages differ from the local ones";
 }
