@@ -4,6 +4,7 @@
 
 #include <set>
 
+#include "app/name_pattern.h"
 #include "platform/codepage/shown_text.h"
 #include "platform/streams/atomic_file.h"
 #include "platform/streams/files.h"
@@ -28,7 +29,7 @@ bool IsValidFileName(std::string_view baseName) {
 
 std::string AutomaticFileName(const std::string& folder, const std::string& baseName,
                               std::uint64_t k) {
-    return IncludeTrailingPathDelimiter(folder) + baseName + "_" + std::to_string(k) + ".jpg";
+    return IncludeTrailingPathDelimiter(folder) + NumberedName(baseName, k) + ".jpg";
 }
 
 TAutomaticName NextAutomaticName(const std::string& folder, const std::string& baseName,

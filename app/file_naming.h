@@ -14,7 +14,8 @@ inline constexpr std::string_view ForbiddenFileNameChars = "\\/:<>,|\"*&^%$#@[]{
 // True when the base name holds none of the forbidden characters and no control character.
 bool IsValidFileName(std::string_view baseName);
 
-// folder (a delimiter is added when missing) + base + "_" + k + ".jpg".
+// folder (a delimiter is added when missing) + base + "_" + k + ".jpg"; a base that holds a
+// number field ("scan_{n:03}", app/name_pattern.h) has k in its place instead.
 std::string AutomaticFileName(const std::string& folder, const std::string& baseName,
                               std::uint64_t k);
 

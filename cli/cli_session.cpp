@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "app/settings.h"
+#include "cli/messages.h"
 #include "cli/scan_command.h"
 #include "cli/scanner_settings.h"
 #include "cli/terminal.h"
@@ -29,7 +30,7 @@ bool haveDisplay() {
 bool reportNoSuchSource(const char*, void* context) {
     const std::string& source = *static_cast<const std::string*>(context);
     if (source.empty() || !NoSuchSourceNoted()) return false;
-    SayLine("no scanner is named \"" + source + "\" (velorin-scan sources lists them)");
+    SayLine(ScanText::NoSuchScanner(source));
     return true;
 }
 
@@ -53,17 +54,16 @@ void quietQtMessages(QtMsgType type, const QMessageLogContext&, const QString& m
 }
 
 // The spin boxes clamp what is typed; the tool does the same and says so.
-void noteClamped(const char* what, int given, int low, int high) {
+void noteClamped(const char* option, int given, int low, int high) {
     if (given < low || given > high)
-        std::fprintf(stderr, "velorin-scan: %s %d taken as %d (%d to %d)\n", what, given,
-                     given < low ? low : high, low, high);
+        SayLine(ScanText::ClampedValue(option, given, given < low ? low : high, low, high));
 }
 
 }  // namespace
 
 int RunCliSession(int argc, char** argv, const TScanOptions& options) {
     if (options.showUi && !haveDisplay()) {
-        std::fprintf(stderr, "velorin-scan: --show-ui needs a display\n");
+        SayLine(ScanText::ShowUiNeedsDisplay());
         return ExitUsage;
     }
     // Without the scanner's window nothing is shown, so no display is needed at all.
@@ -85,8 +85,8 @@ int RunCliSession(int argc, char** argv, const TScanOptions& options) {
     TWAIN_HideSourceUI(options.showUi ? 0 : 1);
     TWAIN_SetSourceProductName(options.source.c_str());
 
-    noteClamped("quality", options.quality, QualityMin, QualityMax);
-    if (options.percent) noteClamped("percent", *options.percent, PercentMin, PercentMax);
+    noteClamped("--quality", options.quality, QualityMin, QualityMax);
+    if (options.percent) noteClamped("--percent", *options.percent, PercentMin, PercentMax);
 
     PutScannerRequestBeforeEnable(&options.scanner);
     int status = ExitUsage;

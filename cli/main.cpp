@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/cli_session.h"
+#include "cli/messages.h"
 #include "cli/options.h"
 #include "cli/scan_command.h"
 #include "cli/terminal.h"
@@ -14,12 +15,12 @@ int main(int argc, char** argv) {
     const TParseResult parsed = ParseScanArguments(std::vector<std::string>(argv + 1, argv + argc));
     if (!parsed.options) {
         SayLine(parsed.error);
-        std::fputs("Try velorin-scan --help.\n", stderr);
+        SayLine(ScanText::TryHelp());
         return ExitUsage;
     }
     const TScanOptions& options = *parsed.options;
     if (options.command == TScanCommand::Help) {
-        std::fputs(ScanUsageText(), stdout);
+        std::fputs(ScanUsageText().c_str(), stdout);
         return ExitSaved;
     }
     if (options.command == TScanCommand::Version) {

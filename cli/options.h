@@ -20,6 +20,9 @@ struct TScannerRequest {
     std::optional<TPaperOption> paper;
 };
 
+// The largest page side --width and --height take: JPEG's own limit.
+inline constexpr int kMaxPageSide = 65500;
+
 struct TScanOptions {
     TScanCommand command = TScanCommand::Help;
     std::string source;  // product name; empty = the manager's default source
@@ -27,6 +30,8 @@ struct TScanOptions {
     bool quiet = false;
     bool json = false;  // sources as JSON
     TScannerRequest scanner;
+    int batchCount = 0;        // acquisitions in a row (a flatbed's pages); 0: not given
+    bool batchPrompt = false;  // ask on the terminal before each further acquisition
 
     // files
     std::string dir;
@@ -37,11 +42,14 @@ struct TScanOptions {
     TKeepSide keep = TKeepSide::None;
 
     // pdf
-    std::string out;
+    std::string out;  // "-": standard output
+    int split = 0;    // a new file every split pages; 0: one file
     bool compact = false;
     TPageSizeOption pageSize = TPageSizeOption::A4;
     bool ocr = false;          // recognised text under every page
     std::string ocrLanguages;  // empty: the default languages
+    bool deskew = false;       // every page turned straight before it is written
+    bool skipBlank = false;    // blank pages left out, each named
 
     int quality = 85;
 };
@@ -53,5 +61,8 @@ struct TParseResult {
 
 TParseResult ParseScanArguments(const std::vector<std::string>& args);
 
+// True when the PDF goes to standard output.
+bool PdfToStandardOutput(const TScanOptions& options);
+
 // The text of --help.
-const char* ScanUsageText();
+std::string ScanUsageText();

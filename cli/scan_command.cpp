@@ -5,32 +5,33 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
-#include <cstring>
+#include <ctime>
 #include <exception>
-#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <system_error>
 #include <utility>
 #include <vector>
 
 #include "app/auto_save_checks.h"
+#include "app/file_naming.h"
+#include "app/name_pattern.h"
 #include "app/page_save_queue.h"
 #include "app/resize_plan.h"
 #include "app/settings.h"
+#include "cli/batch_acquisition.h"
+#include "cli/messages.h"
+#include "cli/pdf_targets.h"
 #include "cli/scanner_settings.h"
 #include "cli/terminal.h"
+#include "ocr/blank_page.h"
+#include "ocr/page_deskew.h"
 #include "ocr/page_recognizer.h"
 #include "pdf/pdf_compact_image.h"
 #include "pdf/pdf_encoded_page.h"
@@ -39,7 +40,6 @@
 #include "platform/codepage/shown_text.h"
 #include "platform/gdi/bitmap.h"
 #include "platform/signals/end_signals.h"
-#include "platform/streams/error_text.h"
 #include "platform/threads/work_pool.h"
 #include "twain/acquired_pages.h"
 #include "twain/plain_dib_rows.h"
@@ -51,15 +51,13 @@ namespace {
 void progress(const TScanOptions& options, int page, int width, int height,
               const std::string& file) {
     if (options.quiet) return;
-    SayLine("page " + std::to_string(page) + " (" + std::to_string(width) + " x " +
-            std::to_string(height) + ") -> " + file);
+    SayLine(ScanText::PageSaved(page, width, height, file));
 }
 
 // A page of a PDF scan has arrived; the file is named once it is written.
 void pageScanned(const TScanOptions& options, int page, int width, int height) {
     if (options.quiet) return;
-    SayLine("page " + std::to_string(page) + " scanned (" + std::to_string(width) + " x " +
-            std::to_string(height) + ")");
+    SayLine(ScanText::PageScanned(page, width, height));
 }
 
 // A page's size in points at its resolution; 0 x 0 (an A4 page) when it gives none.
@@ -78,7 +76,7 @@ void failure(const std::string& text) {
 int nothingScanned(const TScanOptions& options) {
     if (!ScannerSettingsRefusal().empty()) return ExitUsage;  // the refusal has been said
     if (!options.source.empty() && NoSuchSourceNoted()) return ExitUsage;
-    failure("no page was scanned");
+    failure(ScanText::NothingScanned());
     return ExitNothingScanned;
 }
 
@@ -114,8 +112,7 @@ const char* signalName(int number) {
 int withSignalStop(int status, const TAcquisitionOutcome& outcome) {
     const int number = CaughtEndSignal();
     if (!outcome.stoppedByRequest || status == ExitWriteFailed) return status;
-    failure(std::string("stopped by ") + signalName(number) +
-            ": the scan ended early; the pages scanned before it are kept");
+    failure(ScanText::StoppedBySignal(signalName(number)));
     return ExitPagesLost;
 }
 
@@ -192,6 +189,25 @@ TOcrResult RecognizeDib(TOwnedDib& owned, int dpi, const std::string& languages)
     return RecognizeBitmap(bitmap, dpi, languages);
 }
 
+bool IsBlankDib(TOwnedDib& owned, int dpi) {
+    {
+        const TPlainDibRows rows(owned.dib);
+        if (rows.Plain())
+            return IsBlankPage(rows.TopRow(), rows.Stride(), rows.Width(), rows.Height(), 3, dpi);
+    }
+    TBitmap bitmap;
+    TAcquiredPage(owned.number, owned.dib).PaintInto(bitmap);
+    return IsBlankPage(bitmap, dpi);
+}
+
+// When the run began, for the date and time of its name patterns.
+std::tm startTime() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return local;
+}
+
 // A page in the compact form of its colours (grey, black and white) or as colour JPEG.
 TEncodedJpegPage EncodeDibCompactly(TOwnedDib& owned, const TJpegPageSettings& settings) {
     TBitmap bitmap;
@@ -201,25 +217,6 @@ TEncodedJpegPage EncodeDibCompactly(TOwnedDib& owned, const TJpegPageSettings& s
 }
 
 }  // namespace
-
-std::optional<std::string> PdfTargetProblem(const std::string& target) {
-    std::filesystem::path folderPath = std::filesystem::path(target).parent_path();
-    std::error_code noCurrent;
-    if (folderPath.empty()) folderPath = std::filesystem::current_path(noCurrent);
-    if (folderPath.empty()) folderPath = std::filesystem::path(".");
-    const std::string folder = folderPath.string();
-    std::string about = "the folder ";
-    about.append(folder).append(" of ").append(target);
-    struct stat info {};
-    if (stat(folder.c_str(), &info) != 0)
-        return about.append(" cannot be used: ").append(SystemErrorText(errno));
-    if (!S_ISDIR(info.st_mode)) return about.append(" is no folder");
-    if (access(folder.c_str(), W_OK | X_OK) != 0)
-        return about.append(" cannot be written to: ").append(SystemErrorText(errno));
-    if (stat(target.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
-        return target + " is a folder, not a file name";
-    return std::nullopt;
-}
 
 bool NoSuchSourceNoted() {
     return TWAIN_NotedError() == teManagerFailed && TWAIN_NotedConditionCode() == TWCC_NODS;
@@ -260,19 +257,24 @@ int RunSources(bool json) {
     if (json && found >= 0)
         std::fputs(QJsonDocument(described).toJson(QJsonDocument::Indented).constData(), stdout);
     if (found < 0) {
-        failure("the data source manager could not be opened");
+        failure(ScanText::ManagerNotOpened());
         return ExitNothingScanned;
     }
     // Without a choice the first scanner is the default, so none marked means the chosen one
     // was not found.
-    if (found > 0 && !listing.defaultListed)
-        failure("the default scanner was not found (connect it, or name another with --source)");
+    if (found > 0 && !listing.defaultListed) failure(ScanText::DefaultScannerMissing());
     return ExitSaved;
 }
 
 int RunFilesScan(const TScanOptions& options) {
-    if (auto message = CheckAutoSaveFields(options.dir, options.name)) {
+    // The date and time of a pattern are those of the run's start, for every page alike.
+    const std::string baseName = WithDateAndTime(options.name, startTime());
+    if (auto message = CheckAutoSaveFields(options.dir, NumberedName(baseName, 1))) {
         failure(message->text);
+        return ExitUsage;
+    }
+    if (auto problem = FolderProblem(options.dir)) {
+        failure(*problem);
         return ExitUsage;
     }
     const PageSaveOptions save = pageSaveOptions(options);
@@ -296,15 +298,14 @@ int RunFilesScan(const TScanOptions& options) {
         else if (saved.result == TResult::WriteFailed && FolderGone(saved.folder))
             folderGone();
         else if (saved.result == TResult::WriteFailed)
-            failure(saved.message.empty()
-                        ? "page " + std::to_string(saved.pageNumber) + " could not be written"
-                        : saved.message);
+            failure(saved.message.empty() ? ScanText::PageNotWritten(saved.pageNumber)
+                                          : saved.message);
     });
-    TAcquisitionOutcome outcome = AcquirePagesAsTheyArrive(nullptr, 0, [&](TAcquiredPage& page) {
+    TAcquisitionOutcome outcome = AcquireBatches(options, [&](TAcquiredPage& page) {
         if (queue.Stopped()) return TPageVerdict::Stop;
         // The window checks again before every page; so does the tool. The fields were right
         // when the scan began, so a failure now is the folder gone: no later page can be saved.
-        if (CheckAutoSaveFields(options.dir, options.name)) {
+        if (CheckAutoSaveFields(options.dir, NumberedName(baseName, 1))) {
             folderGone();
             status = ExitWriteFailed;
             return TPageVerdict::Stop;
@@ -313,7 +314,7 @@ int RunFilesScan(const TScanOptions& options) {
             PageSaveOptions withDensity = save;
             withDensity.scanDpiX = page.DpiX();
             withDensity.scanDpiY = page.DpiY();
-            queue.Save(page, withDensity, options.dir, options.name);
+            queue.Save(page, withDensity, options.dir, baseName);
         } catch (const EInvalidPageSize& error) {
             failure(error.what());
             return TPageVerdict::Skipped;
@@ -332,18 +333,145 @@ int RunFilesScan(const TScanOptions& options) {
     return withSignalStop(status != ExitSaved ? status : scanStatus(options, outcome), outcome);
 }
 
+namespace {
+
+// The page job of a PDF scan: the page encoded on a worker (and read, with --ocr), its DIB freed
+// as soon as it has been read. A page that cannot be held or has no pixels is noted as lost.
+struct TPdfPageJobs {
+    bool compact = false;
+    bool scannedSize = false;
+    bool ocr = false;
+    bool deskew = false;
+    bool skipBlank = false;
+    std::string languages;
+    std::mutex mutex;
+    std::vector<TPageProblem> lost;  // pages a worker could not hold in memory or encode
+    std::vector<int> unread;         // pages kept whose text the engine could not read
+    std::vector<int> blank;          // pages left out as blank, as asked
+
+    TPdfPagePipeline::PageJob Job(std::shared_ptr<TOwnedDib> owned, int dpiX, int dpiY) {
+        return [this, owned, dpiX, dpiY](const TJpegPageSettings& settings,
+                                         TEncodedJpegPage& encoded) {
+            TPageTrouble trouble = TPageTrouble::TooLarge;
+            try {
+                if (skipBlank && IsBlankDib(*owned, dpiX)) {
+                    owned->Free();
+                    std::lock_guard lock(mutex);
+                    blank.push_back(owned->number);
+                    return false;
+                }
+                TOcrResult text;
+                if (deskew) {
+                    // The page is turned in a bitmap of its own; the DIB goes at once.
+                    TBitmap bitmap;
+                    TAcquiredPage(owned->number, owned->dib).PaintInto(bitmap);
+                    owned->Free();
+                    DeskewPage(bitmap);
+                    if (ocr) text = RecognizeBitmap(bitmap, dpiY, languages);
+                    encoded = compact ? EncodeCompactPage(bitmap, settings)
+                                      : EncodeJpegPage(bitmap, settings);
+                } else {
+                    if (ocr) text = RecognizeDib(*owned, dpiY, languages);
+                    encoded = compact ? EncodeDibCompactly(*owned, settings)
+                                      : EncodeDibAsJpeg(*owned, settings);
+                }
+                encoded.words = std::move(text.words);
+                if (text.failed) {
+                    std::lock_guard lock(mutex);
+                    unread.push_back(owned->number);
+                }
+                if (scannedSize) {
+                    const auto [width, height] =
+                        pagePoints(encoded.width, encoded.height, dpiX, dpiY);
+                    encoded.pageWidth = width;
+                    encoded.pageHeight = height;
+                }
+                return true;
+            } catch (const EPageTooLarge&) {
+            } catch (const std::bad_alloc&) {
+            } catch (const EPdfEmptyPage&) {
+                trouble = TPageTrouble::Damaged;  // no pixels to write
+            }
+            owned->Free();
+            std::lock_guard lock(mutex);
+            lost.push_back({owned->number, trouble, {}});
+            return false;
+        };
+    }
+};
+
+// One PDF file of a run: the whole run, or --split pages of it.
+struct TPdfPart {
+    std::unique_ptr<TPdfPageWriter> writer;
+    std::vector<int> numbers;  // the run's number of each page handed to the writer
+};
+
+std::unique_ptr<TPdfPart> newPdfPart(const TScanOptions& options) {
+    auto part = std::make_unique<TPdfPart>();
+    part->writer = std::make_unique<TPdfPageWriter>(TWorkPool::Shared());
+    part->writer->Pipeline().SetRawBudget(std::size_t(165) << 20);
+    TPdfPart* self = part.get();
+    part->writer->Pipeline().SetPlacedPage(
+        [&options, self](int index, const TEncodedJpegPage& encoded) {
+            pageScanned(options, self->numbers[std::size_t(index)], encoded.width, encoded.height);
+        });
+    return part;
+}
+
+// What writing the parts came to.
+struct TPdfWriting {
+    int pagesWritten = 0;
+    bool failed = false;  // a part could not be written: said, status 3
+};
+
+// Saves a part under its name and says so; a part without pages writes nothing.
+void savePdfPart(const TScanOptions& options, TPdfTargets& targets, TPdfPart& part,
+                 TPdfWriting& writing) {
+    const std::string path = targets.WritePath();
+    const PdfExportResult result = part.writer->Save(path);
+    if (result.pagesWritten == 0) return;
+    if (!result.saved) {
+        failure(PdfSaveFailureMessage(result));
+        writing.failed = true;
+        return;
+    }
+    const TPdfTargets::TNamed named = targets.Name(path);
+    if (!named.error.empty()) {
+        PdfExportResult unnamed = result;
+        unnamed.saved = false;
+        unnamed.error = named.error;
+        failure(PdfSaveFailureMessage(unnamed));
+        writing.failed = true;
+        return;
+    }
+    writing.pagesWritten += result.pagesWritten;
+    if (options.quiet) return;
+    SayLine(PdfToStandardOutput(options)
+                ? ScanText::PagesWrittenToStandardOutput(result.pagesWritten)
+                : ScanText::PagesWritten(result.pagesWritten, named.name));
+}
+
+}  // namespace
+
 int RunPdfScan(const TScanOptions& options) {
+    TPdfTargets targets(options, startTime());
     // Nothing is scanned that could not be written afterwards.
-    if (auto problem = PdfTargetProblem(options.out)) {
+    if (auto problem = targets.Problem()) {
         failure(*problem);
         return ExitUsage;
     }
     const int quality = pageSaveOptions(options).quality;
-    const std::string languages =
-        options.ocrLanguages.empty() ? kDefaultOcrLanguages : options.ocrLanguages;
+    // Before the parts: a writer's end waits for its jobs, which note pages here.
+    TPdfPageJobs jobs;
+    jobs.compact = options.compact;
+    jobs.scannedSize = options.pageSize == TPageSizeOption::Scan;
+    jobs.ocr = options.ocr;
+    jobs.deskew = options.deskew;
+    jobs.skipBlank = options.skipBlank;
+    jobs.languages = options.ocrLanguages.empty() ? kDefaultOcrLanguages : options.ocrLanguages;
     if (options.ocr) {
         TWorkPool::UseHeapPerWorker();
-        if (auto problem = PrepareOcr(languages)) {
+        if (auto problem = PrepareOcr(jobs.languages)) {
             failure(*problem);
             return ExitUsage;
         }
@@ -354,63 +482,31 @@ int RunPdfScan(const TScanOptions& options) {
     // six A4 300-dpi colour pages are being encoded, and the next is taken from the scanner
     // only when a worker can start on it, so a long batch stays within 300 MB with the pages a
     // source makes ahead; their encoding keeps up with a source of about 180 pages a second.
-    // Before the writer: its end waits for the jobs, which may note a page here.
-    std::mutex lostMutex;
-    std::vector<TPageProblem> lost;  // pages a worker could not hold in memory or encode
-    std::vector<int> unread;         // pages kept whose text the engine could not read
-    std::vector<int> numbers;        // the scanner's number of each page handed to the writer
-    TPdfPageWriter writer(TWorkPool::Shared());
-    writer.Pipeline().SetRawBudget(std::size_t(165) << 20);
-    writer.Pipeline().SetPlacedPage([&](int index, const TEncodedJpegPage& encoded) {
-        pageScanned(options, numbers[std::size_t(index)], encoded.width, encoded.height);
-    });
-    const bool compact = options.compact;
-    const bool scannedSize = options.pageSize == TPageSizeOption::Scan;
-    const bool ocr = options.ocr;
+    TPdfWriting writing;
+    std::unique_ptr<TPdfPart> part = newPdfPart(options);
     std::exception_ptr writeError;  // the document refused a page: nothing more is kept
-    TAcquisitionOutcome outcome = AcquirePagesAsTheyArrive(nullptr, 0, [&](TAcquiredPage& page) {
-        if (writeError) return TPageVerdict::Stop;
+    TAcquisitionOutcome outcome = AcquireBatches(options, [&](TAcquiredPage& page) {
+        if (writeError || writing.failed) return TPageVerdict::Stop;
+        // A full part is written before the next page starts the next one.
+        if (options.split > 0 && int(part->numbers.size()) == options.split) {
+            try {
+                savePdfPart(options, targets, *part, writing);
+            } catch (...) {
+                writeError = std::current_exception();
+                return TPageVerdict::Stop;
+            }
+            if (writing.failed) return TPageVerdict::Stop;
+            part = newPdfPart(options);
+        }
         auto owned = std::make_shared<TOwnedDib>(page.Number(), nullptr);
         const int dpiX = page.DpiX(), dpiY = page.DpiY();
         owned->dib = page.Take();
         const std::size_t rawBytes = GlobalSize(owned->dib);
-        numbers.push_back(page.Number());
+        part->numbers.push_back(page.Number());
         try {
-            writer.Add(
-                quality,
-                [owned, &lostMutex, &lost, &unread, compact, scannedSize, ocr, &languages, dpiX,
-                 dpiY](const TJpegPageSettings& settings, TEncodedJpegPage& encoded) {
-                    TPageTrouble trouble = TPageTrouble::TooLarge;
-                    try {
-                        TOcrResult text;
-                        if (ocr) text = RecognizeDib(*owned, dpiY, languages);
-                        encoded = compact ? EncodeDibCompactly(*owned, settings)
-                                          : EncodeDibAsJpeg(*owned, settings);
-                        encoded.words = std::move(text.words);
-                        if (text.failed) {
-                            std::lock_guard lock(lostMutex);
-                            unread.push_back(owned->number);
-                        }
-                        if (scannedSize) {
-                            const auto [width, height] =
-                                pagePoints(encoded.width, encoded.height, dpiX, dpiY);
-                            encoded.pageWidth = width;
-                            encoded.pageHeight = height;
-                        }
-                        return true;
-                    } catch (const EPageTooLarge&) {
-                    } catch (const std::bad_alloc&) {
-                    } catch (const EPdfEmptyPage&) {
-                        trouble = TPageTrouble::Damaged;  // no pixels to write
-                    }
-                    owned->Free();
-                    std::lock_guard lock(lostMutex);
-                    lost.push_back({owned->number, trouble, {}});
-                    return false;
-                },
-                rawBytes);
+            part->writer->Add(quality, jobs.Job(owned, dpiX, dpiY), rawBytes);
             // The next page is taken from the scanner only when a worker can start on it.
-            writer.Pipeline().WaitForRoom(rawBytes);
+            part->writer->Pipeline().WaitForRoom(rawBytes);
         } catch (...) {
             writeError = std::current_exception();
             return TPageVerdict::Stop;
@@ -418,30 +514,32 @@ int RunPdfScan(const TScanOptions& options) {
         return TPageVerdict::Kept;
     });
 
-    PdfExportResult result;
     try {
-        if (!writeError) result = writer.Save(options.out);
+        if (!writeError && !writing.failed) savePdfPart(options, targets, *part, writing);
     } catch (...) {
         writeError = std::current_exception();
     }
-    for (const TPageProblem& page : lost) NoteLostAfterKeeping(outcome, page.number, page.trouble);
+    part.reset();
+    for (const TPageProblem& page : jobs.lost)
+        NoteLostAfterKeeping(outcome, page.number, page.trouble);
     reportProblems(outcome);
-    std::sort(unread.begin(), unread.end());
-    for (const int number : unread)
-        failure("page " + std::to_string(number) +
-                ": its text could not be recognised; the page is kept without text");
+    std::sort(jobs.unread.begin(), jobs.unread.end());
+    for (const int number : jobs.unread) failure(ScanText::PageTextNotRead(number));
+    std::sort(jobs.blank.begin(), jobs.blank.end());
+    for (const int number : jobs.blank) failure(ScanText::BlankPageSkipped(number));
     if (writeError) {
         failure(PdfSaveFailureMessage(FailedPdfSave(writeError)));
         return ExitWriteFailed;
     }
-    if (result.pagesWritten == 0) return withSignalStop(scanStatus(options, outcome), outcome);
-    if (!result.saved) {
-        failure(PdfSaveFailureMessage(result));
-        return ExitWriteFailed;
+    if (writing.failed) return ExitWriteFailed;
+    if (writing.pagesWritten == 0 && !jobs.blank.empty() &&
+        int(jobs.blank.size()) == outcome.kept) {
+        failure(ScanText::AllPagesBlank());
+        return withSignalStop(ExitNothingScanned, outcome);
     }
-    if (!options.quiet)
-        SayLine(std::to_string(result.pagesWritten) +
-                (result.pagesWritten == 1 ? " page" : " pages") + " written to " + options.out);
+    if (writing.pagesWritten == 0) return withSignalStop(scanStatus(options, outcome), outcome);
+    if (!options.quiet && !jobs.blank.empty())
+        SayLine(ScanText::BlankPagesSkipped(int(jobs.blank.size())));
     const int status = withSignalStop(scanStatus(options, outcome), outcome);
-    return status == ExitSaved && !unread.empty() ? ExitPagesLost : status;
+    return status == ExitSaved && !jobs.unread.empty() ? ExitPagesLost : status;
 }

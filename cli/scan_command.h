@@ -19,10 +19,6 @@ enum : int {
 // source".
 bool NoSuchSourceNoted();
 
-// Why a PDF could not be written at the target (its folder missing, no folder, not writable,
-// the name a folder); nothing when it can.
-std::optional<std::string> PdfTargetProblem(const std::string& target);
-
 // The scanners, one name a line, or with json one JSON array of what each is and offers.
 int RunSources(bool json);
 int RunFilesScan(const TScanOptions& options);

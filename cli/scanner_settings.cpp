@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+#include "cli/messages.h"
 #include "cli/terminal.h"
 #include "twain/twain.h"
 #include "twain/twain_records.h"
@@ -107,9 +108,8 @@ std::string offered(uint16_t cap, const std::function<std::string(uint32_t)>& wo
 
 // Says the refusal of an option and keeps it for the scan's exit status.
 bool refuse(const std::string& option, const std::string& offer) {
-    lastRefusal =
-        option + " is not offered by the scanner; " +
-        (offer.empty() ? std::string("it names nothing else it can do") : "it offers " + offer);
+    lastRefusal = offer.empty() ? ScanText::OptionNotOfferedNothingElse(option)
+                                : ScanText::OptionNotOffered(option, offer);
     SayLine(lastRefusal);
     return false;
 }

@@ -1,5 +1,8 @@
 #include "dsm/virtual_scanner.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QEventLoop>
 #include <QThread>
@@ -15,6 +18,17 @@
 #include "platform/gdi/gdi_types.h"
 
 namespace {
+
+// One line per sheet, appended whole, so runs at once into one log still count every sheet.
+void NoteSheetFed(const std::string& log, int pageInBatch) {
+    if (log.empty()) return;
+    const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0) return;
+    const std::string line = std::to_string(pageInBatch) + "\n";
+    const ssize_t written = write(fd, line.data(), line.size());
+    (void)written;
+    close(fd);
+}
 
 constexpr TW_UINT32 kAllPixelTypes[] = {TWPT_BW, TWPT_GRAY, TWPT_RGB};
 constexpr TW_UINT32 kAllUnits[] = {TWUN_INCHES, TWUN_CENTIMETERS, TWUN_PIXELS};
@@ -271,6 +285,7 @@ HGLOBAL TVirtualScanner::TakePageAhead(int pageInBatch, const TPageFormat& forma
 }
 
 TPageTransfer TVirtualScanner::TransferPage(int pageInBatch) {
+    NoteSheetFed(settings_.fedLog, pageInBatch);
     TPageTransfer transfer;
     if (settings_.cancel.count(pageInBatch)) {
         transfer.returnCode = TWRC_CANCEL;

@@ -142,6 +142,9 @@ TSettingResult ApplyVirtualScannerSetting(std::string_view key, std::string_view
         ok = ParsePageList(value, settings.damaged);
     } else if (name == "delay") {
         ok = ParseInt(value, 0, kMaxDelayMs, settings.delayMs);
+    } else if (name == "fedlog") {
+        settings.fedLog = std::string(Trim(value));
+        ok = !settings.fedLog.empty();
     } else {
         return TSettingResult::UnknownKey;
     }

@@ -25,6 +25,7 @@ struct TVirtualScannerSettings {
     std::set<int> fail;     // pages of a batch whose transfer fails
     std::set<int> damaged;  // pages of a batch delivered with more rows promised than they hold
     int delayMs = 0;        // time spent making each page, as a slow scanner takes it
+    std::string fedLog;     // a file that gets one line for every sheet fed, for scripts to count
     bool dpiSet = false;    // dpi was given, so it holds for image files too
     std::vector<std::string> images;  // image files delivered as the pages, one a page
 

@@ -49,6 +49,13 @@ std::string UnstoredPagesMessage(const std::vector<int>& numbers, const std::str
     return pagesNamed(numbers) + " этого сканирования не удалось сохранить в кэш: " + reason + ".";
 }
 
+std::string BlankPagesSkippedMessage(const std::vector<int>& numbers) {
+    if (one(numbers))
+        return "Пропущена пустая страница этого сканирования: " + PageNumbersText(numbers) + ".";
+    return "Пропущены пустые страницы этого сканирования (" + std::to_string(numbers.size()) +
+           "): " + PageNumbersText(numbers) + ".";
+}
+
 std::string CacheFailureReason(int error, const std::string& detail) {
     return error != 0 ? SystemErrorText(error) : detail;
 }

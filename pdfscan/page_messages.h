@@ -25,6 +25,10 @@ std::string UnrecognisedPagesMessage(const std::vector<int>& numbers);
 // Once per scan for the pages that could not be stored in the cache (numbered within the
 // scan): "Страницы 2, 3 этого сканирования не удалось сохранить в кэш: нет места на диске."
 std::string UnstoredPagesMessage(const std::vector<int>& numbers, const std::string& reason);
+// After a scan that left out blank pages, as asked (numbered within the scan): "Пропущены пустые
+// страницы этого сканирования (2): 3, 5." (one page: "Пропущена пустая страница этого
+// сканирования: 3.").
+std::string BlankPagesSkippedMessage(const std::vector<int>& numbers);
 // The reason for a file that could not be written: the system's error number (0: none) in
 // words, else the writer's own message.
 std::string CacheFailureReason(int error, const std::string& detail);

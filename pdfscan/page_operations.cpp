@@ -11,6 +11,7 @@
 #include "pdfscan/page_cache.h"
 #include "pdfscan/page_list_view.h"
 #include "pdfscan/page_order.h"
+#include "pdfscan/page_texts.h"
 #include "pdfscan/paint_box.h"
 #include "pdfscan/pdf_frm.h"
 #include "pdfscan/thumbnail_list.h"
@@ -52,6 +53,7 @@ void TPdfFrm::delbtnClick() {
     deleting_ = true;
     for (QTreeWidgetItem* item : items) {
         const std::string path = PathOf(item);
+        if (texts_) texts_->Forget(path);
         DeleteFile(path);
         if (path == shownPath_) shownPath_.clear();
         delete item;
@@ -121,6 +123,8 @@ void TPdfFrm::turnPage(QTreeWidgetItem* item, int quarters) {
     else
         RotateQuarter(page, quarters == 1);
     RewriteCacheFile(page, path);
+    // The words read before were read upside down or across: the turned page is read again.
+    if (texts_) texts_->Recognize(path, page);
     item->setData(0, kQuarterTurnsRole, (QuarterTurnsOf(item) + quarters) % 4);
     if (item == lv->currentItem()) {
         PreviewBitmap->Assign(page);

@@ -7,12 +7,14 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <optional>
 
 #include "ocr/page_recognizer.h"
 #include "pdf/pdf_document.h"
 #include "pdf/pdf_errors.h"
 #include "pdf/pdf_page_pipeline.h"
 #include "pdfscan/page_messages.h"
+#include "pdfscan/page_texts.h"
 #include "platform/gdi/bitmap.h"
 #include "platform/streams/error_text.h"
 #include "platform/streams/files.h"
@@ -137,7 +139,7 @@ PdfExportResult WritePagesAsPdf(const std::vector<std::string>& cachePaths,
 PdfExportResult WritePagesAsPdf(const std::vector<TListedPage>& pages, const std::string& target,
                                 const std::function<int()>& jpegQuality,
                                 const SaveWithoutPages& withoutPages, TWorkPool& pool,
-                                const std::string& ocrLanguages) {
+                                const std::string& ocrLanguages, TPageTexts* texts) {
     // Before the writer: its end waits for jobs that may still note a page here.
     std::mutex unreadableMutex;
     std::vector<int> unreadable;
@@ -158,9 +160,15 @@ PdfExportResult WritePagesAsPdf(const std::vector<TListedPage>& pages, const std
                 if (!bitmap) bitmap = LoadCachedPage(path);
                 try {
                     if (bitmap) {
-                        // The cache keeps no resolution: the engine judges it from the text.
                         TOcrResult text;
-                        if (!ocrLanguages.empty()) text = RecognizeBitmap(*bitmap, 0, ocrLanguages);
+                        if (!ocrLanguages.empty()) {
+                            std::optional<TOcrResult> known;
+                            if (texts && texts->Languages() == ocrLanguages)
+                                known = texts->Words(path);
+                            // The cache keeps no resolution: the engine judges it from the text.
+                            text = known ? std::move(*known)
+                                         : RecognizeBitmap(*bitmap, 0, ocrLanguages);
+                        }
                         page = EncodeJpegPage(*bitmap, settings);
                         page.words = std::move(text.words);
                         if (text.failed) {

@@ -15,6 +15,7 @@
 #include "platform/threads/work_pool.h"
 
 class TPdfDocument;
+class TPageTexts;
 
 struct PdfExportResult {
     bool saved = false;  // the file was written completely
@@ -91,13 +92,14 @@ PdfExportResult WritePagesAsPdf(const std::vector<std::string>& cachePaths,
                                 const std::string& target, const std::function<int()>& jpegQuality,
                                 const SaveWithoutPages& withoutPages, TWorkPool& pool);
 // The window's pages, some perhaps turned across. ocrLanguages: when not empty ("rus+eng"),
-// each page's text is recognised on its worker and written under its image (PrepareOcr must
-// have accepted the languages).
+// each page's text is written under its image (PrepareOcr must have accepted the languages):
+// the words texts holds for the page's file (recognised as it came, in the same languages),
+// else recognised on its worker now.
 PdfExportResult WritePagesAsPdf(const std::vector<TListedPage>& pages, const std::string& target,
                                 const std::function<int()>& jpegQuality,
                                 const SaveWithoutPages& withoutPages,
                                 TWorkPool& pool = TWorkPool::Shared(),
-                                const std::string& ocrLanguages = {});
+                                const std::string& ocrLanguages = {}, TPageTexts* texts = nullptr);
 
 // The operator's message for a failed save: "Не удалось сохранить файл PDF: <error>."
 std::string PdfSaveFailureMessage(const PdfExportResult& result);

@@ -7,15 +7,19 @@
 #include <QFrame>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QMenu>
 #include <QPainter>
 #include <QPointer>
 #include <QScopeGuard>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QWindow>
 #include <algorithm>
 #include <exception>
 #include <new>
 
+#include "ocr/blank_page.h"
+#include "ocr/page_deskew.h"
 #include "ocr/page_recognizer.h"
 #include "pdfscan/bitmap_image.h"
 #include "pdfscan/page_bitmaps.h"
@@ -24,6 +28,7 @@
 #include "pdfscan/page_list_view.h"
 #include "pdfscan/page_messages.h"
 #include "pdfscan/page_record.h"
+#include "pdfscan/page_texts.h"
 #include "pdfscan/paint_box.h"
 #include "pdfscan/pdf_export.h"
 #include "pdfscan/pdf_glyphs.h"
@@ -48,6 +53,10 @@ constexpr int kDesignWidth = 662;
 constexpr int kDesignHeight = 556;
 constexpr int kThumbnailSize = 150;
 const QColor kPanelColour(213, 213, 219);  // 14407125
+
+// The column of the window's own choices, between the page buttons and "Сохранить".
+constexpr int kOptionsLeft = 406;
+constexpr int kOptionsWidth = 503 - 4 - kOptionsLeft;
 
 // A further PDF window opens this far down and to the right of one already open there: its
 // title bar stays in sight.
@@ -81,12 +90,18 @@ void makePageButton(TPngSpeedButton* button, const QImage& glyph) {
     button->SetGlyph(glyph);
 }
 
-// The page routine's account of a scan, in this window's box, with the window's own lines.
+// The page routine's account of a scan, in this window's box, with the window's own lines, and
+// its notes of what went as the operator asked (an information box when nothing else is said).
 void showAcquisitionReport(QWidget* window, const TAcquisitionOutcome& outcome,
-                           const std::vector<std::string>& windowLines = {}) {
-    if (const std::optional<TAcquisitionReport> report = AcquisitionReport(outcome, windowLines))
-        ShowMessageBox(window, QString::fromStdString(report->text), QString(),
-                       report->error ? TMsgIcon::Error : TMsgIcon::None);
+                           const std::vector<std::string>& windowLines = {},
+                           const std::vector<std::string>& notes = {}) {
+    const std::optional<TAcquisitionReport> report = AcquisitionReport(outcome, windowLines);
+    std::string text = report ? report->text : std::string();
+    for (const std::string& note : notes) text += (text.empty() ? "" : "\n") + note;
+    if (text.empty()) return;
+    const TMsgIcon icon =
+        report ? (report->error ? TMsgIcon::Error : TMsgIcon::None) : TMsgIcon::Information;
+    ShowMessageBox(window, QString::fromStdString(text), QString(), icon);
 }
 
 // The PDF windows that exist: open ones, and closed ones until they are deleted.
@@ -171,14 +186,21 @@ void TPdfFrm::createControls() {
         makeButton(this, {356, 8, 44, 44}, QStringLiteral("Добавить изображения из файлов"));
     makePageButton(importbtn, ImportImagesGlyph());
 
-    // In the free space between the page buttons and "Сохранить", its words on two lines to fit.
+    // In the free space between the page buttons and "Сохранить": the check box, its words on
+    // two lines to fit, over the button of what is done to the pages as they come.
     cbRecognizeText = new QCheckBox(QStringLiteral("Распознать\nтекст"), this);
     cbRecognizeText->setToolTip(QStringLiteral("Распознать текст"));
     const QSize box = cbRecognizeText->sizeHint();
-    cbRecognizeText->setGeometry(406, 30 - box.height() / 2, box.width(), box.height());
+    cbRecognizeText->setGeometry(kOptionsLeft, 6, box.width(), box.height());
     cbRecognizeText->setChecked(RecognizeTextSetting());
-    connect(cbRecognizeText, &QCheckBox::toggled, this,
-            [](bool checked) { SetRecognizeTextSetting(checked); });
+    connect(cbRecognizeText, &QCheckBox::toggled, this, [this](bool checked) {
+        SetRecognizeTextSetting(checked);
+        recognizeTextChanged(checked);
+    });
+    recognizeTextChanged(cbRecognizeText->isChecked());
+    createPageOptions();
+    pageoptionsbtn->move(kOptionsLeft,
+                         std::max(6 + box.height() + 2, 55 - pageoptionsbtn->height()));
 
     PngSpeedButton2 = makeButton(this, {503, 4, 145, 53}, QString());
     PngSpeedButton2->SetFlat(false);
@@ -274,6 +296,41 @@ void TPdfFrm::createControls() {
         // A screen reader names the button by its hint without the key.
         if (key.button->text().trimmed().isEmpty()) key.button->setAccessibleName(hint);
     }
+}
+
+void TPdfFrm::createPageOptions() {
+    pageoptionsbtn = new QToolButton(this);
+    pageoptionsbtn->setText(QStringLiteral("Страницы"));
+    pageoptionsbtn->setToolTip(QStringLiteral("Что делать со страницами при сканировании"));
+    pageoptionsbtn->setPopupMode(QToolButton::InstantPopup);
+    pageoptionsbtn->setAutoRaise(true);
+    pageoptionsbtn->setFocusPolicy(Qt::TabFocus);
+    auto* menu = new QMenu(pageoptionsbtn);
+    actDeskew = menu->addAction(QStringLiteral("Выпрямлять страницы"));
+    actDeskew->setToolTip(QStringLiteral("Поворачивать страницы, отсканированные с перекосом"));
+    actSkipBlank = menu->addAction(QStringLiteral("Пропускать пустые страницы"));
+    for (QAction* action : {actDeskew, actSkipBlank}) action->setCheckable(true);
+    actDeskew->setChecked(DeskewSetting());
+    actSkipBlank->setChecked(SkipBlankSetting());
+    connect(actDeskew, &QAction::toggled, this, [](bool checked) { SetDeskewSetting(checked); });
+    connect(actSkipBlank, &QAction::toggled, this,
+            [](bool checked) { SetSkipBlankSetting(checked); });
+    pageoptionsbtn->setMenu(menu);
+    const QSize hint = pageoptionsbtn->sizeHint();
+    pageoptionsbtn->resize(std::min(hint.width(), kOptionsWidth), hint.height());
+}
+
+void TPdfFrm::recognizeTextChanged(bool recognize) {
+    if (!recognize) {
+        texts_.reset();
+        return;
+    }
+    if (texts_) return;
+    // Too late once the window's pool has encoded pages: recognition is only slower then.
+    TWorkPool::UseHeapPerWorker();
+    // Without the languages' data nothing is read now; the save names what to install.
+    if (PrepareOcr(kDefaultOcrLanguages)) return;
+    texts_ = std::make_unique<TPageTexts>(TWorkPool::Shared(), kDefaultOcrLanguages);
 }
 
 void TPdfFrm::layoutControls() {
@@ -436,6 +493,9 @@ void TPdfFrm::PngSpeedButton1Click() {
     // Pages that could not be stored are named once the scan is through, with the first reason.
     std::vector<int> unstored;
     std::string reason;
+    std::vector<int> blank;  // left out, as the operator asked, and named after the scan
+    const bool skipBlank = actSkipBlank->isChecked();
+    const bool deskew = actDeskew->isChecked();
     TAcquisitionOutcome outcome;
     {
         setScanning(true);
@@ -449,8 +509,14 @@ void TPdfFrm::PngSpeedButton1Click() {
             if (!self) return TPageVerdict::Stop;
             TBitmap bitmap;
             page.PaintInto(bitmap);
+            const int dpi = page.DpiX();
             // The raw page goes before its file is written: the window holds one copy of it.
             TWAIN_FreeDib(page.Take());
+            if (skipBlank && IsBlankPage(bitmap, dpi)) {
+                blank.push_back(page.Number());
+                return TPageVerdict::Skipped;
+            }
+            if (deskew) DeskewPage(bitmap);
             const auto noteUnstored = [&](const std::string& why) {
                 if (unstored.empty()) reason = why;
                 unstored.push_back(page.Number());
@@ -466,7 +532,9 @@ void TPdfFrm::PngSpeedButton1Click() {
     if (!self) return;
     std::vector<std::string> more;
     if (!unstored.empty()) more.push_back(UnstoredPagesMessage(unstored, reason));
-    showAcquisitionReport(this, outcome, more);
+    std::vector<std::string> notes;
+    if (!blank.empty()) notes.push_back(BlankPagesSkippedMessage(blank));
+    showAcquisitionReport(this, outcome, more, notes);
 }
 
 void TPdfFrm::showArrivedPage(const TBitmap& page) {
@@ -511,6 +579,7 @@ void TPdfFrm::insertPage(TBitmap& bitmap, const std::string& path, int row) {
     setItemImage(item, il->Count() - 1);
     item->setText(kPathColumn, QString::fromStdString(path));
     pagesChanged();
+    if (texts_) texts_->Recognize(path, bitmap);
 }
 
 void TPdfFrm::pagesChanged() {
@@ -583,8 +652,6 @@ void TPdfFrm::PngSpeedButton2Click() {
     std::string languages;
     if (cbRecognizeText->isChecked()) {
         languages = kDefaultOcrLanguages;
-        // Too late once the window's pool has encoded pages: the save is only slower then.
-        TWorkPool::UseHeapPerWorker();
         if (const auto problem = PrepareOcr(languages)) {
             ShowMessageBox(this,
                            QStringLiteral("Текст не может быть распознан: ") +
@@ -610,7 +677,7 @@ void TPdfFrm::PngSpeedButton2Click() {
         result = WritePagesAsPdf(
             ListedPages(), target->toStdString(), jpegQuality_,
             [this](const std::vector<int>& unreadable) { return askSaveWithout(unreadable); },
-            TWorkPool::Shared(), languages);
+            TWorkPool::Shared(), languages, texts_.get());
     } catch (...) {
         result = FailedPdfSave(std::current_exception());
     }

@@ -13,10 +13,13 @@
 #include "platform/system/windows.h"
 #include "platform/ui/dialogs.h"
 
+class QAction;
 class QFrame;
+class QToolButton;
 class QTreeWidgetItem;
 class TBitmap;
 class TPageRecord;
+class TPageTexts;
 class TPageViewer;
 class TPaintBox;
 class TPngSpeedButton;
@@ -77,6 +80,10 @@ public:
     QFrame* Panel1;                    // the frame of the preview
     TPaintBox* pb;                     // the preview of the selected page
     QCheckBox* cbRecognizeText;  // "Распознать текст": the save writes the text layer
+    // "Страницы": what is done to each scanned page as it comes, in its menu.
+    QToolButton* pageoptionsbtn;
+    QAction* actDeskew;                  // "Выпрямлять страницы"
+    QAction* actSkipBlank;               // "Пропускать пустые страницы"
     std::unique_ptr<TThumbnailList> il;  // the thumbnails the page list shows
     FileDialogRequest sd;                // the save dialog of the PDF
 
@@ -110,6 +117,9 @@ public:
     TPageViewer* Viewer() const;
     void pbPaint();
     void PngSpeedButton2Click();  // saves the PDF
+    // The words recognised of the listed pages as they came; null while "Распознать текст" is
+    // off (or its languages' data is missing, which the save names).
+    TPageTexts* Texts() const { return texts_.get(); }
     // The program is ending on a signal: the window's pages stay in the cache with their record,
     // and the next start offers them. A window whose pages were saved deletes them as ever.
     void KeepPagesForNextStart();
@@ -146,6 +156,8 @@ private:
     void setScanning(bool scanning);
     void recordPages();
     bool askSaveWithout(const std::vector<int>& unreadable);
+    void recognizeTextChanged(bool recognize);
+    void createPageOptions();
 
     TWindowHandle handle_;
     std::function<int()> jpegQuality_;
@@ -154,6 +166,7 @@ private:
     // The list of pages kept beside the cache files while the window lives, made with the
     // first page: what the next start offers when this window ends without closing.
     std::unique_ptr<TPageRecord> record_;
+    std::unique_ptr<TPageTexts> texts_;
     // The preview stretched to its drawn size, made again only when the page or size changes.
     std::unique_ptr<TBitmap> previewBuffer_;
     int previewGeneration_ = 0;

@@ -4,14 +4,39 @@
 #include "platform/streams/program_files.h"
 
 namespace {
+
 const char kSection[] = "PdfScan";
-const char kRecognizeTextKey[] = "RecognizeText";
+
+bool readSwitch(const char* key) {
+    return TIniFile(ProgramSettingsFile()).ReadBool(kSection, key, false);
+}
+
+void writeSwitch(const char* key, bool on) {
+    TIniFile(ProgramSettingsFile()).WriteBool(kSection, key, on);
+}
+
 }  // namespace
 
 bool RecognizeTextSetting() {
-    return TIniFile(ProgramSettingsFile()).ReadBool(kSection, kRecognizeTextKey, false);
+    return readSwitch("RecognizeText");
 }
 
 void SetRecognizeTextSetting(bool recognize) {
-    TIniFile(ProgramSettingsFile()).WriteBool(kSection, kRecognizeTextKey, recognize);
+    writeSwitch("RecognizeText", recognize);
+}
+
+bool DeskewSetting() {
+    return readSwitch("Deskew");
+}
+
+void SetDeskewSetting(bool deskew) {
+    writeSwitch("Deskew", deskew);
+}
+
+bool SkipBlankSetting() {
+    return readSwitch("SkipBlank");
+}
+
+void SetSkipBlankSetting(bool skip) {
+    writeSwitch("SkipBlank", skip);
 }

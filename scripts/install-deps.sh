@@ -12,7 +12,7 @@ run_packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-translations-l10n qt6-image-formats-plugins libgl-dev
   libjpeg62-turbo-dev zlib1g-dev libdeflate-dev libtiff-dev libsane-dev libsane1
-  libtesseract-dev tesseract-ocr-rus tesseract-ocr-eng
+  libtesseract-dev libleptonica-dev tesseract-ocr-rus tesseract-ocr-eng
   fonts-wine xdg-utils
 )
 test_packages=(

@@ -4,6 +4,7 @@ velorin_add_test(NAME app_page_saver_test SOURCES app_page_saver_test.cpp
                  LIBS velorin_app_core JPEG::JPEG)
 velorin_add_test(NAME app_page_save_queue_test SOURCES app_page_save_queue_test.cpp
                  LIBS velorin_app_core)
+velorin_add_test(NAME app_name_pattern_test SOURCES app_name_pattern_test.cpp LIBS velorin_app_core)
 velorin_add_test(NAME app_file_naming_test SOURCES app_file_naming_test.cpp
                  LIBS velorin_app_core)
 velorin_add_test(NAME app_settings_test SOURCES app_settings_test.cpp LIBS velorin_app_core)

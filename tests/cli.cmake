@@ -5,10 +5,13 @@ velorin_add_test(NAME cli_scan_options_test SOURCES cli_scan_options_test.cpp cl
                  LIBS Qt6::Core TIMEOUT 600)
 velorin_add_test(NAME cli_scan_races_test SOURCES cli_scan_races_test.cpp cli_scan_fixture.h
                  LIBS Qt6::Core TIMEOUT 600)
+velorin_add_test(NAME cli_batch_test SOURCES cli_batch_test.cpp cli_scan_fixture.h LIBS Qt6::Core
+                 TIMEOUT 600)
 velorin_add_test(NAME cli_end_signal_test SOURCES cli_end_signal_test.cpp cli_scan_fixture.h
                  LIBS Qt6::Core)
 # The tool and the manager it scans through are built before the tests run them.
-foreach(test cli_scan_test cli_scan_options_test cli_scan_races_test cli_end_signal_test)
+foreach(test cli_scan_test cli_scan_options_test cli_scan_races_test cli_end_signal_test
+        cli_batch_test)
   foreach(needed velorin-scan velorin_dsm)
     if(TARGET ${test} AND TARGET ${needed})
       add_dependencies(${test} ${needed})

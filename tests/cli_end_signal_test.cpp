@@ -43,12 +43,12 @@ TStopped ScanAndSignal(const QString& scratch, const QStringList& args, int sign
     QString err;
     if (args.front() == "pdf") {
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!err.contains("page 3 ") && process.state() == QProcess::Running &&
+        while (!err.contains("страница 3 ") && process.state() == QProcess::Running &&
                std::chrono::steady_clock::now() < until) {
             process.waitForReadyRead(100);
             err += QString::fromUtf8(process.readAllStandardError());
         }
-        EXPECT_TRUE(err.contains("page 3 ")) << err.toStdString();
+        EXPECT_TRUE(err.contains("страница 3 ")) << err.toStdString();
     } else {
         QThread::msleep(kFilesMoment.count());
     }
@@ -64,7 +64,7 @@ TStopped ScanAndSignal(const QString& scratch, const QStringList& args, int sign
 }
 
 int ArrivedPages(const QString& err) {
-    return int(err.count(QRegularExpression("page \\d+ (scanned|\\()")));
+    return int(err.count(QRegularExpression("страница \\d+ (отсканирована|\\()")));
 }
 
 class CliEndSignal : public CliScan {};
@@ -88,7 +88,7 @@ TEST_F(CliEndSignal, ASignalStopsTheBatchAndWhatArrivedIsWritten) {
                                      : QStringList{"files", "--dir", out, "--name", "p"};
         const TStopped stopped = ScanAndSignal(scratch, args, c.signal);
         EXPECT_EQ(stopped.exitCode, 4) << stopped.err.toStdString();
-        EXPECT_TRUE(stopped.err.contains(QString("stopped by ") + c.name))
+        EXPECT_TRUE(stopped.err.contains(QString("остановлено сигналом ") + c.name))
             << stopped.err.toStdString();
         const int arrived = ArrivedPages(stopped.err);
         EXPECT_GE(arrived, 1);

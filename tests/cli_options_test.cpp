@@ -38,6 +38,8 @@ TEST(CliOptions, CommandsAndValues) {
 
     EXPECT_EQ(parse({"sources"}).command, TScanCommand::Sources);
     EXPECT_EQ(parse({"files", "--help"}).command, TScanCommand::Help);
+    EXPECT_EQ(parse({"files", "--dir", "d", "--name", "scan_{date}_{n:04}"}).name,
+              "scan_{date}_{n:04}");
     EXPECT_EQ(parse({"--version", "files"}).command, TScanCommand::Version);
     // The scanner's settings stay unset unless given.
     const TScannerRequest none = pdf.scanner;
@@ -53,14 +55,35 @@ TEST(CliOptions, CommandsAndValues) {
     EXPECT_EQ(scanner.scanner.paper, TPaperOption::Letter);
     EXPECT_TRUE(scanner.compact);
     EXPECT_EQ(scanner.pageSize, TPageSizeOption::Scan);
-    // A name without an extension is given .pdf; one with any extension is kept.
+    // .pdf is added unless the name ends in it, in any case.
     EXPECT_EQ(scanner.out, "scans/batch.pdf");
     EXPECT_EQ(parse({"pdf", "--out", "a.PDF"}).out, "a.PDF");
     EXPECT_EQ(parse({"pdf", "--out", "v1.2/batch"}).out, "v1.2/batch.pdf");
+    EXPECT_EQ(parse({"pdf", "--out", "scan_04.01.2027"}).out, "scan_04.01.2027.pdf");
+    EXPECT_EQ(parse({"pdf", "--out", "a.pdf.txt"}).out, "a.pdf.txt.pdf");
+    EXPECT_EQ(parse({"pdf", "--out", "-"}).out, "-");
     EXPECT_EQ(parse({"--feeder", "files", "--dir", "d", "--name", "n"}).scanner.feeder, true);
 
     // Out-of-range numbers are kept here; the scan clamps them as the spin boxes do.
-    EXPECT_EQ(parse({"files", "--percent", "150"}).percent, 150);
+    EXPECT_EQ(parse({"files", "--dir", "d", "--name", "n", "--percent", "150"}).percent, 150);
+}
+
+// A value after "=" is the value after a blank; words are taken in any case, grey beside gray.
+TEST(CliOptions, ValuesAfterEqualsAndWordsInAnyCase) {
+    const TScanOptions options =
+        parse({"--resolution=300", "--mode=Grey", "--paper", "a4", "--batch-count=3",
+               "--batch-prompt", "pdf", "--out=scans/x", "--page-size", "SCAN", "--split=2"});
+    EXPECT_EQ(options.scanner.resolution, 300);
+    EXPECT_EQ(options.scanner.mode, TModeOption::Gray);
+    EXPECT_EQ(options.scanner.paper, TPaperOption::A4);
+    EXPECT_EQ(options.pageSize, TPageSizeOption::Scan);
+    EXPECT_EQ(options.out, "scans/x.pdf");
+    EXPECT_EQ(options.batchCount, 3);
+    EXPECT_TRUE(options.batchPrompt);
+    EXPECT_EQ(options.split, 2);
+    EXPECT_EQ(parse({"--mode", "COLOR", "pdf", "--out", "a"}).scanner.mode, TModeOption::Color);
+    EXPECT_EQ(parse({"--paper=LETTER", "pdf", "--out", "a"}).scanner.paper, TPaperOption::Letter);
+    EXPECT_EQ(parse({"files", "--dir=d", "--name=a=b", "--height=5", "--keep=Height"}).name, "a=b");
 }
 
 TEST(CliOptions, UsageErrors) {
@@ -69,26 +92,53 @@ TEST(CliOptions, UsageErrors) {
         const char* errorPart;
     };
     const Case cases[] = {
-        {{}, "no command"},
-        {{"scan"}, "unknown command"},
-        {{"files", "--bogus"}, "unknown option"},
-        {{"files", "--quality"}, "needs a value"},
-        {{"files", "--quality", "high"}, "whole number"},
-        {{"files", "--percent", "50", "--width", "10"}, "--percent cannot"},
-        {{"files", "--keep", "width"}, "--keep width needs --width"},
-        {{"files", "--height", "5", "--keep", "depth"}, "width or height"},
-        {{"pdf"}, "pdf needs --out"},
-        {{"pdf", "--out", "a.pdf", "--dir", "/tmp"}, "go with files"},
-        {{"files", "--out", "a.pdf"}, "--out goes with pdf"},
-        {{"sources", "extra"}, "unexpected argument"},
-        {{"pdf", "--out", "a", "--mode", "grey"}, "--mode takes color|gray|bw, not \"grey\""},
-        {{"pdf", "--out", "a", "--paper", "a4"}, "--paper takes A4|A5|Letter|Legal|max"},
-        {{"pdf", "--out", "a", "--page-size", "letter"}, "--page-size takes a4|scan"},
-        {{"pdf", "--out", "a", "--resolution", "0"}, "above 0"},
-        {{"pdf", "--out", "a", "--feeder", "--flatbed"}, "exclude each other"},
-        {{"files", "--dir", "/tmp", "--name", "a", "--compact"}, "go with pdf"},
-        {{"files", "--dir", "/tmp", "--name", "a", "--page-size", "scan"}, "go with pdf"},
-        {{"sources", "--mode", "gray"}, "go with files or pdf"},
+        {{}, "не указана команда"},
+        {{"scan"}, "неизвестная команда scan"},
+        {{"files", "--bogus"}, "неизвестный параметр --bogus"},
+        {{"files", "--bogus=1"}, "неизвестный параметр --bogus=1"},
+        {{"files", "--quality"}, "--quality: нужно указать число"},
+        {{"files", "--quality", "high"}, "--quality: нужно целое число, а не «high»"},
+        {{"files", "--quiet=yes"}, "--quiet не принимает значения"},
+        {{"files", "--dir", "d", "--name", "n", "--percent", "50", "--width", "10"},
+         "--percent нельзя"},
+        {{"files", "--dir", "d", "--name", "n", "--keep", "width"},
+         "--keep width: нужен и --width"},
+        {{"files", "--height", "5", "--keep", "depth"}, "--keep: допустимо width|height"},
+        {{"files", "--name", "n"}, "files: нужно указать --dir"},
+        {{"files", "--dir", "d"}, "files: нужно указать --name"},
+        {{"files", "--dir", "d", "--name", "scan_{page}"}, "неизвестное поле {page}"},
+        {{"files", "--dir", "d", "--name", "scan_{n"}, "неизвестное поле {n"},
+        {{"pdf"}, "pdf: нужно указать --out"},
+        {{"pdf", "--out", "a_{n:4}.pdf"}, "неизвестное поле {n:4}"},
+        {{"pdf", "--out", "a.pdf", "--dir", "/tmp"}, "только с командой files"},
+        {{"files", "--out", "a.pdf"}, "только с командой pdf"},
+        {{"files", "--dir", "d", "--name", "n", "--split", "2"}, "только с командой pdf"},
+        {{"sources", "extra"}, "лишний аргумент extra"},
+        {{"pdf", "--out", "a", "--mode", "grau"}, "--mode: допустимо color|gray|bw, а не «grau»"},
+        {{"pdf", "--out", "a", "--paper", "a3"}, "--paper: допустимо A4|A5|Letter|Legal|max"},
+        {{"pdf", "--out", "a", "--page-size", "letter"}, "--page-size: допустимо a4|scan"},
+        {{"pdf", "--out", "a", "--resolution", "0"}, "больше 0"},
+        {{"pdf", "--out", "a", "--feeder", "--flatbed"}, "исключают друг друга"},
+        {{"pdf", "--out", "-", "--split", "2"}, "исключают друг друга"},
+        {{"pdf", "--out", "a", "--split", "0"}, "--split: нужно целое число от 1"},
+        {{"pdf", "--out", "a", "--batch-count", "-1"}, "--batch-count: нужно целое число от 1"},
+        {{"files", "--dir", "/tmp", "--name", "a", "--compact"}, "только с командой pdf"},
+        {{"files", "--dir", "/tmp", "--name", "a", "--page-size", "scan"}, "только с командой pdf"},
+        {{"sources", "--mode", "gray"}, "только с командой files, pdf"},
+        {{"sources", "--batch-prompt"}, "только с командой files, pdf"},
+        // A size no page can have is refused before the scan.
+        {{"files", "--width", "0"}, "--width 0: размер страницы должен быть от 1 до 65500"},
+        {{"files", "--width", "-5"}, "--width -5: размер"},
+        {{"files", "--height", "-3"}, "--height -3: размер"},
+        {{"files", "--width", "99999"}, "--width 99999: размер"},
+        // A name that can only be a folder is no file name for a PDF.
+        {{"pdf", "--out", "."}, "«.» — каталог"},
+        {{"pdf", "--out", ".."}, "«..» — каталог"},
+        {{"pdf", "--out", "/tmp"}, "«/tmp» — каталог"},
+        {{"pdf", "--out", "scans/"}, "«scans/» — каталог"},
+        {{"pdf", "--out", "scans/.."}, "«scans/..» — каталог"},
+        {{"files", "--dir", "/tmp", "--name", "a", "--deskew"}, "только с командой pdf"},
+        {{"files", "--dir", "/tmp", "--name", "a", "--skip-blank"}, "только с командой pdf"},
     };
     for (const Case& c : cases) {
         const TParseResult result = ParseScanArguments(c.args);
@@ -109,7 +159,7 @@ TEST(CliOptions, EveryOptionOfTheHelpIsKnown) {
     ASSERT_TRUE(named.count("--page-size"));
     for (const std::string& name : named) {
         const TParseResult result = ParseScanArguments({"pdf", "--out", "a", name, "1"});
-        EXPECT_EQ(result.error.find("unknown option"), std::string::npos) << result.error;
+        EXPECT_EQ(result.error.find("неизвестный параметр"), std::string::npos) << result.error;
     }
 }
 

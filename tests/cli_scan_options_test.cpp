@@ -113,11 +113,11 @@ TEST_F(CliScan, ARefusedOptionSaysWhatTheScannerOffers) {
     const RunResult r = scan({"--resolution", "333", "pdf", "--out", out + "/a.pdf"}, SmallPages);
     EXPECT_EQ(r.exitCode, 2) << r.err.toStdString();
     EXPECT_TRUE(
-        r.err.contains("--resolution 333 is not offered by the scanner; it offers 25, 50, "
+        r.err.contains("--resolution 333: сканер этого не умеет; он предлагает 25, 50, "
                        "75, 100, 150, 200, 300, 400, 600, 1200"))
         << r.err.toStdString();
-    EXPECT_FALSE(r.err.contains("scanned")) << r.err.toStdString();
-    EXPECT_FALSE(r.err.contains("no page was scanned")) << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains("отсканирована")) << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains("ни одной страницы не отсканировано")) << r.err.toStdString();
     EXPECT_TRUE(outFiles().isEmpty());
 }
 
@@ -160,10 +160,10 @@ TEST_F(CliScan, PdfProgressNamesTheFileOnceWritten) {
     // The tool's own lines, whatever a sanitizer's build may add.
     const QStringList lines =
         r.err.split('\n', Qt::SkipEmptyParts).filter(QRegularExpression("^velorin-scan: "));
-    EXPECT_EQ(lines, (QStringList{"velorin-scan: page 1 scanned (200 x 283)",
-                                  "velorin-scan: page 2 scanned (200 x 283)",
-                                  "velorin-scan: page 3 scanned (200 x 283)",
-                                  "velorin-scan: 3 pages written to " + out + "/batch.pdf"}))
+    EXPECT_EQ(lines, (QStringList{"velorin-scan: страница 1 отсканирована (200 x 283)",
+                                  "velorin-scan: страница 2 отсканирована (200 x 283)",
+                                  "velorin-scan: страница 3 отсканирована (200 x 283)",
+                                  "velorin-scan: страниц записано: 3, файл " + out + "/batch.pdf"}))
         << r.err.toStdString();
 }
 
@@ -250,8 +250,9 @@ TEST_F(CliScan, DuplexGivesEverySheetFrontThenBack) {
     const RunResult refused = scan({"--duplex", "pdf", "--out", out + "/no.pdf"}, "pages=3");
     EXPECT_EQ(refused.exitCode, 2);
     EXPECT_TRUE(refused.err.contains(
-        "--duplex is not offered by the scanner; it offers --flatbed, --feeder"))
+        QString::fromUtf8("--duplex: сканер этого не умеет; он предлагает --flatbed, --feeder")))
         << refused.err.toStdString();
-    EXPECT_FALSE(refused.err.contains("scanned")) << refused.err.toStdString();
+    EXPECT_FALSE(refused.err.contains(QString::fromUtf8("отсканирована")))
+        << refused.err.toStdString();
     EXPECT_FALSE(QFileInfo::exists(out + "/no.pdf"));
 }

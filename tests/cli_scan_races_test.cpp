@@ -16,17 +16,19 @@ namespace {
 
 // The files a run reports as written, from its progress lines.
 QStringList reportedFiles(const QString& err) {
-    static const QRegularExpression line("^velorin-scan: page \\d+ \\(\\d+ x \\d+\\) -> (.*)$",
+    static const QRegularExpression line("^velorin-scan: страница \\d+ \\(\\d+ x \\d+\\) -> (.*)$",
                                          QRegularExpression::MultilineOption);
     QStringList files;
     for (auto it = line.globalMatch(err); it.hasNext();) files << it.next().captured(1);
     return files;
 }
 
-// Whether the process has a file of folder open: its save has begun.
+// Whether the process has a file of folder open: its save has begun. The file the tool makes
+// and drops to see that the folder takes files, before it scans, is no save.
 bool writesInto(qint64 pid, const QString& folder) {
     const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
     const QByteArray prefix = (folder + "/").toLocal8Bit();
+    const QByteArray probe = (folder + "/.velorin-scan.~").toLocal8Bit();
     DIR* listing = ::opendir(fds.c_str());
     if (!listing) return false;
     bool found = false;
@@ -34,7 +36,8 @@ bool writesInto(qint64 pid, const QString& folder) {
         char target[4096];
         const ssize_t length =
             ::readlink((fds + "/" + entry->d_name).c_str(), target, sizeof target - 1);
-        if (length > 0 && QByteArray(target, int(length)).startsWith(prefix)) found = true;
+        const QByteArray path(target, int(length > 0 ? length : 0));
+        if (path.startsWith(prefix) && !path.startsWith(probe)) found = true;
     }
     ::closedir(listing);
     return found;

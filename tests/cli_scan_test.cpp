@@ -47,7 +47,8 @@ TEST_F(CliScan, ResizeOptions) {
         if (quiet) {
             EXPECT_FALSE(r.err.contains("-> ")) << "--quiet still printed: " << r.err.toStdString();
         } else {
-            EXPECT_TRUE(r.err.contains(QString("page 1 (%1 x %2) -> ").arg(c.width).arg(c.height)))
+            EXPECT_TRUE(
+                r.err.contains(QString("страница 1 (%1 x %2) -> ").arg(c.width).arg(c.height)))
                 << r.err.toStdString();
         }
     }
@@ -58,8 +59,8 @@ TEST_F(CliScan, CancelledSecondPageSavesTheOthers) {
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(outFiles(), (QStringList{"doc_1.jpg", "doc_2.jpg"}));
     // Pages are named by their place in the scanner's batch, the cancelled one too.
-    EXPECT_TRUE(r.err.contains("page 1 ")) << r.err.toStdString();
-    EXPECT_TRUE(r.err.contains("page 3 ")) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("страница 1 ")) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("страница 3 ")) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains(QString::fromUtf8("Страница 2 отменена на сканере.")));
 }
 
@@ -69,9 +70,9 @@ TEST_F(CliScan, ChecksFailBeforeScanning) {
         QString message;
     };
     const Case cases[] = {
-        {"", "doc", "Введите каталог!"},
+        {"", "doc", "files: нужно указать --dir"},
         {"/no/such/folder", "doc", "Каталог «/no/such/folder» не существует."},
-        {"OUT", "", "Введите имя документа(ов)!"},
+        {"OUT", "", "files: нужно указать --name"},
         {"OUT", "a|b", "В имени файла не должно быть символов: \\/:<>,|\"*&^%$#@[]{}'"},
         {"OUT", "a\nb", "В имени файла не должно быть символов: \\/:<>,|\"*&^%$#@[]{}'"},
         {"OUT",
@@ -89,12 +90,7 @@ TEST_F(CliScan, ChecksFailBeforeScanning) {
     EXPECT_TRUE(outFiles().isEmpty());
 }
 
-TEST_F(CliScan, UnwritableTargetsExitThree) {
-    // /proc is a folder nobody, not even root, can create files in.
-    const RunResult files = scan({"files", "--dir", "/proc", "--name", "doc"}, SmallPages);
-    EXPECT_EQ(files.exitCode, 3) << files.err.toStdString();
-    EXPECT_TRUE(files.err.contains("/proc/doc_1.jpg")) << files.err.toStdString();
-
+TEST_F(CliScan, UnwritableTargetsAreRefusedBeforeScanning) {
     // A PDF whose folder cannot take it is refused before anything is scanned, as files is.
     QFile(out + "/plain-file").open(QIODevice::WriteOnly);
     for (const QString& target :
@@ -102,7 +98,7 @@ TEST_F(CliScan, UnwritableTargetsExitThree) {
         SCOPED_TRACE(target.toStdString());
         const RunResult pdf = scan({"pdf", "--out", target}, SmallPages);
         EXPECT_EQ(pdf.exitCode, 2) << pdf.err.toStdString();
-        EXPECT_FALSE(pdf.err.contains("scanned")) << pdf.err.toStdString();
+        EXPECT_FALSE(pdf.err.contains("отсканирована")) << pdf.err.toStdString();
         EXPECT_TRUE(
             QDir(scratch + "/tmp").entryList({"velorin-scan-*"}, QDir::AllEntries).isEmpty());
     }
@@ -167,7 +163,7 @@ TEST_F(CliScan, EveryDeliveredPageIsWrittenAndTheStatusSaysWhetherOneWasLost) {
         {"fail=2", {"files"}, 4, 1, {QString::fromUtf8("Страница 2 не получена")}},
         {"fail=3", {"pdf"}, 4, 2, {QString::fromUtf8("Страница 3 не получена")}},
         {"cancel=3", {"files"}, 0, 2, {QString::fromUtf8("Страница 3 отменена на сканере.")}},
-        {"damaged=1,2,3", {"files"}, 1, 0, {"no page was scanned"}},
+        {"damaged=1,2,3", {"files"}, 1, 0, {"ни одной страницы не отсканировано"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.scanner);
@@ -263,7 +259,7 @@ TEST_F(CliScan, PdfIsTheSameWithOneWorkerOrMany) {
         ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
         QStringList numbers;
         for (const QString& line : r.err.split('\n', Qt::SkipEmptyParts))
-            if (line.contains(" scanned ")) numbers << line.section(' ', 2, 2);
+            if (line.contains(" отсканирована ")) numbers << line.section(' ', 2, 2);
         EXPECT_EQ(numbers.join(','), "1,2,3,4,5,6,7,8,9") << r.err.toStdString();
         const QByteArray bytes = withoutDates(pdf);
         ASSERT_FALSE(bytes.isEmpty());
@@ -340,10 +336,10 @@ TEST_F(CliScan, UnknownSourceScansNothing) {
     const RunResult r =
         scan({"--source", "No Such Scanner", "files", "--dir", out, "--name", "doc"}, SmallPages);
     EXPECT_EQ(r.exitCode, 2) << r.err.toStdString();
-    EXPECT_TRUE(r.err.contains("no scanner is named \"No Such Scanner\"")) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("сканера «No Such Scanner» нет")) << r.err.toStdString();
     // Said once and plainly, without the layer's report or a scan that was never tried.
     EXPECT_FALSE(r.err.contains("TWAIN")) << r.err.toStdString();
-    EXPECT_FALSE(r.err.contains("no page was scanned")) << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains("ни одной страницы не отсканировано")) << r.err.toStdString();
     EXPECT_TRUE(outFiles().isEmpty());
 }
 
@@ -356,7 +352,7 @@ TEST_F(CliScan, VanishedDefaultScansNothing) {
     ini.close();
     const RunResult r = scan({"files", "--dir", out, "--name", "doc"}, SmallPages);
     EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
-    EXPECT_TRUE(r.err.contains("no page was scanned")) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("ни одной страницы не отсканировано")) << r.err.toStdString();
     EXPECT_TRUE(outFiles().isEmpty());
 }
 
@@ -364,7 +360,7 @@ TEST_F(CliScan, ClampedValuesAreSaid) {
     const RunResult r = scan({"files", "--dir", out, "--name", "doc", "--quality", "3"},
                              "pages=1;width=40;height=30");
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
-    EXPECT_TRUE(r.err.contains("quality 3 taken as 5")) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("--quality 3 принято как 5")) << r.err.toStdString();
 }
 
 TEST_F(CliScan, UsageErrorsExitTwo) {
@@ -392,7 +388,7 @@ TEST_F(CliScan, NamesFromOutsideReachTheTerminalEscaped) {
         {"pdf --out",
          {"pdf", "--out", out + "/" + raw + ".pdf"},
          0,
-         "written to " + out + "/" + shown + ".pdf"},
+         "файл " + out + "/" + shown + ".pdf"},
         {"files --dir",
          {"files", "--dir", out + "/" + raw, "--name", "doc"},
          0,
@@ -400,7 +396,7 @@ TEST_F(CliScan, NamesFromOutsideReachTheTerminalEscaped) {
         {"--source",
          {"--source", raw, "pdf", "--out", out + "/x.pdf"},
          2,
-         "no scanner is named \"" + shown + "\""},
+         "сканера «" + shown + "» нет"},
         {"an unknown option", {"--" + raw}, 2, "--" + shown},
     };
     for (const Case& c : cases) {

@@ -7,3 +7,6 @@ foreach(needed velorin-scan velorin_dsm)
     add_dependencies(ocr_pdf_test ${needed})
   endif()
 endforeach()
+# The blank-page test and the deskew over pages drawn here.
+velorin_add_test(NAME ocr_page_stage_test SOURCES ocr_page_stage_test.cpp support/text_pages.h
+                 LIBS velorin_ocr velorin_pdfscan Qt6::Gui TIMEOUT 300)

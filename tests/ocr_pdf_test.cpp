@@ -209,9 +209,56 @@ TEST_F(OcrPdf, MissingLanguageDataIsRefusedBeforeScanning) {
                                       "images=" + page, c.env);
         EXPECT_EQ(result.exitCode, 2);
         EXPECT_TRUE(result.err.contains(c.package)) << result.err.toStdString();
-        EXPECT_FALSE(result.err.contains("scanned"));
+        EXPECT_FALSE(result.err.contains("отсканирована"));
         EXPECT_TRUE(outFiles().isEmpty());
     }
+}
+
+// A feeder batch with empty backs: --skip-blank leaves them out and names each, --deskew turns
+// the askew page straight; with recognition and without.
+TEST_F(OcrPdf, BlankPagesAreNamedAndLeftOutAndAskewPagesComeStraight) {
+    const TTextPageLook look;
+    TTextPageLook skewed = look;
+    skewed.skewDegrees = 2;
+    TTextPageLook noisy = look;
+    noisy.noisePercent = 1;
+    const QStringList files = {
+        savePage("text", DrawTextPage(kEnglish, look)),
+        savePage("white", DrawTextPage({}, look)),
+        savePage("short", DrawTextPage({"Стр. 3"}, look)),
+        savePage("noisy", DrawTextPage({}, noisy, 9)),
+        savePage("skewed", DrawTextPage(kRussian, skewed)),
+    };
+    for (const bool ocr : {true, false}) {
+        SCOPED_TRACE(ocr ? "with --ocr" : "without --ocr");
+        const QString pdf = out + "/batch.pdf";
+        QStringList args = {"pdf", "--out", pdf, "--skip-blank", "--deskew"};
+        if (ocr) args << "--ocr";
+        const RunResult result = scan(args, "images=" + files.join(','));
+        ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+        EXPECT_TRUE(result.err.contains("страница 2 пустая: пропущена"))
+            << result.err.toStdString();
+        EXPECT_TRUE(result.err.contains("страница 4 пустая: пропущена"))
+            << result.err.toStdString();
+        EXPECT_FALSE(result.err.contains("страница 3 пустая"));
+        EXPECT_TRUE(result.err.contains("страниц записано: 3, файл")) << result.err.toStdString();
+        EXPECT_TRUE(result.err.contains("пустых страниц пропущено: 2")) << result.err.toStdString();
+        EXPECT_EQ(output("pdfinfo", {pdf}).count(QRegularExpression("Pages: +3")), 1);
+        if (ocr) {
+            EXPECT_LE(CharacterErrorRate(pdftotext(pdf, 1), joined(kEnglish)), 0.02);
+            EXPECT_LE(CharacterErrorRate(pdftotext(pdf, 3), joined(kRussian)), 0.02)
+                << pdftotext(pdf, 3).toStdString();
+        } else {
+            EXPECT_EQ(NormalisedText(pdftotext(pdf, 1)), "");
+        }
+    }
+    // Nothing but blank pages: no file, and the status of nothing scanned.
+    const RunResult none =
+        scan({"pdf", "--out", out + "/none.pdf", "--skip-blank"}, "images=" + files[1]);
+    EXPECT_EQ(none.exitCode, 1);
+    EXPECT_TRUE(none.err.contains("страница 1 пустая: пропущена")) << none.err.toStdString();
+    EXPECT_TRUE(none.err.contains("все страницы пустые: файл PDF не записан"));
+    EXPECT_FALSE(QFileInfo::exists(out + "/none.pdf"));
 }
 
 // The engine takes no page wider than 32767 pixels: such a page is kept, without text, and
@@ -228,8 +275,7 @@ TEST_F(OcrPdf, APageTheEngineCannotReadIsKeptWithoutTextAndNamed) {
     const RunResult result = scan({"pdf", "--out", pdf, "--ocr", "--page-size", "scan"},
                                   "images=" + text + "," + tooWide);
     EXPECT_EQ(result.exitCode, 4);
-    EXPECT_TRUE(result.err.contains("page 2: its text could not be recognised"))
-        << result.err.toStdString();
+    EXPECT_TRUE(result.err.contains("страница 2: текст не распознан")) << result.err.toStdString();
     EXPECT_EQ(output("pdfinfo", {pdf}).count(QRegularExpression("Pages: +2")), 1);
     EXPECT_EQ(NormalisedText(pdftotext(pdf, 1)), "Hello there");
 }

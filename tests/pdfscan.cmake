@@ -40,3 +40,10 @@ velorin_add_test(NAME pdfscan_viewer_test SOURCES pdfscan_viewer_test.cpp
 velorin_add_test(NAME pdfscan_import_test SOURCES pdfscan_import_test.cpp
                  LIBS velorin_pdfscan velorin_platform_jpeg Qt6::Test
                  ENV "XDG_CONFIG_HOME=${VELORIN_TEST_TMP_ROOT}/pdfscan_import_test/config")
+# The window's pages as they come: blank pages left out, askew pages straightened, the text read
+# during the scan.
+velorin_add_test(NAME pdfscan_page_stage_test SOURCES pdfscan_page_stage_test.cpp
+                 LIBS velorin_pdfscan velorin_platform_jpeg Qt6::Test
+                 ENV "XDG_CONFIG_HOME=${VELORIN_TEST_TMP_ROOT}/pdfscan_page_stage_test/config")
+velorin_add_test(NAME pdfscan_page_texts_test SOURCES pdfscan_page_texts_test.cpp
+                 support/text_pages.h LIBS velorin_pdfscan Qt6::Gui TIMEOUT 120)

@@ -126,7 +126,7 @@ TEST(SaneCli, SourcesSayWhenTheDefaultIsNotThere) {
     EXPECT_TRUE(r.out.contains("  Noname frontend-tester (test:0)")) << r.out.toStdString();
     EXPECT_FALSE(r.out.contains("*")) << r.out.toStdString();
     EXPECT_FALSE(r.out.contains("test:5")) << r.out.toStdString();
-    EXPECT_TRUE(r.err.contains("the default scanner was not found")) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("сканер по умолчанию не найден")) << r.err.toStdString();
 }
 
 // A driver that crashes or hangs on a later sheet: the sheets before it are written, the run ends
@@ -213,8 +213,8 @@ TEST(SaneCli, ScannerOptionsReachTheDevice) {
         const char* line;
     } refusals[] = {
         {{"--resolution", "50"},
-         "--resolution 50 is not offered by the scanner; it offers 75, 100, 150"},
-        {{"--paper", "Legal"}, "--paper Legal is not offered by the scanner; it offers A4, A5"},
+         "--resolution 50: сканер этого не умеет; он предлагает 75, 100, 150"},
+        {{"--paper", "Legal"}, "--paper Legal: сканер этого не умеет; он предлагает A4, A5"},
     };
     for (const Refusal& r : refusals) {
         SCOPED_TRACE(r.line);
@@ -249,11 +249,11 @@ TEST(SaneCli, ACtrlCStopsTheBatchAfterThePageBeingRead) {
                    "75", "--out", pdf});
     ASSERT_TRUE(process.waitForStarted(10000));
     QString err;
-    while (!err.contains("page 2 scanned") && process.state() == QProcess::Running) {
+    while (!err.contains("страница 2 отсканирована") && process.state() == QProcess::Running) {
         process.waitForReadyRead(100);
         err += QString::fromUtf8(process.readAllStandardError());
     }
-    ASSERT_TRUE(err.contains("page 2 scanned")) << err.toStdString();
+    ASSERT_TRUE(err.contains("страница 2 отсканирована")) << err.toStdString();
     const pid_t group = pid_t(process.processId());
     ASSERT_GT(group, 0);
     ::kill(-group, SIGINT);
@@ -263,10 +263,10 @@ TEST(SaneCli, ACtrlCStopsTheBatchAfterThePageBeingRead) {
     ASSERT_TRUE(finished) << "velorin-scan hung";
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process.exitCode(), 4) << err.toStdString();
-    EXPECT_TRUE(err.contains("stopped by SIGINT")) << err.toStdString();
+    EXPECT_TRUE(err.contains("остановлено сигналом SIGINT")) << err.toStdString();
     EXPECT_FALSE(err.contains(QString::fromUtf8("Драйвер сканера"))) << err.toStdString();
     EXPECT_FALSE(err.contains(QString::fromUtf8("не получена"))) << err.toStdString();
-    const int arrived = int(err.count(QRegularExpression("page \\d+ scanned")));
+    const int arrived = int(err.count(QRegularExpression("страница \\d+ отсканирована")));
     EXPECT_LT(arrived, 10) << "the batch did not stop";
     QProcess qpdf;
     qpdf.start("qpdf", {"--show-npages", pdf});
@@ -316,9 +316,9 @@ TEST(SaneCli, EveryOptionReachesTheDeviceOrIsRefused) {
         const char* faults;
         const char* line;
     } refusals[] = {
-        {"refuse=mode", "--mode color is not offered by the scanner"},
-        {"refuse=resolution;reload=1", "--resolution 150 is not offered by the scanner"},
-        {"refuse=source", "--feeder is not offered by the scanner"},
+        {"refuse=mode", "--mode color: сканер этого не умеет"},
+        {"refuse=resolution;reload=1", "--resolution 150: сканер этого не умеет"},
+        {"refuse=source", "--feeder: сканер этого не умеет"},
     };
     for (const Refusal& r : refusals) {
         SCOPED_TRACE(r.faults);
@@ -327,7 +327,7 @@ TEST(SaneCli, EveryOptionReachesTheDeviceOrIsRefused) {
         ASSERT_TRUE(run.finished);
         EXPECT_EQ(run.exitCode, 2) << run.err.toStdString();
         EXPECT_TRUE(run.err.contains(r.line)) << run.err.toStdString();
-        EXPECT_FALSE(run.err.contains("scanned")) << run.err.toStdString();
+        EXPECT_FALSE(run.err.contains(QString::fromUtf8("отсканирована"))) << run.err.toStdString();
         EXPECT_FALSE(fs::exists((out + "/refused.pdf").toStdString()));
     }
     fs::remove(config / "twain.ini");
@@ -365,9 +365,10 @@ TEST(SaneCli, DuplexTakesTheDuplexSourceOrIsRefused) {
     ASSERT_TRUE(refused.finished);
     EXPECT_EQ(refused.exitCode, 2) << refused.err.toStdString();
     EXPECT_TRUE(refused.err.contains(
-        "--duplex is not offered by the scanner; it offers --flatbed, --feeder"))
+        QString::fromUtf8("--duplex: сканер этого не умеет; он предлагает --flatbed, --feeder")))
         << refused.err.toStdString();
-    EXPECT_FALSE(refused.err.contains("scanned")) << refused.err.toStdString();
+    EXPECT_FALSE(refused.err.contains(QString::fromUtf8("отсканирована")))
+        << refused.err.toStdString();
     EXPECT_FALSE(fs::exists((out + "/no.pdf").toStdString()));
 }
 

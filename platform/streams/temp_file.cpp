@@ -177,23 +177,25 @@ int TTempFile::TakeName(const std::string& name) {
                    ? 0
                    : errno;
     }
-    if (::renameat2(AT_FDCWD, name_.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) == 0) {
-        name_.clear();
-        return 0;
-    }
+    const int moved = MoveWithoutReplacing(name_, name);
+    if (moved == 0) name_.clear();
+    return moved;
+}
+
+int MoveWithoutReplacing(const std::string& from, const std::string& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
     if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return errno;
     // Without the exclusive rename (NFS, some FUSE file systems) the name is taken by an empty
     // file made exclusively, which the finished file then replaces.
     const int reserved =
-        ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (reserved < 0) return errno;
     ::close(reserved);
-    if (::rename(name_.c_str(), name.c_str()) != 0) {
+    if (::rename(from.c_str(), to.c_str()) != 0) {
         const int error = errno;
-        ::unlink(name.c_str());
+        ::unlink(to.c_str());
         return error;
     }
-    name_.clear();
     return 0;
 }
 

@@ -31,6 +31,10 @@ private:
                         // target's name)
 };
 
+// Gives the file from the name to, in the same folder, only while no entry has it: 0, EEXIST
+// when one has, or the system's error.
+int MoveWithoutReplacing(const std::string& from, const std::string& to);
+
 // True for a name of the form TTempFile gives named files: "<name>.~" and 6 letters or digits.
 bool IsTempFileName(const std::string& name);
 
