@@ -195,7 +195,10 @@ TW_UINT16 TSourceManager::Details(TW_UINT16 msg, TW_VELORINDETAILS* details) {
         const std::string json = SourceDescriptionJson(source.provider->Describe(source.identity));
         details->hDetails = GlobalAlloc(GMEM_MOVEABLE, json.size() + 1);
         auto* text = static_cast<char*>(GlobalLock(details->hDetails));
-        if (!text) return Fail(TWCC_LOWMEMORY);
+        if (!text) {
+            details->hDetails = GlobalFree(details->hDetails);
+            return Fail(TWCC_LOWMEMORY);
+        }
         std::memcpy(text, json.c_str(), json.size() + 1);
         GlobalUnlock(details->hDetails);
         return TWRC_SUCCESS;

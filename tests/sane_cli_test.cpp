@@ -330,6 +330,18 @@ TEST(SaneCli, EveryOptionReachesTheDeviceOrIsRefused) {
         EXPECT_FALSE(run.err.contains(QString::fromUtf8("отсканирована"))) << run.err.toStdString();
         EXPECT_FALSE(fs::exists((out + "/refused.pdf").toStdString()));
     }
+
+    // Stored settings the device refuses, as the windows scan with their scanner window hidden:
+    // the operator is told which, and nothing is scanned.
+    std::ofstream(config / "twain.ini") << "[SANE fake:0]\nSource=Flatbed\nMode=color\n"
+                                           "Resolution=75\n";
+    const RunResult stored =
+        runFakeScan({"pdf", "--out", out + "/stored.pdf"}, "refuse=mode;reload=1");
+    ASSERT_TRUE(stored.finished);
+    EXPECT_EQ(stored.exitCode, 1) << stored.err.toStdString();
+    EXPECT_TRUE(stored.err.contains(QString::fromUtf8("Сканер не принял настройки (режим)")))
+        << stored.err.toStdString();
+    EXPECT_FALSE(fs::exists((out + "/stored.pdf").toStdString()));
     fs::remove(config / "twain.ini");
 }
 
