@@ -39,7 +39,10 @@ int main(int argc, char** argv) {
         form.show();
         // Asked once the main window stands, so the question and the windows it opens have
         // their owner on the screen.
-        QTimer::singleShot(0, &form, [&form] { form.OfferUnsavedPages(); });
+        QTimer::singleShot(0, &form, [&form] {
+            form.ShowChosenSource();
+            form.OfferUnsavedPages();
+        });
         result = RunMainWindow(form);
     }
     GdiplusShutdownLayer();

@@ -25,6 +25,7 @@
 #include "pdfscan/page_recovery.h"
 #include "pdfscan/pages_for_next_start.h"
 #include "pdfscan/pdf_frm.h"
+#include "pdfscan/scan_report.h"
 #include "platform/codepage/shown_text.h"
 #include "platform/gdi/bitmap.h"
 #include "platform/ini/ini_file.h"
@@ -74,13 +75,6 @@ QString qs(const char* utf8) {
 }
 QString qs(const std::string& utf8) {
     return QString::fromStdString(utf8);
-}
-
-// The page routine's account of a scan, in this window's box.
-void showAcquisitionReport(QWidget* window, const TAcquisitionOutcome& outcome) {
-    if (const std::optional<TAcquisitionReport> report = AcquisitionReport(outcome))
-        ShowMessageBox(window, qs(report->text), QString(),
-                       report->error ? TMsgIcon::Error : TMsgIcon::None);
 }
 
 template <class Widget>
@@ -613,6 +607,20 @@ TPageVerdict TForm1::SaveArrivingPage(TAcquiredPage& page, TPageSaveQueue& queue
 
 void TForm1::Button1Click(QObject*) {
     TWAIN_SelectImageSource(Handle());
+    ShowChosenSource();
+}
+
+QString MainWindowCaption(const QString& sourceName) {
+    if (sourceName.isEmpty()) return QStringLiteral("Velorin");
+    return QStringLiteral("Velorin — ") + sourceName;
+}
+
+void TForm1::ShowChosenSource() {
+    char name[64]{};
+    const QString source =
+        TWAIN_DefaultSourceName(name, sizeof name) ? QString::fromUtf8(name) : QString();
+    setWindowTitle(MainWindowCaption(source));
+    Button1->setToolTip(source.isEmpty() ? QString() : qs("Выбран: ") + source);
 }
 
 void TForm1::CheckBox4Click(QObject* sender) {
@@ -630,7 +638,7 @@ void TForm1::Button2Click(QObject*) {
             SavePage(*PageBitmap, page.DpiX(), page.DpiY());
             return TPageVerdict::Kept;
         });
-        showAcquisitionReport(this, outcome);
+        ShowAcquisitionReport(this, outcome);
         return;
     }
     if (!RunAutoSaveChecks()) return;
@@ -641,31 +649,29 @@ void TForm1::Button2Click(QObject*) {
     FFolderGone = false;
     TAcquisitionOutcome outcome = AcquirePagesAsTheyArrive(
         Handle(), 0, [this, &queue](TAcquiredPage& page) { return SaveArrivingPage(page, queue); });
-    reportSavedPages(queue.Finish(), outcome);
-    showAcquisitionReport(this, outcome);
+    const std::vector<std::string> why = reportSavedPages(queue.Finish(), outcome);
+    ShowAcquisitionReport(this, outcome, why);
 }
 
-void TForm1::reportSavedPages(const std::vector<TSavedPage>& pages, TAcquisitionOutcome& outcome) {
-    // As a page whose saving raised: the first failure's text in the report box, every page not
-    // saved in the summary, and only the files written in the note. A folder gone is said in
-    // the words a check that found it gone uses.
-    bool reported = false;
+std::vector<std::string> TForm1::reportSavedPages(const std::vector<TSavedPage>& pages,
+                                                  TAcquisitionOutcome& outcome) {
+    // Every page not saved is in the summary, only the files written in the note, and the first
+    // failure's text (the file and the reason) closes the summary's box: one box for the
+    // operator, never the layer's own for what is a disk's error. A folder gone is said in the
+    // words a check that found it gone uses, unless that was said already.
+    std::vector<std::string> why;
     for (const TSavedPage& page : pages) {
         if (page.result == TSavedPage::TResult::Written) FSavedPages.push_back(page.path);
         const std::optional<TPageTrouble> trouble = TroubleOf(page);
         if (!trouble) continue;
-        if (*trouble == TPageTrouble::Error && !reported) {
-            if (!FolderGone(page.folder)) {
-                TWAIN_ReportException(page.message.c_str());
-            } else if (!FFolderGone) {
-                ShowMessageBox(this, qs(FolderGoneMessage(page.folder)), QString(),
-                               TMsgIcon::Error);
-                FFolderGone = true;
-            }
-            reported = true;
+        if (*trouble == TPageTrouble::Error && why.empty() && !FFolderGone) {
+            const bool gone = FolderGone(page.folder);
+            why.push_back(gone ? FolderGoneMessage(page.folder) : page.message);
+            FFolderGone = gone;
         }
         NoteLostAfterKeeping(outcome, page.pageNumber, *trouble);
     }
+    return why;
 }
 
 void TForm1::PngSpeedButton2Click(QObject*) {

@@ -30,6 +30,10 @@ class TPagesForNextStart;
 
 // Where the window finds its settings file and its help page; Default() is the program's own
 // (platform/streams/program_files.h), tests give their own.
+// "Velorin — Canon LiDE 220": the window's title names the scanner a scan opens; "Velorin" alone
+// while no scanner is known.
+QString MainWindowCaption(const QString& sourceName);
+
 struct TForm1Files {
     std::string settings;  // ProgramSettingsFile()
     std::string help;      // ProgramHelpFile()
@@ -79,6 +83,9 @@ public:
     // Offers the pages that PDF windows of an ended session left in the cache (the program
     // calls it once the window is shown at start).
     void OfferUnsavedPages();
+    // Names the scanner a scan opens in the title and the hint of "Выбрать сканер" (the program
+    // calls it once the window is shown at start, and after each choice).
+    void ShowChosenSource();
     // A signal asks the program to end (a logout, a shutdown, a kill): the scan under way stops
     // after its page in transfer, questions and dialogs that are open close unanswered, and the
     // event loops end, so what runs inside them (a save) finishes first.
@@ -147,8 +154,9 @@ private:
     void showSavedPagesNote();
     void clearSavedPagesNote();
     // The files the save queue wrote go into the note, the pages it could not save into the
-    // scan's report.
-    void reportSavedPages(const std::vector<TSavedPage>& pages, TAcquisitionOutcome& outcome);
+    // scan's report; the lines that say why follow them in its box.
+    std::vector<std::string> reportSavedPages(const std::vector<TSavedPage>& pages,
+                                              TAcquisitionOutcome& outcome);
 
     TForm1Files FFiles;
     std::unique_ptr<TWindowHandle> FHandle;

@@ -5,6 +5,7 @@
 #include "app/file_naming.h"
 #include "app/page_saver.h"
 #include "platform/gdi/bitmap.h"
+#include "platform/gdi/dib_header.h"
 #include "platform/threads/work_pool.h"
 #include "twain/plain_dib_rows.h"
 #include "twain/twain.h"
@@ -12,7 +13,7 @@
 struct TPageSaveQueue::Job {
     int pageNumber = 0;
     HGLOBAL dib = nullptr;
-    std::size_t rawBytes = 0;
+    std::size_t heldBytes = 0;  // the most memory it holds while it is made into a file
     PageSaveOptions options;
     std::string baseName;
     bool made = false;  // under the queue's mutex: the page is a file in memory, or failed
@@ -25,6 +26,21 @@ struct TPageSaveQueue::Job {
         dib = nullptr;
     }
 };
+
+namespace {
+
+// A page encoded straight from its rows holds its DIB only; any other is drawn into a 24-bit
+// bitmap first, and a resized page has its copy at the new size too. The DIB's memory stays
+// counted once it is freed after drawing: it is kept for the next page meanwhile. A grey or
+// black-and-white page's bitmap is three or 24 times its DIB.
+std::size_t drawnBytes(HGLOBAL dib, int width, int height, const ResizePlan& plan) {
+    if (TPlainDibRows(dib).Plain() && !plan.stretch) return 0;
+    std::size_t bytes = DibStride(std::max(width, 0), 24) * std::size_t(std::max(height, 0));
+    if (plan.stretch) bytes += DibStride(plan.width, 24) * std::size_t(plan.height);
+    return bytes;
+}
+
+}  // namespace
 
 std::optional<TPageTrouble> TroubleOf(const TSavedPage& page) {
     switch (page.result) {
@@ -50,11 +66,11 @@ bool TPageSaveQueue::allDone() const {
     return unwritten_.empty() && !writing_;
 }
 
-bool TPageSaveQueue::roomFor(std::size_t rawBytes) const {
+bool TPageSaveQueue::roomFor(std::size_t heldBytes) const {
     // Pages made and waiting for an earlier one hold only their files' bytes, but no more than
     // two for each worker wait.
     if (running_ >= workers_ || unwritten_.size() >= 2 * std::size_t(workers_ + 1)) return false;
-    return running_ < 2 || rawRunning_ + rawBytes <= RawBudget;
+    return running_ < 2 || heldRunning_ + heldBytes <= MemoryBudget;
 }
 
 bool TPageSaveQueue::Stopped() {
@@ -64,7 +80,7 @@ bool TPageSaveQueue::Stopped() {
 
 void TPageSaveQueue::Save(TAcquiredPage& page, const PageSaveOptions& options,
                           const std::string& folder, const std::string& baseName) {
-    PlanPageSave(page.Width(), page.Height(), options);
+    const ResizePlan plan = PlanPageSave(page.Width(), page.Height(), options);
     auto job = std::make_shared<Job>();
     job->pageNumber = page.Number();
     job->options = options;
@@ -83,7 +99,7 @@ void TPageSaveQueue::Save(TAcquiredPage& page, const PageSaveOptions& options,
             std::lock_guard lock(mutex_);
             job->made = true;
             --running_;
-            rawRunning_ -= job->rawBytes;
+            heldRunning_ -= job->heldBytes;
             changed_.notify_all();
             if (writing_) return;  // the worker writing goes on to this page when it is its turn
             writing_ = true;
@@ -92,18 +108,18 @@ void TPageSaveQueue::Save(TAcquiredPage& page, const PageSaveOptions& options,
     };
     // From here the job frees the page, whatever happens.
     job->dib = page.Take();
-    job->rawBytes = GlobalSize(job->dib);
+    job->heldBytes = GlobalSize(job->dib) + drawnBytes(job->dib, page.Width(), page.Height(), plan);
     {
         std::lock_guard lock(mutex_);
         unwritten_.push_back(job);
         ++running_;
-        rawRunning_ += job->rawBytes;
+        heldRunning_ += job->heldBytes;
     }
     // Nothing below throws: a page counted as running always finishes.
     pool_.Post(std::move(work));
     // The next page is taken from the scanner only when a worker can start on it.
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return roomFor(job->rawBytes); });
+    changed_.wait(lock, [&] { return roomFor(job->heldBytes); });
 }
 
 void TPageSaveQueue::encode(Job& job, int encoderThreads) {

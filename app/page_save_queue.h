@@ -8,7 +8,8 @@
 // order on its own thread.
 //
 // Memory stays bounded whatever the batch: Save returns only when a worker can start on another
-// page, within a budget of raw page bytes, so no page waits from the scanner to its worker.
+// page, within a budget of the memory the pages hold, so no page waits from the scanner to its
+// worker.
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -46,10 +47,11 @@ std::optional<TPageTrouble> TroubleOf(const TSavedPage& page);
 
 class TPageSaveQueue {
 public:
-    // Raw pages the workers may hold together (the first two pages are always let in): seven A4
-    // 300-dpi colour pages, so a batch of any length stays within 300 MB with the pages a
-    // source makes ahead; an eighth page gained a tenth of the time, at 290 MB.
-    static constexpr std::size_t RawBudget = std::size_t(190) << 20;
+    // The memory the pages being made into files may hold together, each its DIB and the
+    // bitmaps it is drawn into (the first two pages are always let in): seven A4 300-dpi colour
+    // pages encoded from their rows, so a batch of any length stays within 300 MB with the pages
+    // a source makes ahead; an eighth page gained a tenth of the time, at 290 MB.
+    static constexpr std::size_t MemoryBudget = std::size_t(190) << 20;
 
     explicit TPageSaveQueue(TWorkPool& pool);
     ~TPageSaveQueue();  // waits until every page handed over is done with
@@ -78,8 +80,8 @@ private:
     void encode(Job& job, int encoderThreads);
     void write(Job& job);
     void writeInOrder();
-    bool roomFor(std::size_t rawBytes) const;  // under the mutex
-    bool allDone() const;                      // under the mutex
+    bool roomFor(std::size_t heldBytes) const;  // under the mutex
+    bool allDone() const;                       // under the mutex
 
     TWorkPool& pool_;
     int workers_;
@@ -89,7 +91,7 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     int running_ = 0;                             // pages posted and not yet made into files
-    std::size_t rawRunning_ = 0;                  // their raw bytes
+    std::size_t heldRunning_ = 0;                 // the memory they hold
     std::deque<std::shared_ptr<Job>> unwritten_;  // handed over, not yet done with, in page order
     bool writing_ = false;  // a worker is writing the oldest pages; only one at a time
     bool stopped_ = false;

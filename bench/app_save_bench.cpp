@@ -1,18 +1,19 @@
-// Saving one A4 300-dpi colour page (2480 x 3508) as the main window does, at 100 % and at
-// 50 %, beside libjpeg-turbo alone encoding the same pixels at the same quality, measured in
-// the same run. Prints the median of several rounds and the ratios.
+// Saving the virtual scanner's A4 300-dpi colour page as the main window does, at 100 % and at
+// 50 %, beside libjpeg-turbo alone encoding the same pixels at the same quality, in interleaved
+// rounds: wall and CPU of each. The page alone may be split into strips over the cores, so the
+// all-cores figures compare CPU (the work) and show the wall; a second pass pinned to one core
+// compares like with like, one thread each.
+#include <sched.h>
+
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
-
-// After <cstdio>: the library's header needs size_t and FILE.
-#include <jpeglib.h>
 
 #include "app/page_saver.h"
 #include "bench/bench_report.h"
@@ -21,36 +22,17 @@
 
 namespace {
 
-constexpr int kWidth = 2480;
-constexpr int kHeight = 3508;
 constexpr int kQuality = 85;
-constexpr int kRounds = 15;
+constexpr int kRounds = 11;
 
-// A document-like page: white paper, dark text-like strokes, a colour chart at the top.
-std::unique_ptr<TBitmap> makePage() {
+std::unique_ptr<TBitmap> scannerPage() {
+    const TScannerPage scanned = ScannerColourPage();
     auto page = std::make_unique<TBitmap>();
     page->SetPixelFormat(pf24bit);
-    page->SetSize(kWidth, kHeight);
-    uint32_t seed = 12345;
-    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
-    for (int y = 0; y < kHeight; ++y) {
-        uint8_t* row = page->ScanLine(y);
-        const bool textLine = y > 400 && (y / 40) % 2 == 0 && (y % 40) > 8;
-        for (int x = 0; x < kWidth; ++x) {
-            uint8_t b = 250, g = 248, r = 245;
-            if (y < 300 && x > 200 && x < 2280) {
-                const int patch = (x - 200) / 260;
-                r = uint8_t(patch * 36);
-                g = uint8_t(255 - patch * 30);
-                b = uint8_t((patch * 97) & 255);
-            } else if (textLine && x > 200 && x < 2280 && (next() >> 28) < 5) {
-                r = g = b = uint8_t(20 + (next() >> 27));
-            }
-            row[x * 3] = b;
-            row[x * 3 + 1] = g;
-            row[x * 3 + 2] = r;
-        }
-    }
+    page->SetSize(scanned.width, scanned.height);
+    const std::size_t rowBytes = std::size_t(scanned.width) * 3;
+    for (int y = 0; y < scanned.height; ++y)
+        std::memcpy(page->ScanLine(y), scanned.bgr.data() + std::size_t(y) * rowBytes, rowBytes);
     return page;
 }
 
@@ -59,70 +41,83 @@ std::size_t encodeWithLibjpeg(const TBitmap& page) {
                                   page.Width(), page.Height(), kQuality);
 }
 
-double elapsedMs(const std::function<void()>& run) {
-    const auto start = std::chrono::steady_clock::now();
+TBenchTimes timed(const std::function<void()>& run) {
+    const TBenchTimes start = BenchNow();
     run();
-    const auto end = std::chrono::steady_clock::now();
-    return std::chrono::duration<double, std::milli>(end - start).count();
+    return BenchSince(start);
 }
 
-struct Timing {
-    std::vector<double> times;
-    double median() {
-        std::sort(times.begin(), times.end());
-        return times[times.size() / 2];
-    }
-    double best() { return *std::min_element(times.begin(), times.end()); }
+struct TSeries {
+    std::vector<TBenchTimes> runs;
+    TBenchTimes Median() const { return MedianTimes(runs); }
 };
 
-}  // namespace
+void printMs(const char* label, const TBenchTimes& t) {
+    std::printf("  %-40s %7.1f ms wall, %7.1f ms CPU\n", label, 1000 * t.wall, 1000 * t.cpu);
+}
 
-int main() {
-    PrintYardstick(MeasureYardstick());
-    const TBenchTimes start = BenchNow();
-    const auto page = makePage();
-    const std::string path =
-        (std::filesystem::temp_directory_path() / "velorin_app_save_bench.jpg").string();
+// The rounds of one pass; true when its goals are met.
+bool pass(TBitmap& page, const std::string& path, bool oneCore) {
     PageSaveOptions full;
     full.byPercent = true;
     full.percent = 100;
     full.quality = kQuality;
     PageSaveOptions half = full;
     half.percent = 50;
-
-    // The three runs alternate within every round, so a busy machine slows all of them alike.
-    std::size_t encodedBytes = 0, fullBytes = 0, halfBytes = 0;
-    Timing libjpeg, fullSave, halfSave, stretch;
+    TSeries libjpeg, fullSave, halfSave, stretch;
     TBitmap halfPage;
     halfPage.SetPixelFormat(pf24bit);
-    halfPage.SetSize(kWidth / 2, kHeight / 2);
+    halfPage.SetSize(page.Width() / 2, page.Height() / 2);
+    // The runs alternate within every round, so a busy machine slows all of them alike.
     for (int round = 0; round < kRounds; ++round) {
-        libjpeg.times.push_back(elapsedMs([&] { encodedBytes = encodeWithLibjpeg(*page); }));
-        fullSave.times.push_back(elapsedMs([&] { savePageAsJpeg(*page, full, path); }));
-        fullBytes = std::filesystem::file_size(path);
-        halfSave.times.push_back(elapsedMs([&] { savePageAsJpeg(*page, half, path); }));
-        halfBytes = std::filesystem::file_size(path);
-        stretch.times.push_back(elapsedMs([&] {
+        libjpeg.runs.push_back(timed([&] { encodeWithLibjpeg(page); }));
+        fullSave.runs.push_back(timed([&] { savePageAsJpeg(page, full, path); }));
+        halfSave.runs.push_back(timed([&] { savePageAsJpeg(page, half, path); }));
+        stretch.runs.push_back(timed([&] {
             SetStretchBltMode(halfPage.Canvas().Handle(), HALFTONE);
-            StretchBlt(halfPage.Canvas().Handle(), 0, 0, kWidth / 2, kHeight / 2,
-                       page->Canvas().Handle(), 0, 0, kWidth, kHeight, SRCCOPY);
+            StretchBlt(halfPage.Canvas().Handle(), 0, 0, halfPage.Width(), halfPage.Height(),
+                       page.Canvas().Handle(), 0, 0, page.Width(), page.Height(), SRCCOPY);
         }));
     }
-    std::filesystem::remove(path);
+    std::printf("\n%s, %d usable cores, medians of %d interleaved rounds:\n",
+                oneCore ? "pinned to one core" : "all cores", UsableCores(), kRounds);
+    const TBenchTimes base = libjpeg.Median();
+    printMs("libjpeg-turbo alone, one thread", base);
+    printMs("savePageAsJpeg 100 % (to file)", fullSave.Median());
+    printMs("savePageAsJpeg 50 % (to file)", halfSave.Median());
+    printMs("of which the halftone stretch to 50 %", stretch.Median());
+    bool met = true;
+    if (oneCore)
+        met &= BenchGoal("100 % save / libjpeg-turbo alone, wall",
+                         fullSave.Median().wall / base.wall, 1.10);
+    met &=
+        BenchGoal("100 % save / libjpeg-turbo alone, CPU", fullSave.Median().cpu / base.cpu, 1.10);
+    met &= BenchGoal("50 % save / libjpeg-turbo alone at 100 %, CPU",
+                     halfSave.Median().cpu / base.cpu, 1.00);
+    return met;
+}
 
-    std::printf("page %d x %d, quality %d, %d interleaved rounds (median / best)\n", kWidth,
-                kHeight, kQuality, kRounds);
-    const double base = libjpeg.median(), baseBest = libjpeg.best();
-    std::printf("libjpeg-turbo alone (to memory): %6.1f / %6.1f ms  %zu bytes\n", base, baseBest,
-                encodedBytes);
-    std::printf("savePageAsJpeg 100 %% (to file): %6.1f / %6.1f ms  %zu bytes\n", fullSave.median(),
-                fullSave.best(), fullBytes);
-    std::printf("savePageAsJpeg  50 %% (to file): %6.1f / %6.1f ms  %zu bytes\n", halfSave.median(),
-                halfSave.best(), halfBytes);
-    BenchGoal("100 % save / libjpeg-turbo alone (medians)", fullSave.median() / base, 1.10);
-    BenchGoal("50 % save / libjpeg-turbo alone at 100 % (medians)", halfSave.median() / base, 1.00);
-    std::printf("of which the halftone stretch to 50 %%: %6.1f / %6.1f ms\n", stretch.median(),
-                stretch.best());
+}  // namespace
+
+int main() {
+    PrintYardstick(MeasureYardstick());
+    const TBenchTimes start = BenchNow();
+    const auto page = scannerPage();
+    const std::string path =
+        (std::filesystem::temp_directory_path() / "velorin_app_save_bench.jpg").string();
+    std::printf("the scanner's page %d x %d, quality %d\n", page->Width(), page->Height(),
+                kQuality);
+    bool met = pass(*page, path, false);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(sched_getcpu(), &one);
+    if (sched_setaffinity(0, sizeof one, &one) == 0)
+        met &= pass(*page, path, true);
+    else
+        std::printf("\nthe one-core pass could not be pinned: left out\n");
+    std::filesystem::remove(path);
+    std::printf("\n");
     PrintBenchLine("the whole run", BenchSince(start), BenchPeakMiB());
+    std::printf("%s\n", met ? "every goal met" : "SOME GOALS MISSED");
     return 0;
 }

@@ -1,8 +1,8 @@
 #pragma once
 // What every benchmark prints: its own wall and CPU time and peak memory, beside a one-core and
-// an all-cores yardstick measured in the same run (libjpeg-turbo encoding an A4 300-dpi colour
-// page, on one thread and on one thread per usable core), and a plain line for each goal, met or
-// missed. The machine may be shared: the yardsticks show what it gave this run.
+// an all-cores yardstick measured in the same run (libjpeg-turbo encoding the virtual scanner's
+// A4 300-dpi colour page, on one thread and on one thread per usable core), and a plain line for
+// each goal, met or missed. The machine may be shared: the yardsticks show what it gave this run.
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -16,6 +16,7 @@
 // After <cstdio>: the library's header needs size_t and FILE.
 #include <jpeglib.h>
 
+#include "bench/scanner_page.h"
 #include "platform/threads/usable_cores.h"
 
 struct TBenchTimes {
@@ -44,7 +45,6 @@ inline TBenchTimes BenchSince(const TBenchTimes& start) {
     return {now.wall - start.wall, now.cpu - start.cpu};
 }
 
-// Peak resident memory of this process so far, MiB.
 // The median wall and the median CPU time of several runs, each on its own.
 inline TBenchTimes MedianTimes(std::vector<TBenchTimes> runs) {
     if (runs.empty()) return {};
@@ -55,10 +55,33 @@ inline TBenchTimes MedianTimes(std::vector<TBenchTimes> runs) {
     return {wall, runs[middle].cpu};
 }
 
+// Peak resident memory of this process so far, MiB.
 inline double BenchPeakMiB() {
     rusage self{};
     getrusage(RUSAGE_SELF, &self);
     return double(self.ru_maxrss) / 1024.0;
+}
+
+// A line's own peak: the kernel's high-water mark of this process's resident memory is set back
+// to what it holds now (Linux's clear_refs 5), and read again after the line's work. False
+// when it cannot be set back: the peak read is then the process's so far.
+inline bool BenchPeakReset() {
+    FILE* refs = std::fopen("/proc/self/clear_refs", "w");
+    if (!refs) return false;
+    const bool reset = std::fputs("5", refs) >= 0;
+    return std::fclose(refs) == 0 && reset;
+}
+
+// The high-water mark of resident memory since the last BenchPeakReset, MiB.
+inline double BenchPeakSinceResetMiB() {
+    FILE* status = std::fopen("/proc/self/status", "r");
+    if (!status) return BenchPeakMiB();
+    char line[256];
+    double peak = BenchPeakMiB();
+    while (std::fgets(line, sizeof line, status))
+        if (std::string(line).rfind("VmHWM:", 0) == 0) peak = std::atof(line + 6) / 1024.0;
+    std::fclose(status);
+    return peak;
 }
 
 struct TYardstick {
@@ -96,32 +119,12 @@ inline std::size_t EncodeWithLibjpegTurbo(const unsigned char* firstRow, std::pt
     return size;
 }
 
-namespace bench_detail {
-
-inline std::vector<unsigned char> yardstickPage(int width, int height) {
-    std::vector<unsigned char> page(std::size_t(width) * 3 * std::size_t(height));
-    uint32_t seed = 2463534242u;
-    for (int y = 0; y < height; ++y) {
-        unsigned char* row = page.data() + std::size_t(y) * std::size_t(width) * 3;
-        const bool text = y > 400 && (y / 40) % 2 == 0;
-        for (int x = 0; x < width; ++x) {
-            seed ^= seed << 13;
-            seed ^= seed >> 17;
-            seed ^= seed << 5;
-            const unsigned char paper = static_cast<unsigned char>(246 + (seed & 7));
-            const unsigned char ink = text && (seed >> 28) < 4 ? 30 : paper;
-            row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = ink;
-        }
-    }
-    return page;
-}
-
-}  // namespace bench_detail
-
-// A few pages on one thread, then a few per core on one thread per core.
+// A few pages on one thread, then a few per core on one thread per core: the scanner's own
+// first page, as the benchmarks' pages are.
 inline TYardstick MeasureYardstick(int pagesPerThread = 4) {
-    constexpr int width = 2480, height = 3508;
-    const std::vector<unsigned char> page = bench_detail::yardstickPage(width, height);
+    const TScannerPage scanned = ScannerColourPage();
+    const int width = scanned.width, height = scanned.height;
+    const std::vector<unsigned char>& page = scanned.bgr;
     TYardstick y;
     y.cores = UsableCores();
     TBenchTimes start = BenchNow();

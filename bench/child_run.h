@@ -19,7 +19,8 @@ struct TChildRun {
     double seconds = 0;
     double cpuSeconds = 0;  // user and system time of the child and the children it waited for
     long peakKiB = 0;
-    int status = -1;  // the exit status; -1 when it did not exit by itself
+    long writtenKiB = 0;  // what the child and its children wrote to storage (ru_oublock)
+    int status = -1;      // the exit status; -1 when it did not exit by itself
 };
 
 // Runs argv with its standard output to stdoutFile and its errors thrown away, after setting the
@@ -48,6 +49,7 @@ inline TChildRun RunChild(const std::vector<std::string>& argv,
     result.cpuSeconds = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 +
                         usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
     result.peakKiB = usage.ru_maxrss;
+    result.writtenKiB = usage.ru_oublock / 2;
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
 }

@@ -1,13 +1,23 @@
 // velorin-scan files at 100 % of 50 and of 200 A4 300-dpi colour pages from the virtual scanner,
 // beside the same pages as PPM files through cjpeg -quality 85 one at a time and through
-// xargs -P <cores> cjpeg, in one loop of interleaved rounds; then the main window's automatic
-// save of the large batch. Prints wall and CPU time (medians) and peak memory of each, the
-// yardsticks, and each goal met or missed. The tool's wall time is bound by its memory: within
-// 300 MB nine raw pages are alive at once (seven with the workers, two made ahead), each for
-// its encoding on one core, so a large pool waits for room, not for work; a page in strips on
-// several cores costs a quarter more CPU for the joins.
+// xargs -P <cores> cjpeg, in one loop of interleaved rounds, first on every usable core, then
+// with every command pinned to the same two cores; then the main window's automatic save of the
+// large batch. Prints wall and CPU time (medians) and peak memory of each, the yardsticks, and
+// each goal met or missed.
+//
+// Where the tool's time goes (perf, 15 cores): four fifths of its CPU is libjpeg's encoding, the
+// work cjpeg does; the rest is the virtual scanner making pages (a tenth), the kernel (faults,
+// wake-ups) and about 25 ms of start-up, most of it the dynamic loader and Qt's libraries. On
+// all cores the wall is bound by memory: within 300 MB nine raw pages are alive at once (seven
+// with the workers, two made ahead), each for its encoding on one core, so the pool waits for
+// room, not for work, and 15 processes of cjpeg, each reading its page in small pieces, keep
+// more cores busy. Encoding a page in strips on several cores costs a quarter more CPU for the
+// joins; giving an encoded page's rows back chunk by chunk (moved by mremap into the next pages)
+// let more pages in, but each move stops every thread of the process for its TLB and the
+// kernel's lock, and the wall did not shorten; nor did more pages made ahead.
 //
 //   cli_files_bench [small batch] [large batch] [rounds]     (default 50, 200 and 5)
+#include <sched.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -48,10 +58,34 @@ std::string freshFolder(const std::string& work, const char* name) {
     return folder;
 }
 
-TChildRun scan(const std::string& bin, const std::string& work, int pages) {
+// The command line of a run, after `pinned` (empty, or taskset and its cores).
+std::vector<std::string> commandLine(const std::vector<std::string>& pinned,
+                                     std::vector<std::string> argv) {
+    argv.insert(argv.begin(), pinned.begin(), pinned.end());
+    return argv;
+}
+
+// taskset pinning a command to the first two cores this process may use, or nothing when it
+// may use fewer.
+std::vector<std::string> twoCores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0) return {};
+    std::string cores;
+    int found = 0;
+    for (int cpu = 0; cpu < CPU_SETSIZE && found < 2; ++cpu) {
+        if (!CPU_ISSET(cpu, &set)) continue;
+        cores += (found++ ? "," : "") + std::to_string(cpu);
+    }
+    if (found < 2) return {};
+    return {"taskset", "-c", cores};
+}
+
+TChildRun scan(const std::vector<std::string>& pinned, const std::string& bin,
+               const std::string& work, int pages) {
     const std::string out = freshFolder(work, "out");
-    return RunChild({bin + "/velorin-scan", "--quiet", "files", "--dir", out, "--name", "p",
-                     "--quality", std::to_string(Quality)},
+    return RunChild(commandLine(pinned, {bin + "/velorin-scan", "--quiet", "files", "--dir", out,
+                                         "--name", "p", "--quality", std::to_string(Quality)}),
                     "/dev/null", {{"VELORIN_VIRTUAL_SCANNER", A4ColourPages(pages)}});
 }
 
@@ -64,20 +98,24 @@ TChildRun mainWindowScan(const std::string& work, int pages) {
 }
 
 // One cjpeg after the other, as one shell loop.
-TChildRun serialCjpeg(const std::string& work, const std::string& list) {
+TChildRun serialCjpeg(const std::vector<std::string>& pinned, const std::string& work,
+                      const std::string& list) {
     const std::string jpg = freshFolder(work, "jpg");
-    return RunChild({"sh", "-c",
-                     "while read f n; do cjpeg -quality " + std::to_string(Quality) +
-                         " -baseline \"$f\" > \"" + jpg + "/$n.jpg\"; done < " + list});
+    return RunChild(
+        commandLine(pinned, {"sh", "-c",
+                             "while read f n; do cjpeg -quality " + std::to_string(Quality) +
+                                 " -baseline \"$f\" > \"" + jpg + "/$n.jpg\"; done < " + list}));
 }
 
 // xargs -P <parallel> cjpeg.
-TChildRun parallelCjpeg(const std::string& work, const std::string& list, int parallel) {
+TChildRun parallelCjpeg(const std::vector<std::string>& pinned, const std::string& work,
+                        const std::string& list, int parallel) {
     const std::string jpg = freshFolder(work, "jpg");
-    return RunChild({"sh", "-c",
-                     "xargs -P " + std::to_string(parallel) + " -L 1 sh -c 'cjpeg -quality " +
-                         std::to_string(Quality) + " -baseline \"$0\" > \"" + jpg +
-                         "/$1.jpg\"' < " + list});
+    return RunChild(commandLine(
+        pinned,
+        {"sh", "-c",
+         "xargs -P " + std::to_string(parallel) + " -L 1 sh -c 'cjpeg -quality " +
+             std::to_string(Quality) + " -baseline \"$0\" > \"" + jpg + "/$1.jpg\"' < " + list}));
 }
 
 // The machine's load average over the last minute, printed beside the figures: the machine is
@@ -142,33 +180,46 @@ int main(int argc, char** argv) {
     if (ppm.empty()) return 1;
 
     // Each figure is the median of several runs, the commands taking turns, so that a busy
-    // moment of the machine falls on all of them alike and decides none.
+    // moment of the machine falls on all of them alike and decides none. Pinned to two cores,
+    // every command shares the same two, so the comparison is one of the work alone.
+    struct TCoreSet {
+        std::vector<std::string> pinned;
+        int cores;
+        double wallGoal;
+    };
+    std::vector<TCoreSet> coreSets{{{}, cores, 0.6}};
+    if (const std::vector<std::string> pinned = twoCores(); !pinned.empty() && cores > 2)
+        coreSets.push_back({pinned, 2, 1.0});
     bool allMet = true;
-    for (const int pages : {small, large}) {
-        const std::string list = WritePpmList(work, ppm, pages);
-        std::vector<TChildRun> tools, serials, parallels;
-        for (int run = 0; run < rounds; ++run) {
-            tools.push_back(scan(bin, work, pages));
-            serials.push_back(serialCjpeg(work, list));
-            parallels.push_back(parallelCjpeg(work, list, cores));
+    for (const TCoreSet& coreSet : coreSets) {
+        for (const int pages : {small, large}) {
+            const std::string list = WritePpmList(work, ppm, pages);
+            std::vector<TChildRun> tools, serials, parallels;
+            for (int run = 0; run < rounds; ++run) {
+                tools.push_back(scan(coreSet.pinned, bin, work, pages));
+                serials.push_back(serialCjpeg(coreSet.pinned, work, list));
+                parallels.push_back(parallelCjpeg(coreSet.pinned, work, list, coreSet.cores));
+            }
+            const TChildRun tool = MedianOf(tools);
+            if (tool.status != 0 || int(filesIn(work + "/out")) != pages) {
+                std::fprintf(stderr, "velorin-scan failed with status %d\n", tool.status);
+                return 1;
+            }
+            const TChildRun serial = MedianOf(serials);
+            const TChildRun parallel = MedianOf(parallels);
+            std::printf("\n%d pages, %d %s cores, median of %d rounds, load %s:\n", pages,
+                        coreSet.cores, coreSet.pinned.empty() ? "usable" : "pinned", rounds,
+                        loadAverage().c_str());
+            PrintBenchLine("velorin-scan files", times(tool), tool.peakKiB / 1024.0);
+            PrintBenchLine("cjpeg one at a time", times(serial), serial.peakKiB / 1024.0);
+            PrintBenchLine(("xargs -P " + std::to_string(coreSet.cores) + " cjpeg").c_str(),
+                           times(parallel), parallel.peakKiB / 1024.0);
+            allMet &= BenchGoal("wall time / xargs -P cjpeg's", tool.seconds / parallel.seconds,
+                                coreSet.wallGoal);
+            allMet &= BenchGoal("CPU time / cjpeg one at a time",
+                                tool.cpuSeconds / serial.cpuSeconds, 1.1);
+            if (pages == large) allMet &= BenchGoal("peak memory, MiB", tool.peakKiB / 1024.0, 300);
         }
-        const TChildRun tool = MedianOf(tools);
-        if (tool.status != 0 || int(filesIn(work + "/out")) != pages) {
-            std::fprintf(stderr, "velorin-scan failed with status %d\n", tool.status);
-            return 1;
-        }
-        const TChildRun serial = MedianOf(serials);
-        const TChildRun parallel = MedianOf(parallels);
-        std::printf("\n%d pages, %d usable cores, median of %d rounds, load %s:\n", pages, cores,
-                    rounds, loadAverage().c_str());
-        PrintBenchLine("velorin-scan files", times(tool), tool.peakKiB / 1024.0);
-        PrintBenchLine("cjpeg one at a time", times(serial), serial.peakKiB / 1024.0);
-        PrintBenchLine(("xargs -P " + std::to_string(cores) + " cjpeg").c_str(), times(parallel),
-                       parallel.peakKiB / 1024.0);
-        allMet &= BenchGoal("wall time / xargs -P cjpeg's", tool.seconds / parallel.seconds, 0.6);
-        allMet &=
-            BenchGoal("CPU time / cjpeg one at a time", tool.cpuSeconds / serial.cpuSeconds, 1.1);
-        if (pages == large) allMet &= BenchGoal("peak memory, MiB", tool.peakKiB / 1024.0, 300);
     }
 
     // The main window: one figure is enough for its memory, the time beside it for the record.

@@ -1,6 +1,8 @@
 // velorin-scan pdf of 50 A4 300-dpi colour pages from the virtual scanner, once with every page
-// in memory and once with a budget for page memory, so the pages past it go to files: wall time
-// and peak resident memory side by side, the median of a few runs each.
+// in memory and once with a budget for page memory below what the scan holds at once, so the
+// pages past it go to files: wall and CPU time and peak resident memory side by side, medians of
+// interleaved rounds, and what the budgeted run wrote beyond the PDF, which shows the pages did
+// go to files.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -16,13 +18,14 @@
 namespace {
 
 constexpr int Pages = 50;
-constexpr int Runs = 3;
+constexpr int Runs = 5;
 constexpr double PageMiB = 2480.0 * 3 * 3508 / 1048576;
 
 struct Run {
     double seconds = 0;
     double cpuSeconds = 0;
     double peakMiB = 0;
+    double writtenMiB = 0;
     int status = -1;
 };
 
@@ -30,7 +33,8 @@ Run scan(const std::string& bin, const std::string& out, const std::string& budg
     const TChildRun child =
         RunChild({bin + "/velorin-scan", "--quiet", "pdf", "--out", out, "--quality", "85"},
                  "/dev/null", {{"VELORIN_PAGE_MEMORY_MB", budgetMiB}});
-    return {child.seconds, child.cpuSeconds, child.peakKiB / 1024.0, child.status};
+    return {child.seconds, child.cpuSeconds, child.peakKiB / 1024.0, child.writtenKiB / 1024.0,
+            child.status};
 }
 
 // The file without its dates, which differ from run to run.
@@ -52,7 +56,8 @@ int main(int argc, char** argv) {
     const auto [bin, work] = PrepareScanBench("velorin-page-memory-bench",
                                               "pages=50;width=2480;height=3508;dpi=300;mode=rgb");
     setenv("XDG_CACHE_HOME", (work + "/cache").c_str(), 1);
-    const std::string budget = argc > 1 ? argv[1] : "256";
+    // The scan holds up to about six pages (165 MiB) at once: a budget below spills.
+    const std::string budget = argc > 1 ? argv[1] : "48";
 
     // Alternated, so a busy moment of the machine falls on both sides alike.
     std::vector<Run> inMemory, budgeted;
@@ -83,9 +88,18 @@ int main(int argc, char** argv) {
     PrintBenchLine(("budget " + budget + " MiB").c_str(),
                    {budgetSeconds, median(budgeted, &Run::cpuSeconds)},
                    median(budgeted, &Run::peakMiB));
-    BenchGoal("wall time with the budget / without", budgetSeconds / memorySeconds, 1.10);
+    const double spilledMiB =
+        median(budgeted, &Run::writtenMiB) - median(inMemory, &Run::writtenMiB);
+    const bool spilled = spilledMiB > PageMiB;
+    std::printf("  written beyond the PDF with the budget: %.1f MiB (%s)\n", spilledMiB,
+                spilled ? "pages went to files"
+                        : "NO PAGE WENT TO A FILE: the spill path was "
+                          "not measured; give a smaller budget");
+    const bool met =
+        BenchGoal("wall time with the budget / without", budgetSeconds / memorySeconds, 1.10);
     std::printf("  same PDF: %s; files left: %s\n", samePdf ? "yes" : "NO",
                 leftOver ? "YES" : "none");
+    std::printf("%s\n", met && spilled ? "every goal met" : "SOME GOALS MISSED");
     std::filesystem::remove_all(work);
-    return samePdf && !leftOver ? 0 : 1;
+    return samePdf && !leftOver && spilled ? 0 : 1;
 }

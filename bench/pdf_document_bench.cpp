@@ -1,6 +1,10 @@
-// A 50-page document of distinct A4 300-dpi colour pages at JPEG quality 85, built and saved
-// the way the scanning window does it, beside libjpeg-turbo alone encoding the same pages and
-// memcpy of the same bytes. Prints its figures; takes an optional page count and run count.
+// A 50-page document of the virtual scanner's distinct A4 300-dpi colour pages at JPEG quality
+// 85, built and saved the way the scanning window does it, beside libjpeg-turbo alone encoding
+// the same pages and memcpy of the same bytes: wall and CPU, on all cores and pinned to one
+// (the document encodes on a helper thread while it takes the fingerprint, so only the one-core
+// wall compares like with like). The memory baseline is taken before anything else has raised
+// the peak, the yardstick measured last. Takes an optional page count and run count.
+#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -12,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -43,37 +48,20 @@ double peakMiB() {
 
 constexpr int kWidth = 2480, kHeight = 3508;
 
-// A scanned office page: paper with a little sensor noise, lines of dark "words", a colour
-// chart and a photo-like gradient, all placed by the page number so every page differs.
+// The scanner's page `page` (from 0) into the bitmap, through one page block of the scanner's.
 void fillPage(TBitmap& bitmap, int page) {
-    uint32_t noise = 0x9E3779B9u * (page + 1);
-    for (int y = 0; y < kHeight; ++y) {
-        uint8_t* row = bitmap.ScanLine(y);
-        const int line = (y - 300 - page * 7) / 60;
-        const bool textRow = y > 300 && y < 2600 && (y - 300 - page * 7) % 60 < 28;
-        for (int x = 0; x < kWidth; ++x) {
-            noise = noise * 1664525u + 1013904223u;
-            int b = 236 + (noise >> 29), g = 238 + (noise >> 29), r = 240 + (noise >> 29);
-            if (textRow && x > 200 && x < 2280 && ((x + line * 37 + page * 13) / 23) % 7 != 0 &&
-                ((x * 7 + line * 11) / 5) % 3 != 0) {
-                b = g = r = 30 + (noise >> 28);
-            } else if (y >= 2700 && y < 3300) {
-                if (x >= 200 && x < 1200) {
-                    const int cell = (x - 200) / 125 + 8 * ((y - 2700) / 150);
-                    b = (cell * 53 + page * 9) & 255;
-                    g = (cell * 97) & 255;
-                    r = (cell * 29 + 128) & 255;
-                } else if (x >= 1300 && x < 2280) {
-                    b = (x - 1300) / 4 + page;
-                    g = (y - 2700) / 3;
-                    r = 255 - (x - 1300) / 5;
-                }
-            }
-            row[3 * x] = uint8_t(b);
-            row[3 * x + 1] = uint8_t(g);
-            row[3 * x + 2] = uint8_t(r);
-        }
-    }
+    ScannerColourRows(page + 1, [&](int y, const unsigned char* bgr) {
+        std::memcpy(bitmap.ScanLine(y), bgr, std::size_t(kWidth) * 3);
+    });
+}
+
+// Resident memory now, MiB.
+double residentMiB() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
+    return 0;
 }
 
 // libjpeg-turbo with the settings of our encoder: defaults, quality 85, BGR rows in place.
@@ -105,6 +93,7 @@ std::size_t encodeAlone(const TBitmap& bitmap, int quality) {
 
 struct RunFigures {
     double pdfSeconds = 0, saveSeconds = 0, syncSeconds = 0, jpegSeconds = 0;
+    double pdfCpu = 0, jpegCpu = 0;
     std::size_t fileBytes = 0, jpegBytes = 0;
 };
 
@@ -122,18 +111,22 @@ RunFigures runOnce(TBitmap& bitmap, int pages, int quality, const std::string& p
         doc.Info()->SetCreationDate(LocalNow());
         doc.SetPageFormat(0);
         auto addPage = [&] {
-            const auto start = Clock::now();
+            const TBenchTimes start = BenchNow();
             doc.AddPage();
             doc.JpegQuality = quality;
             TPdfPage* page = doc.Canvas()->GetPage();
             const std::string name = doc.AddBitmapImage(bitmap);
             doc.Canvas()->DrawXObject(0, 0, page->PageWidth(), page->PageHeight(), name);
-            pdfSeconds += seconds(start);
+            const TBenchTimes spent = BenchSince(start);
+            pdfSeconds += spent.wall;
+            f.pdfCpu += spent.cpu;
         };
         auto encodePage = [&] {
-            const auto start = Clock::now();
+            const TBenchTimes start = BenchNow();
             jpegBytes += encodeAlone(bitmap, quality);
-            jpegSeconds += seconds(start);
+            const TBenchTimes spent = BenchSince(start);
+            jpegSeconds += spent.wall;
+            f.jpegCpu += spent.cpu;
         };
         for (int i = 0; i < pages; ++i) {
             fillPage(bitmap, i);
@@ -147,13 +140,14 @@ RunFigures runOnce(TBitmap& bitmap, int pages, int quality, const std::string& p
         }
         // SaveToFile's own steps, timed apart: writing the file, then syncing it to disk.
         try {
-            auto start = Clock::now();
+            const TBenchTimes start = BenchNow();
             TFileStream file(path, fmCreate | fmShareExclusive);
             doc.SaveToStream(file);
-            f.saveSeconds = seconds(start);
-            start = Clock::now();
+            f.saveSeconds = BenchSince(start).wall;
+            const auto synced = Clock::now();
             file.Flush();
-            f.syncSeconds = seconds(start);
+            f.syncSeconds = seconds(synced);
+            f.pdfCpu += BenchSince(start).cpu;
         } catch (const std::exception& error) {
             std::fprintf(stderr, "save failed: %s\n", error.what());
             return f;
@@ -165,41 +159,83 @@ RunFigures runOnce(TBitmap& bitmap, int pages, int quality, const std::string& p
     return f;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    PrintYardstick(MeasureYardstick());
-    const TBenchTimes runStart = BenchNow();
-    const int pages = argc > 1 ? std::atoi(argv[1]) : 50;
-    const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
-    const int quality = 85;
-    GdiplusStartupLayer();
-    const std::string path = (std::filesystem::temp_directory_path() /
-                              ("velorin_pdf_bench_" + std::to_string(getpid()) + ".pdf"))
-                                 .string();
-    const double baseline = peakMiB();
-
-    TBitmap bitmap;
-    bitmap.SetPixelFormat(pf24bit);
-    bitmap.SetSize(kWidth, kHeight);
-    const double rawMiB = double(bitmap.BytesPerScanLine()) * kHeight / (1024 * 1024);
-
-    // The shared machine's load comes and goes: the whole comparison runs several times and
-    // the run with the median ratio is reported, each run's ratio beside it.
+// The run with the median ratio of several (the shared machine's load comes and goes), each
+// run's ratio beside it.
+RunFigures medianRun(TBitmap& bitmap, int pages, int quality, const std::string& path, int runs,
+                     const char* title) {
     std::vector<RunFigures> results;
     for (int run = 0; run < runs; ++run) {
         results.push_back(runOnce(bitmap, pages, quality, path));
-        if (results.back().fileBytes == 0) return 1;
+        if (results.back().fileBytes == 0) std::exit(1);
     }
     std::vector<RunFigures> sorted = results;
     std::sort(sorted.begin(), sorted.end(), [](const RunFigures& x, const RunFigures& y) {
         return x.pdfSeconds / x.jpegSeconds < y.pdfSeconds / y.jpegSeconds;
     });
     const RunFigures& median = sorted[sorted.size() / 2];
-    const double pdfSeconds = median.pdfSeconds, saveSeconds = median.saveSeconds,
-                 syncSeconds = median.syncSeconds, jpegSeconds = median.jpegSeconds;
-    const std::size_t fileBytes = median.fileBytes, jpegBytes = median.jpegBytes;
+    std::printf("\n%s, %d usable cores:\n", title, UsableCores());
+    std::printf("document build and save    %.3f s wall, %.3f s CPU, %.2f pages/s, file %.1f MiB\n",
+                median.pdfSeconds, median.pdfCpu, pages / median.pdfSeconds,
+                median.fileBytes / 1048576.0);
+    std::printf("  of which writing         %.3f s, syncing to disk %.3f s\n", median.saveSeconds,
+                median.syncSeconds);
+    std::printf(
+        "libjpeg-turbo alone        %.3f s wall, %.3f s CPU, %.2f pages/s, %.1f MiB of JPEG\n",
+        median.jpegSeconds, median.jpegCpu, pages / median.jpegSeconds,
+        median.jpegBytes / 1048576.0);
+    std::printf("wall ratio, median of");
+    for (const RunFigures& r : results) std::printf(" %.3f", r.pdfSeconds / r.jpegSeconds);
+    std::printf("\n");
+    return median;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const TBenchTimes runStart = BenchNow();
+    const double baseline = residentMiB();
+    const int pages = argc > 1 ? std::atoi(argv[1]) : 50;
+    const int runs = argc > 2 ? std::max(5, std::atoi(argv[2])) : 5;
+    const int quality = 85;
+    GdiplusStartupLayer();
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("velorin_pdf_bench_" + std::to_string(getpid()) + ".pdf"))
+                                 .string();
+
+    TBitmap bitmap;
+    bitmap.SetPixelFormat(pf24bit);
+    bitmap.SetSize(kWidth, kHeight);
+    const double rawMiB = double(bitmap.BytesPerScanLine()) * kHeight / (1024 * 1024);
+
+    const RunFigures median = medianRun(bitmap, pages, quality, path, runs, "all cores");
     const double peak = peakMiB() - baseline;
+    bool met = true;
+    met &= BenchGoal("document / libjpeg-turbo alone, CPU", median.pdfCpu / median.jpegCpu, 1.10);
+    BenchGoal("document / libjpeg-turbo alone, wall (the helper thread's)",
+              median.pdfSeconds / median.jpegSeconds, 1.10);
+    // The page the scanner's code makes for the benchmark is its own, beside the three.
+    const double budget = median.jpegBytes / 1048576.0 + 4 * rawMiB;
+    std::printf(
+        "peak memory                %.1f MiB over start (goal <= %.1f MiB: %.1f MiB of JPEG "
+        "+ 3 raw pages of %.1f MiB + the scanner's page being made)\n",
+        peak, budget, median.jpegBytes / 1048576.0, rawMiB);
+    met &= BenchGoal("peak memory over start, MiB", peak, budget);
+
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(sched_getcpu(), &one);
+    cpu_set_t all;
+    sched_getaffinity(0, sizeof all, &all);
+    if (sched_setaffinity(0, sizeof one, &one) == 0) {
+        const RunFigures pinned =
+            medianRun(bitmap, pages, quality, path, runs, "pinned to one core");
+        met &= BenchGoal("document / libjpeg-turbo alone, wall",
+                         pinned.pdfSeconds / pinned.jpegSeconds, 1.10);
+        met &=
+            BenchGoal("document / libjpeg-turbo alone, CPU", pinned.pdfCpu / pinned.jpegCpu, 1.10);
+        sched_setaffinity(0, sizeof all, &all);
+    }
+    std::printf("\n");
 
     // The fingerprint against memcpy of the same stored bytes.
     const std::size_t bytes = bitmap.BytesPerScanLine() * kHeight;
@@ -231,17 +267,6 @@ int main(int argc, char** argv) {
     const double gb = double(bytes) * rounds / 1e9;
     std::printf("pages                      %d (%d x %d, 24-bit, quality %d)\n", pages, kWidth,
                 kHeight, quality);
-    std::printf("document build and save    %.3f s, %.2f pages/s, file %.1f MiB\n", pdfSeconds,
-                pages / pdfSeconds, fileBytes / 1048576.0);
-    std::printf("  of which writing         %.3f s, syncing to disk %.3f s\n", saveSeconds,
-                syncSeconds);
-    std::printf("libjpeg-turbo alone        %.3f s, %.2f pages/s, %.1f MiB of JPEG\n", jpegSeconds,
-                pages / jpegSeconds, jpegBytes / 1048576.0);
-    std::printf("ratio to libjpeg-turbo     %.3f (goal <= 1.10), median of",
-                pdfSeconds / jpegSeconds);
-    for (const RunFigures& r : results) std::printf(" %.3f", r.pdfSeconds / r.jpegSeconds);
-    std::printf("\n");
-    std::printf("  without the disk sync    %.3f\n", (pdfSeconds - syncSeconds) / jpegSeconds);
     std::printf("fingerprint                %.2f GB/s\n", gb / fingerprintSeconds);
     std::printf("memcpy                     %.2f GB/s\n", gb / memcpySeconds);
     std::printf("fingerprint / memcpy       %.3f (goal >= 0.5)\n",
@@ -250,16 +275,12 @@ int main(int argc, char** argv) {
 #ifdef VELORIN_HAVE_LIBDEFLATE
     std::printf("libdeflate crc32 + adler32 %.2f GB/s\n", gb / fastLanesSeconds);
 #endif
-    const double budget = jpegBytes / 1048576.0 + 3 * rawMiB;
-    std::printf(
-        "peak memory                %.1f MiB over start (goal <= %.1f MiB: %.1f MiB of JPEG "
-        "+ 3 raw pages of %.1f MiB)\n",
-        peak, budget, jpegBytes / 1048576.0, rawMiB);
-    BenchGoal("document build and save / libjpeg-turbo alone", pdfSeconds / jpegSeconds, 1.10);
-    BenchGoal("fingerprint time / memcpy time (at least 0.5 of its speed)",
-              fingerprintSeconds / memcpySeconds, 2.0);
-    BenchGoal("peak memory over start, MiB", peak, budget);
+    met &= BenchGoal("fingerprint time / memcpy time (at least 0.5 of its speed)",
+                     fingerprintSeconds / memcpySeconds, 2.0);
+    // Last, so its page and threads raise no figure above.
+    PrintYardstick(MeasureYardstick());
     PrintBenchLine("the whole run", BenchSince(runStart), BenchPeakMiB());
+    std::printf("%s\n", met ? "every goal met" : "SOME GOALS MISSED");
     std::printf("(checksum %08x)\n", sink);
     GdiplusShutdownLayer();
     return 0;

@@ -1,16 +1,20 @@
-// Saving listed pages as the PDF window does, against libjpeg-turbo encoding the same pages on
-// one core and on all cores in the same run, and making a thumbnail against reading the page's
-// cache file. Prints its figures, the yardsticks and each goal met or missed.
+// Saving listed pages (the virtual scanner's own) as the PDF window does, against libjpeg-turbo
+// reading and encoding the same pages, in interleaved rounds on all cores and pinned to one,
+// each line with its own peak memory; and making a thumbnail against reading the page's cache
+// file. Prints its figures, the yardsticks and each goal met or missed.
 //
 //   pdfscan_save_bench [pages] [scratch folder]     (default 50 pages, A4 at 300 dpi)
 #include <fcntl.h>
+#include <sched.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -31,6 +35,7 @@
 #include "platform/jpeg/gdiplus.h"
 #include "platform/jpeg/jpeg_image.h"
 #include "platform/streams/streams.h"
+#include "platform/threads/work_pool.h"
 
 namespace {
 
@@ -44,47 +49,13 @@ double SecondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// A scanned-looking page: white paper, a colour band, lines of dark "words" that differ by seed.
-void MakePage(TBitmap& page, unsigned seed) {
+// The scanner's page `number` (from 1).
+void MakePage(TBitmap& page, int number) {
     page.SetPixelFormat(pf24bit);
-    page.Canvas().SetBrushColor(clWhite);
     page.SetSize(kWidth, kHeight);
-    // A small xorshift: making 50 pages should not take longer than saving them.
-    uint32_t state = seed * 2654435761u + 1;
-    auto random = [&state] {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        return state;
-    };
-    for (int y = 0; y < kHeight; ++y) {
-        uint8_t* row = page.ScanLine(y);
-        for (int x = 0; x < kWidth; ++x) {
-            const uint8_t paper = static_cast<uint8_t>(246 + (random() & 7));
-            row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = paper;
-        }
-    }
-    for (int band = 0; band < 8; ++band)
-        for (int y = 200; y < 320; ++y) {
-            uint8_t* row = page.ScanLine(y);
-            for (int x = 200 + band * 260; x < 420 + band * 260; ++x) {
-                row[3 * x] = static_cast<uint8_t>(band * 31 + seed);
-                row[3 * x + 1] = static_cast<uint8_t>(200 - band * 23);
-                row[3 * x + 2] = static_cast<uint8_t>(90 + band * 19);
-            }
-        }
-    for (int line = 450; line + 40 < kHeight - 200; line += 70) {
-        int x = 200;
-        while (x < kWidth - 300) {
-            const int word = 40 + static_cast<int>(random() % 180);
-            for (int y = line; y < line + 36; ++y) {
-                uint8_t* row = page.ScanLine(y);
-                for (int i = x; i < x + word; ++i)
-                    if ((random() & 3) != 0) row[3 * i] = row[3 * i + 1] = row[3 * i + 2] = 30;
-            }
-            x += word + 30;
-        }
-    }
+    ScannerColourRows(number, [&](int y, const unsigned char* bgr) {
+        std::memcpy(page.ScanLine(y), bgr, std::size_t(kWidth) * 3);
+    });
 }
 
 // libjpeg-turbo alone: the same page, the same quality, baseline, straight from BGR rows.
@@ -93,40 +64,19 @@ std::size_t EncodeWithLibjpeg(const TBitmap& page) {
                                   page.Width(), page.Height(), kQuality);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    PrintYardstick(MeasureYardstick());
-    const int pages = argc > 1 ? std::max(1, std::atoi(argv[1])) : 50;
-    const std::string folder =
-        (argc > 2 ? std::string(argv[2])
-                  : (std::filesystem::temp_directory_path() / "velorin-pdfscan-bench").string()) +
-        "/";
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    GdiplusStartupLayer();
-
-    // The cache as the window leaves it, and the yardstick on the very same pixels.
-    std::vector<std::string> paths;
-    double encodeSeconds = 0;
-    size_t encodedBytes = 0;
-    TBitmap page;
-    for (int i = 0; i < pages; ++i) {
-        MakePage(page, static_cast<unsigned>(i + 1));
-        paths.push_back(StorePageInCache(page, folder, i));
-        const auto start = Clock::now();
-        encodedBytes += EncodeWithLibjpeg(page);
-        encodeSeconds += SecondsSince(start);
-    }
-
-    // libjpeg-turbo alone on all cores, each thread reading cache files and encoding them as
-    // the save's workers do, and the save, taking turns a few times: the medians are compared,
-    // so a busy moment of the machine (its disk above all, which the save waits for) decides
-    // neither.
-    const int cores = UsableCores();
-    constexpr int kRuns = 3;
+// libjpeg-turbo alone on the pool's cores, each thread reading cache files and encoding them
+// as the save's workers do, and the save, taking turns: the medians are compared, so a busy
+// moment of the machine (its disk above all, which the save waits for) decides neither. Each
+// line's peak is its own. True when the goals are met.
+bool comparePass(const std::vector<std::string>& paths, const std::string& folder, TWorkPool& pool,
+                 bool oneCore) {
+    const int cores = pool.Workers();
+    constexpr int kRuns = 5;
     std::vector<TBenchTimes> allCoresRuns, saveRuns;
+    double allCoresPeak = 0, savePeak = 0;
+    const bool ownPeaks = BenchPeakReset();
     for (int run = 0; run < kRuns; ++run) {
+        BenchPeakReset();
         const TBenchTimes allStart = BenchNow();
         {
             std::atomic<std::size_t> next{0};
@@ -142,28 +92,32 @@ int main(int argc, char** argv) {
             for (std::thread& thread : threads) thread.join();
         }
         allCoresRuns.push_back(BenchSince(allStart));
+        allCoresPeak = std::max(allCoresPeak, BenchPeakSinceResetMiB());
+        BenchPeakReset();
         const TBenchTimes saveStart = BenchNow();
-        const PdfExportResult result =
-            WritePagesAsPdf(paths, folder + "out.pdf", [] { return kQuality; });
+        const PdfExportResult result = WritePagesAsPdf(
+            paths, folder + "out.pdf", [] { return kQuality; }, {}, pool);
         saveRuns.push_back(BenchSince(saveStart));
+        savePeak = std::max(savePeak, BenchPeakSinceResetMiB());
         if (!result.saved) {
             std::fprintf(stderr, "save failed: %s\n", result.error.c_str());
-            return 1;
+            std::exit(1);
         }
     }
     const TBenchTimes allCores = MedianTimes(allCoresRuns);
     const TBenchTimes save = MedianTimes(saveRuns);
-    const double saveSeconds = save.wall;
-    const double perPage = saveSeconds / pages;
-    const double encodePerPage = encodeSeconds / pages;
+    const int pages = int(paths.size());
     std::printf(
-        "PDF of %d A4 300-dpi colour pages, quality %d (%.1f MB file), %d usable cores, median of "
-        "%d runs:\n",
-        pages, kQuality, std::filesystem::file_size(folder + "out.pdf") / 1e6, cores, kRuns);
-    PrintBenchLine("the PDF window's save", save, BenchPeakMiB());
-    PrintBenchLine("libjpeg-turbo, all cores, with reads", allCores, BenchPeakMiB());
-    std::printf("  libjpeg-turbo on one core: %.1f ms a page (%.1f MB); the save: %.1f ms a page\n",
-                encodePerPage * 1e3, encodedBytes / 1e6, perPage * 1e3);
+        "\nPDF of %d A4 300-dpi colour pages, quality %d (%.1f MB file), %s, %d workers, "
+        "medians of %d interleaved rounds%s:\n",
+        pages, kQuality, std::filesystem::file_size(folder + "out.pdf") / 1e6,
+        oneCore ? "pinned to one core" : "all cores", cores, kRuns,
+        ownPeaks ? "" : " (peaks: the process's so far)");
+    const std::string yardstick =
+        oneCore ? "libjpeg-turbo, one thread, with reads" : "libjpeg-turbo, all cores, with reads";
+    PrintBenchLine("the PDF window's save", save, savePeak);
+    PrintBenchLine(yardstick.c_str(), allCores, allCoresPeak);
+    std::printf("  the save: %.1f ms a page\n", save.wall / pages * 1e3);
     // The disk alone: the file's bytes, already in memory, written and synced as the save must.
     // No save can end before this does, whatever its encoding costs.
     {
@@ -185,12 +139,56 @@ int main(int argc, char** argv) {
         const TBenchTimes disk = MedianTimes(writes);
         std::printf(
             "  the disk alone, writing the %.1f MB and syncing them: %.3f s wall (%.2f x "
-            "libjpeg-turbo on all cores)\n",
+            "the yardstick)\n",
             bytes.size() / 1e6, disk.wall, disk.wall / allCores.wall);
     }
-    const bool met =
-        BenchGoal("save wall time / libjpeg-turbo on all cores", save.wall / allCores.wall, 1.5);
-    BenchGoal("save CPU time / libjpeg-turbo's on all cores", save.cpu / allCores.cpu, 1.2);
+    bool met = true;
+    met &=
+        BenchGoal("save wall time / " + yardstick, save.wall / allCores.wall, oneCore ? 1.1 : 1.5);
+    met &= BenchGoal("save CPU time / " + yardstick, save.cpu / allCores.cpu, 1.2);
+    return met;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    PrintYardstick(MeasureYardstick());
+    const int pages = argc > 1 ? std::max(1, std::atoi(argv[1])) : 50;
+    const std::string folder =
+        (argc > 2 ? std::string(argv[2])
+                  : (std::filesystem::temp_directory_path() / "velorin-pdfscan-bench").string()) +
+        "/";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    GdiplusStartupLayer();
+
+    // The cache as the window leaves it, and the yardstick on the very same pixels.
+    std::vector<std::string> paths;
+    double encodeSeconds = 0;
+    size_t encodedBytes = 0;
+    TBitmap page;
+    for (int i = 0; i < pages; ++i) {
+        MakePage(page, i + 1);
+        paths.push_back(StorePageInCache(page, folder, i));
+        const auto start = Clock::now();
+        encodedBytes += EncodeWithLibjpeg(page);
+        encodeSeconds += SecondsSince(start);
+    }
+
+    bool met = comparePass(paths, folder, TWorkPool::Shared(), false);
+    {
+        cpu_set_t one, all;
+        CPU_ZERO(&one);
+        CPU_SET(sched_getcpu(), &one);
+        sched_getaffinity(0, sizeof all, &all);
+        if (sched_setaffinity(0, sizeof one, &one) == 0) {
+            TWorkPool single(1);
+            met &= comparePass(paths, folder, single, true);
+            sched_setaffinity(0, sizeof all, &all);
+        }
+    }
+    std::printf("  libjpeg-turbo on one core, in memory: %.1f ms a page (%.1f MB)\n",
+                encodeSeconds / pages * 1e3, encodedBytes / 1e6);
 
     // Where a page's time goes: reading it back, its fingerprint, the platform's encoder.
     double loadSeconds = 0, fingerprintSeconds = 0, platformEncodeSeconds = 0;
@@ -259,6 +257,6 @@ int main(int argc, char** argv) {
     GdiplusShutdownLayer();
     std::filesystem::remove_all(folder);
     std::printf("peak memory %.1f MiB; %s\n", BenchPeakMiB(),
-                met ? "the save's goal met" : "THE SAVE'S GOAL MISSED");
+                met ? "every goal met" : "SOME GOALS MISSED");
     return 0;
 }

@@ -208,8 +208,30 @@ std::tm startTime() {
     return local;
 }
 
-// A page in the compact form of its colours (grey, black and white) or as colour JPEG.
+// A page in the compact form of its colours (grey, black and white) or as colour JPEG, read
+// from the DIB's own rows (24, 8 or 1 bits) where they are plain; an indexed page with colour,
+// or a DIB of another kind, is painted first.
 TEncodedJpegPage EncodeDibCompactly(TOwnedDib& owned, const TJpegPageSettings& settings) {
+    std::optional<TEncodedJpegPage> page;
+    {
+        const TPlainDibRows dib(owned.dib, TPlainDibRows::TDepths::ColourOrIndexed);
+        if (dib.Plain()) {
+            TPageRows rows;
+            rows.topRow = dib.TopRow();
+            rows.stride = dib.Stride();
+            rows.width = dib.Width();
+            rows.height = dib.Height();
+            rows.bitsPerPixel = dib.BitsPerPixel();
+            for (int i = 0; i < dib.TableSize() && i < 256; ++i)
+                rows.table[std::size_t(i)] = {dib.Table()[i].rgbRed, dib.Table()[i].rgbGreen,
+                                              dib.Table()[i].rgbBlue};
+            page = EncodeCompactRows(rows, settings);
+        }
+    }
+    if (page) {
+        owned.Free();
+        return std::move(*page);
+    }
     TBitmap bitmap;
     TAcquiredPage(owned.number, owned.dib).PaintInto(bitmap);
     owned.Free();
@@ -403,19 +425,35 @@ struct TPdfPageJobs {
 // One PDF file of a run: the whole run, or --split pages of it.
 struct TPdfPart {
     std::unique_ptr<TPdfPageWriter> writer;
+    std::string path;          // where it is written before it takes its name
     std::vector<int> numbers;  // the run's number of each page handed to the writer
+    int pagesComing = 0;       // its pages as the scanner's count tells them; 0: not known
 };
 
-std::unique_ptr<TPdfPart> newPdfPart(const TScanOptions& options) {
+// Where the scanner says how many pages are coming, a part's file is written as they come and
+// only its head and table are left for the end; else it is written whole then.
+std::unique_ptr<TPdfPart> newPdfPart(const TScanOptions& options, TPdfTargets& targets) {
     auto part = std::make_unique<TPdfPart>();
     part->writer = std::make_unique<TPdfPageWriter>(TWorkPool::Shared());
     part->writer->Pipeline().SetRawBudget(std::size_t(165) << 20);
+    part->path = targets.WritePath();
     TPdfPart* self = part.get();
-    part->writer->Pipeline().SetPlacedPage(
+    part->writer->SaveAsPagesCome(
+        part->path, [self] { return self->pagesComing; },
         [&options, self](int index, const TEncodedJpegPage& encoded) {
             pageScanned(options, self->numbers[std::size_t(index)], encoded.width, encoded.height);
         });
     return part;
+}
+
+// The part's page count once the scanner has said how many pages are still to come after the
+// page before this one: the pages so far and those, at most a part's worth.
+void notePagesComing(const TScanOptions& options, TPdfPart& part) {
+    const int toCome = TWAIN_PagesStillToCome();
+    if (toCome <= 0) return;
+    int pages = int(part.numbers.size()) - 1 + toCome;
+    if (options.split > 0) pages = std::min(pages, options.split);
+    part.pagesComing = pages;
 }
 
 // What writing the parts came to.
@@ -427,7 +465,7 @@ struct TPdfWriting {
 // Saves a part under its name and says so; a part without pages writes nothing.
 void savePdfPart(const TScanOptions& options, TPdfTargets& targets, TPdfPart& part,
                  TPdfWriting& writing) {
-    const std::string path = targets.WritePath();
+    const std::string& path = part.path;
     const PdfExportResult result = part.writer->Save(path);
     if (result.pagesWritten == 0) return;
     if (!result.saved) {
@@ -483,7 +521,7 @@ int RunPdfScan(const TScanOptions& options) {
     // only when a worker can start on it, so a long batch stays within 300 MB with the pages a
     // source makes ahead; their encoding keeps up with a source of about 180 pages a second.
     TPdfWriting writing;
-    std::unique_ptr<TPdfPart> part = newPdfPart(options);
+    std::unique_ptr<TPdfPart> part = newPdfPart(options, targets);
     std::exception_ptr writeError;  // the document refused a page: nothing more is kept
     TAcquisitionOutcome outcome = AcquireBatches(options, [&](TAcquiredPage& page) {
         if (writeError || writing.failed) return TPageVerdict::Stop;
@@ -496,13 +534,14 @@ int RunPdfScan(const TScanOptions& options) {
                 return TPageVerdict::Stop;
             }
             if (writing.failed) return TPageVerdict::Stop;
-            part = newPdfPart(options);
+            part = newPdfPart(options, targets);
         }
         auto owned = std::make_shared<TOwnedDib>(page.Number(), nullptr);
         const int dpiX = page.DpiX(), dpiY = page.DpiY();
         owned->dib = page.Take();
         const std::size_t rawBytes = GlobalSize(owned->dib);
         part->numbers.push_back(page.Number());
+        notePagesComing(options, *part);
         try {
             part->writer->Add(quality, jobs.Job(owned, dpiX, dpiY), rawBytes);
             // The next page is taken from the scanner only when a worker can start on it.

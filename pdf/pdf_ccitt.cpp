@@ -65,6 +65,9 @@ TIFF* openMemory(TMemoryTiff& file, const char* mode) {
                           mapProc, unmapProc);
 }
 
+constexpr std::size_t kTiffHeader = 8;
+constexpr std::size_t kWriteBuffer = 4096;
+
 // libtiff's warnings and errors would go to standard error; the result says enough.
 void silent(const char*, const char*, va_list) {}
 
@@ -74,7 +77,8 @@ void silent(const char*, const char*, va_list) {}
 
 }  // namespace
 
-std::vector<uint8_t> EncodeCcittG4(const uint8_t* rows, int width, int height) {
+std::optional<std::vector<uint8_t>> EncodeCcittG4Within(const uint8_t* rows, int width, int height,
+                                                        std::size_t limit) {
     if (!rows || width <= 0 || height <= 0) encoderFailed();
     // Set once, whichever worker comes first: the handlers are the library's globals.
     static const bool quietLibrary = [] {
@@ -95,11 +99,19 @@ std::vector<uint8_t> EncodeCcittG4(const uint8_t* rows, int width, int height) {
         TIFFSetField(out, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
         TIFFSetField(out, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
         TIFFSetField(out, TIFFTAG_ROWSPERSTRIP, uint32_t(height));
+        // The coded strip goes to the file in small pieces, not whole at the end, so a limit
+        // shows while the rows are coded.
+        if (limit != SIZE_MAX) TIFFWriteBufferSetup(out, nullptr, tmsize_t(kWriteBuffer));
         bool written = true;
         std::vector<uint8_t> row(rowBytes);
         for (int y = 0; y < height && written; ++y) {
             std::memcpy(row.data(), rows + std::size_t(y) * rowBytes, rowBytes);
             written = TIFFWriteScanline(out, row.data(), uint32_t(y), 0) == 1;
+            // Everything past the file's 8-byte header is the strip so far.
+            if (file.bytes.size() > kTiffHeader && file.bytes.size() - kTiffHeader > limit) {
+                TIFFClose(out);
+                return std::nullopt;
+            }
         }
         written = written && TIFFWriteDirectory(out) == 1;
         TIFFClose(out);
@@ -118,5 +130,10 @@ std::vector<uint8_t> EncodeCcittG4(const uint8_t* rows, int width, int height) {
         TIFFClose(in);
     }
     if (data.empty()) encoderFailed();
+    if (data.size() > limit) return std::nullopt;
     return data;
+}
+
+std::vector<uint8_t> EncodeCcittG4(const uint8_t* rows, int width, int height) {
+    return *EncodeCcittG4Within(rows, width, height, SIZE_MAX);
 }

@@ -1,6 +1,7 @@
-// The compact image forms of grey and of black-and-white pages.
+// The compact image forms of grey and of black-and-white pages, made from the page's own rows.
 #include "pdf/pdf_compact_image.h"
 
+#include <atomic>
 #include <exception>
 #include <memory>
 #include <string>
@@ -18,42 +19,54 @@
 
 namespace {
 
-// The page's grey values, one byte a pixel, rows top-down without padding.
-std::vector<uint8_t> greyRows(const TBitmap& bitmap) {
-    const int width = bitmap.Width(), height = bitmap.Height();
-    std::vector<uint8_t> grey(std::size_t(width) * std::size_t(height));
-    for (int y = 0; y < height; ++y) {
-        const uint8_t* in = bitmap.ScanLine(y);
-        uint8_t* out = grey.data() + std::size_t(y) * std::size_t(width);
-        for (int x = 0; x < width; ++x) out[x] = in[3 * x];
-    }
-    return grey;
+// Shared by the workers only as a guess of which coding to make first.
+std::atomic<bool> g4WonLastPage = true;
+
+const uint8_t* rowAt(const TPageRows& rows, int y) {
+    return rows.topRow + std::ptrdiff_t(y) * rows.stride;
 }
 
-// 1 bit a pixel, most significant first, each row whole bytes; a black pixel is 1 when
-// blackIsOne, else 0.
-std::vector<uint8_t> packBits(const TBitmap& bitmap, bool blackIsOne) {
-    const int width = bitmap.Width(), height = bitmap.Height();
-    const std::size_t rowBytes = std::size_t(width + 7) / 8;
-    std::vector<uint8_t> packed(rowBytes * std::size_t(height), blackIsOne ? 0 : 0xFF);
-    for (int y = 0; y < height; ++y) {
-        const uint8_t* in = bitmap.ScanLine(y);
-        uint8_t* out = packed.data() + std::size_t(y) * rowBytes;
-        for (int x = 0; x < width; ++x)
-            if (in[3 * x] == 0) out[x / 8] ^= uint8_t(0x80 >> (x % 8));
+// What a table entry paints: a grey level (its blue, as the painted bitmap's first byte holds
+// it), and whether it is grey at all.
+struct TTableGreys {
+    uint8_t level[256];
+    bool grey[256];
+    bool allGrey = true;   // every entry the depth can index
+    bool identity = true;  // entry v is the grey v: the rows are their grey values
+    explicit TTableGreys(const TPageRows& rows) {
+        const int entries = 1 << rows.bitsPerPixel;
+        for (int v = 0; v < 256; ++v) {
+            const TPageRows::TColour& c = rows.table[std::size_t(v)];
+            level[v] = c.blue;
+            grey[v] = c.red == c.green && c.green == c.blue;
+            if (v < entries) allGrey = allGrey && grey[v];
+            identity = identity && grey[v] && c.blue == v;
+        }
     }
-    return packed;
+    bool blackOrWhite(int v) const { return level[v] == 0 || level[v] == 255; }
+};
+
+// The entries of a 1-bit row that its pixels use: bit 0 for entry 0, bit 1 for entry 1.
+unsigned bilevelEntriesUsed(const uint8_t* row, int width) {
+    const int whole = width / 8;
+    unsigned used = 0;
+    for (int i = 0; i < whole && used != 3; ++i) {
+        if (row[i] != 0xFF) used |= 1;
+        if (row[i] != 0) used |= 2;
+    }
+    if (const int rest = width % 8) {
+        const auto mask = uint8_t(0xFF << (8 - rest));
+        if ((row[whole] & mask) != mask) used |= 1;
+        if ((row[whole] & mask) != 0) used |= 2;
+    }
+    return used;
 }
 
-}  // namespace
-
-TPageColours ClassifyPageColours(const TBitmap& bitmap) {
-    if (bitmap.PixelFormat() != pf24bit || bitmap.Width() <= 0 || bitmap.Height() <= 0)
-        return TPageColours::Colour;
+TPageColours classify24(const TPageRows& rows) {
     bool onlyBlackWhite = true;
-    for (int y = 0; y < bitmap.Height(); ++y) {
-        const uint8_t* p = bitmap.ScanLine(y);
-        for (int x = 0; x < bitmap.Width(); ++x, p += 3) {
+    for (int y = 0; y < rows.height; ++y) {
+        const uint8_t* p = rowAt(rows, y);
+        for (int x = 0; x < rows.width; ++x, p += 3) {
             if (p[0] != p[1] || p[1] != p[2]) return TPageColours::Colour;
             onlyBlackWhite = onlyBlackWhite && (p[0] == 0 || p[0] == 255);
         }
@@ -61,37 +74,197 @@ TPageColours ClassifyPageColours(const TBitmap& bitmap) {
     return onlyBlackWhite ? TPageColours::BlackWhite : TPageColours::Grey;
 }
 
+TPageColours classifyIndexed(const TPageRows& rows, const TTableGreys& greys) {
+    enum : uint8_t { kBlackWhite = 1, kMidGrey = 2, kColour = 4 };
+    uint8_t kind[256];
+    for (int v = 0; v < 256; ++v)
+        kind[v] = !greys.grey[v] ? kColour : greys.blackOrWhite(v) ? kBlackWhite : kMidGrey;
+    uint8_t seen = 0;
+    // With a table of greys only no pixel can be coloured: the first grey between black and
+    // white decides.
+    const uint8_t decisive = greys.allGrey ? kMidGrey : kColour;
+    for (int y = 0; y < rows.height && !(seen & decisive); ++y) {
+        const uint8_t* row = rowAt(rows, y);
+        if (rows.bitsPerPixel == 1) {
+            const unsigned used = bilevelEntriesUsed(row, rows.width);
+            if (used & 1) seen |= kind[0];
+            if (used & 2) seen |= kind[1];
+        } else {
+            for (int x = 0; x < rows.width; ++x) seen |= kind[row[x]];
+        }
+    }
+    if (seen & kColour) return TPageColours::Colour;
+    return seen & kMidGrey ? TPageColours::Grey : TPageColours::BlackWhite;
+}
+
+// Row y's grey values into out (width bytes).
+void greyRow(const TPageRows& rows, const TTableGreys& greys, int y, uint8_t* out) {
+    const uint8_t* in = rowAt(rows, y);
+    switch (rows.bitsPerPixel) {
+        case 24:
+            for (int x = 0; x < rows.width; ++x) out[x] = in[3 * x];
+            break;
+        case 8:
+            for (int x = 0; x < rows.width; ++x) out[x] = greys.level[in[x]];
+            break;
+        default:
+            for (int x = 0; x < rows.width; ++x)
+                out[x] = greys.level[(in[x / 8] >> (7 - x % 8)) & 1];
+            break;
+    }
+}
+
+// Row y at 1 bit a pixel, most significant first, white 1 and black 0, the bits past the
+// last pixel 1.
+void whiteBitsRow(const TPageRows& rows, const TTableGreys& greys, int y, uint8_t* out) {
+    const uint8_t* in = rowAt(rows, y);
+    const std::size_t rowBytes = std::size_t(rows.width + 7) / 8;
+    if (rows.bitsPerPixel == 1) {
+        // Entry 0 and entry 1 each stand for black or white: the row as it is, inverted, or
+        // one value throughout.
+        const bool white0 = greys.level[0] != 0, white1 = greys.level[1] != 0;
+        for (std::size_t i = 0; i < rowBytes; ++i) {
+            const uint8_t b = in[i];
+            out[i] = uint8_t((white1 ? b : 0) | (white0 ? uint8_t(~b) : 0));
+        }
+    } else {
+        std::fill_n(out, rowBytes, uint8_t(0xFF));
+        for (int x = 0; x < rows.width; ++x) {
+            const uint8_t level = rows.bitsPerPixel == 24 ? in[3 * x] : greys.level[in[x]];
+            if (level == 0) out[x / 8] ^= uint8_t(0x80 >> (x % 8));
+        }
+    }
+    if (const int rest = rows.width % 8) out[rowBytes - 1] |= uint8_t(0xFF >> rest);
+}
+
+void encodeGrey(const TPageRows& rows, const TTableGreys& greys, const TJpegPageSettings& settings,
+                TEncodedJpegPage& page) {
+    const int width = rows.width, height = rows.height;
+    // Rows that are their own grey values are encoded where they lie; others are read into
+    // one byte a pixel first.
+    std::vector<uint8_t> copy;
+    const uint8_t* top = rows.topRow;
+    std::ptrdiff_t stride = rows.stride;
+    if (rows.bitsPerPixel != 8 || !greys.identity) {
+        copy.resize(std::size_t(width) * std::size_t(height));
+        for (int y = 0; y < height; ++y)
+            greyRow(rows, greys, y, copy.data() + std::size_t(y) * std::size_t(width));
+        top = copy.data();
+        stride = width;
+    }
+    // The fingerprint is mixed from the rows the encoder has just read, while they are in the
+    // cache.
+    TPdfFingerprint mixed = FingerprintSeed(8);
+    int rowsMixed = 0;
+    const TJpegRowsRead mixRows = [&](int first, int count) {
+        if (first != rowsMixed) return;
+        for (int y = first; y < first + count; ++y)
+            MixFingerprintChunk(mixed, top + std::ptrdiff_t(y) * stride, std::size_t(width));
+        rowsMixed = first + count;
+    };
+    page.form = TEncodedForm::GreyJpeg;
+    try {
+        page.jpeg = EncodeJpegGrayToMemory(top, stride, width, height, settings.quality,
+                                           settings.fingerprint ? mixRows : TJpegRowsRead());
+    } catch (const std::exception&) {
+        page.encoded = false;
+    }
+    if (!settings.fingerprint) return;
+    for (int y = rowsMixed; y < height; ++y)
+        MixFingerprintChunk(mixed, top + std::ptrdiff_t(y) * stride, std::size_t(width));
+    page.fingerprint = mixed;
+}
+
+void encodeBlackWhite(const TPageRows& rows, const TTableGreys& greys,
+                      const TJpegPageSettings& settings, TEncodedJpegPage& page) {
+    const std::size_t rowBytes = std::size_t(rows.width + 7) / 8;
+    std::vector<uint8_t> white(rowBytes * std::size_t(rows.height));
+    TPdfFingerprint mixed = FingerprintSeed(1);
+    for (int y = 0; y < rows.height; ++y) {
+        uint8_t* row = white.data() + std::size_t(y) * rowBytes;
+        whiteBitsRow(rows, greys, y, row);
+        if (settings.fingerprint) MixFingerprintChunk(mixed, row, rowBytes);
+    }
+    if (settings.fingerprint) page.fingerprint = mixed;
+    // Group 4 codes black as 1, the bits past the last pixel 0.
+    std::vector<uint8_t> black(white.size());
+    for (std::size_t i = 0; i < white.size(); ++i) black[i] = uint8_t(~white[i]);
+    // The shorter coding is kept (Group 4 when they are even). The one that won the last page
+    // is made first and the other stopped once it is sure to lose: which goes first changes
+    // the work, never the bytes.
+    std::optional<std::vector<uint8_t>> g4, deflated;
+    if (g4WonLastPage.load(std::memory_order_relaxed)) {
+        g4 = EncodeCcittG4(black.data(), rows.width, rows.height);
+        deflated = DeflatePdfStreamDataWithin(white.data(), white.size(), g4->size());
+    } else {
+        deflated = DeflatePdfStreamData(white.data(), white.size());
+        g4 = EncodeCcittG4Within(black.data(), rows.width, rows.height, deflated->size());
+    }
+    const bool useG4 = g4 && (!deflated || g4->size() <= deflated->size());
+    g4WonLastPage.store(useG4, std::memory_order_relaxed);
+    const std::vector<uint8_t>& data = useG4 ? *g4 : *deflated;
+    page.form = useG4 ? TEncodedForm::BilevelG4 : TEncodedForm::BilevelFlate;
+    page.jpeg.assign(reinterpret_cast<const char*>(data.data()), data.size());
+}
+
+}  // namespace
+
+TPageColours ClassifyPageColours(const TPageRows& rows) {
+    if (rows.width <= 0 || rows.height <= 0 || !rows.topRow) return TPageColours::Colour;
+    if (rows.bitsPerPixel == 24) return classify24(rows);
+    if (rows.bitsPerPixel != 8 && rows.bitsPerPixel != 1) return TPageColours::Colour;
+    return classifyIndexed(rows, TTableGreys(rows));
+}
+
+namespace {
+
+// The rows of a 24-bit bitmap; nothing for any other format.
+std::optional<TPageRows> bitmapRows(const TBitmap& bitmap) {
+    if (bitmap.PixelFormat() != pf24bit || bitmap.Width() <= 0 || bitmap.Height() <= 0)
+        return std::nullopt;
+    TPageRows rows;
+    rows.topRow = bitmap.ScanLine(0);
+    rows.stride = std::ptrdiff_t(bitmap.BytesPerScanLine());
+    rows.width = bitmap.Width();
+    rows.height = bitmap.Height();
+    return rows;
+}
+
+}  // namespace
+
+TPageColours ClassifyPageColours(const TBitmap& bitmap) {
+    const std::optional<TPageRows> rows = bitmapRows(bitmap);
+    return rows ? ClassifyPageColours(*rows) : TPageColours::Colour;
+}
+
+std::optional<TEncodedJpegPage> EncodeCompactRows(const TPageRows& rows,
+                                                  const TJpegPageSettings& settings) {
+    RefuseEmptyPage(rows.width, rows.height);
+    const TPageColours colours = ClassifyPageColours(rows);
+    if (colours == TPageColours::Colour) {
+        if (rows.bitsPerPixel != 24) return std::nullopt;
+        return EncodeJpegRows(rows.topRow, rows.stride, rows.width, rows.height, settings);
+    }
+    TEncodedJpegPage page;
+    page.width = rows.width;
+    page.height = rows.height;
+    page.encoded = true;
+    const TTableGreys greys(rows);
+    if (colours == TPageColours::Grey)
+        encodeGrey(rows, greys, settings, page);
+    else
+        encodeBlackWhite(rows, greys, settings, page);
+    return page;
+}
+
 TEncodedJpegPage EncodeCompactPage(TBitmap& bitmap, const TJpegPageSettings& settings) {
     RefuseEmptyPage(bitmap.Width(), bitmap.Height());
     if (bitmap.PixelFormat() == pfDevice || bitmap.PixelFormat() == pfCustom)
         bitmap.SetPixelFormat(pf24bit);
-    const TPageColours colours = ClassifyPageColours(bitmap);
-    if (colours == TPageColours::Colour) return EncodeJpegPage(bitmap, settings);
-    TEncodedJpegPage page;
-    page.width = bitmap.Width();
-    page.height = bitmap.Height();
-    page.encoded = true;
-    if (colours == TPageColours::Grey) {
-        const std::vector<uint8_t> grey = greyRows(bitmap);
-        page.form = TEncodedForm::GreyJpeg;
-        try {
-            page.jpeg = EncodeJpegGrayToMemory(grey.data(), page.width, page.width, page.height,
-                                               settings.quality);
-        } catch (const std::exception&) {
-            page.encoded = false;
-        }
-    } else {
-        const std::vector<uint8_t> g4 =
-            EncodeCcittG4(packBits(bitmap, true).data(), page.width, page.height);
-        const std::vector<uint8_t> plain = packBits(bitmap, false);
-        const std::vector<uint8_t> deflated = DeflatePdfStreamData(plain.data(), plain.size());
-        const bool useG4 = g4.size() <= deflated.size();
-        const std::vector<uint8_t>& data = useG4 ? g4 : deflated;
-        page.form = useG4 ? TEncodedForm::BilevelG4 : TEncodedForm::BilevelFlate;
-        page.jpeg.assign(reinterpret_cast<const char*>(data.data()), data.size());
-    }
-    if (settings.fingerprint) page.fingerprint = BitmapFingerprint(bitmap);
-    return page;
+    const TBitmap& pixels = bitmap;
+    if (const std::optional<TPageRows> rows = bitmapRows(pixels))
+        return std::move(*EncodeCompactRows(*rows, settings));
+    return EncodeJpegPage(bitmap, settings);
 }
 
 void TPdfImage::useCompactForm(const TEncodedJpegPage& page) {

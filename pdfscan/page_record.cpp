@@ -11,6 +11,7 @@
 #include <cstring>
 #include <exception>
 #include <fstream>
+#include <map>
 #include <set>
 
 #include "pdfscan/page_cache.h"
@@ -27,6 +28,10 @@ constexpr char kLockExt[] = ".lock";
 constexpr char kHeader[] = "velorin pages 1";
 // A record whose window was removing its pages: the next start finishes that, offering none.
 constexpr char kRemovingHeader[] = "velorin pages 1 removing";
+// After the names, a line "turned <name> <quarters>" for each page turned a quarter or more:
+// a program that knows no turns passes such a line over as no page name, and a record without
+// them lists unturned pages.
+constexpr char kTurnedPrefix[] = "turned ";
 
 bool isRegularFile(const std::string& path) {
     struct stat info {};
@@ -47,7 +52,18 @@ TRecordLock lockIfFree(const std::string& lockPath) {
 struct TRecordText {
     bool removing = false;
     std::vector<std::string> names;
+    std::map<std::string, int> quarterTurns;  // by name; a name not here is unturned
 };
+
+// "turned 3.bmp 1": a page name and a count of 1 to 3; anything else is no turn.
+void readTurn(const std::string& line, TRecordText& record) {
+    const std::string rest = line.substr(std::strlen(kTurnedPrefix));
+    const std::size_t blank = rest.rfind(' ');
+    if (blank == std::string::npos || blank + 2 != rest.size()) return;
+    const char quarters = rest[blank + 1];
+    if (quarters < '1' || quarters > '3') return;
+    record.quarterTurns[rest.substr(0, blank)] = quarters - '0';
+}
 
 TRecordText readRecord(const std::string& path) {
     TRecordText record;
@@ -55,14 +71,23 @@ TRecordText readRecord(const std::string& path) {
     std::string line;
     if (!std::getline(in, line) || (line != kHeader && line != kRemovingHeader)) return record;
     record.removing = line == kRemovingHeader;
-    while (std::getline(in, line)) record.names.push_back(line);
+    while (std::getline(in, line)) {
+        if (line.starts_with(kTurnedPrefix))
+            readTurn(line, record);
+        else
+            record.names.push_back(line);
+    }
     return record;
 }
 
 void writeRecord(const std::string& path, const char* header,
-                 const std::vector<std::string>& pagePaths) {
+                 const std::vector<std::string>& pagePaths, const std::vector<int>& quarterTurns) {
     std::string text = std::string(header) + "\n";
     for (const std::string& page : pagePaths) text += ExtractFileName(page) + "\n";
+    for (std::size_t i = 0; i < pagePaths.size() && i < quarterTurns.size(); ++i)
+        if (const int quarters = quarterTurns[i] % 4; quarters > 0)
+            text += kTurnedPrefix + ExtractFileName(pagePaths[i]) + " " + std::to_string(quarters) +
+                    "\n";
     TAtomicFileWriter writer(path,
                              {.replaceLink = true, .inPlaceFallback = false, .privateFile = true});
     writer.Stream().WriteBuffer(text.data(), int64_t(text.size()));
@@ -114,8 +139,9 @@ TPageRecord::TPageRecord(const std::string& folder) {
 
 TPageRecord::~TPageRecord() = default;
 
-void TPageRecord::Write(const std::vector<std::string>& pagePaths) {
-    writeRecord(path_, kHeader, pagePaths);
+void TPageRecord::Write(const std::vector<std::string>& pagePaths,
+                        const std::vector<int>& quarterTurns) {
+    writeRecord(path_, kHeader, pagePaths, quarterTurns);
 }
 
 void TPageRecord::Remove() {
@@ -125,7 +151,7 @@ void TPageRecord::Remove() {
 }
 
 void TPageRecord::MarkRemoving(const std::vector<std::string>& pagePaths) {
-    writeRecord(path_, kRemovingHeader, pagePaths);
+    writeRecord(path_, kRemovingHeader, pagePaths, {});
     removing_ = true;
 }
 
@@ -188,7 +214,7 @@ TCacheFindings TidyCacheFolder(const std::string& folder) {
     TCacheFindings findings;
     for (Ended& record : ended) {
         if (record.text.removing) continue;
-        TAbandonedPages abandoned{record.path, {}, std::move(record.lock)};
+        TAbandonedPages abandoned{record.path, {}, std::move(record.lock), {}};
         bool dropped = false;
         for (const std::string& name : record.text.names) {
             const std::string page = folder + name;
@@ -203,6 +229,9 @@ TCacheFindings TidyCacheFolder(const std::string& folder) {
                 dropped = true;
             } else {
                 abandoned.pages.push_back(page);
+                const auto turned = record.text.quarterTurns.find(name);
+                abandoned.quarterTurns.push_back(
+                    turned == record.text.quarterTurns.end() ? 0 : turned->second);
             }
         }
         if (abandoned.pages.empty()) {
@@ -212,7 +241,7 @@ TCacheFindings TidyCacheFolder(const std::string& folder) {
         // Named once: kept for the next start, the record lists only what it can offer.
         if (dropped) {
             try {
-                writeRecord(record.path, kHeader, abandoned.pages);
+                writeRecord(record.path, kHeader, abandoned.pages, abandoned.quarterTurns);
             } catch (const std::exception&) {
             }
         }
@@ -227,7 +256,7 @@ TCacheFindings TidyCacheFolder(const std::string& folder) {
         if (!record.text.removing) continue;
         for (const std::string& name : record.text.names)
             if (IsCachePageName(name) && !claimed.count(folder + name)) DeleteFile(folder + name);
-        TAbandonedPages removed{record.path, {}, std::move(record.lock)};
+        TAbandonedPages removed{record.path, {}, std::move(record.lock), {}};
         RemoveAbandonedRecord(removed, false);
     }
     std::vector<std::string> unlisted;
@@ -256,7 +285,8 @@ TCacheFindings TidyCacheFolder(const std::string& folder) {
         try {
             TPageRecord adopted(folder);
             adopted.Write(unlisted);
-            findings.sessions.push_back({adopted.Path(), unlisted, adopted.TakeLock()});
+            findings.sessions.push_back({adopted.Path(), unlisted, adopted.TakeLock(),
+                                         std::vector<int>(unlisted.size(), 0)});
         } catch (const std::exception&) {
             // Unrecorded, they are left for a start that can record them.
         }

@@ -3,7 +3,8 @@
 // program: a crash, a kill, a power cut or a logout leaves the record, and the next start
 // offers its pages again. A window's record is "window-XXXXXX.pages" (its page file names in
 // list order, one a line) with the lock file "window-XXXXXX.lock" beside it, locked while the
-// window lives; the system drops the lock however the program ends. A record whose lock is
+// window lives; the system drops the lock however the program ends. A page turned a quarter
+// is listed with its turns, so it comes back on a page turned as it was. A record whose lock is
 // free belongs to a session that has ended.
 #include <string>
 #include <vector>
@@ -36,9 +37,11 @@ public:
     TPageRecord(const TPageRecord&) = delete;
     TPageRecord& operator=(const TPageRecord&) = delete;
 
-    // Replaces the list by these cache files in page order; the record is replaced whole, so
+    // Replaces the list by these cache files in page order, each with its quarter turns to the
+    // right since it came (none where quarterTurns is short); the record is replaced whole, so
     // a crash meanwhile leaves the former list or the new one. Raises the stream's errors.
-    void Write(const std::vector<std::string>& pagePaths);
+    void Write(const std::vector<std::string>& pagePaths,
+               const std::vector<int>& quarterTurns = {});
     // Removes the record and its lock file: the window's pages were saved or deleted.
     void Remove();
     // The record says these pages are being removed (they were saved): a program stopped from
@@ -64,6 +67,7 @@ struct TAbandonedPages {
     std::string record;              // the record's path
     std::vector<std::string> pages;  // cache files in page order, each one still there
     TRecordLock lock;
+    std::vector<int> quarterTurns;  // beside pages: each one's quarter turns to the right, 0 to 3
 };
 
 // What a start finds in the cache folder besides the pages to offer.

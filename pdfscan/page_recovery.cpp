@@ -47,7 +47,9 @@ std::vector<TPdfFrm*> OfferAbandonedPages(QWidget* owner, const std::function<in
         std::vector<std::string> unread;
         for (std::size_t i = 0; i < session.pages.size(); ++i) {
             try {
-                window->AddCachedPage(session.pages[i]);
+                window->AddCachedPage(session.pages[i], i < session.quarterTurns.size()
+                                                            ? session.quarterTurns[i]
+                                                            : 0);
             } catch (const std::exception&) {
                 unreadable.push_back(int(i) + 1);
                 unread.push_back(session.pages[i]);

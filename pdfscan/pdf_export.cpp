@@ -86,18 +86,30 @@ void TPdfPageWriter::Add(int jpegQuality, TPdfPagePipeline::PageJob job, std::si
     pipeline_->Add(std::move(job), rawBytes);
 }
 
-void TPdfPageWriter::SaveAsPagesCome(const std::string& target, int pages) {
-    savingAsPagesCome_ = true;
-    pipeline_->SetPlacedPage([this, target, pages](int, const TEncodedJpegPage&) {
-        if (document_->PageList().size() == 1) {
-            // The images go to the file a page after they are placed: none waits for it in
-            // memory or in an unnamed file. Without the file they wait as before.
-            if (document_->FileWriter().BeginAsPagesCome(target, pages))
-                pipeline_->SetMemoryBudget(~std::size_t(0));
-        } else if (!document_->FileWriter().PageCame()) {
-            pipeline_->SetMemoryBudget(TPdfPagePipeline::DefaultMemoryBudget);
-        }
-    });
+void TPdfPageWriter::SaveAsPagesCome(const std::string& target, int pages,
+                                     TPdfPagePipeline::PlacedPage alsoPlaced) {
+    SaveAsPagesCome(
+        target, [pages] { return pages; }, std::move(alsoPlaced));
+}
+
+void TPdfPageWriter::SaveAsPagesCome(const std::string& target, std::function<int()> pagesComing,
+                                     TPdfPagePipeline::PlacedPage alsoPlaced) {
+    pipeline_->SetPlacedPage(
+        [this, target, pagesComing = std::move(pagesComing), alsoPlaced = std::move(alsoPlaced)](
+            int index, const TEncodedJpegPage& page) {
+            if (!savingAsPagesCome_) {
+                if (const int pages = pagesComing(); pages > 0) {
+                    savingAsPagesCome_ = true;
+                    // The images go to the file a page after they are placed: none waits for it in
+                    // memory or in an unnamed file. Without the file they wait as before.
+                    if (document_->FileWriter().BeginAsPagesCome(target, pages))
+                        pipeline_->SetMemoryBudget(~std::size_t(0));
+                }
+            } else if (!document_->FileWriter().PageCame()) {
+                pipeline_->SetMemoryBudget(TPdfPagePipeline::DefaultMemoryBudget);
+            }
+            if (alsoPlaced) alsoPlaced(index, page);
+        });
 }
 
 int TPdfPageWriter::Finish() {

@@ -51,9 +51,16 @@ public:
     TPdfPagePipeline& Pipeline() { return *pipeline_; }
     // The file is written while the pages come, from the first placed on, for `pages` pages
     // (a guess that costs only time when wrong): Save then only ends it. Takes the pipeline's
-    // placed-page call. Until Save the pages go to a new file beside target, which replaces
-    // it only then and is gone when the writer ends without saving.
-    void SaveAsPagesCome(const std::string& target, int pages);
+    // placed-page call; alsoPlaced is called after each page, in its place. Until Save the
+    // pages go to a new file beside target, which replaces it only then and is gone when the
+    // writer ends without saving.
+    void SaveAsPagesCome(const std::string& target, int pages,
+                         TPdfPagePipeline::PlacedPage alsoPlaced = {});
+    // The same for a caller that learns the count on the way: asked after each page placed
+    // until it answers more than 0, the file begins then; without an answer by the end, the
+    // file is written whole by Save.
+    void SaveAsPagesCome(const std::string& target, std::function<int()> pagesComing,
+                         TPdfPagePipeline::PlacedPage alsoPlaced = {});
     // Places the pages still in flight; the pages in the document.
     int Finish();
     // Finish, then writes the file (replaced when it exists); when no page was kept, nothing
@@ -63,7 +70,7 @@ public:
 private:
     std::unique_ptr<TPdfDocument> document_;
     std::unique_ptr<TPdfPagePipeline> pipeline_;
-    bool savingAsPagesCome_ = false;
+    bool savingAsPagesCome_ = false;  // the file was begun (or tried) as the pages came
 };
 
 // A page of the window's list: its cache file, and whether it was turned a quarter from how it

@@ -13,7 +13,6 @@
 #include <QScopeGuard>
 #include <QToolButton>
 #include <QTreeWidget>
-#include <QWindow>
 #include <algorithm>
 #include <exception>
 #include <new>
@@ -34,6 +33,7 @@
 #include "pdfscan/pdf_glyphs.h"
 #include "pdfscan/pdf_settings.h"
 #include "pdfscan/save_name.h"
+#include "pdfscan/scan_report.h"
 #include "pdfscan/thumbnail_delegate.h"
 #include "pdfscan/thumbnail_list.h"
 #include "platform/gdi/bitmap.h"
@@ -42,7 +42,6 @@
 #include "platform/threads/work_pool.h"
 #include "platform/ui/known_folders.h"
 #include "platform/ui/speed_button.h"
-#include "platform/ui/window_placement.h"
 #include "twain/acquired_pages.h"
 #include "twain/twain.h"
 
@@ -57,10 +56,6 @@ const QColor kPanelColour(213, 213, 219);  // 14407125
 // The column of the window's own choices, between the page buttons and "Сохранить".
 constexpr int kOptionsLeft = 406;
 constexpr int kOptionsWidth = 503 - 4 - kOptionsLeft;
-
-// A further PDF window opens this far down and to the right of one already open there: its
-// title bar stays in sight.
-constexpr int kCascadeStep = 28;
 
 // Restores the cursor however the save ends.
 class TWaitCursor {
@@ -90,30 +85,6 @@ void makePageButton(TPngSpeedButton* button, const QImage& glyph) {
     button->SetGlyph(glyph);
 }
 
-// The page routine's account of a scan, in this window's box, with the window's own lines, and
-// its notes of what went as the operator asked (an information box when nothing else is said).
-void showAcquisitionReport(QWidget* window, const TAcquisitionOutcome& outcome,
-                           const std::vector<std::string>& windowLines = {},
-                           const std::vector<std::string>& notes = {}) {
-    const std::optional<TAcquisitionReport> report = AcquisitionReport(outcome, windowLines);
-    std::string text = report ? report->text : std::string();
-    for (const std::string& note : notes) text += (text.empty() ? "" : "\n") + note;
-    if (text.empty()) return;
-    const TMsgIcon icon =
-        report ? (report->error ? TMsgIcon::Error : TMsgIcon::None) : TMsgIcon::Information;
-    ShowMessageBox(window, QString::fromStdString(text), QString(), icon);
-}
-
-// The PDF windows that exist: open ones, and closed ones until they are deleted.
-std::vector<const TPdfFrm*> openPdfWindows(const TPdfFrm* except) {
-    std::vector<const TPdfFrm*> windows;
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        const auto* window = qobject_cast<const TPdfFrm*>(widget);
-        if (window && window != except) windows.push_back(window);
-    }
-    return windows;
-}
-
 }  // namespace
 
 int FirstFreeWindowNumber(const std::vector<int>& used) {
@@ -138,6 +109,15 @@ QString PdfWindowCaption(int number, int pageCount) {
     return caption;
 }
 
+std::vector<const TPdfFrm*> OtherPdfWindows(const TPdfFrm* except) {
+    std::vector<const TPdfFrm*> windows;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        const auto* window = qobject_cast<const TPdfFrm*>(widget);
+        if (window && window != except) windows.push_back(window);
+    }
+    return windows;
+}
+
 TPdfFrm::TPdfFrm(QWidget* owner, std::function<int()> jpegQuality, std::string cacheFolder)
     : QWidget(owner, Qt::Window | Qt::WindowStaysOnTopHint),
       il(std::make_unique<TThumbnailList>(kThumbnailSize, kThumbnailSize)),
@@ -147,7 +127,7 @@ TPdfFrm::TPdfFrm(QWidget* owner, std::function<int()> jpegQuality, std::string c
                                        : IncludeTrailingPathDelimiter(cacheFolder)) {
     setAttribute(Qt::WA_DeleteOnClose);
     std::vector<int> used;
-    for (const TPdfFrm* other : openPdfWindows(this))
+    for (const TPdfFrm* other : OtherPdfWindows(this))
         if (!other->closed_) used.push_back(other->number_);
     number_ = FirstFreeWindowNumber(used);
     setWindowTitle(PdfWindowCaption(number_));
@@ -155,6 +135,8 @@ TPdfFrm::TPdfFrm(QWidget* owner, std::function<int()> jpegQuality, std::string c
     tahoma.setPixelSize(13);
     setFont(tahoma);
     resize(kDesignWidth, kDesignHeight);
+    // Narrower, "Сохранить" (anchored right) would cover the controls of the top row.
+    setMinimumWidth(kDesignWidth);
     createControls();
     FormCreate();
 }
@@ -347,24 +329,6 @@ void TPdfFrm::resizeEvent(QResizeEvent* event) {
     layoutControls();
 }
 
-void TPdfFrm::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    // Owned, but no transient of its owner: a box the main window raises then holds up the main
-    // window alone, and this window stays usable beside it. It stays on top all the same.
-    if (QWindow* window = windowHandle()) window->setTransientParent(nullptr);
-    if (centred_) return;
-    centred_ = true;
-    placeOnFirstShow();
-}
-
-void TPdfFrm::placeOnFirstShow() {
-    std::vector<QPoint> taken;
-    for (const TPdfFrm* other : openPdfWindows(this))
-        if (other->isVisible()) taken.push_back(other->pos());
-    const QRect outer(CentredOverOwner(this), size().grownBy(EstimatedFrameMargins(this)));
-    MoveFrameTo(this, CascadedPosition(outer, taken, AvailableAreaOf(this), kCascadeStep));
-}
-
 void TPdfFrm::FormCreate() {
     PreviewBitmap = std::make_unique<TBitmap>();
 }
@@ -398,6 +362,7 @@ void TPdfFrm::KeepPagesForNextStart() {
 }
 
 void TPdfFrm::FormDestroy() {
+    rememberPlace();
     if (keepPages_) {
         // The record's destruction keeps it, and its lock goes.
         if (PageCount() > 0) recordPages();
@@ -415,7 +380,10 @@ void TPdfFrm::recordPages() {
     const TCacheFolderLock changing(cacheFolder_, TCacheFolderLock::TKind::Shared);
     try {
         if (!record_) record_ = std::make_unique<TPageRecord>(cacheFolder_);
-        record_->Write(PagePaths());
+        std::vector<int> quarterTurns;
+        for (int i = 0; i < PageCount(); ++i)
+            quarterTurns.push_back(QuarterTurnsOf(lv->topLevelItem(i)));
+        record_->Write(PagePaths(), quarterTurns);
     } catch (const std::exception&) {
         // The pages stay usable; only an end without closing would not offer them again.
     }
@@ -485,7 +453,7 @@ void TPdfFrm::PngSpeedButton1Click() {
         // window's scan would be.
         TAcquisitionOutcome refused;
         refused.refused = true;
-        showAcquisitionReport(this, refused);
+        ShowAcquisitionReport(this, refused);
         return;
     }
     // The acquisition runs its own message loop, in which this window may be destroyed.
@@ -534,7 +502,7 @@ void TPdfFrm::PngSpeedButton1Click() {
     if (!unstored.empty()) more.push_back(UnstoredPagesMessage(unstored, reason));
     std::vector<std::string> notes;
     if (!blank.empty()) notes.push_back(BlankPagesSkippedMessage(blank));
-    showAcquisitionReport(this, outcome, more, notes);
+    ShowAcquisitionReport(this, outcome, more, notes);
 }
 
 void TPdfFrm::showArrivedPage(const TBitmap& page) {
@@ -565,16 +533,17 @@ void TPdfFrm::InsertPageBitmap(TBitmap& bitmap, int row) {
     }
 }
 
-void TPdfFrm::AddCachedPage(const std::string& path) {
+void TPdfFrm::AddCachedPage(const std::string& path, int quarterTurns) {
     TBitmap page;
     page.LoadFromFile(path);
-    insertPage(page, path, PageCount());
+    insertPage(page, path, PageCount(), quarterTurns);
 }
 
-void TPdfFrm::insertPage(TBitmap& bitmap, const std::string& path, int row) {
+void TPdfFrm::insertPage(TBitmap& bitmap, const std::string& path, int row, int quarterTurns) {
     // Thumbnails are only appended, so the other items' image indices hold.
     MakeThumbnail(bitmap, -1);
     auto* item = new QTreeWidgetItem;
+    item->setData(0, kQuarterTurnsRole, quarterTurns % 4);
     lv->insertTopLevelItem(std::clamp(row, 0, PageCount()), item);
     setItemImage(item, il->Count() - 1);
     item->setText(kPathColumn, QString::fromStdString(path));
@@ -660,11 +629,10 @@ void TPdfFrm::PngSpeedButton2Click() {
             return;
         }
     }
-    // In the folder of the last PDF saved, else the user's pictures: never wherever the program
-    // happened to be started; the name from the day.
-    const QString folder = LastSavedPdfFolder().empty()
-                               ? PicturesFolderPath()
-                               : QString::fromStdString(LastSavedPdfFolder());
+    // In the folder of the last PDF saved, in this run or an earlier one, else the user's
+    // pictures: never wherever the program happened to be started; the name from the day.
+    const QString folder =
+        QString::fromStdString(PdfSaveFolder(PicturesFolderPath().toStdString()));
     const QDate today = QDate::currentDate();
     sd.folder = folder;
     sd.fileName = QString::fromStdString(

@@ -37,6 +37,10 @@ QString CloseQuestion(int pageCount);
 // Said when the window is to close while its pages are still coming from the scanner.
 QString CloseWhileScanningMessage();
 
+class TPdfFrm;
+// The PDF windows that exist but except: open ones, and closed ones until they are deleted.
+std::vector<const TPdfFrm*> OtherPdfWindows(const TPdfFrm* except);
+
 class QCheckBox;
 
 class TPdfFrm : public QWidget {
@@ -92,9 +96,10 @@ public:
     void AddPageBitmap(TBitmap& bitmap);
     // The same for a page put before the page at row (the page count: at the end).
     void InsertPageBitmap(TBitmap& bitmap, int row);
-    // Appends a page already in the cache (one an ended session left), which the window owns
-    // from then on; raises when its file cannot be read.
-    void AddCachedPage(const std::string& path);
+    // Appends a page already in the cache (one an ended session left, turned quarterTurns to
+    // the right since it came), which the window owns from then on; raises when its file cannot
+    // be read.
+    void AddCachedPage(const std::string& path, int quarterTurns = 0);
     // index < 0 appends the thumbnail to il, otherwise inserts it at index.
     void MakeThumbnail(TBitmap& bitmap, int index);
     void lvSelectItem(QTreeWidgetItem* item, bool selected);
@@ -137,7 +142,10 @@ private:
     static constexpr int kPathColumn = 1;
 
     void FormCreate();
+    // The first window opens centred over its owner, later ones where the operator left the
+    // last one and at its size, each set off from the others already open.
     void placeOnFirstShow();
+    void rememberPlace();
     void FormClose(QCloseEvent* event);
     void FormDestroy();
     void createControls();
@@ -151,7 +159,7 @@ private:
     void pagesChanged();
     void setItemImage(QTreeWidgetItem* item, int imageIndex);
     void previewChanged();
-    void insertPage(TBitmap& bitmap, const std::string& path, int row);
+    void insertPage(TBitmap& bitmap, const std::string& path, int row, int quarterTurns = 0);
     void showArrivedPage(const TBitmap& page);
     void setScanning(bool scanning);
     void recordPages();

@@ -15,6 +15,18 @@ void writeSwitch(const char* key, bool on) {
     TIniFile(ProgramSettingsFile()).WriteBool(kSection, key, on);
 }
 
+const char kLastFolderKey[] = "LastFolder";
+
+struct TPlaceKey {
+    const char* key;
+    int TPdfWindowPlace::*field;
+};
+const TPlaceKey kPlaceKeys[] = {
+    {"WindowLeft", &TPdfWindowPlace::left},
+    {"WindowTop", &TPdfWindowPlace::top},
+    {"WindowWidth", &TPdfWindowPlace::width},
+    {"WindowHeight", &TPdfWindowPlace::height},
+};
 }  // namespace
 
 bool RecognizeTextSetting() {
@@ -39,4 +51,26 @@ bool SkipBlankSetting() {
 
 void SetSkipBlankSetting(bool skip) {
     writeSwitch("SkipBlank", skip);
+}
+
+std::string LastPdfFolderSetting() {
+    return TIniFile(ProgramSettingsFile()).ReadString(kSection, kLastFolderKey, "");
+}
+
+void SetLastPdfFolderSetting(const std::string& folder) {
+    TIniFile(ProgramSettingsFile()).WriteString(kSection, kLastFolderKey, folder);
+}
+
+std::optional<TPdfWindowPlace> PdfWindowPlaceSetting() {
+    const TIniFile ini(ProgramSettingsFile());
+    TPdfWindowPlace place;
+    for (const TPlaceKey& key : kPlaceKeys)
+        place.*key.field = ini.ReadInteger(kSection, key.key, 0);
+    if (place.width <= 0 || place.height <= 0) return std::nullopt;
+    return place;
+}
+
+void SetPdfWindowPlaceSetting(const TPdfWindowPlace& place) {
+    TIniFile ini(ProgramSettingsFile());
+    for (const TPlaceKey& key : kPlaceKeys) ini.WriteInteger(kSection, key.key, place.*key.field);
 }

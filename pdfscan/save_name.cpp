@@ -1,17 +1,10 @@
 #include "pdfscan/save_name.h"
 
 #include <cstdio>
+#include <exception>
 
+#include "pdfscan/pdf_settings.h"
 #include "platform/streams/files.h"
-
-namespace {
-
-std::string& lastFolder() {
-    static std::string folder;
-    return folder;
-}
-
-}  // namespace
 
 std::string SuggestedPdfName(const std::string& folder, int year, int month, int day) {
     char date[16];
@@ -24,10 +17,15 @@ std::string SuggestedPdfName(const std::string& folder, int year, int month, int
     return name;
 }
 
-const std::string& LastSavedPdfFolder() {
-    return lastFolder();
+std::string PdfSaveFolder(const std::string& fallback) {
+    const std::string last = LastPdfFolderSetting();
+    return !last.empty() && DirectoryExists(last) ? last : fallback;
 }
 
 void NoteSavedPdf(const std::string& path) {
-    lastFolder() = ExtractFilePath(path);
+    try {
+        SetLastPdfFolderSetting(ExtractFilePath(path));
+    } catch (const std::exception&) {
+        // The PDF is saved; the next dialog only opens elsewhere.
+    }
 }

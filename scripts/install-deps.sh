@@ -17,7 +17,7 @@ run_packages=(
 )
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
-  qpdf poppler-utils mupdf-tools libjpeg-turbo-progs sane-utils img2pdf
+  qpdf poppler-utils mupdf-tools libjpeg-turbo-progs sane-utils img2pdf libtiff-tools
   fonts-dejavu-core python3-pikepdf python3-pypdf tesseract-ocr
 )
 package_packages=(

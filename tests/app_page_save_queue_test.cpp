@@ -5,6 +5,9 @@
 // another program takes is left to it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -199,6 +202,50 @@ TEST_F(PageSaveQueue, EachPageHasTheBytesOfThePageDrawnAndSaved) {
         }
         const std::string queued = folder + "queued_" + std::to_string(number) + ".jpg";
         EXPECT_EQ(fileBytes(queued), fileBytes(folder + "reference.jpg"));
+    }
+}
+
+// A page that is drawn before it is encoded (grey here, or resized) holds a 24-bit bitmap, three
+// times a grey DIB: the pages let in while the workers are busy fit the budget with their
+// bitmaps, not only with their DIBs.
+TEST_F(PageSaveQueue, PagesDrawnBeforeEncodingAreLetInWithTheMemoryOfTheirBitmaps) {
+    constexpr int width = 2480, height = 3508, pages = 12;
+    const std::size_t dib = sizeof(BITMAPINFOHEADER) + 256 * sizeof(RGBQUAD) +
+                            BytesPerRow(width, 8) * std::size_t(height);
+    const std::size_t drawn = BytesPerRow(width, 24) * std::size_t(height);
+    for (const int percent : {100, 50}) {
+        SCOPED_TRACE(std::to_string(percent) + " %");
+        options.percent = percent;
+        const std::size_t resized = percent == 100 ? 0 : drawn / 4;
+        // The DIB's memory, freed once drawn, is kept for the next page meanwhile.
+        const std::size_t held = dib + drawn + resized;
+        const std::string into = folder + std::to_string(percent) + "/";
+        std::filesystem::create_directories(into);
+        TWorkPool pool(8);
+        std::atomic<int> returned = 0;
+        {
+            TBlockedPool blocked(pool);
+            TPageSaveQueue queue(pool);
+            std::thread saver([&] {
+                for (int number = 1; number <= pages; ++number) {
+                    save(queue, number, makeDib(width, height, 8), into);
+                    ++returned;
+                }
+            });
+            // The saver hands pages over until one waits for room.
+            for (int seen = -1; seen != returned;) {
+                seen = returned;
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            }
+            // Each Save returned has handed over one page, and the one waiting one more.
+            const std::size_t handedOver = std::size_t(returned) + 1;
+            EXPECT_LE(handedOver * held, std::max(TPageSaveQueue::MemoryBudget, 2 * held))
+                << handedOver << " pages let in";
+            blocked.Release();
+            saver.join();
+            EXPECT_EQ(queue.Finish().size(), std::size_t(pages));
+        }
+        EXPECT_TRUE(std::filesystem::exists(into + "scan_" + std::to_string(pages) + ".jpg"));
     }
 }
 

@@ -62,5 +62,6 @@ TEST_F(ScanDuringAnotherScan, MainWindowScanPressedMidBatchLeavesThatBatchsPages
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, QString::fromUtf8("Сканер занят: идёт другое сканирование."));
     EXPECT_EQ(boxes[0].owner, &form);
+    EXPECT_FALSE(boxes[0].waits) << "the box would hold up the running scan";
     EXPECT_TRUE(form.isEnabled());
 }

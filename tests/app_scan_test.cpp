@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <memory>
 
@@ -28,6 +29,7 @@
 #include "tests/support/recording_dialogs.h"
 #include "tests/support/scan_watchdog.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/small_mount.h"
 #include "tests/support/test_application.h"
 #include "twain/twain.h"
 
@@ -366,6 +368,28 @@ TEST_F(ScanCommand, AfterAnAutoSaveScanTheCreditLabelTellsWhatWasSaved) {
     EXPECT_EQ(form->Label6->text(), credit);
 }
 
+// The title names the scanner a scan opens: the virtual scanner until another is chosen, then
+// the chosen one, known by its stored name without a search for devices.
+TEST_F(ScanCommand, TheTitleNamesTheChosenScanner) {
+    auto form = start();
+    form->ShowChosenSource();
+    EXPECT_EQ(form->windowTitle(), QString::fromUtf8("Velorin — Velorin Virtual Scanner"));
+    EXPECT_EQ(form->Button1->toolTip(), QString::fromUtf8("Выбран: Velorin Virtual Scanner"));
+    fs::create_directories(scratch_ / "config" / "velorin");
+    std::ofstream(scratch_ / "config" / "velorin" / "twain.ini")
+        << "[DefaultSource]\nManufacturer=Noname\nProductFamily=test:0\n"
+           "ProductName=Noname frontend-tester\n";
+    form->ShowChosenSource();
+    EXPECT_EQ(form->windowTitle(), QString::fromUtf8("Velorin — Noname frontend-tester"));
+    // No manager to ask: the plain title, and no box at the start.
+    setenv("WINDIR", (scratch_ / "out").c_str(), 1);
+    form->ShowChosenSource();
+    unsetenv("WINDIR");
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Velorin"));
+    EXPECT_TRUE(form->Button1->toolTip().isEmpty());
+    EXPECT_TRUE(seam_.boxes.empty());
+}
+
 TEST_F(ScanCommand, UnwritablePageIsReportedAndTheOtherPagesAreStillSaved) {
     scanner("pages=3;width=64;height=48");
     writeSettings("[Scanner]\nHideUI=1\n");
@@ -386,25 +410,56 @@ TEST_F(ScanCommand, UnwritablePageIsReportedAndTheOtherPagesAreStillSaved) {
     for (int i = 0; i < 3; ++i) EXPECT_EQ(GlobalSize(TWAIN_ImageAt(i)), 0u) << i;
 }
 
-// A folder that takes no file (/proc, not even from root): every page is named after the scan,
-// the first failure's reason beside them, and the note says nothing was saved.
-TEST_F(ScanCommand, AutoSavedPagesThatCannotBeWrittenAreNamedAfterTheScan) {
-    scanner("pages=3;width=64;height=48");
-    writeSettings("[Scanner]\nHideUI=1\n");
-    auto form = start();
-    const QString credit = form->Label6->text();
-    autoSaveInto(*form, "/proc", "doc");
-    form->PngSpeedButton1->click();
-    ASSERT_EQ(seam_.boxes.size(), 2u);
-    EXPECT_EQ(seam_.boxes[0].caption, "TWAIN Error");
-    EXPECT_TRUE(seam_.boxes[0].text.contains("/proc/doc_1.jpg"))
-        << seam_.boxes[0].text.toStdString();
-    EXPECT_EQ(seam_.boxes[1].owner, form.get());
-    EXPECT_EQ(seam_.boxes[1].text, QString::fromUtf8("Страница 1 не сохранена из-за ошибки.\n"
-                                                     "Страница 2 не сохранена из-за ошибки.\n"
-                                                     "Страница 3 не сохранена из-за ошибки."));
-    EXPECT_EQ(form->Label6->text(), credit);
-    EXPECT_TRUE(form->isEnabled());
+// A folder that takes no file (/proc, not even from root) or a full disk: every page is named
+// after the scan in one box, which closes with the first file that failed and why (no box of the
+// TWAIN layer's for a disk's error), and the note says nothing was saved.
+TEST_F(ScanCommand, AutoSavedPagesThatCannotBeWrittenAreNamedAfterTheScanInOneBox) {
+    struct Case {
+        const char* name;
+        bool fullDisk;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a folder that takes no file", false, "Не удалось создать файл «/proc/doc_1.jpg»"},
+        {"a full disk", true, "нет места на диске."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        seam_.boxes.clear();
+        fs::path folder = "/proc";
+        std::unique_ptr<TSmallMount> disk;
+        if (c.fullDisk) {
+            folder = scratch_ / "full";
+            disk = std::make_unique<TSmallMount>(folder.string(), 4);
+            if (!disk->Mounted()) {
+                std::cout << "full disk not tried: " << disk->WhyNot() << "\n";
+                continue;
+            }
+            // The disk's one block taken: the first page finds it full.
+            std::ofstream(folder / "filler", std::ios::binary) << std::string(4096, 'x');
+        }
+        scanner(c.fullDisk ? "pages=3;width=400;height=300" : "pages=3;width=64;height=48");
+        writeSettings("[Scanner]\nHideUI=1\n");
+        auto form = start();
+        const QString credit = form->Label6->text();
+        autoSaveInto(*form, folder, "doc");
+        form->PngSpeedButton1->click();
+        ASSERT_EQ(seam_.boxes.size(), 1u);
+        EXPECT_EQ(seam_.boxes[0].owner, form.get());
+        EXPECT_EQ(seam_.boxes[0].caption, QString());
+        const QString text = seam_.boxes[0].text;
+        EXPECT_TRUE(
+            text.startsWith(QString::fromUtf8("Страница 1 не сохранена из-за ошибки.\n"
+                                              "Страница 2 не сохранена из-за ошибки.\n"
+                                              "Страница 3 не сохранена из-за ошибки.\n")))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.reason))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QString::fromStdString((folder / "doc_1.jpg").string())))
+            << text.toStdString();
+        EXPECT_EQ(text.count(QLatin1Char('\n')), 3) << text.toStdString();
+        EXPECT_EQ(form->Label6->text(), credit);
+        EXPECT_TRUE(form->isEnabled());
+    }
 }
 
 TEST_F(ScanCommand, HiddenScanWhoseLastPageIsLostSavesTheOthersAndNamesIt) {

@@ -14,7 +14,9 @@
 
 #include "app/main_form.h"
 #include "pdfscan/pdf_frm.h"
+#include "pdfscan/pdf_settings.h"
 #include "platform/ui/application.h"
+#include "platform/ui/speed_button.h"
 #include "platform/ui/window_placement.h"
 #include "tests/support/recording_dialogs.h"
 #include "tests/support/scratch_folder.h"
@@ -46,11 +48,19 @@ protected:
         files_.settings = (kScratch / "velorin.ini").string();
         files_.help = (kScratch / "help.html").string();
         cache_ = (kScratch / "cash/").string();
+        SetPdfWindowPlaceSetting({});  // no PDF window closed yet
     }
     void TearDown() override {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     static QRect Available() { return QGuiApplication::primaryScreen()->availableGeometry(); }
+    // A main window's size, about in the middle of the screen.
+    static bool ShowOwnerInTheMiddle(QWidget& owner) {
+        owner.resize(361, 324);
+        owner.move(323, 138);
+        owner.show();
+        return QTest::qWaitForWindowExposed(&owner);
+    }
     QPointer<TPdfFrm> OpenPdfWindow(QWidget* owner) {
         auto* window = new TPdfFrm(
             owner, [] { return 85; }, cache_);
@@ -112,18 +122,16 @@ TEST_F(WindowPlacement, PdfWindowOpensOverItsOwnerAndInsideTheScreen) {
 
 TEST_F(WindowPlacement, FurtherPdfWindowsAreSetOffAndNumbered) {
     QWidget owner;
-    owner.resize(361, 324);
-    owner.move(323, 138);
-    owner.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+    ASSERT_TRUE(ShowOwnerInTheMiddle(owner));
     QPointer<TPdfFrm> first = OpenPdfWindow(&owner);
     QPointer<TPdfFrm> second = OpenPdfWindow(&owner);
     QPointer<TPdfFrm> third = OpenPdfWindow(&owner);
     EXPECT_EQ(first->windowTitle(), QStringLiteral("Сканирование в PDF"));
     EXPECT_EQ(second->windowTitle(), QStringLiteral("Сканирование в PDF (2)"));
     EXPECT_EQ(third->windowTitle(), QStringLiteral("Сканирование в PDF (3)"));
+    // Down and to the right, as far as the screen leaves room.
     const QPoint step = second->pos() - first->pos();
-    EXPECT_GE(std::min(std::abs(step.x()), std::abs(step.y())), 20) << step.x() << "," << step.y();
+    EXPECT_EQ(step, QPoint(28, 28)) << step.x() << "," << step.y();
     EXPECT_NE(third->pos(), first->pos());
     EXPECT_NE(third->pos(), second->pos());
     for (const TPdfFrm* window : {first.data(), second.data(), third.data()})
@@ -135,6 +143,90 @@ TEST_F(WindowPlacement, FurtherPdfWindowsAreSetOffAndNumbered) {
     QPointer<TPdfFrm> again = OpenPdfWindow(&owner);
     EXPECT_EQ(again->windowTitle(), QStringLiteral("Сканирование в PDF (2)"));
     for (TPdfFrm* window : {first.data(), third.data(), again.data()}) window->close();
+}
+
+// A PDF window opens where the operator left the last one closed, at its size; back on the
+// screen when that place is off it now (another screen, a smaller one), and made to fit.
+TEST_F(WindowPlacement, PdfWindowOpensWhereTheLastOneWasLeftAndAtItsSize) {
+    QWidget owner;
+    ASSERT_TRUE(ShowOwnerInTheMiddle(owner));
+    QPointer<TPdfFrm> first = OpenPdfWindow(&owner);
+    first->resize(700, 480);
+    first->move(40, 30);
+    QTest::qWait(10);
+    const QRect left = first->frameGeometry();
+    first->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(first.isNull());
+
+    QPointer<TPdfFrm> again = OpenPdfWindow(&owner);
+    EXPECT_EQ(again->frameGeometry(), left);
+    EXPECT_EQ(again->size(), QSize(700, 480));
+    // The controls follow the size they were given.
+    EXPECT_EQ(again->PngSpeedButton2->geometry().right(), 700 - 1 - 14);
+    again->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    struct Case {
+        const char* where;
+        TPdfWindowPlace place;
+        bool fillsScreen;  // else at the size it had
+    };
+    const Case cases[] = {
+        {"on a screen that is gone", {3000, 2000, 700, 480}, false},
+        {"partly above and left of the screen", {-200, -100, 700, 480}, false},
+        // Narrower, the top row's controls would be covered: the design's width at least.
+        {"narrower than the design", {100, 50, 400, 480}, false},
+        {"larger than the screen", {10, 10, 1600, 1200}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        SetPdfWindowPlaceSetting(c.place);
+        QPointer<TPdfFrm> window = OpenPdfWindow(&owner);
+        const QRect frame = window->frameGeometry();
+        EXPECT_TRUE(Available().contains(frame))
+            << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+        if (c.fillsScreen)
+            EXPECT_EQ(frame.size(), Available().size());
+        else
+            EXPECT_EQ(window->size(), QSize(std::max(c.place.width, 662), c.place.height));
+        window->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// Set off down and to the right; at the screen's edge the next one starts again at the far
+// edge instead of going off the screen or back over the others.
+TEST(CascadedPosition, StepsDownRightAndWrapsAtTheScreensEdge) {
+    const QRect area(0, 0, 1000, 700);
+    const QRect outer(0, 0, 600, 500);
+    struct Case {
+        const char* what;
+        QPoint start;
+        std::vector<QPoint> taken;
+        QPoint expected;
+    };
+    const Case cases[] = {
+        {"nothing open", {100, 100}, {}, {100, 100}},
+        {"one open there", {100, 100}, {{100, 100}}, {128, 128}},
+        {"two open there", {100, 100}, {{100, 100}, {128, 128}}, {156, 156}},
+        {"at the bottom edge", {100, 200}, {{100, 200}}, {128, 27}},
+        {"at the bottom right corner", {400, 200}, {{400, 200}}, {27, 27}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(CascadedPosition(outer.translated(c.start), c.taken, area, 28), c.expected);
+    }
+    // A window as tall as the area has no room to step down: it steps across alone.
+    const QRect tall(0, 0, 600, 700);
+    EXPECT_EQ(CascadedPosition(tall.translated(100, 0), {{100, 0}}, area, 28), QPoint(128, 0));
+    // However many open, each stays on the area.
+    std::vector<QPoint> taken;
+    for (int i = 0; i < 40; ++i) {
+        const QPoint corner = CascadedPosition(outer.translated(300, 150), taken, area, 28);
+        EXPECT_TRUE(area.contains(QRect(corner, outer.size()))) << i;
+        taken.push_back(corner);
+    }
 }
 
 TEST(MovedInside, KeepsTheTopLeftCornerOfAWindowLargerThanTheArea) {

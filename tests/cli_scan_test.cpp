@@ -247,40 +247,57 @@ QByteArray withoutDates(const QString& path) {
 }
 
 // Pages go from the scanner to the workers as they arrive; the file is the same with one
-// worker or many, and the progress lines come in page order.
+// worker or many, and the progress lines come in page order: colour pages, and grey and
+// black-and-white pages in their compact forms, read from the scanner's 8- and 1-bit rows.
 TEST_F(CliScan, PdfIsTheSameWithOneWorkerOrMany) {
-    const QString pages = "pages=9;width=300;height=700;dpi=60;mode=rgb";
-    QByteArray first;
-    for (const char* workers : {"1", "6"}) {
-        SCOPED_TRACE(workers);
-        const QString pdf = out + "/workers" + QString(workers) + ".pdf";
-        const RunResult r =
-            scan({"pdf", "--out", pdf}, pages, {"VELORIN_WORKERS=" + QString(workers)});
-        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-        QStringList numbers;
-        for (const QString& line : r.err.split('\n', Qt::SkipEmptyParts))
-            if (line.contains(" отсканирована ")) numbers << line.section(' ', 2, 2);
-        EXPECT_EQ(numbers.join(','), "1,2,3,4,5,6,7,8,9") << r.err.toStdString();
-        const QByteArray bytes = withoutDates(pdf);
-        ASSERT_FALSE(bytes.isEmpty());
-        if (first.isEmpty()) {
-            first = bytes;
-        } else {
-            EXPECT_TRUE(bytes == first) << "the PDF differs with more workers";
+    const struct {
+        const char* mode;
+        QStringList options;
+    } cases[] = {{"rgb", {}}, {"gray", {"--compact"}}, {"bw", {"--compact"}}};
+    for (const auto& c : cases) {
+        const QString pages = "pages=9;width=300;height=700;dpi=60;mode=" + QString(c.mode);
+        QByteArray first;
+        for (const char* workers : {"1", "6"}) {
+            SCOPED_TRACE(std::string(c.mode) + ", workers " + workers);
+            const QString pdf = out + "/" + c.mode + "-workers" + QString(workers) + ".pdf";
+            const RunResult r = scan(QStringList{"pdf", "--out", pdf} + c.options, pages,
+                                     {"VELORIN_WORKERS=" + QString(workers)});
+            ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+            QStringList numbers;
+            for (const QString& line : r.err.split('\n', Qt::SkipEmptyParts))
+                if (line.contains(" отсканирована ")) numbers << line.section(' ', 2, 2);
+            EXPECT_EQ(numbers.join(','), "1,2,3,4,5,6,7,8,9") << r.err.toStdString();
+            const QByteArray bytes = withoutDates(pdf);
+            ASSERT_FALSE(bytes.isEmpty());
+            if (first.isEmpty()) {
+                first = bytes;
+            } else {
+                EXPECT_TRUE(bytes == first) << "the PDF differs with more workers";
+            }
         }
     }
 }
 
 // Numbered files: the same names and bytes with one worker or many, at the page's own size
 // (encoded from the scanner's rows) and halved (drawn and shrunk), the progress lines in page
-// order.
+// order. Pages of 8 MB and more live in memory blocks reused from page to page without being
+// cleared, and a width of no multiple of four leaves padding in every row: neither may show.
 TEST_F(CliScan, FilesAreTheSameWithOneWorkerOrMany) {
-    const QString pages = "pages=9;width=300;height=700;dpi=60;mode=rgb";
-    for (const char* percent : {"100", "50"}) {
+    const struct {
+        const char* pages;
+        const char* percent;
+    } cases[] = {
+        {"pages=9;width=300;height=700;dpi=60;mode=rgb", "100"},
+        {"pages=9;width=300;height=700;dpi=60;mode=rgb", "50"},
+        {"pages=9;width=1999;height=1500;dpi=150;mode=rgb", "100"},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const QString pages = cases[i].pages;
+        const char* percent = cases[i].percent;
         QMap<QString, QByteArray> first;
         for (const char* workers : {"1", "6"}) {
-            SCOPED_TRACE(std::string(percent) + " %, workers " + workers);
-            const QString dir = out + "/" + percent + "-" + workers;
+            SCOPED_TRACE(pages.toStdString() + ", " + percent + " %, workers " + workers);
+            const QString dir = out + "/" + QString::number(i) + "-" + workers;
             QDir().mkpath(dir);
             const RunResult r = scan({"files", "--dir", dir, "--name", "doc", "--percent", percent},
                                      pages, {"VELORIN_WORKERS=" + QString(workers)});

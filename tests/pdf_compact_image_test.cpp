@@ -9,9 +9,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "pdf/pdf_ccitt.h"
+#include "pdf/pdf_deflate.h"
 #include "pdf/pdf_document.h"
 #include "platform/gdi/bitmap.h"
 #include "platform/jpeg/gdiplus.h"
@@ -117,6 +120,160 @@ TEST(PageColours, ClassifiesByTheWholePage) {
     EXPECT_EQ(ClassifyPageColours(bitmap), TPageColours::Colour);
     bitmap.SetPixelFormat(pf8bit);
     EXPECT_EQ(ClassifyPageColours(bitmap), TPageColours::Colour);
+}
+
+// Indexed rows as a scanner delivers them: bottom-up, padded to 4 bytes, the padding and the
+// bits past the last pixel of a 1-bit row filled with junk; and the 24-bit bitmap they paint.
+struct IndexedPage {
+    std::vector<uint8_t> dib;
+    TPageRows rows;
+    TBitmap painted;
+};
+
+void makeIndexedPage(IndexedPage& page, int width, int height, int bits,
+                     const std::vector<TPageRows::TColour>& table,
+                     const std::function<int(int, int)>& index) {
+    const std::size_t stride = (std::size_t(width) * std::size_t(bits) + 31) / 32 * 4;
+    page.dib.assign(stride * std::size_t(height), 0xA5);
+    page.painted.SetPixelFormat(pf24bit);
+    page.painted.SetSize(width, height);
+    for (int y = 0; y < height; ++y) {
+        uint8_t* row = page.dib.data() + std::size_t(height - 1 - y) * stride;
+        uint8_t* out = page.painted.ScanLine(y);
+        for (int x = 0; x < width; ++x) {
+            const int v = index(x, y);
+            if (bits == 8) {
+                row[x] = uint8_t(v);
+            } else {
+                const auto bit = uint8_t(0x80 >> (x % 8));
+                row[x / 8] = uint8_t(v ? row[x / 8] | bit : row[x / 8] & ~bit);
+            }
+            // Entries past the table paint black.
+            const TPageRows::TColour c =
+                std::size_t(v) < table.size() ? table[std::size_t(v)] : TPageRows::TColour{};
+            out[3 * x] = c.blue;
+            out[3 * x + 1] = c.green;
+            out[3 * x + 2] = c.red;
+        }
+    }
+    page.rows.topRow = page.dib.data() + std::size_t(height - 1) * stride;
+    page.rows.stride = -std::ptrdiff_t(stride);
+    page.rows.width = width;
+    page.rows.height = height;
+    page.rows.bitsPerPixel = bits;
+    for (std::size_t i = 0; i < table.size(); ++i) page.rows.table[i] = table[i];
+}
+
+std::vector<TPageRows::TColour> greyTable(int entries) {
+    std::vector<TPageRows::TColour> table;
+    for (int i = 0; i < entries; ++i) {
+        const auto level = uint8_t(entries == 2 ? i * 255 : i);
+        table.push_back({level, level, level});
+    }
+    return table;
+}
+
+// A page read from its own 8- or 1-bit rows is stored byte for byte as the 24-bit bitmap it
+// paints, with the same fingerprint, whatever the colour table says; an indexed page with a
+// colour in use is left to be painted.
+TEST_F(PdfCompactImage, IndexedRowsEncodeAsTheBitmapTheyPaint) {
+    std::vector<TPageRows::TColour> inverted = greyTable(2);
+    std::swap(inverted[0], inverted[1]);
+    std::vector<TPageRows::TColour> darker = greyTable(256);
+    for (auto& c : darker) c.red = c.green = c.blue = uint8_t(c.blue / 2);
+    std::vector<TPageRows::TColour> tintedUnused = greyTable(256);
+    tintedUnused[200] = {255, 0, 0};
+    // Rules and a frame on white (index 1): long runs, which Group 4 codes best.
+    const auto form = [](int x, int y) {
+        const bool frame = x < 3 || x > 199 || y < 3 || y > 153;
+        return frame || std::abs(x - y * 4 / 3) < 2 || y % 30 == 0 ? 0 : 1;
+    };
+    const auto ramp = [](int x, int y) { return (x * 2 + y) % 150; };
+    struct Case {
+        const char* name;
+        int bits;
+        std::vector<TPageRows::TColour> table;
+        std::function<int(int, int)> index;
+        std::optional<TEncodedForm> form;  // none: a colour page, painted
+    } cases[] = {
+        {"1 bit, black 0", 1, greyTable(2), form, TEncodedForm::BilevelG4},
+        {"1 bit, white 0", 1, inverted, form, TEncodedForm::BilevelG4},
+        {"1 bit checker", 1, greyTable(2), [](int x, int y) { return (x + y) % 2; },
+         TEncodedForm::BilevelFlate},
+        {"1 bit, a grey entry", 1, {{0, 0, 0}, {128, 128, 128}}, form, TEncodedForm::GreyJpeg},
+        {"1 bit, one entry only", 1, {{255, 255, 255}}, form, TEncodedForm::BilevelG4},
+        {"8 bit, its own greys", 8, greyTable(256), ramp, TEncodedForm::GreyJpeg},
+        {"8 bit, other greys", 8, darker, ramp, TEncodedForm::GreyJpeg},
+        {"8 bit, black and white", 8, greyTable(256),
+         [form](int x, int y) { return form(x, y) * 255; }, TEncodedForm::BilevelG4},
+        {"8 bit, a short table", 8, greyTable(100), ramp, TEncodedForm::GreyJpeg},
+        {"8 bit, a colour unused", 8, tintedUnused, ramp, TEncodedForm::GreyJpeg},
+        {"8 bit, a colour used", 8, tintedUnused, [](int x, int) { return x == 40 ? 200 : 7; },
+         std::nullopt},
+    };
+    TJpegPageSettings settings;
+    settings.quality = 85;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        IndexedPage page;
+        makeIndexedPage(page, 203, 157, c.bits, c.table, c.index);
+        const std::optional<TEncodedJpegPage> fromRows = EncodeCompactRows(page.rows, settings);
+        ASSERT_EQ(fromRows.has_value(), c.form.has_value());
+        if (!fromRows) continue;
+        const TEncodedJpegPage fromBitmap = EncodeCompactPage(page.painted, settings);
+        EXPECT_EQ(fromRows->form, *c.form);
+        EXPECT_EQ(fromBitmap.form, *c.form);
+        EXPECT_TRUE(fromRows->jpeg == fromBitmap.jpeg);
+        EXPECT_TRUE(fromRows->fingerprint == fromBitmap.fingerprint);
+        EXPECT_FALSE(fromRows->fingerprint.IsZero());
+    }
+}
+
+// Pages that differ in their last pixel only never share a fingerprint, in either form.
+TEST_F(PdfCompactImage, OnePixelApartIsAnotherFingerprint) {
+    struct Case {
+        const char* name;
+        std::function<int(int, int)> shade;
+        int last;  // the other page's last pixel
+    } cases[] = {
+        {"black and white", [](int x, int y) { return (x + y) % 3 ? 255 : 0; }, 0},
+        {"grey", [](int x, int y) { return (x * 2 + y) % 150; }, 1},
+    };
+    TJpegPageSettings settings;
+    settings.quality = 85;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TBitmap a, b;
+        paint(a, 203, 157, c.shade);
+        paint(b, 203, 157,
+              [&](int x, int y) { return x == 202 && y == 156 ? c.last : c.shade(x, y); });
+        ASSERT_NE(c.shade(202, 156), c.last);
+        EXPECT_FALSE(EncodeCompactPage(a, settings).fingerprint ==
+                     EncodeCompactPage(b, settings).fingerprint);
+    }
+}
+
+// Either coding under a limit: nothing exactly when the whole coding is longer, else the very
+// bytes of the coding without one.
+TEST(CompactCodings, ALimitStopsOnlyACodingLongerThanIt) {
+    constexpr int width = 203, height = 157;
+    const std::size_t rowBytes = (width + 7) / 8;
+    std::vector<uint8_t> rows(rowBytes * height);
+    for (std::size_t i = 0; i < rows.size(); ++i) rows[i] = uint8_t(i % 97 < 40 ? 0 : i * 31);
+    const std::vector<uint8_t> g4 = EncodeCcittG4(rows.data(), width, height);
+    const std::vector<uint8_t> deflated = DeflatePdfStreamData(rows.data(), rows.size());
+    for (const std::size_t slack : {-std::size_t(1), std::size_t(0), std::size_t(1)}) {
+        SCOPED_TRACE(int(slack));
+        const auto g4Within = EncodeCcittG4Within(rows.data(), width, height, g4.size() + slack);
+        const auto deflatedWithin =
+            DeflatePdfStreamDataWithin(rows.data(), rows.size(), deflated.size() + slack);
+        EXPECT_EQ(g4Within.has_value(), slack != -std::size_t(1));
+        EXPECT_EQ(deflatedWithin.has_value(), slack != -std::size_t(1));
+        EXPECT_TRUE(!g4Within || *g4Within == g4);
+        EXPECT_TRUE(!deflatedWithin || *deflatedWithin == deflated);
+    }
+    EXPECT_FALSE(EncodeCcittG4Within(rows.data(), width, height, 0));
+    EXPECT_FALSE(DeflatePdfStreamDataWithin(rows.data(), rows.size(), 0));
 }
 
 // The mean difference of two renderings in grey levels.

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <future>
 #include <memory>
 #include <stdexcept>
@@ -29,9 +30,17 @@ namespace {
 
 constexpr TDateTime kDate = 45000.25;
 
+// The BGR of pixel (x, y) of the page of a seed.
+using PixelOf = std::function<void(int x, int y, int seed, uint8_t* bgr)>;
+
 // Pages big enough for strips (more than 512 rows), seeds repeated so some pages are
-// identical and share one image.
-std::vector<std::shared_ptr<TBitmap>> makePages(const std::vector<int>& seeds) {
+// identical and share one image; colour unless told otherwise.
+std::vector<std::shared_ptr<TBitmap>> makePages(
+    const std::vector<int>& seeds, const PixelOf& pixel = [](int x, int y, int seed, uint8_t* p) {
+        p[0] = static_cast<uint8_t>(x * 7 + seed * 11);
+        p[1] = static_cast<uint8_t>(y * 13 + seed * 3);
+        p[2] = static_cast<uint8_t>((x ^ y) + seed * 5);
+    }) {
     std::vector<std::shared_ptr<TBitmap>> pages;
     for (const int seed : seeds) {
         auto page = std::make_shared<TBitmap>();
@@ -39,15 +48,19 @@ std::vector<std::shared_ptr<TBitmap>> makePages(const std::vector<int>& seeds) {
         page->SetSize(97, 700);
         for (int y = 0; y < page->Height(); ++y) {
             uint8_t* row = page->ScanLine(y);
-            for (int x = 0; x < page->Width(); ++x) {
-                row[3 * x + 0] = static_cast<uint8_t>(x * 7 + seed * 11);
-                row[3 * x + 1] = static_cast<uint8_t>(y * 13 + seed * 3);
-                row[3 * x + 2] = static_cast<uint8_t>((x ^ y) + seed * 5);
-            }
+            for (int x = 0; x < page->Width(); ++x) pixel(x, y, seed, row + 3 * x);
         }
         pages.push_back(std::move(page));
     }
     return pages;
+}
+
+// Grey pages, and black-and-white ones for an odd seed, for the compact forms.
+std::vector<std::shared_ptr<TBitmap>> makeCompactPages(const std::vector<int>& seeds) {
+    return makePages(seeds, [](int x, int y, int seed, uint8_t* p) {
+        const int level = (x * 3 + y + seed * 17) % 256;
+        p[0] = p[1] = p[2] = uint8_t(seed % 2 ? (level < 128 ? 0 : 255) : level);
+    });
 }
 
 void startDocument(TPdfDocument& document) {
@@ -62,9 +75,10 @@ std::string saved(TPdfDocument& document) {
     return std::string(reinterpret_cast<const char*>(out.Memory()), std::size_t(out.Size()));
 }
 
-// The single-thread file: every page through AddBitmapImage, one after the other.
+// The single-thread file: every page through AddBitmapImage (or AddCompactBitmapImage), one
+// after the other.
 std::string sequentialPdf(const std::vector<std::shared_ptr<TBitmap>>& pages,
-                          const std::vector<int>& qualities) {
+                          const std::vector<int>& qualities, bool compact = false) {
     TPdfDocument document;
     startDocument(document);
     for (std::size_t i = 0; i < pages.size(); ++i) {
@@ -72,7 +86,8 @@ std::string sequentialPdf(const std::vector<std::shared_ptr<TBitmap>>& pages,
         document.JpegQuality = qualities[i];
         TBitmap copy;
         copy.Assign(*pages[i]);
-        const std::string name = document.AddBitmapImage(copy);
+        const std::string name =
+            compact ? document.AddCompactBitmapImage(copy) : document.AddBitmapImage(copy);
         document.Canvas()->DrawXObject(0, 0, 595, 842, name);
     }
     return saved(document);
@@ -87,7 +102,8 @@ struct PipelineRun {
 // The same pages on a pool; the first pages take longest, so later ones finish first.
 PipelineRun pipelinePdf(const std::vector<std::shared_ptr<TBitmap>>& pages,
                         const std::vector<int>& qualities, int workers,
-                        std::size_t memoryBudget = TPdfPagePipeline::DefaultMemoryBudget) {
+                        std::size_t memoryBudget = TPdfPagePipeline::DefaultMemoryBudget,
+                        bool compact = false) {
     TWorkPool pool(workers);
     TPdfDocument document;
     startDocument(document);
@@ -101,11 +117,12 @@ PipelineRun pipelinePdf(const std::vector<std::shared_ptr<TBitmap>>& pages,
             document.JpegQuality = qualities[i];
             const auto delay = std::chrono::milliseconds(5 * int(pages.size() - i));
             std::shared_ptr<TBitmap> page = pages[i];
-            pipeline.Add([page, delay](const TJpegPageSettings& settings, TEncodedJpegPage& out) {
+            pipeline.Add([page, delay, compact](const TJpegPageSettings& settings,
+                                                TEncodedJpegPage& out) {
                 std::this_thread::sleep_for(delay);
                 TBitmap copy;
                 copy.Assign(*page);
-                out = EncodeJpegPage(copy, settings);
+                out = compact ? EncodeCompactPage(copy, settings) : EncodeJpegPage(copy, settings);
                 return true;
             });
         }
@@ -133,6 +150,24 @@ TEST_F(PdfPagePipeline, OneWorkerOrManyWriteTheSingleThreadFile) {
         EXPECT_TRUE(run.pdf == reference) << "the file differs from the single-thread one";
         EXPECT_EQ(run.placedOrder, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8}));
         EXPECT_EQ(run.bytesMoved, 0u);
+    }
+}
+
+// The same for compact pages: grey, black and white and colour pages mixed, some identical.
+TEST_F(PdfPagePipeline, CompactPagesOnOneWorkerOrManyWriteTheSingleThreadFile) {
+    auto pages = makeCompactPages({1, 2, 1, 4, 3, 2});
+    const auto colour = makePages({5});
+    pages.insert(pages.begin() + 3, colour.front());
+    const std::vector<int> qualities = {85, 85, 85, 85, 40, 85, 100};
+    const std::string reference = sequentialPdf(pages, qualities, true);
+    ASSERT_NE(reference.find("/BitsPerComponent 1"), std::string::npos);
+    ASSERT_NE(reference.find("/DeviceGray"), std::string::npos);
+    for (const int workers : {1, 3, 8}) {
+        SCOPED_TRACE("workers " + std::to_string(workers));
+        const PipelineRun run =
+            pipelinePdf(pages, qualities, workers, TPdfPagePipeline::DefaultMemoryBudget, true);
+        EXPECT_TRUE(run.pdf == reference) << "the file differs from the single-thread one";
+        EXPECT_EQ(run.placedOrder, (std::vector<int>{1, 2, 3, 4, 5, 6, 7}));
     }
 }
 

@@ -41,9 +41,11 @@ namespace fs = std::filesystem;
 
 // The scan the killed program made: five small colour pages of the virtual scanner.
 const char* const kFivePages = "pages=5;width=200;height=283;dpi=72;mode=rgb";
-// What the killed program did to its list: page 2 turned, page 4 moved above page 3.
+// What the killed program did to its list: page 2 turned, page 4 moved above page 3, and the
+// last page (not square) turned a quarter to the right.
 const std::vector<int> kListOrder = {1, 2, 4, 3, 5};
 constexpr int kTurnedPage = 2;
+constexpr int kQuarterTurnedPage = 5;
 
 std::set<std::string> FilesIn(const std::string& folder) {
     std::set<std::string> names;
@@ -170,6 +172,59 @@ TEST_F(PdfSession, OnlyRecordsOfEndedSessionsAreFoundEachOnceInTheirOrder) {
     EXPECT_TRUE(RecordsIn(cache).empty());
 }
 
+// Quarter turns come back with their pages; a record written before turns were kept (no
+// "turned" lines) lists unturned pages, and a turn line that makes no sense turns nothing.
+TEST_F(PdfSession, RecordsGiveBackEachPagesQuarterTurns) {
+    struct Case {
+        const char* name;
+        std::string turnLines;  // %1 to %3 stand for the names of the three pages
+        std::vector<int> expected;
+    };
+    const std::vector<Case> cases = {
+        {"written before turns were kept", "", {0, 0, 0}},
+        {"written now", "turned %2 1\nturned %3 3\n", {0, 1, 3}},
+        {"nonsense", "turned %1 4\nturned %2\nturned %3 -1\nturned 9.bmp 1\n", {0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& entry : fs::directory_iterator(cache)) fs::remove(entry);
+        const std::vector<std::string> pages = LeaveEndedSession(cache, 3, 0);
+        std::string turns = c.turnLines;
+        for (int i = 0; i < 3; ++i)
+            for (std::size_t at;
+                 (at = turns.find("%" + std::to_string(i + 1))) != std::string::npos;)
+                turns.replace(at, 2, ExtractFileName(pages[std::size_t(i)]));
+        for (const std::string& name : RecordsIn(cache))
+            if (name.ends_with(".pages"))
+                pdfscan_test::WriteFileBytes(
+                    cache + name, "velorin pages 1\n" + ExtractFileName(pages[0]) + "\n" +
+                                      ExtractFileName(pages[1]) + "\n" + ExtractFileName(pages[2]) +
+                                      "\n" + turns);
+        std::vector<TAbandonedPages> found = FindAbandonedPages(cache);
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_EQ(found[0].pages, pages);
+        EXPECT_EQ(found[0].quarterTurns, c.expected);
+        RemoveAbandonedRecord(found[0], true);
+    }
+
+    // What a window writes, it reads back.
+    for (const auto& entry : fs::directory_iterator(cache)) fs::remove(entry);
+    std::vector<std::string> pages;
+    {
+        TPageRecord record(cache);
+        for (int i = 0; i < 2; ++i) {
+            TBitmap page;
+            pdfscan_test::FillPattern(page, 6, 4, i);
+            pages.push_back(StorePageInCache(page, cache, i));
+        }
+        record.Write(pages, {2, 1});
+    }
+    std::vector<TAbandonedPages> found = FindAbandonedPages(cache);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].quarterTurns, (std::vector<int>{2, 1}));
+    RemoveAbandonedRecord(found[0], true);
+}
+
 TEST_F(PdfSession, TheOfferOpensKeepsOrDeletesThePages) {
     struct Case {
         const char* name;
@@ -252,6 +307,8 @@ TEST_F(PdfSession, ChildScansAndWaits) {
     window->rotatebtnClick();
     window->lv->setCurrentItem(window->lv->topLevelItem(3));
     window->upbtnClick();
+    window->lv->setCurrentItem(window->lv->topLevelItem(kQuarterTurnedPage - 1));
+    window->turnrightbtnClick();
     std::ofstream(std::string(childCache) + "../ready") << "ready";
     for (;;) {
         QCoreApplication::processEvents();
@@ -294,10 +351,15 @@ long Distance(const QImage& a, const QImage& b) {
 
 // However the program ends without closing its window (killed, or ended by a signal from the
 // system or the terminal), the next start offers the pages, and "Да" gives a window whose save
-// writes them in the list's order, the turned page turned.
+// writes them in the list's order, the turned pages turned: the quarter-turned one upright on
+// a landscape page, as the killed window would have saved it.
 TEST_F(PdfSession, PagesOfAnEndedProgramAreOfferedAndSavedInTheirOrder) {
     const std::vector<TBitmap> reference = ScanReference(owner.get(), scratch + "reference/");
     ASSERT_EQ(reference.size(), 5u);
+    TBitmap quarterTurned;
+    quarterTurned.Assign(reference[kQuarterTurnedPage - 1]);
+    RotateQuarter(quarterTurned, true);
+    const QImage quarterImage = ImageOfBitmap(quarterTurned).convertToFormat(QImage::Format_RGB888);
     std::vector<QImage> candidates;  // page k untouched at 2k, turned at 2k + 1
     for (const TBitmap& page : reference) {
         TBitmap turned;
@@ -325,6 +387,7 @@ TEST_F(PdfSession, PagesOfAnEndedProgramAreOfferedAndSavedInTheirOrder) {
         const std::vector<TPdfFrm*> windows = Offer();
         ASSERT_EQ(windows.size(), 1u);
         ASSERT_EQ(windows[0]->PageCount(), 5);
+        EXPECT_EQ(TPdfFrm::QuarterTurnsOf(windows[0]->lv->topLevelItem(kQuarterTurnedPage - 1)), 1);
         const QPointer<TPdfFrm> window = windows[0];
         window->PngSpeedButton2Click();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -333,11 +396,33 @@ TEST_F(PdfSession, PagesOfAnEndedProgramAreOfferedAndSavedInTheirOrder) {
 
         const std::string pdf = scratch + "after.pdf";
         ASSERT_EQ(std::system(("pdftoppm -png -r 20 '" + pdf + "' '" + scratch + "p'").c_str()), 0);
+        ASSERT_EQ(
+            std::system(("pdfinfo -f 1 -l 5 '" + pdf + "' | tr -s ' ' > '" + scratch + "info.txt'")
+                            .c_str()),
+            0);
+        const std::string sizes = pdfscan_test::ReadFileBytes(scratch + "info.txt");
         for (int k = 0; k < 5; ++k) {
             SCOPED_TRACE(k + 1);
-            const QImage rendered = Small(
-                QImage(QString::fromStdString(scratch + "p-" + std::to_string(k + 1) + ".png")));
-            ASSERT_FALSE(rendered.isNull());
+            const char* const shape = k + 1 == kQuarterTurnedPage ? "842 x 595" : "595 x 842";
+            EXPECT_NE(sizes.find("Page " + std::to_string(k + 1) + " size: " + shape),
+                      std::string::npos)
+                << sizes;
+            const QImage pdfPage =
+                QImage(QString::fromStdString(scratch + "p-" + std::to_string(k + 1) + ".png"))
+                    .convertToFormat(QImage::Format_RGB888);
+            ASSERT_FALSE(pdfPage.isNull());
+            if (k + 1 == kQuarterTurnedPage) {
+                // Upright on its landscape page, not the portrait scan squeezed across.
+                const QImage expected = quarterImage.scaled(pdfPage.size(), Qt::IgnoreAspectRatio,
+                                                            Qt::SmoothTransformation);
+                const QImage squeezed =
+                    ImageOfBitmap(reference[std::size_t(k)])
+                        .convertToFormat(QImage::Format_RGB888)
+                        .scaled(pdfPage.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+                EXPECT_LT(Distance(pdfPage, expected), Distance(pdfPage, squeezed));
+                continue;
+            }
+            const QImage rendered = Small(pdfPage);
             std::size_t nearest = 0;
             for (std::size_t i = 1; i < candidates.size(); ++i)
                 if (Distance(rendered, candidates[i]) < Distance(rendered, candidates[nearest]))

@@ -24,6 +24,7 @@
 #include "pdfscan/page_bitmaps.h"
 #include "pdfscan/paint_box.h"
 #include "pdfscan/pdf_frm.h"
+#include "pdfscan/pdf_settings.h"
 #include "pdfscan/thumbnail_delegate.h"
 #include "pdfscan/thumbnail_list.h"
 #include "pdfscan_test_support.h"
@@ -118,6 +119,7 @@ protected:
     void SetUp() override {
         scratch = pdfscan_test::ScratchFolder();
         cache = scratch + "cash/";
+        SetPdfWindowPlaceSetting({});  // each window opens as the first one ever did
         owner = std::make_unique<QWidget>();
         owner->resize(900, 700);
         owner->show();

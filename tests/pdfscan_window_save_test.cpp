@@ -208,10 +208,13 @@ TEST_F(PdfScanWindow, UnreadablePagesAreNamedBeforeTheSave) {
     EXPECT_NE(RunCommand("pdfinfo '" + pdf + "'").find("Pages: 2"), std::string::npos);
 }
 
-// The dialog opens in the user's pictures until a PDF is saved, then in that PDF's folder, and
-// offers a name from the day that no file in the folder has.
+// The dialog opens in the user's pictures until a PDF is saved, then in that PDF's folder (kept
+// in the settings file for the next run, while the folder is there), and offers a name from the
+// day that no file in the folder has.
 TEST_F(PdfScanWindow, SaveDialogOpensInTheLastPdfsFolderWithTheDaysName) {
-    NoteSavedPdf(std::string());  // as before any save of this process
+    const std::string settings = ProgramSettingsFile();
+    std::filesystem::remove(settings);  // as before any save
+    const auto forget = qScopeGuard([&] { std::filesystem::remove(settings); });
     const QDate today = QDate::currentDate();
     const QString dated = QStringLiteral("Скан %1.pdf").arg(today.toString(Qt::ISODate));
     QPointer<TPdfFrm> window = OpenWindow();
@@ -239,6 +242,18 @@ TEST_F(PdfScanWindow, SaveDialogOpensInTheLastPdfsFolderWithTheDaysName) {
     EXPECT_EQ(dialogs[1].folder, QString::fromStdString(folder));
     EXPECT_EQ(dialogs[1].fileName,
               QStringLiteral("Скан %1 (3).pdf").arg(today.toString(Qt::ISODate)));
+    window->close();
+    // Read from the settings file, which the next run reads too.
+    EXPECT_NE(ReadFileBytes(settings).find("LastFolder=" + folder), std::string::npos)
+        << ReadFileBytes(settings);
+
+    // A remembered folder that is gone: the pictures again.
+    std::filesystem::remove_all(folder);
+    window = OpenWindow();
+    window->PngSpeedButton1Click();
+    window->PngSpeedButton2Click();
+    ASSERT_EQ(dialogs.size(), 3u);
+    EXPECT_EQ(dialogs[2].folder, PicturesFolderPath());
     window->close();
 
     EXPECT_EQ(SuggestedPdfName(scratch + "nowhere", 2027, 1, 4), "Скан 2027-01-04.pdf");

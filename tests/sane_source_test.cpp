@@ -5,8 +5,10 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
+#include <QWindow>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -284,6 +286,16 @@ protected:
         ASSERT_EQ(transfer(&handle), TWRC_XFERDONE);
         GlobalFree(handle);
     }
+    // The batch started with "Сканировать" of the source's own window.
+    void startFromTheWindow(TSaneSourceWindow** window) {
+        openFeeder();
+        TW_USERINTERFACE ui{1, 0, nullptr};
+        ASSERT_EQ(source_->Entry(DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDS, &ui), TWRC_SUCCESS);
+        *window = source_->Window();
+        ASSERT_NE(*window, nullptr);
+        (*window)->ScanButton()->click();
+        ASSERT_EQ(takeSourceMessage(), MSG_XFERREADY);
+    }
 };
 
 // "Отмена" on the second sheet: the first is kept, the second dropped, and the batch ends
@@ -312,13 +324,8 @@ TEST_F(SaneFeederTest, CancelEndsTheBatchAndKeepsTheSheetsBefore) {
 // fed, and the source then asks to be closed. The window stays usable under the progress
 // window for it.
 TEST_F(SaneFeederTest, ClosingTheWindowStopsTheBatchAfterThePage) {
-    openFeeder();
-    TW_USERINTERFACE ui{1, 0, nullptr};
-    ASSERT_EQ(source_->Entry(DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDS, &ui), TWRC_SUCCESS);
-    TSaneSourceWindow* window = source_->Window();
-    ASSERT_NE(window, nullptr);
-    window->ScanButton()->click();
-    ASSERT_EQ(takeSourceMessage(), MSG_XFERREADY);
+    TSaneSourceWindow* window = nullptr;
+    ASSERT_NO_FATAL_FAILURE(startFromTheWindow(&window));
     takePage();
     EXPECT_EQ(endTransfer(), 0xFFFF);
     bool sourceWindowUsable = false;
@@ -334,6 +341,39 @@ TEST_F(SaneFeederTest, ClosingTheWindowStopsTheBatchAfterThePage) {
     EXPECT_EQ(takeSourceMessage(), MSG_CLOSEDSREQ);
     disable();
     EXPECT_TRUE(messages_.empty());
+}
+
+// A batch has one progress window from its first slow sheet to its end, kept above the
+// scanner's window: not one made and thrown away for every sheet.
+TEST_F(SaneFeederTest, OneProgressWindowServesTheWholeBatch) {
+    TSaneSourceWindow* window = nullptr;
+    ASSERT_NO_FATAL_FAILURE(startFromTheWindow(&window));
+    std::vector<QPointer<TSaneProgressWindow>> seen;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* progress = qobject_cast<TSaneProgressWindow*>(w);
+                progress && progress->isVisible() && !progress->property("seen").toBool()) {
+                progress->setProperty("seen", true);
+                seen.emplace_back(progress);
+            }
+    });
+    watch.start(20);
+    takePage();
+    EXPECT_EQ(endTransfer(), 0xFFFF);
+    takePage();
+    EXPECT_EQ(endTransfer(), 0xFFFF);
+    takePage();
+    watch.stop();
+    ASSERT_EQ(seen.size(), 1u);
+    ASSERT_FALSE(seen[0].isNull());
+    EXPECT_EQ(seen[0]->windowHandle()->transientParent(), window->windowHandle());
+    // Still there between the sheets, gone with the batch.
+    EXPECT_TRUE(seen[0]->isVisible());
+    TW_PENDINGXFERS pending{};
+    ASSERT_EQ(source_->Entry(DG_CONTROL, DAT_PENDINGXFERS, MSG_RESET, &pending), TWRC_SUCCESS);
+    EXPECT_TRUE(seen[0].isNull());
+    disable();
 }
 
 TEST_F(SaneSourceTest, DeviceErrorsFailThePageWithTheirCondition) {

@@ -223,6 +223,27 @@ TEST_F(AcquiredPages, PagesTakenByTheHandlerAreItsOwnAndAStopFreesTheRest) {
     TWAIN_FreeDib(taken[0]);
 }
 
+// While the pages arrive, the source's word on how many are still to come, this one among
+// them: none before the first page ended, then its count, and none from a feeder that cannot
+// tell (0xFFFF); a new acquisition forgets the last one's.
+TEST_F(AcquiredPages, ThePagesStillToComeAreTheSourcesWord) {
+    auto feeder = Pages({TWRC_XFERDONE, TWRC_XFERDONE, TWRC_XFERDONE, TWRC_XFERDONE});
+    feeder[1].pendingAfter = 0xFFFF;
+    const struct {
+        std::vector<ScriptedPage> batch;
+        std::vector<int> said;
+    } cases[] = {
+        {Pages({TWRC_XFERDONE, TWRC_XFERDONE, TWRC_XFERDONE}), {-1, 2, 1}},
+        {feeder, {-1, 3, -1, 1}},
+    };
+    for (const auto& c : cases) {
+        dsm->batches = {c.batch};
+        std::vector<int> said;
+        Scan([&](const TAcquiredPage&) { said.push_back(TWAIN_PagesStillToCome()); }, true);
+        EXPECT_EQ(said, c.said);
+    }
+}
+
 // The process's address space now, in bytes (VmSize).
 size_t addressSpaceInUse() {
     std::ifstream status("/proc/self/status");

@@ -57,6 +57,7 @@ HGLOBAL TWAIN_AcquireImages(HWND window, uint32_t pixelTypeMask) {
     s.stopped = false;
     s.transferOutcomes.clear();
     s.endTransferFailed = false;
+    s.pagesToCome = -1;
     TWAIN_ClearErrorNote();
     clearList(s);
 
@@ -185,10 +186,13 @@ void TWAIN_TransferPendingImages() {
         }
         TWAIN_CheckInvariant(s.state >= 6);
         if (s.state == 7) {
-            if (TWAIN_SendToSource(DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &s.pendingXfers))
+            if (TWAIN_SendToSource(DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &s.pendingXfers)) {
                 s.state = s.pendingXfers.Count != 0 ? 6 : 5;
-            else
+                // 0xFFFF is the protocol's -1: a feeder that cannot tell.
+                s.pagesToCome = s.pendingXfers.Count == 0xFFFF ? -1 : int(s.pendingXfers.Count);
+            } else {
                 s.endTransferFailed = true;  // the rest of its batch is lost with the source
+            }
         } else if (s.state == 6) {
             resetPendingTransfers(s);
             break;
@@ -214,6 +218,10 @@ void TWAIN_ClearStopRequest() {
 
 int TWAIN_AcquisitionStopped() {
     return TwainState().stopped ? 1 : 0;
+}
+
+int TWAIN_PagesStillToCome() {
+    return TwainState().pagesToCome;
 }
 
 int TWAIN_TransferCount() {

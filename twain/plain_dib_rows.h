@@ -1,16 +1,21 @@
 #pragma once
-// A page held in its DIB as plain 24-bit rows (no colour table, no compression, stored bottom-up)
-// can be encoded straight from them: the same pixels as the page drawn into a 24-bit bitmap,
-// without the copy. Any other DIB is to be drawn first.
+// A page held in its DIB as plain rows (no compression, stored bottom-up) can be encoded
+// straight from them: the same pixels as the page drawn into a 24-bit bitmap, without the copy.
+// Any other DIB is to be drawn first.
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/gdi/gdi_types.h"
 #include "platform/system/velorin_system.h"
 
 class TPlainDibRows {
 public:
+    // Which depths count as plain: 24 bits only, or also 8 and 1 bits a pixel with their
+    // colour table, for a reader that maps the table itself.
+    enum class TDepths { Colour, ColourOrIndexed };
+
     // Holds the block locked while it is a plain page; Plain() says whether it is.
-    explicit TPlainDibRows(HGLOBAL dib);
+    explicit TPlainDibRows(HGLOBAL dib, TDepths depths = TDepths::Colour);
     ~TPlainDibRows();
     TPlainDibRows(const TPlainDibRows&) = delete;
     TPlainDibRows& operator=(const TPlainDibRows&) = delete;
@@ -20,10 +25,17 @@ public:
     std::ptrdiff_t Stride() const { return stride_; }  // negative: each next row lies below
     int Width() const { return width_; }
     int Height() const { return height_; }
+    int BitsPerPixel() const { return bits_; }
+    // The colour table of an indexed page (entries the depth can index past these paint black).
+    const RGBQUAD* Table() const { return table_; }
+    int TableSize() const { return tableSize_; }
 
 private:
     HGLOBAL dib_ = nullptr;
     const uint8_t* top_ = nullptr;
     std::ptrdiff_t stride_ = 0;
     int width_ = 0, height_ = 0;
+    int bits_ = 0;
+    const RGBQUAD* table_ = nullptr;
+    int tableSize_ = 0;
 };

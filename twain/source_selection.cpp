@@ -1,6 +1,7 @@
 // The source selection dialog, the list of sources and the proxy window they may need.
 #include <QApplication>
 #include <QWidget>
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -169,4 +170,32 @@ int TWAIN_EnumerateSources(void (*visit)(const char*, int, void*), void* context
 int TWAIN_EnumerateSourceNames(
     const std::function<void(const TTwainSourceNames& names, int isDefault)>& visit, bool details) {
     return enumerate(details ? TListing::Details : TListing::WholeNames, visit);
+}
+
+int TWAIN_DefaultSourceName(char* name, size_t size) {
+    if (!name || size == 0) return 0;
+    name[0] = '\0';
+    TTwainState& s = TwainState();
+    if (s.busy) return 0;
+    s.busy = true;
+    HWND window = TWAIN_MakeProxyWindow();
+    int found = 0;
+    try {
+        if (TWAIN_BindManagerLibrary() && TWAIN_ConnectManager(window)) {
+            TW_IDENTITY source{};
+            if (TWAIN_SendToManager(DG_CONTROL, DAT_IDENTITY, MSG_GETDEFAULT, &source)) {
+                const std::string product = Field(source.ProductName);
+                const std::size_t length = std::min(product.size(), size - 1);
+                std::memcpy(name, product.data(), length);
+                name[length] = '\0';
+                found = 1;
+            }
+        }
+    } catch (...) {
+        found = 0;
+        TWAIN_ReportCaughtException();
+    }
+    TWAIN_TearDown(window);
+    s.busy = false;
+    return found;
 }

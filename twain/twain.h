@@ -49,6 +49,10 @@ struct TTwainSourceNames {
 int TWAIN_EnumerateSourceNames(
     const std::function<void(const TTwainSourceNames& names, int isDefault)>& visit,
     bool details = false);
+// The manager's default source, the one a scan opens, for a window to name it: its product name
+// in name (cut to size - 1 bytes, always ended by a zero). Returns 1, or 0 when the manager could
+// not be loaded or opened or names none; refused (0) inside another operation.
+int TWAIN_DefaultSourceName(char* name, size_t size);
 // An extension for the command-line tool: called in state 4 of every acquisition,
 // after the pixel types and before the source is enabled, to put the tool's settings to the
 // source. A zero result ends the acquisition there without a box (the hook has said why).
@@ -120,6 +124,10 @@ constexpr int TWAIN_XFER_FAILED = 2;     // the source reported the transfer as 
 constexpr int TWAIN_XFER_CANCELLED = 3;  // cancelled at the source
 int TWAIN_TransferCount();
 int TWAIN_TransferOutcome(int index);
+// During an acquisition, the pages the source said were still to come when it last ended a
+// transfer (the page being handed over among them); -1 before the first page ended or when the
+// source cannot tell (a document feeder).
+int TWAIN_PagesStillToCome();
 // Nonzero when the source refused to end a transfer (MSG_ENDXFER) in the last acquisition: the
 // batch ended after the last transfer counted, and the pages it still held never came.
 int TWAIN_EndTransferFailed();

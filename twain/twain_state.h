@@ -32,6 +32,9 @@ struct TTwainState {
     std::vector<int> transferOutcomes;
     // The source refused MSG_ENDXFER after the last transfer counted.
     bool endTransferFailed = false;
+    // The pages the source said were still to come when it last ended a transfer of this
+    // acquisition; -1 before it did, or when it does not know.
+    int pagesToCome = -1;
     // A batch of a source whose window is hidden has ended: nobody is left to ask for a close.
     bool batchOver = false;
     // TWAIN_RequestStop ended this acquisition before its source was through.

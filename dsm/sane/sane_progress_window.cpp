@@ -40,6 +40,14 @@ TSaneProgressWindow::TSaneProgressWindow(QWidget* parent, const QString& title, 
     layout->addWidget(label_);
     layout->addWidget(bar_);
     layout->addLayout(buttons);
+    // Above its owner, the scanner's window or the application's, even one that stays on top.
+    KeepAbove(this, parent);
+}
+
+void TSaneProgressWindow::ShowText(const QString& text) {
+    text_ = text;
+    if (!cancelRequested_) label_->setText(text);
+    bar_->setRange(0, 0);
 }
 
 void TSaneProgressWindow::ShowProgress(int percent) {

@@ -18,6 +18,9 @@ public:
     TSaneProgressWindow(QWidget* parent, const QString& title, const QString& text,
                         bool cancellable, bool modal = true);
 
+    // The text of the step under way ("Сканирование страницы 2..."), for a window kept through
+    // a batch.
+    void ShowText(const QString& text);
     // percent < 0: unknown, the bar runs as a busy indicator.
     void ShowProgress(int percent);
     // secondsLeft < 0: the device answers; else the count-down to the automatic cancel.

@@ -7,6 +7,7 @@
 #include "dsm/data_source.h"
 #include "dsm/sane/sane_errors.h"
 #include "dsm/sane/sane_preview.h"
+#include "dsm/sane/sane_progress_window.h"
 #include "dsm/sane/sane_source_window.h"
 #include "dsm/sane/sane_task.h"
 #include "platform/system/windows.h"
@@ -98,6 +99,7 @@ TSaneSource::TSaneSource(TSaneDeviceInfo info, std::unique_ptr<TSaneDevice> devi
 }
 
 TSaneSource::~TSaneSource() {
+    progress_.reset();
     window_.reset();
     // A driver that hangs in its close is told like any other call that does.
     device_->Close();
@@ -232,6 +234,7 @@ TW_UINT16 TSaneSource::disable() {
     if (state_ < 5) return fail(TWCC_SEQERROR);
     if (pageStarted_ || state_ > 5) cancelScan();
     pageStarted_ = false;
+    progress_.reset();
     window_.reset();
     state_ = 4;
     return TWRC_SUCCESS;
@@ -297,6 +300,7 @@ void TSaneSource::cancelScan() {
 
 void TSaneSource::endBatch() {
     cancelScan();
+    progress_.reset();
     pageStarted_ = false;
     state_ = 5;
     if (window_)
@@ -304,6 +308,22 @@ void TSaneSource::endBatch() {
     else if (!lastCompleted_)
         // Without a window nobody could scan again or close: the source asks to be closed.
         PostMessage(messageWindow_, kSaneCloseRequestMessage, 0, 0);
+}
+
+TSaneTaskView TSaneSource::pageTaskView() {
+    TSaneTaskView view;
+    view.parent = window_ ? static_cast<QWidget*>(window_.get()) : parent_;
+    view.parentStaysUsable = window_ != nullptr;
+    view.title = captionOf(info_);
+    view.text = pageText();
+    view.cancelDevice = device_.get();
+    view.progress = std::make_shared<TSaneReadProgress>();
+    // One window from the batch's first page to its end, not one flashing up for each page.
+    if (!progress_ && SaneOnGuiThread())
+        progress_ = std::make_unique<TSaneProgressWindow>(view.parent, view.title, view.text, true,
+                                                          !view.parentStaysUsable);
+    view.window = progress_.get();
+    return view;
 }
 
 QString TSaneSource::pageText() const {
@@ -317,13 +337,7 @@ SANE_Status TSaneSource::startPage(bool* gaveUp) {
         SANE_Status status = SANE_STATUS_GOOD;
     };
     auto job = std::make_shared<Job>();
-    TSaneTaskView view;
-    view.parent = window_ ? static_cast<QWidget*>(window_.get()) : parent_;
-    view.parentStaysUsable = window_ != nullptr;
-    view.title = captionOf(info_);
-    view.text = pageText();
-    view.cancelDevice = device_.get();
-    view.progress = std::make_shared<TSaneReadProgress>();
+    const TSaneTaskView view = pageTaskView();
     const TSaneTaskEnd end =
         RunSaneTask([job, device = device_.get()] { job->status = device->Start(); }, view);
     if (device_->Lost()) {
@@ -382,13 +396,7 @@ TW_UINT16 TSaneSource::nativeTransfer(TW_HANDLE* out) {
         TSanePageResult result;
     };
     auto job = std::make_shared<Job>();
-    TSaneTaskView view;
-    view.parent = window_ ? static_cast<QWidget*>(window_.get()) : parent_;
-    view.parentStaysUsable = window_ != nullptr;
-    view.title = captionOf(info_);
-    view.text = pageText();
-    view.cancelDevice = device_.get();
-    view.progress = std::make_shared<TSaneReadProgress>();
+    const TSaneTaskView view = pageTaskView();
     const TSaneTaskEnd end = RunSaneTask(
         [job, progress = view.progress, device = device_.get(), plan = plan_] {
             job->result = ReadSanePage(*device, plan.pixelType, plan.resolution, *progress);

@@ -22,6 +22,8 @@
 #include "twain/twain_records.h"
 
 class TSaneSourceWindow;
+class TSaneProgressWindow;
+struct TSaneTaskView;
 class QWidget;
 
 // Manufacturer the vendor, ProductName vendor and model, ProductFamily the SANE device name:
@@ -87,6 +89,8 @@ private:
     SANE_Status startPage(bool* gaveUp);
     void report(const QString& message);
     QString pageText() const;
+    // What a page's step shows: the batch's one progress window, made with its first step.
+    TSaneTaskView pageTaskView();
     void scanPressed(const TSaneScanSettings& settings);
     // A look at the whole area for the window alone: no transfer, nothing for the application.
     void previewPressed(const TSaneScanSettings& settings);
@@ -106,6 +110,8 @@ private:
     HWND messageWindow_ = nullptr;
     QWidget* parent_ = nullptr;
     std::unique_ptr<TSaneSourceWindow> window_;
+    // The batch's progress window, a child of window_ when that is shown: it goes first.
+    std::unique_ptr<TSaneProgressWindow> progress_;
     bool showUI_ = false;
     bool dead_ = false;  // the device's worker was lost: no more scans with it
 

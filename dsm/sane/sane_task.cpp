@@ -206,16 +206,27 @@ TSaneTaskEnd RunSaneTask(std::function<void()> work, const TSaneTaskView& view) 
         return completion->done.wait_for(lock, time, [&] { return completion->finished; });
     };
     if (SaneOnGuiThread()) {
-        TSaneProgressWindow window(view.parent, view.title, view.text, view.cancelDevice != nullptr,
-                                   !view.parentStaysUsable);
+        std::unique_ptr<TSaneProgressWindow> own;
+        TSaneProgressWindow* window = view.window;
+        if (window) {
+            window->ShowText(view.text);
+        } else {
+            own = std::make_unique<TSaneProgressWindow>(view.parent, view.title, view.text,
+                                                        view.cancelDevice != nullptr,
+                                                        !view.parentStaysUsable);
+            window = own.get();
+        }
         const Clock::time_point start = Clock::now();
         // The program's windows go on painting between the waits; the work's end is seen at
         // once, not at the next tick of a timer.
         while (!waitBriefly(15ms)) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
             // Quick steps finish before the window would flash up.
-            if (!window.isVisible() && Clock::now() - start > 200ms) window.show();
-            if (step(&window)) break;
+            if (!window->isVisible() && Clock::now() - start > 200ms) {
+                window->show();
+                window->raise();
+            }
+            if (step(window)) break;
         }
     } else {
         while (!waitBriefly(50ms))

@@ -14,6 +14,7 @@
 
 class QWidget;
 class TSaneDevice;
+class TSaneProgressWindow;
 
 struct TSaneTaskView {
     QWidget* parent = nullptr;
@@ -24,6 +25,9 @@ struct TSaneTaskView {
     // The parent is the source's own window, whose "Закрыть" stays usable during the task
     // (it stops a feeder batch after the page); otherwise the progress window blocks the program.
     bool parentStaysUsable = false;
+    // The batch's progress window, shown from one page to the next of it: the task takes it
+    // with its text rather than making one of its own (null).
+    TSaneProgressWindow* window = nullptr;
 };
 
 enum class TSaneTaskEnd {

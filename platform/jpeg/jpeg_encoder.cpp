@@ -176,11 +176,12 @@ std::string EncodeJpegBgrToMemory(const uint8_t* firstRow, std::ptrdiff_t stride
 }
 
 std::string EncodeJpegGrayToMemory(const uint8_t* firstRow, std::ptrdiff_t stride, int width,
-                                   int height, int quality) {
+                                   int height, int quality, const TJpegRowsRead& rowsRead) {
     if (width <= 0 || height <= 0 || !firstRow) {
         throw EInvalidGraphic("Cannot encode an empty image as JPEG");
     }
-    return encodeWhole(firstRow, stride, width, height, std::clamp(quality, 1, 100), 1, {});
+    return encodeWhole(firstRow, stride, width, height, std::clamp(quality, 1, 100), 1, {},
+                       rowsRead ? &rowsRead : nullptr);
 }
 
 void EncodeJpegBgr(const uint8_t* firstRow, std::ptrdiff_t stride, int width, int height,

@@ -27,6 +27,7 @@ using TJpegRowsRead = std::function<void(int top, int count)>;
 std::string EncodeJpegBgrToMemory(const uint8_t* firstRow, std::ptrdiff_t stride, int width,
                                   int height, int quality, int threads = 0,
                                   TJpegDensity density = {}, const TJpegRowsRead& rowsRead = {});
-// One component: rows of 8-bit grey values, encoded whole on the caller's thread.
+// One component: rows of 8-bit grey values, encoded whole on the caller's thread; rowsRead as
+// above.
 std::string EncodeJpegGrayToMemory(const uint8_t* firstRow, std::ptrdiff_t stride, int width,
-                                   int height, int quality);
+                                   int height, int quality, const TJpegRowsRead& rowsRead = {});

@@ -227,6 +227,33 @@ int ShowMessageBox(QWidget* owner, const QString& text, const QString& caption, 
     return IDOK;
 }
 
+void ShowNotice(QWidget* owner, const QString& text, const QString& caption, TMsgIcon icon) {
+    if (const DialogSeam* seam = installedSeam(); seam && seam->messageBox) {
+        MessageBoxRequest request{owner, text, caption, icon};
+        request.waits = false;
+        seam->messageBox(request);
+        return;
+    }
+    static const QString kNoticeName = QStringLiteral("velorin-notice");
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* open = qobject_cast<QMessageBox*>(widget);
+        if (open && open->isVisible() && open->objectName() == kNoticeName &&
+            open->parentWidget() == owner && open->text() == text) {
+            open->raise();
+            open->activateWindow();
+            return;
+        }
+    }
+    std::unique_ptr<QMessageBox> box = CreateMessageBox(owner, text, caption, icon);
+    box->setObjectName(kNoticeName);
+    // Modal, it would hold up nothing, but it would keep the operator from the window whose
+    // scan runs on.
+    box->setWindowModality(Qt::NonModal);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->show();
+    box.release();  // its own now, or its owner's
+}
+
 bool AskYesNo(QWidget* owner, const QString& text, const QString& caption,
               TDefaultAnswer defaultAnswer) {
     if (const DialogSeam* seam = installedSeam(); seam && seam->messageBox) {

@@ -34,6 +34,8 @@ struct MessageBoxRequest {
     TMsgIcon icon = TMsgIcon::None;
     TMsgButtons buttons = TMsgButtons::Ok;
     TDefaultAnswer defaultAnswer = TDefaultAnswer::Yes;  // of a question
+    // False for ShowNotice: the caller goes on while the box is open.
+    bool waits = true;
 };
 
 // OpenFiles: one or more existing files at once.
@@ -72,6 +74,11 @@ void SetDialogSeam(const DialogSeam* seam);
 // One OK button; returns IDOK.
 int ShowMessageBox(QWidget* owner, const QString& text, const QString& caption,
                    TMsgIcon icon = TMsgIcon::None);
+// One OK button, shown without waiting for it: for what is said while something else runs (a
+// scan taking its pages), which a box that waits would hold up until it is closed. The same text
+// for the same owner, still open, is raised rather than shown twice.
+void ShowNotice(QWidget* owner, const QString& text, const QString& caption,
+                TMsgIcon icon = TMsgIcon::None);
 // A question with the buttons "Да" and "Нет"; true for "Да". Closing the box answers "Нет".
 bool AskYesNo(QWidget* owner, const QString& text, const QString& caption,
               TDefaultAnswer defaultAnswer = TDefaultAnswer::Yes);

@@ -18,6 +18,12 @@ QPoint MovedInside(const QRect& outer, const QRect& area) {
     return corner;
 }
 
+QRect FittedInside(const QRect& outer, const QRect& area) {
+    QRect fitted(outer.topLeft(), outer.size().boundedTo(area.size()));
+    fitted.moveTopLeft(MovedInside(fitted, area));
+    return fitted;
+}
+
 QPoint CascadedPosition(const QRect& outer, const std::vector<QPoint>& taken, const QRect& area,
                         int step) {
     auto free = [&](const QPoint& corner) {
@@ -27,15 +33,25 @@ QPoint CascadedPosition(const QRect& outer, const std::vector<QPoint>& taken, co
         });
     };
     const QPoint start = MovedInside(outer, area);
-    if (free(start)) return start;
-    for (int k = 1; k <= 64; ++k) {
-        for (const int direction : {1, -1}) {
-            const int shift = direction * k * step;
-            const QPoint corner = MovedInside(outer.translated(shift, shift), area);
-            if (free(corner)) return corner;
-        }
+    // Along one axis: k steps on from the start, wrapping round to the area's near edge where
+    // the window would cross the far one; where the window has no room to step, it stays.
+    auto along = [step](int from, int nearEdge, int positions, int k) {
+        if (positions <= step) return from;
+        return nearEdge + (from - nearEdge + k * step) % positions;
+    };
+    const int acrossPositions = area.width() - outer.width() + 1;
+    const int downPositions = area.height() - outer.height() + 1;
+    for (int k = 0; k <= 64; ++k) {
+        const QPoint corner(along(start.x(), area.left(), acrossPositions, k),
+                            along(start.y(), area.top(), downPositions, k));
+        if (free(corner)) return corner;
     }
     return start;  // the screen is full of them: on the first place after all
+}
+
+QRect AvailableAreaAt(const QPoint& point) {
+    const QScreen* screen = QGuiApplication::screenAt(point);
+    return screen ? screen->availableGeometry() : QRect();
 }
 
 QMargins EstimatedFrameMargins(const QWidget* window) {

@@ -13,11 +13,18 @@ class QWidget;
 // area keeps its top-left corner in it: the title bar and the first controls stay reachable.
 QPoint MovedInside(const QRect& outer, const QRect& area);
 
+// The outer rectangle made no larger than area and moved inside it.
+QRect FittedInside(const QRect& outer, const QRect& area);
+
 // The top-left corner for a window of the outer rectangle when others stand with their corners
-// at taken: set off by step down and to the right (up and to the left where the area ends)
-// until no corner is within step of another; kept inside area.
+// at taken: set off by step down and to the right until no corner is within step of another,
+// starting again at the area's left or top edge where the window would cross its right or
+// bottom one (and not moved along an axis where it has no room for a step); always inside area.
 QPoint CascadedPosition(const QRect& outer, const std::vector<QPoint>& taken, const QRect& area,
                         int step);
+
+// The available area of the screen that holds point; empty when no screen does.
+QRect AvailableAreaAt(const QPoint& point);
 
 // The window's frame as the window manager draws it; until it has framed the window once, its
 // owner's frame, as the two are decorated alike (none without an owner).
