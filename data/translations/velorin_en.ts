@@ -562,6 +562,26 @@
         <source>Вся область сканирования</source>
         <translation>The whole scan area</translation>
     </message>
+    <message>
+        <source>источник</source>
+        <translation>source</translation>
+    </message>
+    <message>
+        <source>режим</source>
+        <translation>mode</translation>
+    </message>
+    <message>
+        <source>разрешение</source>
+        <translation>resolution</translation>
+    </message>
+    <message>
+        <source>размер</source>
+        <translation>size</translation>
+    </message>
+    <message>
+        <source>Сканер не принял настройки (%1); ничего не отсканировано.</source>
+        <translation>The scanner did not accept the settings (%1); nothing was scanned.</translation>
+    </message>
 </context>
 <context>
     <name>SavedPagesNote</name>
@@ -1355,7 +1375,7 @@ text</translation>
     </message>
     <message>
         <source>Запуск:
-  velorin-scan sources
+  velorin-scan sources [--json]
   velorin-scan --version
   (любая форма принимает и --lang ru|en: язык её строк)
   velorin-scan [ПАРАМЕТРЫ СКАНЕРА] files --dir КАТАЛОГ --name ИМЯ
@@ -1365,13 +1385,17 @@ text</translation>
                [--page-size a4|scan] [--split N] [--ocr [--ocr-languages L]]
                [--deskew] [--skip-blank]
 ПАРАМЕТРЫ СКАНЕРА: [--source ИМЯ] [--show-ui] [--quiet] [--mode color|gray|bw]
-               [--resolution DPI] [--feeder | --flatbed]
+               [--resolution DPI] [--feeder | --flatbed | --duplex]
                [--paper A4|A5|Letter|Legal|max]
                [--batch-count N] [--batch-prompt]
 
 Сканирует пачку листов и сохраняет каждую страницу. Значение можно писать и через
 знак равенства (--resolution=300); слова значений - любыми буквами (--paper a4).
   sources          список сканеров, сканер по умолчанию отмечен *
+  --json           sources одним массивом JSON: имя каждого сканера, имя
+                   устройства SANE, производитель, модель, тип и что он
+                   предлагает (режимы, разрешения или их диапазон, источники,
+                   площадь): velorin-scan sources --json | python3 -m json.tool
   files            по файлу JPEG на страницу: КАТАЛОГ/ИМЯ_1.jpg, КАТАЛОГ/ИМЯ_2.jpg...
                    (занятые номера пропускаются); с шаблоном в ИМЕНИ - по шаблону
   pdf              один файл PDF со страницей на каждую отсканированную
@@ -1394,13 +1418,17 @@ text</translation>
                    7 градусов), прежде чем распознавать её текст
   --skip-blank     пропустить пустые страницы (лист, на котором разве что пыль);
                    каждая названа в стандартном потоке ошибок и посчитана в конце
-  --source ИМЯ     сканировать названным сканером, а не сканером по умолчанию
+  --source ИМЯ     сканировать названным сканером, а не сканером по умолчанию:
+                   имя, как его печатает sources, или имя устройства SANE:
+                   --source net:scanhost:test:0
   --show-ui        показать собственное окно сканера (нужен дисплей)
   --quiet          без строк о ходе работы
   --mode M         цвет (color), оттенки серого (gray или grey), чёрно-белый (bw)
   --resolution DPI разрешение сканирования: --resolution 300
   --feeder         брать листы из автоподатчика
   --flatbed        сканировать одну страницу со стекла
+  --duplex         обе стороны каждого листа из автоподатчика, лицо, затем
+                   оборот: velorin-scan --duplex pdf --out договор.pdf
   --paper P        бумага: A4, A5, Letter, Legal или max (вся площадь)
                    Без этих параметров действуют сохранённые настройки сканера;
                    то, чего сканер не умеет, - статус 2 и то, что он предлагает.
@@ -1423,7 +1451,7 @@ text</translation>
 пришла (каждая названа в стандартном потоке ошибок).
 </source>
         <translation>Usage:
-  velorin-scan sources
+  velorin-scan sources [--json]
   velorin-scan --version
   (any form also takes --lang ru|en: the language of its lines)
   velorin-scan [SCANNER OPTIONS] files --dir DIR --name BASE
@@ -1433,13 +1461,17 @@ text</translation>
                [--page-size a4|scan] [--split N] [--ocr [--ocr-languages L]]
                [--deskew] [--skip-blank]
 SCANNER OPTIONS: [--source NAME] [--show-ui] [--quiet] [--mode color|gray|bw]
-               [--resolution DPI] [--feeder | --flatbed]
+               [--resolution DPI] [--feeder | --flatbed | --duplex]
                [--paper A4|A5|Letter|Legal|max]
                [--batch-count N] [--batch-prompt]
 
 Scans a batch of sheets and saves every page. A value may also follow an equals
 sign (--resolution=300); value words in any letter case (--paper a4).
   sources          list the scanners, the default one marked with *
+  --json           sources as one JSON array: each scanner&apos;s name, its SANE
+                   device name, maker, model, type and what it offers
+                   (modes, resolutions or their range, sources,
+                   area): velorin-scan sources --json | python3 -m json.tool
   files            one JPEG file per page: DIR/BASE_1.jpg, DIR/BASE_2.jpg...
                    (numbers already taken are skipped); a BASE with a pattern names by it
   pdf              one PDF file with a page per scanned page
@@ -1462,13 +1494,17 @@ sign (--resolution=300); value words in any letter case (--paper a4).
                    7 degrees) before its text is recognised
   --skip-blank     leave out blank pages (a sheet with dust at most);
                    each is named on standard error and counted at the end
-  --source NAME    scan from the named scanner instead of the default one
+  --source NAME    scan from the named scanner instead of the default one:
+                   the name as sources prints it, or the SANE device name:
+                   --source net:scanhost:test:0
   --show-ui        show the scanner&apos;s own window (needs a display)
   --quiet          no progress lines
   --mode M         colour (color), shades of grey (gray or grey), black and white (bw)
   --resolution DPI the scan&apos;s resolution: --resolution 300
   --feeder         take the sheets from the document feeder
   --flatbed        scan one page from the glass
+  --duplex         both sides of every sheet from the feeder, front, then
+                   back: velorin-scan --duplex pdf --out contract.pdf
   --paper P        the paper: A4, A5, Letter, Legal or max (the whole area)
                    Without these the scanner&apos;s stored settings hold;
                    one the scanner cannot do ends with status 2 and what it offers.

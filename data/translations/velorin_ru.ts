@@ -562,6 +562,26 @@
         <source>Вся область сканирования</source>
         <translation>Вся область сканирования</translation>
     </message>
+    <message>
+        <source>источник</source>
+        <translation>источник</translation>
+    </message>
+    <message>
+        <source>режим</source>
+        <translation>режим</translation>
+    </message>
+    <message>
+        <source>разрешение</source>
+        <translation>разрешение</translation>
+    </message>
+    <message>
+        <source>размер</source>
+        <translation>размер</translation>
+    </message>
+    <message>
+        <source>Сканер не принял настройки (%1); ничего не отсканировано.</source>
+        <translation>Сканер не принял настройки (%1); ничего не отсканировано.</translation>
+    </message>
 </context>
 <context>
     <name>SavedPagesNote</name>
@@ -1355,7 +1375,7 @@
     </message>
     <message>
         <source>Запуск:
-  velorin-scan sources
+  velorin-scan sources [--json]
   velorin-scan --version
   (любая форма принимает и --lang ru|en: язык её строк)
   velorin-scan [ПАРАМЕТРЫ СКАНЕРА] files --dir КАТАЛОГ --name ИМЯ
@@ -1365,13 +1385,17 @@
                [--page-size a4|scan] [--split N] [--ocr [--ocr-languages L]]
                [--deskew] [--skip-blank]
 ПАРАМЕТРЫ СКАНЕРА: [--source ИМЯ] [--show-ui] [--quiet] [--mode color|gray|bw]
-               [--resolution DPI] [--feeder | --flatbed]
+               [--resolution DPI] [--feeder | --flatbed | --duplex]
                [--paper A4|A5|Letter|Legal|max]
                [--batch-count N] [--batch-prompt]
 
 Сканирует пачку листов и сохраняет каждую страницу. Значение можно писать и через
 знак равенства (--resolution=300); слова значений - любыми буквами (--paper a4).
   sources          список сканеров, сканер по умолчанию отмечен *
+  --json           sources одним массивом JSON: имя каждого сканера, имя
+                   устройства SANE, производитель, модель, тип и что он
+                   предлагает (режимы, разрешения или их диапазон, источники,
+                   площадь): velorin-scan sources --json | python3 -m json.tool
   files            по файлу JPEG на страницу: КАТАЛОГ/ИМЯ_1.jpg, КАТАЛОГ/ИМЯ_2.jpg...
                    (занятые номера пропускаются); с шаблоном в ИМЕНИ - по шаблону
   pdf              один файл PDF со страницей на каждую отсканированную
@@ -1394,13 +1418,17 @@
                    7 градусов), прежде чем распознавать её текст
   --skip-blank     пропустить пустые страницы (лист, на котором разве что пыль);
                    каждая названа в стандартном потоке ошибок и посчитана в конце
-  --source ИМЯ     сканировать названным сканером, а не сканером по умолчанию
+  --source ИМЯ     сканировать названным сканером, а не сканером по умолчанию:
+                   имя, как его печатает sources, или имя устройства SANE:
+                   --source net:scanhost:test:0
   --show-ui        показать собственное окно сканера (нужен дисплей)
   --quiet          без строк о ходе работы
   --mode M         цвет (color), оттенки серого (gray или grey), чёрно-белый (bw)
   --resolution DPI разрешение сканирования: --resolution 300
   --feeder         брать листы из автоподатчика
   --flatbed        сканировать одну страницу со стекла
+  --duplex         обе стороны каждого листа из автоподатчика, лицо, затем
+                   оборот: velorin-scan --duplex pdf --out договор.pdf
   --paper P        бумага: A4, A5, Letter, Legal или max (вся площадь)
                    Без этих параметров действуют сохранённые настройки сканера;
                    то, чего сканер не умеет, - статус 2 и то, что он предлагает.
@@ -1423,7 +1451,7 @@
 пришла (каждая названа в стандартном потоке ошибок).
 </source>
         <translation>Запуск:
-  velorin-scan sources
+  velorin-scan sources [--json]
   velorin-scan --version
   (любая форма принимает и --lang ru|en: язык её строк)
   velorin-scan [ПАРАМЕТРЫ СКАНЕРА] files --dir КАТАЛОГ --name ИМЯ
@@ -1433,13 +1461,17 @@
                [--page-size a4|scan] [--split N] [--ocr [--ocr-languages L]]
                [--deskew] [--skip-blank]
 ПАРАМЕТРЫ СКАНЕРА: [--source ИМЯ] [--show-ui] [--quiet] [--mode color|gray|bw]
-               [--resolution DPI] [--feeder | --flatbed]
+               [--resolution DPI] [--feeder | --flatbed | --duplex]
                [--paper A4|A5|Letter|Legal|max]
                [--batch-count N] [--batch-prompt]
 
 Сканирует пачку листов и сохраняет каждую страницу. Значение можно писать и через
 знак равенства (--resolution=300); слова значений - любыми буквами (--paper a4).
   sources          список сканеров, сканер по умолчанию отмечен *
+  --json           sources одним массивом JSON: имя каждого сканера, имя
+                   устройства SANE, производитель, модель, тип и что он
+                   предлагает (режимы, разрешения или их диапазон, источники,
+                   площадь): velorin-scan sources --json | python3 -m json.tool
   files            по файлу JPEG на страницу: КАТАЛОГ/ИМЯ_1.jpg, КАТАЛОГ/ИМЯ_2.jpg...
                    (занятые номера пропускаются); с шаблоном в ИМЕНИ - по шаблону
   pdf              один файл PDF со страницей на каждую отсканированную
@@ -1462,13 +1494,17 @@
                    7 градусов), прежде чем распознавать её текст
   --skip-blank     пропустить пустые страницы (лист, на котором разве что пыль);
                    каждая названа в стандартном потоке ошибок и посчитана в конце
-  --source ИМЯ     сканировать названным сканером, а не сканером по умолчанию
+  --source ИМЯ     сканировать названным сканером, а не сканером по умолчанию:
+                   имя, как его печатает sources, или имя устройства SANE:
+                   --source net:scanhost:test:0
   --show-ui        показать собственное окно сканера (нужен дисплей)
   --quiet          без строк о ходе работы
   --mode M         цвет (color), оттенки серого (gray или grey), чёрно-белый (bw)
   --resolution DPI разрешение сканирования: --resolution 300
   --feeder         брать листы из автоподатчика
   --flatbed        сканировать одну страницу со стекла
+  --duplex         обе стороны каждого листа из автоподатчика, лицо, затем
+                   оборот: velorin-scan --duplex pdf --out договор.pdf
   --paper P        бумага: A4, A5, Letter, Legal или max (вся площадь)
                    Без этих параметров действуют сохранённые настройки сканера;
                    то, чего сканер не умеет, - статус 2 и то, что он предлагает.

@@ -1,6 +1,8 @@
 #include "dsm/sane/sane_errors.h"
 
 #include <QCoreApplication>
+#include <QStringList>
+#include <utility>
 
 namespace {
 
@@ -98,4 +100,19 @@ TSaneError SaneDriverCrashError() {
 
 TSaneError SaneLossError(TSaneLoss loss) {
     return loss == TSaneLoss::Crashed ? SaneDriverCrashError() : SaneTimeoutError();
+}
+
+QString RefusedSettingsText(const std::vector<std::string>& refused) {
+    const std::pair<const char*, const char*> words[] = {
+        {"source", QT_TRANSLATE_NOOP("SaneSource", "источник")},
+        {"mode", QT_TRANSLATE_NOOP("SaneSource", "режим")},
+        {"resolution", QT_TRANSLATE_NOOP("SaneSource", "разрешение")},
+        {"area", QT_TRANSLATE_NOOP("SaneSource", "размер")}};
+    QStringList named;
+    for (const std::string& what : refused)
+        for (const auto& [key, word] : words)
+            if (what == key) named << QCoreApplication::translate("SaneSource", word);
+    return QCoreApplication::translate("SaneSource",
+                                       "Сканер не принял настройки (%1); ничего не отсканировано.")
+        .arg(named.join(QStringLiteral(", ")));
 }
