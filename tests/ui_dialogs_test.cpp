@@ -19,6 +19,7 @@
 #include <QWidget>
 #include <QWindow>
 #include <memory>
+#include <new>
 #include <stdexcept>
 
 #include "platform/ui/application.h"
@@ -58,6 +59,18 @@ TEST(QtFiltersFromFormFilter, TurnsPairsIntoQtEntries) {
     for (const Case& c : cases) {
         EXPECT_EQ(QtFiltersFromFormFilter(QString::fromUtf8(c.form)), c.qt) << c.form;
     }
+}
+
+// An error that escapes a handler is shown in words; running out of memory has no words of its
+// own ("std::bad_alloc").
+TEST(ShowException, SaysWhatWentWrongInWords) {
+    TRecordingDialogs seam;
+    ShowException(std::runtime_error("Не удалось записать файл «a.pdf»."));
+    ShowException(std::bad_alloc());
+    ASSERT_EQ(seam.boxes.size(), 2u);
+    EXPECT_EQ(seam.boxes[0].text, QString::fromUtf8("Не удалось записать файл «a.pdf»."));
+    EXPECT_EQ(seam.boxes[1].text, QString::fromUtf8("Недостаточно памяти."));
+    EXPECT_EQ(seam.boxes[1].icon, TMsgIcon::Error);
 }
 
 TEST(DialogSeam, SeesEveryRequestAndAnswersIt) {
