@@ -12,7 +12,7 @@ namespace {
 
 struct TProcessSearch {
     std::mutex mutex;
-    std::optional<std::vector<TW_IDENTITY>> result;
+    std::optional<TSearchedSources> result;
     // Last, so that it goes first at the process's end: that waits for a search still running,
     // which writes to the members above.
     std::shared_future<void> running;
@@ -43,7 +43,7 @@ void StartDeviceSearch(TDeviceSearchFunction search) {
         if (s.result || s.running.valid()) return;
         try {
             s.running = std::async(std::launch::async, [&s, search = std::move(search)]() mutable {
-                            std::vector<TW_IDENTITY> found = search();
+                            TSearchedSources found = search();
                             {
                                 std::lock_guard lock(s.mutex);
                                 s.result = std::move(found);
@@ -57,20 +57,20 @@ void StartDeviceSearch(TDeviceSearchFunction search) {
             // No thread to be had: searched here below, the lock released.
         }
     }
-    std::vector<TW_IDENTITY> found = search();
+    TSearchedSources found = search();
     std::lock_guard lock(s.mutex);
     s.result = std::move(found);
 }
 
-std::optional<std::vector<TW_IDENTITY>> DeviceSearchResult() {
+std::optional<TSearchedSources> DeviceSearchResult() {
     TProcessSearch& s = processSearch();
     std::lock_guard lock(s.mutex);
     return s.result;
 }
 
-std::optional<std::vector<TW_IDENTITY>> WaitForDeviceSearch(TDeviceSearchFunction search) {
+std::optional<TSearchedSources> WaitForDeviceSearch(TDeviceSearchFunction search) {
     StartDeviceSearch(std::move(search));
-    if (std::optional<std::vector<TW_IDENTITY>> result = DeviceSearchResult()) return result;
+    if (std::optional<TSearchedSources> result = DeviceSearchResult()) return result;
     if (onWidgetThread()) {
         // The objects are this frame's: nothing of them is left once the call returns.
         QEventLoop loop;
@@ -88,7 +88,7 @@ std::optional<std::vector<TW_IDENTITY>> WaitForDeviceSearch(TDeviceSearchFunctio
     return DeviceSearchResult();
 }
 
-void RememberDeviceSearch(std::vector<TW_IDENTITY> found) {
+void RememberDeviceSearch(TSearchedSources found) {
     TProcessSearch& s = processSearch();
     std::lock_guard lock(s.mutex);
     s.result = std::move(found);

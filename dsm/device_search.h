@@ -8,19 +8,25 @@
 #include <optional>
 #include <vector>
 
-#include "twain/twain_records.h"
+#include "dsm/data_source.h"
 
-using TDeviceSearchFunction = std::function<std::vector<TW_IDENTITY>()>;
+// A source the search found: its identity and the names it goes by.
+struct TSearchedSource {
+    TW_IDENTITY identity;
+    TSourceProvider::TNames names;
+};
+using TSearchedSources = std::vector<TSearchedSource>;
+using TDeviceSearchFunction = std::function<TSearchedSources()>;
 
 // Starts the search unless one runs or one has ended in this process.
 void StartDeviceSearch(TDeviceSearchFunction search);
 // What the last search that ended found, or nothing before one has ended.
-std::optional<std::vector<TW_IDENTITY>> DeviceSearchResult();
+std::optional<TSearchedSources> DeviceSearchResult();
 // The result, starting the search when none ran and waiting for it. On the thread of a widget
 // application the windows go on painting and taking clicks meanwhile, as under the selection
 // dialog; nothing when the application ended that wait (it is quitting) first.
-std::optional<std::vector<TW_IDENTITY>> WaitForDeviceSearch(TDeviceSearchFunction search);
+std::optional<TSearchedSources> WaitForDeviceSearch(TDeviceSearchFunction search);
 // A newer list, from the selection dialog's own search.
-void RememberDeviceSearch(std::vector<TW_IDENTITY> found);
+void RememberDeviceSearch(TSearchedSources found);
 // Before the library is really unloaded: waits for a running search, whose code goes with it.
 void EndDeviceSearch();

@@ -1,15 +1,18 @@
 #include "dsm/source_manager.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QWidget>
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <future>
 #include <map>
 #include <system_error>
 
 #include "dsm/default_source.h"
 #include "dsm/device_search.h"
+#include "dsm/source_description.h"
 #include "dsm/source_selection_dialog.h"
 #include "platform/system/windows.h"
 #include "platform/ui/dialogs.h"
@@ -89,6 +92,12 @@ TW_UINT16 TSourceManager::Entry(TW_IDENTITY* origin, TW_IDENTITY* destination, T
         case DAT_IDENTITY:
             if (!open_) return Fail(TWCC_SEQERROR);
             return Identity(msg, static_cast<TW_IDENTITY*>(data));
+        case DAT_VELORINNAMES:
+            if (!open_) return Fail(TWCC_SEQERROR);
+            return Names(msg, static_cast<TW_VELORINNAMES*>(data));
+        case DAT_VELORINDETAILS:
+            if (!open_) return Fail(TWCC_SEQERROR);
+            return Details(msg, static_cast<TW_VELORINDETAILS*>(data));
         default:
             return Fail(TWCC_BADPROTOCOL);
     }
@@ -121,6 +130,7 @@ TW_UINT16 TSourceManager::Parent(TW_IDENTITY* origin, TW_UINT16 msg, TW_MEMREF d
         providers_.clear();
         slowListed_ = false;
         cursor_ = 0;
+        wantedName_.clear();
         parent_ = nullptr;
         open_ = false;
         return TWRC_SUCCESS;
@@ -161,19 +171,62 @@ TW_UINT16 TSourceManager::Identity(TW_UINT16 msg, TW_IDENTITY* identity) {
     }
 }
 
-void TSourceManager::AddListed(const TW_IDENTITY& identity, TSourceProvider* provider,
-                               bool unconfirmed) {
+void TSourceManager::AddListed(const TListedSource& source) {
     for (TListedSource& listed : sources_)
-        if (SameSource(listed.identity, identity)) {
-            if (unconfirmed) return;
+        if (SameSource(listed.identity, source.identity)) {
+            if (source.unconfirmed) return;
             // Listed before by a stored name: from now on it goes by the name it is found under.
-            CopyTwainString(listed.identity.ProductName, TwainString(identity.ProductName));
+            CopyTwainString(listed.identity.ProductName, TwainString(source.identity.ProductName));
+            listed.names = source.names;
             listed.unconfirmed = false;
             return;
         }
-    TListedSource listed{identity, provider, unconfirmed};
+    TListedSource listed = source;
     listed.identity.Id = nextId_++;
     sources_.push_back(listed);
+}
+
+std::string TSourceManager::TListedSource::Shown() const {
+    return names.title.empty() ? TwainString(identity.ProductName) : names.title;
+}
+
+bool TSourceManager::TListedSource::GoesBy(const std::string& name) const {
+    return !name.empty() && (name == Shown() || name == names.device);
+}
+
+TW_UINT16 TSourceManager::Details(TW_UINT16 msg, TW_VELORINDETAILS* details) {
+    if (!details) return Fail(TWCC_BADVALUE);
+    if (msg != MSG_GET) return Fail(TWCC_BADPROTOCOL);
+    for (const TListedSource& source : sources_) {
+        if (source.identity.Id != details->Id) continue;
+        const std::string json = SourceDescriptionJson(source.provider->Describe(source.identity));
+        details->hDetails = GlobalAlloc(GMEM_MOVEABLE, json.size() + 1);
+        auto* text = static_cast<char*>(GlobalLock(details->hDetails));
+        if (!text) {
+            details->hDetails = GlobalFree(details->hDetails);
+            return Fail(TWCC_LOWMEMORY);
+        }
+        std::memcpy(text, json.c_str(), json.size() + 1);
+        GlobalUnlock(details->hDetails);
+        return TWRC_SUCCESS;
+    }
+    return Fail(TWCC_NODS);
+}
+
+TW_UINT16 TSourceManager::Names(TW_UINT16 msg, TW_VELORINNAMES* names) {
+    if (!names) return Fail(TWCC_BADVALUE);
+    if (msg == MSG_SET) {
+        wantedName_ = std::string(names->Title, strnlen(names->Title, sizeof names->Title));
+        return TWRC_SUCCESS;
+    }
+    if (msg != MSG_GET) return Fail(TWCC_BADPROTOCOL);
+    for (const TListedSource& source : sources_)
+        if (source.identity.Id == names->Id) {
+            CopyTwainString(names->Title, source.Shown());
+            CopyTwainString(names->Device, source.names.device);
+            return TWRC_SUCCESS;
+        }
+    return Fail(TWCC_NODS);
 }
 
 const TSourceManager::TListedSource* TSourceManager::FindListed(const TW_IDENTITY& wanted) const {
@@ -188,25 +241,33 @@ std::vector<TSourceManager::TListedSource> TSourceManager::ListProviders(
     for (const auto& provider : providers)
         if (provider->ListsSlowly() == slow)
             for (const TW_IDENTITY& identity : provider->ListSources())
-                found.push_back({identity, provider.get()});
+                found.push_back({identity, provider.get(), false, provider->NamesOf(identity)});
     // Two scanners of one model get names of their own, so that a list, a name given to open
-    // and the stored default each mean one device.
+    // and the stored default each mean one device; the whole name gets the whole device name.
     std::vector<TW_IDENTITY> identities;
     for (const TListedSource& source : found) identities.push_back(source.identity);
     MakeProductNamesDistinct(identities);
-    for (std::size_t i = 0; i < found.size(); ++i) found[i].identity = identities[i];
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        TListedSource& source = found[i];
+        if (TwainString(identities[i].ProductName) != TwainString(source.identity.ProductName)) {
+            const std::string device = source.names.device.empty()
+                                           ? TwainString(source.identity.ProductFamily)
+                                           : source.names.device;
+            source.names.title += " (" + device + ")";
+        }
+        source.identity = identities[i];
+    }
     return found;
 }
 
-std::vector<TW_IDENTITY> TSourceManager::Identities(const std::vector<TListedSource>& sources) {
-    std::vector<TW_IDENTITY> identities;
-    for (const TListedSource& source : sources) identities.push_back(source.identity);
-    return identities;
+TSearchedSources TSourceManager::Searched(const std::vector<TListedSource>& sources) {
+    TSearchedSources searched;
+    for (const TListedSource& source : sources) searched.push_back({source.identity, source.names});
+    return searched;
 }
 
 void TSourceManager::ListFastSources() {
-    for (const TListedSource& source : ListProviders(providers_, false))
-        AddListed(source.identity, source.provider);
+    for (const TListedSource& source : ListProviders(providers_, false)) AddListed(source);
 }
 
 TSourceManager::TProviders TSourceManager::SlowProviders() const {
@@ -216,28 +277,28 @@ TSourceManager::TProviders TSourceManager::SlowProviders() const {
     return slow;
 }
 
-std::function<std::vector<TW_IDENTITY>()> TSourceManager::DeviceSearch() const {
+TDeviceSearchFunction TSourceManager::DeviceSearch() const {
     // The providers go with the search's end: a SANE session this connection closes meanwhile
     // ends then, on the search's thread.
-    return [held = SlowProviders()] { return Identities(ListProviders(held, true)); };
+    return [held = SlowProviders()] { return Searched(ListProviders(held, true)); };
 }
 
 bool TSourceManager::ListSlowSources() {
     if (slowListed_) return true;
-    const std::optional<std::vector<TW_IDENTITY>> found = WaitForDeviceSearch(DeviceSearch());
+    const std::optional<TSearchedSources> found = WaitForDeviceSearch(DeviceSearch());
     if (!found) return false;
     TakeSearch(*found);
     return true;
 }
 
-void TSourceManager::TakeSearch(const std::vector<TW_IDENTITY>& found) {
+void TSourceManager::TakeSearch(const TSearchedSources& found) {
     // The search may have run with another connection's providers: each source goes with the
     // provider of this one that owns it.
     std::vector<TListedSource> searched;
-    for (const TW_IDENTITY& identity : found)
+    for (const TSearchedSource& source : found)
         for (const auto& provider : providers_)
-            if (provider->ListsSlowly() && provider->Owns(identity)) {
-                searched.push_back({identity, provider.get()});
+            if (provider->ListsSlowly() && provider->Owns(source.identity)) {
+                searched.push_back({source.identity, provider.get(), false, source.names});
                 break;
             }
     slowListed_ = true;
@@ -247,14 +308,14 @@ void TSourceManager::TakeSearch(const std::vector<TW_IDENTITY>& found) {
 bool TSourceManager::DefaultKnown() {
     if (slowListed_ || ReadDefaultSource()) return true;
     StartDeviceSearch(DeviceSearch());
-    const std::optional<std::vector<TW_IDENTITY>> found = DeviceSearchResult();
+    const std::optional<TSearchedSources> found = DeviceSearchResult();
     if (!found) return false;
     TakeSearch(*found);
     return true;
 }
 
 void TSourceManager::AddSearched(const std::vector<TListedSource>& searched) {
-    for (const TListedSource& source : searched) AddListed(source.identity, source.provider);
+    for (const TListedSource& source : searched) AddListed(source);
     // A stored default joins the list before the search: the list still keeps the order the
     // providers give, whichever device is the default. What the search did not find goes last.
     auto rank = [&](const TListedSource& listed) {
@@ -281,23 +342,31 @@ std::optional<TW_IDENTITY> TSourceManager::DefaultIdentity(bool waitForSearch) {
 
 std::optional<TSourceManager::TListedSource> TSourceManager::Resolve(const TW_IDENTITY& wanted,
                                                                      bool waitForSearch) {
-    std::optional<TW_IDENTITY> target = wanted;
-    if (!wanted.ProductName[0]) target = DefaultIdentity(waitForSearch);
-    if (!target || !target->ProductName[0]) return std::nullopt;
+    std::optional<TW_IDENTITY> chosen = wanted;
+    if (!wanted.ProductName[0]) chosen = DefaultIdentity(waitForSearch);
+    if (!chosen || !chosen->ProductName[0]) return std::nullopt;
     // A name a source went by before, kept in older settings or scripts, finds it still.
     for (const auto& provider : providers_)
-        CopyTwainString(target->ProductName,
-                        provider->CurrentProductName(TwainString(target->ProductName)));
-    return ResolveNamed(*target);
-}
-
-std::optional<TSourceManager::TListedSource> TSourceManager::ResolveNamed(
-    const TW_IDENTITY& target) {
+        CopyTwainString(chosen->ProductName,
+                        provider->CurrentProductName(TwainString(chosen->ProductName)));
+    const TW_IDENTITY& target = *chosen;
+    // A name too long for the identity came whole beforehand.
+    std::string name = TwainString(target.ProductName);
+    if (wanted.ProductName[0] && wantedName_.rfind(name, 0) == 0) name = wantedName_;
+    wantedName_.clear();
+    auto goingBy = [&]() -> const TListedSource* {
+        for (const TListedSource& source : sources_)
+            if (source.GoesBy(name)) return &source;
+        return nullptr;
+    };
     if (const TListedSource* listed = FindListed(target)) return *listed;
-    // A name alone (velorin-scan --source) may be one that only the full list makes distinct.
+    // A name alone (velorin-scan --source) may be one that only the full list makes distinct,
+    // and may be the whole name or the device's own.
     if (!target.ProductFamily[0]) {
+        if (const TListedSource* listed = goingBy()) return *listed;
         ListSlowSources();
         if (const TListedSource* listed = FindListed(target)) return *listed;
+        if (const TListedSource* listed = goingBy()) return *listed;
         // The plain model name, as it was listed before its twin was: the first of them.
         const std::string shared = TwainString(target.ProductName) + " (";
         for (const TListedSource& source : sources_)
@@ -307,7 +376,12 @@ std::optional<TSourceManager::TListedSource> TSourceManager::ResolveNamed(
     // searching for all of them.
     for (const auto& provider : providers_)
         if (provider->Owns(target)) {
-            AddListed(target, provider.get(), true);
+            TSourceProvider::TNames names = provider->NamesOf(target);
+            // The stored default keeps its whole name for the time before a search.
+            if (!wanted.ProductName[0])
+                if (std::string title = ReadDefaultSourceTitle(); !title.empty())
+                    names.title = title;
+            AddListed({target, provider.get(), true, names});
             return *FindListed(target);
         }
     return std::nullopt;
@@ -345,7 +419,7 @@ TW_UINT16 TSourceManager::SelectSource(TW_IDENTITY* identity) {
     TSelectionRequest request;
     const std::size_t known = sources_.size();
     for (std::size_t i = 0; i < known; ++i) {
-        request.names.push_back(TwainString(sources_[i].identity.ProductName));
+        request.names.push_back(sources_[i].Shown());
         if (current && sources_[i].identity.Id == current->identity.Id) request.preselected = i;
     }
 
@@ -360,13 +434,13 @@ TW_UINT16 TSourceManager::SelectSource(TW_IDENTITY* identity) {
             for (const TListedSource& source : searched) {
                 if (const TListedSource* listed = FindListed(source.identity)) {
                     // The stored default shown by an older name takes the one it has now.
-                    const std::string name = TwainString(source.identity.ProductName);
-                    if (TwainString(listed->identity.ProductName) != name)
+                    const std::string name = source.Shown();
+                    if (listed->Shown() != name)
                         result.renamed.emplace_back(std::size_t(listed - sources_.data()), name);
                     continue;
                 }
                 found.push_back(source);
-                result.names.push_back(TwainString(source.identity.ProductName));
+                result.names.push_back(source.Shown());
             }
             return result;
         };
@@ -382,7 +456,7 @@ TW_UINT16 TSourceManager::SelectSource(TW_IDENTITY* identity) {
     if (searchTaken) {
         slowListed_ = true;
         AddSearched(searched);
-        RememberDeviceSearch(Identities(searched));
+        RememberDeviceSearch(Searched(searched));
     } else if (searching.valid()) {
         KeepSearchUntilItEnds(std::move(searching));
     }
@@ -391,11 +465,12 @@ TW_UINT16 TSourceManager::SelectSource(TW_IDENTITY* identity) {
     choice = FindListed(*choice)->identity;
     // The application relies on the choice being the default from now on: the operator is told
     // when it cannot be.
-    if (std::string problem; !WriteDefaultSource(*choice, problem)) {
+    if (std::string problem; !WriteDefaultSource(*choice, FindListed(*choice)->Shown(), problem)) {
         ShowMessageBox(
             dialogOwner,
-            QStringLiteral("Выбранный источник не сохранён. ") + QString::fromStdString(problem),
-            QStringLiteral("Выбор источника"), TMsgIcon::Warning);
+            QCoreApplication::translate("SourceSelection", "Выбранный источник не сохранён. %1")
+                .arg(QString::fromStdString(problem)),
+            QCoreApplication::translate("SourceSelection", "Выбор источника"), TMsgIcon::Warning);
         return Fail(TWCC_OPERATIONERROR);
     }
     *identity = *choice;
@@ -408,7 +483,7 @@ TW_UINT16 TSourceManager::OpenSource(TW_IDENTITY* identity) {
     if (!listed) return Fail(TWCC_NODS);
     TW_UINT16 conditionCode = TWCC_NODS;
     std::unique_ptr<TDataSource> source =
-        listed->provider->Open(listed->identity, parent_, conditionCode);
+        listed->provider->Open(listed->identity, listed->names, parent_, conditionCode);
     if (!source) return Fail(conditionCode == TWCC_SUCCESS ? TWCC_BUMMER : conditionCode);
     source_ = std::move(source);
     sourceIdentity_ = listed->identity;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dsm/data_source.h"
+#include "dsm/device_search.h"
 
 // Where several listed sources share a product name, each gets its device name (its family)
 // appended, "Noname frontend-tester (test:1)"; the model part is shortened to fit, never the
@@ -36,10 +37,17 @@ private:
         // Known only by a stored name (the default, opened without a search) and not found by
         // a search since: the selection dialog still shows it, the enumeration does not.
         bool unconfirmed = false;
+        TSourceProvider::TNames names = {};
+        // The whole name, as lists and the selection dialog show it.
+        std::string Shown() const;
+        // Whether a name given to open (velorin-scan --source) is this source's.
+        bool GoesBy(const std::string& name) const;
     };
 
     TW_UINT16 Parent(TW_IDENTITY* origin, TW_UINT16 msg, TW_MEMREF data);
     TW_UINT16 Identity(TW_UINT16 msg, TW_IDENTITY* identity);
+    TW_UINT16 Names(TW_UINT16 msg, TW_VELORINNAMES* names);
+    TW_UINT16 Details(TW_UINT16 msg, TW_VELORINDETAILS* details);
     TW_UINT16 SelectSource(TW_IDENTITY* identity);
     TW_UINT16 OpenSource(TW_IDENTITY* identity);
     TW_UINT16 CloseSource(TW_IDENTITY* identity);
@@ -52,23 +60,21 @@ private:
     // only when a full list is needed. Touches nothing of the manager, so a search may run on
     // after the dialog that waited for it is gone.
     static std::vector<TListedSource> ListProviders(const TProviders& providers, bool slow);
-    static std::vector<TW_IDENTITY> Identities(const std::vector<TListedSource>& sources);
+    static TSearchedSources Searched(const std::vector<TListedSource>& sources);
     void ListFastSources();
     // The process's device search (device_search.h) with this connection's slow providers.
-    std::function<std::vector<TW_IDENTITY>()> DeviceSearch() const;
+    TDeviceSearchFunction DeviceSearch() const;
     // False when the wait for the search was ended by the application's end.
     bool ListSlowSources();
     // What the process's search found, joined to this connection's list.
-    void TakeSearch(const std::vector<TW_IDENTITY>& found);
+    void TakeSearch(const TSearchedSources& found);
     void AddSearched(const std::vector<TListedSource>& searched);
     TProviders SlowProviders() const;
-    void AddListed(const TW_IDENTITY& identity, TSourceProvider* provider,
-                   bool unconfirmed = false);
+    void AddListed(const TListedSource& source);
     const TListedSource* FindListed(const TW_IDENTITY& wanted) const;
     // The identity to open for a request: the default for an empty product name. Without
     // waitForSearch, nothing while the search the default needs still runs.
     std::optional<TListedSource> Resolve(const TW_IDENTITY& wanted, bool waitForSearch = true);
-    std::optional<TListedSource> ResolveNamed(const TW_IDENTITY& target);
     std::optional<TW_IDENTITY> DefaultIdentity(bool waitForSearch);
     // Whether the default is known without waiting: stored, or the device search has ended
     // (started here when none ran in this process).
@@ -89,6 +95,7 @@ private:
     std::vector<TListedSource> sources_;
     bool slowListed_ = false;
     std::size_t cursor_ = 0;  // for MSG_GETNEXT
+    std::string wantedName_;  // the whole name for the next MSG_OPENDS (TW_VELORINNAMES)
     std::unique_ptr<TDataSource> source_;
     TW_IDENTITY sourceIdentity_{};
 };

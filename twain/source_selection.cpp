@@ -3,6 +3,7 @@
 #include <QWidget>
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,25 +27,51 @@ bool IsSameSource(const TW_IDENTITY& listed, const TW_IDENTITY& wanted) {
 }
 
 // The manager's sources, each given to visit; -1 when the manager cannot be loaded or opened.
-int listSources(HWND window, void (*visit)(const char*, int, void*), void* context) {
+// What a listing asks our manager for beyond the identities.
+enum class TListing { ProductNames, WholeNames, Details };
+
+// The JSON text our manager gives of a source; "" from another manager.
+std::string sourceDetails(TW_UINT32 id) {
+    TW_VELORINDETAILS details{id, nullptr};
+    if (!TWAIN_SendToManager(DG_CONTROL, DAT_VELORINDETAILS, MSG_GET, &details) ||
+        !details.hDetails)
+        return {};
+    std::string text;
+    if (const auto* chars = static_cast<const char*>(GlobalLock(details.hDetails))) {
+        text.assign(chars, strnlen(chars, GlobalSize(details.hDetails)));
+        GlobalUnlock(details.hDetails);
+    }
+    GlobalFree(details.hDetails);
+    return text;
+}
+
+int listSources(HWND window, TListing listing,
+                const std::function<void(const TTwainSourceNames&, int)>& visit) {
     if (!TWAIN_BindManagerLibrary() || !TWAIN_ConnectManager(window)) return -1;
-    std::vector<TW_IDENTITY> sources;
+    std::vector<std::pair<TW_IDENTITY, TTwainSourceNames>> sources;
     TW_IDENTITY source{};
     // Bounded, so that a manager that never answers TWRC_ENDOFLIST cannot hold us forever.
     for (uint16_t msg = MSG_GETFIRST; sources.size() < 1000; msg = MSG_GETNEXT) {
         source = TW_IDENTITY{};
         if (!TWAIN_SendToManager(DG_CONTROL, DAT_IDENTITY, msg, &source)) break;
-        sources.push_back(source);
+        TTwainSourceNames names{Field(source.ProductName), Field(source.ProductName), {}, {}};
+        // Our manager knows the whole names; another one lists its product names alone.
+        TW_VELORINNAMES whole{};
+        whole.Id = source.Id;
+        if (listing != TListing::ProductNames &&
+            TWAIN_SendToManager(DG_CONTROL, DAT_VELORINNAMES, MSG_GET, &whole)) {
+            names.title = std::string(whole.Title, strnlen(whole.Title, sizeof whole.Title));
+            names.device = std::string(whole.Device, strnlen(whole.Device, sizeof whole.Device));
+        }
+        if (listing == TListing::Details) names.details = sourceDetails(source.Id);
+        sources.emplace_back(source, std::move(names));
     }
     // Asked after the list: a default that depends on the devices found is known by then.
     TW_IDENTITY defaultSource{};
     const bool haveDefault =
         TWAIN_SendToManager(DG_CONTROL, DAT_IDENTITY, MSG_GETDEFAULT, &defaultSource);
-    for (const TW_IDENTITY& listed : sources) {
-        char name[sizeof listed.ProductName + 1]{};
-        std::memcpy(name, listed.ProductName, sizeof listed.ProductName);
-        if (visit) visit(name, haveDefault && IsSameSource(listed, defaultSource), context);
-    }
+    for (const auto& [listed, names] : sources)
+        visit(names, haveDefault && IsSameSource(listed, defaultSource));
     return int(sources.size());
 }
 
@@ -76,13 +103,15 @@ int TWAIN_SelectImageSource(HWND window) {
     if (s.busy) return 0;
     if (!IsWindow(window)) {
         if (window) {
-            TWAIN_WarningBox("TWAIN_SelectImageSource: window handle is invalid");
+            TWAIN_WarningBox(
+                QT_TRANSLATE_NOOP("TWAIN", "TWAIN_SelectImageSource: window handle is invalid"));
             return 0;
         }
         window = TWAIN_MakeProxyWindow();
         if (!IsWindow(window)) {
             TWAIN_DestroyProxyWindow();
-            TWAIN_WarningBox("TWAIN_SelectImageSource: Unable to create proxy window");
+            TWAIN_WarningBox(QT_TRANSLATE_NOOP(
+                "TWAIN", "TWAIN_SelectImageSource: Unable to create proxy window"));
             return 0;
         }
     }
@@ -92,7 +121,8 @@ int TWAIN_SelectImageSource(HWND window) {
         if (!TWAIN_BindManagerLibrary()) {
             TWAIN_WarningBox(TWAIN_ManagerLoadFailureText().c_str());
         } else if (!TWAIN_ConnectManager(window)) {
-            TWAIN_WarningBox("Unable to open Source Manager (TWAIN_32.DLL)");
+            TWAIN_WarningBox(
+                QT_TRANSLATE_NOOP("TWAIN", "Unable to open Source Manager (TWAIN_32.DLL)"));
             TWAIN_ReleaseManagerLibrary();
         } else {
             // The manager keeps the chosen source as its default; the identity it writes back
@@ -113,14 +143,16 @@ int TWAIN_SelectImageSource(HWND window) {
     return result;
 }
 
-int TWAIN_EnumerateSources(void (*visit)(const char*, int, void*), void* context) {
+namespace {
+
+int enumerate(TListing listing, const std::function<void(const TTwainSourceNames&, int)>& visit) {
     TTwainState& s = TwainState();
     if (s.busy) return -1;
     s.busy = true;
     HWND window = TWAIN_MakeProxyWindow();
     int count = -1;
     try {
-        count = listSources(window, visit, context);
+        count = listSources(window, listing, visit);
     } catch (...) {
         count = -1;
         TWAIN_ReportCaughtException();
@@ -128,6 +160,19 @@ int TWAIN_EnumerateSources(void (*visit)(const char*, int, void*), void* context
     TWAIN_TearDown(window);
     s.busy = false;
     return count;
+}
+
+}  // namespace
+
+int TWAIN_EnumerateSources(void (*visit)(const char*, int, void*), void* context) {
+    return enumerate(TListing::ProductNames, [&](const TTwainSourceNames& names, int isDefault) {
+        if (visit) visit(names.productName.c_str(), isDefault, context);
+    });
+}
+
+int TWAIN_EnumerateSourceNames(
+    const std::function<void(const TTwainSourceNames& names, int isDefault)>& visit, bool details) {
+    return enumerate(details ? TListing::Details : TListing::WholeNames, visit);
 }
 
 int TWAIN_DefaultSourceName(char* name, size_t size) {

@@ -1,5 +1,6 @@
 #include "dsm/sane/sane_source.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <cstdio>
 
@@ -53,7 +54,7 @@ std::unique_ptr<TSaneDevice> openDevice(const TSaneDeviceInfo& device, QWidget* 
     TSaneTaskView view;
     view.parent = parent;
     view.title = captionOf(device);
-    view.text = QStringLiteral("Подключение к сканеру...");
+    view.text = QCoreApplication::translate("SaneSource", "Подключение к сканеру...");
     view.progress = std::make_shared<TSaneReadProgress>();
     const TSaneTaskEnd end = RunSaneTask(
         [job, name = device.name] {
@@ -198,7 +199,8 @@ void TSaneSource::scanPressed(const TSaneScanSettings& settings) {
     if (!reviveDevice()) return;
     settings_ = FitSettings(settings, offer_);
     if (!SaveSaneSettings(settingsFile_, info_.name, settings_))
-        report(QStringLiteral("Не удалось сохранить настройки сканера в файле %1.")
+        report(QCoreApplication::translate("SaneSource",
+                                           "Не удалось сохранить настройки сканера в файле %1.")
                    .arg(QString::fromStdString(settingsFile_)));
     if (window_) window_->SetBusy(true);
     PostMessage(messageWindow_, kSaneXferReadyMessage, 0, 0);
@@ -212,7 +214,7 @@ void TSaneSource::previewPressed(const TSaneScanSettings& settings) {
     TSaneTaskView view;
     view.parent = window_.get();
     view.title = captionOf(info_);
-    view.text = QStringLiteral("Просмотр...");
+    view.text = QCoreApplication::translate("SaneSource", "Просмотр...");
     window_->SetBusy(true);
     const TSanePreviewResult result = ScanSanePreview(*device_, chosen, view);
     if (result.end == TSanePreviewEnd::DeviceLost) dead_ = true;
@@ -245,7 +247,7 @@ TW_UINT16 TSaneSource::processEvent(TW_EVENT* event) {
     const auto* msg = static_cast<const MSG*>(event->pEvent);
     if (!msg || msg->hwnd != messageWindow_) return TWRC_NOTDSEVENT;
     if (msg->message == kSaneXferReadyMessage && state_ == 5) {
-        beginBatch();
+        if (!beginBatch()) return TWRC_DSEVENT;
         state_ = 6;
         event->TWMessage = MSG_XFERREADY;
     } else if (msg->message == kSaneCloseRequestMessage && state_ >= 5) {
@@ -254,13 +256,31 @@ TW_UINT16 TSaneSource::processEvent(TW_EVENT* event) {
     return TWRC_DSEVENT;
 }
 
-void TSaneSource::beginBatch() {
+bool TSaneSource::beginBatch() {
     // A dead device keeps its last plan; the transfer then reports it.
-    if (!dead_) plan_ = device_->Apply(settings_);
+    if (!dead_) {
+        TSaneScanPlan plan = device_->Apply(settings_);
+        if (deviceLostNow()) return endRefusedBatch();
+        if (!plan.refused.empty()) {
+            report(RefusedSettingsText(plan.refused));
+            return endRefusedBatch();
+        }
+        plan_ = std::move(plan);
+    }
     pagesInBatch_ = 0;
     pageStarted_ = false;
     lastCompleted_ = false;
     stopBatch_ = false;
+    return true;
+}
+
+bool TSaneSource::endRefusedBatch() {
+    // Nothing was fed: the window stays for another choice, a windowless source asks to close.
+    if (window_)
+        window_->SetBusy(false);
+    else
+        PostMessage(messageWindow_, kSaneCloseRequestMessage, 0, 0);
+    return false;
 }
 
 TSaneError TSaneSource::lossError() const {
@@ -309,8 +329,9 @@ TSaneTaskView TSaneSource::pageTaskView() {
 }
 
 QString TSaneSource::pageText() const {
-    return plan_.feeder ? QStringLiteral("Сканирование страницы %1...").arg(pagesInBatch_ + 1)
-                        : QStringLiteral("Сканирование...");
+    return plan_.feeder ? QCoreApplication::translate("SaneSource", "Сканирование страницы %1...")
+                              .arg(pagesInBatch_ + 1)
+                        : QCoreApplication::translate("SaneSource", "Сканирование...");
 }
 
 SANE_Status TSaneSource::startPage(bool* gaveUp) {
