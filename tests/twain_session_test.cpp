@@ -286,6 +286,33 @@ TEST_F(TwainSession, NamedSourceAndTheListOfSources) {
     EXPECT_EQ(TWAIN_NotedConditionCode(), TWCC_NODS);
 }
 
+// Asked inside a scan (the main window's title while a PDF window scans), the layer names the
+// default source that scan opened; inside a scan of a named source it cannot tell.
+TEST_F(TwainSession, TheDefaultNamedInsideAScanIsTheSourceItOpened) {
+    dsm->sources = {"Flatbed", "Scripted Source"};
+    const struct {
+        const char* opened;
+        int answer;
+        const char* name;
+    } cases[] = {{"", 1, "Scripted Source"}, {"Flatbed", -1, ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.opened);
+        int answer = 0;
+        char name[64] = "unset";
+        dsm->hook = [&](const ScriptedCall& call, TW_MEMREF) -> std::optional<TW_UINT16> {
+            if (call.name == "ENABLEDS") answer = TWAIN_DefaultSourceName(name, sizeof name);
+            return std::nullopt;
+        };
+        dsm->batches = {Pages({TWRC_XFERDONE})};
+        TWAIN_SetSourceProductName(c.opened);
+        TWAIN_FreeDib(TWAIN_AcquireImages(window, 0));
+        EXPECT_EQ(answer, c.answer);
+        EXPECT_STREQ(name, c.name);
+    }
+    dsm->hook = nullptr;
+    TWAIN_SetSourceProductName("");
+}
+
 TEST_F(TwainSession, ManagerThatRefusesToCloseDoesNotWedgeTheLayer) {
     // Each refusal would otherwise leave the layer above state 1 for the rest of the process,
     // and the manager left open refuses to open again: the next scan binds a fresh copy.

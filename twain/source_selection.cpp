@@ -178,8 +178,20 @@ int TWAIN_EnumerateSourceNames(
 int TWAIN_DefaultSourceName(char* name, size_t size) {
     if (!name || size == 0) return 0;
     name[0] = '\0';
+    auto give = [&](const TW_IDENTITY& source) {
+        const std::string product = Field(source.ProductName);
+        const std::size_t length = std::min(product.size(), size - 1);
+        std::memcpy(name, product.data(), length);
+        name[length] = '\0';
+        return 1;
+    };
     TTwainState& s = TwainState();
-    if (s.busy) return -1;
+    if (s.busy) {
+        // A scan of the default source has it open: that is the one to name, also when it
+        // became known while the scan waited for it.
+        if (s.state >= 4 && s.sourceProductName.empty()) return give(s.sourceIdentity);
+        return -1;
+    }
     s.busy = true;
     HWND window = TWAIN_MakeProxyWindow();
     int found = 0;
@@ -187,15 +199,10 @@ int TWAIN_DefaultSourceName(char* name, size_t size) {
         if (TWAIN_BindManagerLibrary() && TWAIN_ConnectManager(window)) {
             TW_IDENTITY source{};
             // Never waits for the device search: the window asks again while it runs.
-            if (TWAIN_SendToManager(DG_CONTROL, DAT_IDENTITY, MSG_GETDEFAULTIFKNOWN, &source)) {
-                const std::string product = Field(source.ProductName);
-                const std::size_t length = std::min(product.size(), size - 1);
-                std::memcpy(name, product.data(), length);
-                name[length] = '\0';
-                found = 1;
-            } else if (TWAIN_QueryConditionCode() == TWCC_SEARCHING) {
+            if (TWAIN_SendToManager(DG_CONTROL, DAT_IDENTITY, MSG_GETDEFAULTIFKNOWN, &source))
+                found = give(source);
+            else if (TWAIN_QueryConditionCode() == TWCC_SEARCHING)
                 found = -1;
-            }
         }
     } catch (...) {
         found = 0;

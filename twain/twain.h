@@ -53,7 +53,8 @@ int TWAIN_EnumerateSourceNames(
 // in name (cut to size - 1 bytes, always ended by a zero). Returns 1, or 0 when the manager could
 // not be loaded or opened or names none. Never waits: -1 while the manager still searches for
 // the devices its default depends on (the search goes on by itself) and inside another
-// operation; the caller asks again later.
+// operation, but for a scan that has the default source open, which is named; the caller asks
+// again later.
 int TWAIN_DefaultSourceName(char* name, size_t size);
 // An extension for the command-line tool: called in state 4 of every acquisition,
 // after the pixel types and before the source is enabled, to put the tool's settings to the
