@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QTest>
+#include <QTimer>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -74,7 +75,20 @@ TEST(DefaultSource, TheFirstScannerFoundIsNamedAndScannedFromUntilAnotherIsChose
     // As at the program's start: the search has only begun (it starts a worker process).
     form.ShowChosenSource();
     EXPECT_EQ(form.windowTitle(), QString::fromUtf8("Velorin — Поиск сканеров…"));
+    // The scan waits for the search with the window painting, but disabled as for the scan
+    // itself: a setting changed meanwhile would not be the one the scan began with.
+    int ticksSearching = 0, ticksEnabled = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        if (form.windowTitle() != QString::fromUtf8("Velorin — Поиск сканеров…")) return;
+        ++ticksSearching;
+        if (form.isEnabled()) ++ticksEnabled;
+    });
+    tick.start(5);
     const std::pair<int, int> page = scanOnePage(form, scratch / "first");
+    tick.stop();
+    EXPECT_GT(ticksSearching, 0) << "the scan did not wait for the search";
+    EXPECT_EQ(ticksEnabled, 0);
     EXPECT_NE(page, (std::pair{0, 0})) << "the scan saved no page";
     EXPECT_NE(page, (std::pair{64, 48})) << "the virtual scanner's page";
     EXPECT_TRUE(waitForTitle(form, QString::fromUtf8("Velorin — Noname frontend-tester (test:0)")))

@@ -46,6 +46,18 @@ void resetPendingTransfers(TTwainState& s) {
     if (TWAIN_SendToSource(DG_CONTROL, DAT_PENDINGXFERS, MSG_RESET, &s.pendingXfers)) s.state = 5;
 }
 
+// Opening the default source may wait for the manager's device search, the toolkit's events
+// delivered meanwhile. The caller is disabled for it as for the loop, so that its settings and its
+// close button wait with the scan; enabled again before the source makes its window under it,
+// which would start disabled.
+bool attachDefaultSource(const TTwainState& s, HWND window) {
+    const bool disable = !s.callerStaysEnabled && IsWindowEnabled(window);
+    if (disable) EnableWindow(window, 0);
+    const bool attached = TWAIN_AttachDefaultSource();
+    if (disable) EnableWindow(window, 1);
+    return attached;
+}
+
 }  // namespace
 
 HGLOBAL TWAIN_AcquireImages(HWND window, uint32_t pixelTypeMask) {
@@ -80,7 +92,7 @@ HGLOBAL TWAIN_AcquireImages(HWND window, uint32_t pixelTypeMask) {
         } else if (!TWAIN_ConnectManager(window)) {
             TWAIN_WarningBox(
                 QT_TRANSLATE_NOOP("TWAIN", "Unable to open Source Manager (TWAIN_32.DLL)"));
-        } else if (!TWAIN_AttachDefaultSource()) {
+        } else if (!attachDefaultSource(s, window)) {
             TWAIN_ReportLastError(
                 QT_TRANSLATE_NOOP("TWAIN", "Unable to open default Data Source."));
         } else if (!TWAIN_RestrictPixelTypes(pixelTypeMask)) {
