@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -76,15 +77,20 @@ struct TScanBenchFolders {
     std::string work;  // emptied, with a "config" folder the tool's settings go to
 };
 
-// The virtual scanner set for the run, Qt without a display, settings in the work folder.
+// The virtual scanner set for the run, Qt without a display, settings in the work folder. SANE
+// gets no backends: with nothing chosen the first scanner found would be the default, and the
+// search for it would be timed with the scan.
 inline TScanBenchFolders PrepareScanBench(const char* name, const char* scanner) {
     TScanBenchFolders folders;
     folders.bin = std::filesystem::canonical("/proc/self/exe").parent_path().string();
     folders.work = (std::filesystem::temp_directory_path() / name).string();
     std::filesystem::remove_all(folders.work);
     std::filesystem::create_directories(folders.work + "/config");
+    std::filesystem::create_directories(folders.work + "/sane.d");
+    std::ofstream(folders.work + "/sane.d/dll.conf").flush();
     setenv("VELORIN_VIRTUAL_SCANNER", scanner, 1);
     setenv("XDG_CONFIG_HOME", (folders.work + "/config").c_str(), 1);
+    setenv("SANE_CONFIG_DIR", (folders.work + "/sane.d").c_str(), 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     return folders;
 }
