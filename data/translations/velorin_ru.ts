@@ -1374,6 +1374,10 @@
         <translation>Положите следующую страницу: Enter — сканировать, q и Enter — закончить: </translation>
     </message>
     <message>
+        <source>страница %1 пустая: разделяет файлы, в PDF не записана</source>
+        <translation>страница %1 пустая: разделяет файлы, в PDF не записана</translation>
+    </message>
+    <message>
         <source>Запуск:
   velorin-scan sources [--json]
   velorin-scan --version
@@ -1383,7 +1387,7 @@
                 --width W --height H] [--keep width|height]
   velorin-scan [ПАРАМЕТРЫ СКАНЕРА] pdf --out ФАЙЛ [--quality Q] [--compact]
                [--page-size a4|scan] [--split N] [--ocr [--ocr-languages L]]
-               [--deskew] [--skip-blank]
+               [--deskew] [--skip-blank] [--split-blank]
 ПАРАМЕТРЫ СКАНЕРА: [--source ИМЯ] [--show-ui] [--quiet] [--mode color|gray|bw]
                [--resolution DPI] [--feeder | --flatbed | --duplex]
                [--paper A4|A5|Letter|Legal|max]
@@ -1406,6 +1410,9 @@
                    files --dir d --name &apos;счёт_{date}_{n:03}&apos;
   --split N        pdf: новый файл каждые N страниц; нужен шаблон с {n} в --out
                    или номер добавляется сам: --split 2 --out &apos;пачка_{n}.pdf&apos;
+  --split-blank    pdf: пустой лист-разделитель заканчивает файл, следующая
+                   страница начинает новый; сам лист в PDF не пишется:
+                   --feeder --split-blank --out &apos;договор_{n}.pdf&apos;
   --compact        серые страницы - серым JPEG, чёрно-белые - 1-битными рисунками
                    (CCITT G4 или Flate); цветные - как есть
   --page-size S    a4: каждая страница A4 (по умолчанию); scan: размер страницы
@@ -1459,7 +1466,7 @@
                 --width W --height H] [--keep width|height]
   velorin-scan [ПАРАМЕТРЫ СКАНЕРА] pdf --out ФАЙЛ [--quality Q] [--compact]
                [--page-size a4|scan] [--split N] [--ocr [--ocr-languages L]]
-               [--deskew] [--skip-blank]
+               [--deskew] [--skip-blank] [--split-blank]
 ПАРАМЕТРЫ СКАНЕРА: [--source ИМЯ] [--show-ui] [--quiet] [--mode color|gray|bw]
                [--resolution DPI] [--feeder | --flatbed | --duplex]
                [--paper A4|A5|Letter|Legal|max]
@@ -1482,6 +1489,9 @@
                    files --dir d --name &apos;счёт_{date}_{n:03}&apos;
   --split N        pdf: новый файл каждые N страниц; нужен шаблон с {n} в --out
                    или номер добавляется сам: --split 2 --out &apos;пачка_{n}.pdf&apos;
+  --split-blank    pdf: пустой лист-разделитель заканчивает файл, следующая
+                   страница начинает новый; сам лист в PDF не пишется:
+                   --feeder --split-blank --out &apos;договор_{n}.pdf&apos;
   --compact        серые страницы - серым JPEG, чёрно-белые - 1-битными рисунками
                    (CCITT G4 или Flate); цветные - как есть
   --page-size S    a4: каждая страница A4 (по умолчанию); scan: размер страницы
