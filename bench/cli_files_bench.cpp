@@ -252,8 +252,8 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "velorin-scan failed with status %d\n", tool.status);
                 return 1;
             }
-            PrintBenchLine(("velorin-scan files, " + std::string(modes[m].label)).c_str(),
-                           times(tool), tool.peakKiB / 1024.0);
+            PrintBenchLine(("files, " + std::string(modes[m].label)).c_str(), times(tool),
+                           tool.peakKiB / 1024.0);
             allMet &= BenchGoal("peak memory, MiB", tool.peakKiB / 1024.0, 300);
         }
     }
