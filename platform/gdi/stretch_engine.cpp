@@ -365,8 +365,6 @@ public:
     }
 
     int Span() const { return span_; }
-    // Every visible column of a line is made, in logical order from iFrom.
-    bool AllColumns() const { return allColumns_; }
 
     // What one thread making lines works in.
     struct Scratch {
@@ -377,8 +375,10 @@ public:
     Scratch NewScratch() const {
         Scratch scratch;
         scratch.line.resize(3 * std::size_t(plan_.iTo - plan_.iFrom));
-        (narrow_ ? scratch.acc16.resize(std::size_t(span_) * 3)
-                 : scratch.acc32.resize(std::size_t(span_) * 3));
+        if (narrow_)
+            scratch.acc16.resize(std::size_t(span_) * 3);
+        else
+            scratch.acc32.resize(std::size_t(span_) * 3);
         return scratch;
     }
 
