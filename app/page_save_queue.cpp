@@ -29,13 +29,13 @@ struct TPageSaveQueue::Job {
 
 namespace {
 
-// A page encoded from its DIB's rows holds the DIB and the few rows made at a time; any other is
-// drawn into a 24-bit bitmap first, and a resized one has its copy at the new size too. The
-// DIB's memory stays counted once it is freed after drawing: it is kept for the next page
-// meanwhile.
+// A page encoded from its DIB's rows holds the DIB and the few rows made at a time (none when
+// they are read in place); any other is drawn into a 24-bit bitmap first, and a resized one has
+// its copy at the new size too. The DIB's memory stays counted once it is freed after drawing:
+// it is kept for the next page meanwhile.
 std::size_t encodingBytes(HGLOBAL dib, int width, int height, const ResizePlan& plan) {
-    if (TPlainDibRows(dib, TPlainDibRows::TDepths::ColourOrIndexed).Plain())
-        return dibRowsEncodingBytes(width, height, plan);
+    if (const TPlainDibRows rows(dib, TPlainDibRows::TDepths::ColourOrIndexed); rows.Plain())
+        return dibRowsEncodingBytes(rows, plan);
     std::size_t bytes = DibStride(std::max(width, 0), 24) * std::size_t(std::max(height, 0));
     if (plan.stretch) bytes += DibStride(plan.width, 24) * std::size_t(plan.height);
     return bytes;

@@ -97,9 +97,9 @@ TEncodedPageFile encodeDibRowsAsJpeg(const TPlainDibRows& rows, const PageSaveOp
                                             encoderThreads, density)};
 }
 
-std::size_t dibRowsEncodingBytes(int width, int height, const ResizePlan& plan) {
-    const auto across = std::size_t(std::max(width, 0)), down = std::size_t(std::max(height, 0));
-    if (!plan.stretch) return JpegRowMakerBytes(width);
+std::size_t dibRowsEncodingBytes(const TPlainDibRows& rows, const ResizePlan& plan) {
+    const auto across = std::size_t(rows.Width()), down = std::size_t(rows.Height());
+    if (!plan.stretch) return rows.BitsPerPixel() == 24 ? 0 : JpegRowMakerBytes(rows.Width());
     // A stretch's sums and a source row per thread, and its taps: a few words for each pixel
     // of a side.
     const std::size_t sums = 3 * across * sizeof(uint32_t) + 3 * across;

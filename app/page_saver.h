@@ -27,9 +27,8 @@ TEncodedPageFile encodePageAsJpeg(TBitmap& page, const PageSaveOptions& options,
 // bitmap, without that bitmap or its resized copy. Raises EInvalidPageSize as it does.
 TEncodedPageFile encodeDibRowsAsJpeg(const TPlainDibRows& rows, const PageSaveOptions& options,
                                      int encoderThreads);
-// The most memory encodeDibRowsAsJpeg takes beside the DIB, for a page of width x height pixels
-// saved as plan says.
-std::size_t dibRowsEncodingBytes(int width, int height, const ResizePlan& plan);
+// The most memory encodeDibRowsAsJpeg takes beside the DIB for the page saved as plan says.
+std::size_t dibRowsEncodingBytes(const TPlainDibRows& rows, const ResizePlan& plan);
 // Replaces the file at path with the encoded file, whole or not at all; raises the stream
 // errors (EFCreateError, EWriteError) when it cannot be written.
 void writeJpegFile(const std::string& path, const std::string& jpeg);
