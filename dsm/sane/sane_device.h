@@ -21,7 +21,7 @@ struct TSaneOffer {
         double min = 0, max = 0, step = 0;
     };
     std::optional<TRange> resolutionRange;  // the device's own, when it gives a range
-    double maxWidthMm = 0;                   // 0: the device gives no scan area
+    double maxWidthMm = 0;                  // 0: the device gives no scan area
     double maxHeightMm = 0;
 };
 
@@ -33,6 +33,10 @@ std::optional<TSanePixelType> ClassifySaneMode(const std::string& mode);
 bool IsFeederSource(const std::string& source);
 // True for the feeder that scans both sides of each sheet.
 bool IsDuplexSource(const std::string& source);
+// The glass ("Flatbed", "Normal").
+bool IsFlatbedSource(const std::string& source);
+// A feeder that scans the front sides only (no duplex, no back side).
+bool IsPlainFeederSource(const std::string& source);
 // The text the window shows for a source value.
 std::string SourceTitle(const std::string& source);
 
