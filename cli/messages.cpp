@@ -200,6 +200,11 @@ std::string PageTextNotRead(int page) {
 std::string BlankPageSkipped(int page) {
     return text(QT_TRANSLATE_NOOP("velorin-scan", "страница %1 пустая: пропущена"), {number(page)});
 }
+std::string BlankPageSplits(int page) {
+    return text(
+        QT_TRANSLATE_NOOP("velorin-scan", "страница %1 пустая: разделяет файлы, в PDF не записана"),
+        {number(page)});
+}
 std::string BlankPagesSkipped(int pages) {
     return text(QT_TRANSLATE_NOOP("velorin-scan", "пустых страниц пропущено: %1"), {number(pages)});
 }
@@ -242,7 +247,7 @@ std::string Usage() {
         "                --width W --height H] [--keep width|height]\n"
         "  velorin-scan [ПАРАМЕТРЫ СКАНЕРА] pdf --out ФАЙЛ [--quality Q] [--compact]\n"
         "               [--page-size a4|scan] [--split N] [--ocr [--ocr-languages L]]\n"
-        "               [--deskew] [--skip-blank]\n"
+        "               [--deskew] [--skip-blank] [--split-blank]\n"
         "ПАРАМЕТРЫ СКАНЕРА: [--source ИМЯ] [--show-ui] [--quiet] [--mode color|gray|bw]\n"
         "               [--resolution DPI] [--feeder | --flatbed | --duplex]\n"
         "               [--paper A4|A5|Letter|Legal|max]\n"
@@ -265,6 +270,9 @@ std::string Usage() {
         "                   files --dir d --name 'счёт_{date}_{n:03}'\n"
         "  --split N        pdf: новый файл каждые N страниц; нужен шаблон с {n} в --out\n"
         "                   или номер добавляется сам: --split 2 --out 'пачка_{n}.pdf'\n"
+        "  --split-blank    pdf: пустой лист-разделитель заканчивает файл, следующая\n"
+        "                   страница начинает новый; сам лист в PDF не пишется:\n"
+        "                   --feeder --split-blank --out 'договор_{n}.pdf'\n"
         "  --compact        серые страницы - серым JPEG, чёрно-белые - 1-битными рисунками\n"
         "                   (CCITT G4 или Flate); цветные - как есть\n"
         "  --page-size S    a4: каждая страница A4 (по умолчанию); scan: размер страницы\n"

@@ -1378,6 +1378,10 @@ text</translation>
         <translation>Put the next page in: Enter scans, q and Enter ends: </translation>
     </message>
     <message>
+        <source>страница %1 пустая: разделяет файлы, в PDF не записана</source>
+        <translation>page %1 is blank: it separates the files and is not written to the PDF</translation>
+    </message>
+    <message>
         <source>Запуск:
   velorin-scan sources [--json]
   velorin-scan --version
@@ -1387,7 +1391,7 @@ text</translation>
                 --width W --height H] [--keep width|height]
   velorin-scan [ПАРАМЕТРЫ СКАНЕРА] pdf --out ФАЙЛ [--quality Q] [--compact]
                [--page-size a4|scan] [--split N] [--ocr [--ocr-languages L]]
-               [--deskew] [--skip-blank]
+               [--deskew] [--skip-blank] [--split-blank]
 ПАРАМЕТРЫ СКАНЕРА: [--source ИМЯ] [--show-ui] [--quiet] [--mode color|gray|bw]
                [--resolution DPI] [--feeder | --flatbed | --duplex]
                [--paper A4|A5|Letter|Legal|max]
@@ -1410,6 +1414,9 @@ text</translation>
                    files --dir d --name &apos;счёт_{date}_{n:03}&apos;
   --split N        pdf: новый файл каждые N страниц; нужен шаблон с {n} в --out
                    или номер добавляется сам: --split 2 --out &apos;пачка_{n}.pdf&apos;
+  --split-blank    pdf: пустой лист-разделитель заканчивает файл, следующая
+                   страница начинает новый; сам лист в PDF не пишется:
+                   --feeder --split-blank --out &apos;договор_{n}.pdf&apos;
   --compact        серые страницы - серым JPEG, чёрно-белые - 1-битными рисунками
                    (CCITT G4 или Flate); цветные - как есть
   --page-size S    a4: каждая страница A4 (по умолчанию); scan: размер страницы
@@ -1463,7 +1470,7 @@ text</translation>
                 --width W --height H] [--keep width|height]
   velorin-scan [SCANNER OPTIONS] pdf --out FILE [--quality Q] [--compact]
                [--page-size a4|scan] [--split N] [--ocr [--ocr-languages L]]
-               [--deskew] [--skip-blank]
+               [--deskew] [--skip-blank] [--split-blank]
 SCANNER OPTIONS: [--source NAME] [--show-ui] [--quiet] [--mode color|gray|bw]
                [--resolution DPI] [--feeder | --flatbed | --duplex]
                [--paper A4|A5|Letter|Legal|max]
@@ -1486,6 +1493,9 @@ sign (--resolution=300); value words in any letter case (--paper a4).
                    files --dir d --name &apos;invoice_{date}_{n:03}&apos;
   --split N        pdf: a new file every N pages; needs a pattern with {n} in --out,
                    or the number is added: --split 2 --out &apos;batch_{n}.pdf&apos;
+  --split-blank    pdf: a blank separator sheet ends a file and the next page
+                   starts another; the sheet itself is not written:
+                   --feeder --split-blank --out &apos;contract_{n}.pdf&apos;
   --compact        grey pages as grey JPEG, black-and-white pages as 1-bit images
                    (CCITT G4 or Flate); colour pages as they are
   --page-size S    a4: every page A4 (default); scan: each page the size

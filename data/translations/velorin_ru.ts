@@ -1378,6 +1378,10 @@
         <translation>Положите следующую страницу: Enter — сканировать, q и Enter — закончить: </translation>
     </message>
     <message>
+        <source>страница %1 пустая: разделяет файлы, в PDF не записана</source>
+        <translation>страница %1 пустая: разделяет файлы, в PDF не записана</translation>
+    </message>
+    <message>
         <source>Запуск:
   velorin-scan sources [--json]
   velorin-scan --version
@@ -1387,7 +1391,7 @@
                 --width W --height H] [--keep width|height]
   velorin-scan [ПАРАМЕТРЫ СКАНЕРА] pdf --out ФАЙЛ [--quality Q] [--compact]
                [--page-size a4|scan] [--split N] [--ocr [--ocr-languages L]]
-               [--deskew] [--skip-blank]
+               [--deskew] [--skip-blank] [--split-blank]
 ПАРАМЕТРЫ СКАНЕРА: [--source ИМЯ] [--show-ui] [--quiet] [--mode color|gray|bw]
                [--resolution DPI] [--feeder | --flatbed | --duplex]
                [--paper A4|A5|Letter|Legal|max]
@@ -1410,6 +1414,9 @@
                    files --dir d --name &apos;счёт_{date}_{n:03}&apos;
   --split N        pdf: новый файл каждые N страниц; нужен шаблон с {n} в --out
                    или номер добавляется сам: --split 2 --out &apos;пачка_{n}.pdf&apos;
+  --split-blank    pdf: пустой лист-разделитель заканчивает файл, следующая
+                   страница начинает новый; сам лист в PDF не пишется:
+                   --feeder --split-blank --out &apos;договор_{n}.pdf&apos;
   --compact        серые страницы - серым JPEG, чёрно-белые - 1-битными рисунками
                    (CCITT G4 или Flate); цветные - как есть
   --page-size S    a4: каждая страница A4 (по умолчанию); scan: размер страницы
@@ -1463,7 +1470,7 @@
                 --width W --height H] [--keep width|height]
   velorin-scan [ПАРАМЕТРЫ СКАНЕРА] pdf --out ФАЙЛ [--quality Q] [--compact]
                [--page-size a4|scan] [--split N] [--ocr [--ocr-languages L]]
-               [--deskew] [--skip-blank]
+               [--deskew] [--skip-blank] [--split-blank]
 ПАРАМЕТРЫ СКАНЕРА: [--source ИМЯ] [--show-ui] [--quiet] [--mode color|gray|bw]
                [--resolution DPI] [--feeder | --flatbed | --duplex]
                [--paper A4|A5|Letter|Legal|max]
@@ -1486,6 +1493,9 @@
                    files --dir d --name &apos;счёт_{date}_{n:03}&apos;
   --split N        pdf: новый файл каждые N страниц; нужен шаблон с {n} в --out
                    или номер добавляется сам: --split 2 --out &apos;пачка_{n}.pdf&apos;
+  --split-blank    pdf: пустой лист-разделитель заканчивает файл, следующая
+                   страница начинает новый; сам лист в PDF не пишется:
+                   --feeder --split-blank --out &apos;договор_{n}.pdf&apos;
   --compact        серые страницы - серым JPEG, чёрно-белые - 1-битными рисунками
                    (CCITT G4 или Flate); цветные - как есть
   --page-size S    a4: каждая страница A4 (по умолчанию); scan: размер страницы
