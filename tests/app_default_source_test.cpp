@@ -17,6 +17,7 @@
 #include "folderdlg/ac_combo_box.h"
 #include "platform/ui/speed_button.h"
 #include "tests/sane_test_backend.h"
+#include "tests/support/jpeg_size.h"
 #include "tests/support/recording_dialogs.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/test_application.h"
@@ -26,18 +27,6 @@ namespace fs = std::filesystem;
 namespace {
 
 auto& application = AddTestApplication("app_default_source_test");
-
-// Width and height from the frame header of a JPEG file; 0 x 0 when there is none.
-std::pair<int, int> jpegSize(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    const std::vector<uint8_t> b{std::istreambuf_iterator<char>(in), {}};
-    for (std::size_t p = 2; p + 9 < b.size() && b[p] == 0xFF;) {
-        const std::size_t length = (b[p + 2] << 8) | b[p + 3];
-        if (b[p + 1] == 0xC0) return {(b[p + 7] << 8) | b[p + 8], (b[p + 5] << 8) | b[p + 6]};
-        p += 2 + length;
-    }
-    return {0, 0};
-}
 
 // The page the next scan of the form saves into an empty folder.
 std::pair<int, int> scanOnePage(TForm1& form, const fs::path& out) {
@@ -49,7 +38,7 @@ std::pair<int, int> scanOnePage(TForm1& form, const fs::path& out) {
     form.PngSpeedButton1->click();
     std::vector<fs::path> files;
     for (const auto& entry : fs::directory_iterator(out)) files.push_back(entry.path());
-    return files.size() == 1 ? jpegSize(files[0]) : std::pair{0, 0};
+    return files.size() == 1 ? JpegFileSize(files[0]) : std::pair{0, 0};
 }
 
 bool waitForTitle(const TForm1& form, const QString& title) {

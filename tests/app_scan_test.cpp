@@ -26,6 +26,7 @@
 #include "platform/system/windows.h"
 #include "platform/ui/application.h"
 #include "platform/ui/speed_button.h"
+#include "tests/support/jpeg_size.h"
 #include "tests/support/recording_dialogs.h"
 #include "tests/support/scan_watchdog.h"
 #include "tests/support/scratch_folder.h"
@@ -38,20 +39,6 @@ namespace fs = std::filesystem;
 namespace {
 
 auto& application = AddTestApplication("app_scan_test");
-
-// Width and height from the frame header of a JPEG file; 0 x 0 when there is none.
-std::pair<int, int> jpegSize(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    const std::vector<uint8_t> b{std::istreambuf_iterator<char>(in), {}};
-    for (std::size_t p = 2; p + 9 < b.size() && b[p] == 0xFF;) {
-        const std::size_t length = (b[p + 2] << 8) | b[p + 3];
-        if (b[p + 1] == 0xC0) {
-            return {(b[p + 7] << 8) | b[p + 8], (b[p + 5] << 8) | b[p + 6]};
-        }
-        p += 2 + length;
-    }
-    return {0, 0};
-}
 
 class ScanCommand : public ::testing::Test {
 protected:
@@ -143,7 +130,7 @@ TEST_F(ScanCommand, AutoSaveScanOfThreePagesWritesThreeNumberedFiles) {
     form->PngSpeedButton1->click();
     EXPECT_EQ(outFiles(), (std::vector<std::string>{"doc_1.jpg", "doc_2.jpg", "doc_3.jpg"}));
     for (const auto& file : outFiles()) {
-        EXPECT_EQ(jpegSize(scratch_ / "out" / file), std::make_pair(240, 320)) << file;
+        EXPECT_EQ(JpegFileSize(scratch_ / "out" / file), std::make_pair(240, 320)) << file;
         // The JFIF header states the scan's 100 dpi: units 1 (per inch), 100 across and down.
         std::ifstream jpeg(scratch_ / "out" / file, std::ios::binary);
         std::string head(18, '\0');
@@ -203,7 +190,7 @@ TEST_F(ScanCommand, PagesAreResizedAndGreyAndBlackAndWhitePagesSaveToo) {
         SCOPED_TRACE(c.scanner);
         scanner(c.scanner);
         form->PngSpeedButton1->click();
-        EXPECT_EQ(jpegSize(scratch_ / "out" / ("p_" + std::to_string(++k) + ".jpg")), c.size);
+        EXPECT_EQ(JpegFileSize(scratch_ / "out" / ("p_" + std::to_string(++k) + ".jpg")), c.size);
     }
     EXPECT_TRUE(seam_.boxes.empty());
 }

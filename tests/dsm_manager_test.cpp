@@ -302,15 +302,30 @@ private:
     std::thread timer_;
 };
 
+// SANE's network backend pointed at a silent server: the device search hangs until the test
+// releases it.
+class DsmHeldSearchTest : public DsmTest {
+protected:
+    void SetUp() override {
+        DsmTest::SetUp();
+        ASSERT_TRUE(server_.Listening());
+        std::ofstream(netConf()) << "connect_timeout = 30\n" << server_.Address() << "\n";
+        UseSaneBackends("net\n");
+    }
+    void TearDown() override {
+        server_.Release();
+        DsmTest::TearDown();
+        std::filesystem::remove(netConf());
+    }
+    std::filesystem::path netConf() const { return scratch_.parent_path() / "sane.d/net.conf"; }
+
+    SilentScannerServer server_;
+};
+
 // "Отмена" while the device search still runs answers at once. A library that keeps itself
 // loaded lets the search end by itself; this one, unloaded for real, waits for it when the
 // connection closes, never in its unloading (a search may need the loader then).
-TEST_F(DsmManagerTest, CancelDuringTheSearchAnswersAtOnce) {
-    SilentScannerServer server;
-    ASSERT_TRUE(server.Listening());
-    std::ofstream(scratch_.parent_path() / "sane.d/net.conf") << "connect_timeout = 30\n"
-                                                              << server.Address() << "\n";
-    UseSaneBackends("net\n");
+TEST_F(DsmHeldSearchTest, CancelDuringTheSearchAnswersAtOnce) {
     OpenManager();
     bool searching = false;
     QTimer::singleShot(0, [&] {
@@ -324,8 +339,8 @@ TEST_F(DsmManagerTest, CancelDuringTheSearchAnswersAtOnce) {
     TW_IDENTITY chosen{};
     EXPECT_EQ(Manager(DG_CONTROL, DAT_IDENTITY, MSG_USERSELECT, &chosen), TWRC_CANCEL);
     EXPECT_TRUE(searching);
-    EXPECT_FALSE(server.releasedByTimeout) << "the dialog waited for the search";
-    server.Release();
+    EXPECT_FALSE(server_.releasedByTimeout) << "the dialog waited for the search";
+    server_.Release();
     EXPECT_EQ(Manager(DG_CONTROL, DAT_PARENT, MSG_CLOSEDSM, &parent_), TWRC_SUCCESS);
     Unload();
     Load();
@@ -334,18 +349,12 @@ TEST_F(DsmManagerTest, CancelDuringTheSearchAnswersAtOnce) {
     OpenSource("");
     EXPECT_STREQ(source_.ProductName, "Virtual scanner (test pages)");
     Close();
-    std::filesystem::remove(scratch_.parent_path() / "sane.d/net.conf");
 }
 
 // While nothing is chosen the default depends on the device search: the window's question is
 // answered at once while it runs, and a scan opened meanwhile waits for it with the toolkit's
 // events delivered (here a search held by a silent network scanner until the test lets it end).
-TEST_F(DsmManagerTest, TheDefaultWaitsForTheDeviceSearchWithoutHoldingUpTheWindows) {
-    SilentScannerServer server;
-    ASSERT_TRUE(server.Listening());
-    std::ofstream(scratch_.parent_path() / "sane.d/net.conf") << "connect_timeout = 30\n"
-                                                              << server.Address() << "\n";
-    UseSaneBackends("net\n");
+TEST_F(DsmHeldSearchTest, TheDefaultWaitsForTheDeviceSearchWithoutHoldingUpTheWindows) {
     OpenManager();
     TW_IDENTITY identity{};
     EXPECT_EQ(Manager(DG_CONTROL, DAT_IDENTITY, MSG_GETDEFAULTIFKNOWN, &identity), TWRC_FAILURE);
@@ -354,20 +363,19 @@ TEST_F(DsmManagerTest, TheDefaultWaitsForTheDeviceSearchWithoutHoldingUpTheWindo
     QTimer tick;
     tick.setInterval(10);
     QObject::connect(&tick, &QTimer::timeout, [&] {
-        if (++ticks == 5) server.Release();
+        if (++ticks == 5) server_.Release();
     });
     tick.start();
     OpenSource("");
     tick.stop();
     EXPECT_GE(ticks, 5) << "the events waited with the scan";
-    EXPECT_FALSE(server.releasedByTimeout) << "the scan did not wait for the search";
+    EXPECT_FALSE(server_.releasedByTimeout) << "the scan did not wait for the search";
     // Nothing found: the virtual scanner.
     EXPECT_STREQ(source_.ProductName, "Virtual scanner (test pages)");
     identity = TW_IDENTITY{};
     EXPECT_EQ(Manager(DG_CONTROL, DAT_IDENTITY, MSG_GETDEFAULTIFKNOWN, &identity), TWRC_SUCCESS);
     EXPECT_EQ(identity.Id, source_.Id);
     Close();
-    std::filesystem::remove(scratch_.parent_path() / "sane.d/net.conf");
 }
 
 // Until the operator chooses, the default is the first real scanner found; a choice stays, the
