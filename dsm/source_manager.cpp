@@ -153,10 +153,11 @@ TW_UINT16 TSourceManager::Identity(TW_UINT16 msg, TW_IDENTITY* identity) {
             return TWRC_SUCCESS;
         case MSG_GETDEFAULT:
         case MSG_GETDEFAULTIFKNOWN: {
-            if (msg == MSG_GETDEFAULTIFKNOWN && !DefaultKnown()) return Fail(TWCC_SEARCHING);
+            const bool wait = msg == MSG_GETDEFAULT;
             const TW_IDENTITY empty{};
-            const std::optional<TListedSource> source = Resolve(empty);
-            if (!source) return Fail(TWCC_NODS);
+            const std::optional<TListedSource> source = Resolve(empty, wait);
+            // Not known without the search: asked again once it has ended, when it may be.
+            if (!source) return Fail(!wait && !ListSlowSources(false) ? TWCC_SEARCHING : TWCC_NODS);
             *identity = source->identity;
             return TWRC_SUCCESS;
         }
@@ -283,9 +284,15 @@ TDeviceSearchFunction TSourceManager::DeviceSearch() const {
     return [held = SlowProviders()] { return Searched(ListProviders(held, true)); };
 }
 
-bool TSourceManager::ListSlowSources() {
+bool TSourceManager::ListSlowSources(bool wait) {
     if (slowListed_) return true;
-    const std::optional<TSearchedSources> found = WaitForDeviceSearch(DeviceSearch());
+    std::optional<TSearchedSources> found;
+    if (wait) {
+        found = WaitForDeviceSearch(DeviceSearch());
+    } else {
+        StartDeviceSearch(DeviceSearch());
+        found = DeviceSearchResult();
+    }
     if (!found) return false;
     TakeSearch(*found);
     return true;
@@ -303,15 +310,6 @@ void TSourceManager::TakeSearch(const TSearchedSources& found) {
             }
     slowListed_ = true;
     AddSearched(searched);
-}
-
-bool TSourceManager::DefaultKnown() {
-    if (slowListed_ || ReadDefaultSource()) return true;
-    StartDeviceSearch(DeviceSearch());
-    const std::optional<TSearchedSources> found = DeviceSearchResult();
-    if (!found) return false;
-    TakeSearch(*found);
-    return true;
 }
 
 void TSourceManager::AddSearched(const std::vector<TListedSource>& searched) {
@@ -334,7 +332,7 @@ std::optional<TW_IDENTITY> TSourceManager::DefaultIdentity(bool waitForSearch) {
     if (std::optional<TW_IDENTITY> stored = ReadDefaultSource()) return *stored;
     // Nothing chosen yet: the first real scanner the search found; the virtual scanner, which
     // makes test pages, only where there is none.
-    if (!(waitForSearch ? ListSlowSources() : DefaultKnown())) return std::nullopt;
+    if (!ListSlowSources(waitForSearch)) return std::nullopt;
     for (const TListedSource& source : sources_)
         if (source.provider->ListsSlowly() && !source.unconfirmed) return source.identity;
     return sources_.empty() ? TW_IDENTITY{} : sources_.front().identity;
@@ -364,7 +362,7 @@ std::optional<TSourceManager::TListedSource> TSourceManager::Resolve(const TW_ID
     // and may be the whole name or the device's own.
     if (!target.ProductFamily[0]) {
         if (const TListedSource* listed = goingBy()) return *listed;
-        ListSlowSources();
+        if (!ListSlowSources(waitForSearch)) return std::nullopt;
         if (const TListedSource* listed = FindListed(target)) return *listed;
         if (const TListedSource* listed = goingBy()) return *listed;
         // The plain model name, as it was listed before its twin was: the first of them.

@@ -64,8 +64,9 @@ private:
     void ListFastSources();
     // The process's device search (device_search.h) with this connection's slow providers.
     TDeviceSearchFunction DeviceSearch() const;
-    // False when the wait for the search was ended by the application's end.
-    bool ListSlowSources();
+    // False while the search runs when wait is false (it is started then), and when the
+    // application's end cut the wait short.
+    bool ListSlowSources(bool wait = true);
     // What the process's search found, joined to this connection's list.
     void TakeSearch(const TSearchedSources& found);
     void AddSearched(const std::vector<TListedSource>& searched);
@@ -76,9 +77,6 @@ private:
     // waitForSearch, nothing while the search the default needs still runs.
     std::optional<TListedSource> Resolve(const TW_IDENTITY& wanted, bool waitForSearch = true);
     std::optional<TW_IDENTITY> DefaultIdentity(bool waitForSearch);
-    // Whether the default is known without waiting: stored, or the device search has ended
-    // (started here when none ran in this process).
-    bool DefaultKnown();
 
     // Searches the operator did not wait for (the selection dialog closed first) run on by
     // themselves, holding their providers; a pinned library waits for them only at exit.

@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QListWidget>
 #include <QTimer>
+#include <chrono>
 
 #include <atomic>
 #include <condition_variable>
@@ -157,14 +158,29 @@ TEST_F(DsmManagerTest, OpensTheDefaultOrTheNamedSourceAndRefusesUnknownNames) {
 
 TEST_F(DsmManagerTest, AStoredDefaultThatIsGoneIsNotReplacedBehindTheOperatorsBack) {
     std::filesystem::create_directories(scratch_ / "config/velorin");
-    std::ofstream(scratch_ / "config/velorin/twain.ini")
-        << "[DefaultSource]\nProductName=Unplugged Scanner\n";
-    OpenManager();
-    TW_IDENTITY identity{};
-    EXPECT_EQ(Manager(DG_CONTROL, DAT_IDENTITY, MSG_OPENDS, &identity), TWRC_FAILURE);
-    EXPECT_EQ(ManagerCondition(), TWCC_NODS);
-    EXPECT_EQ(Manager(DG_CONTROL, DAT_IDENTITY, MSG_GETDEFAULT, &identity), TWRC_FAILURE);
-    EXPECT_EQ(Manager(DG_CONTROL, DAT_PARENT, MSG_CLOSEDSM, &parent_), TWRC_SUCCESS);
+    // Known by its name alone, or by a device name no provider knows.
+    for (const char* stored : {"ProductName=Unplugged Scanner\n",
+                               "ProductFamily=Gone\nProductName=Unplugged Scanner\n"}) {
+        SCOPED_TRACE(stored);
+        std::ofstream(scratch_ / "config/velorin/twain.ini") << "[DefaultSource]\n" << stored;
+        OpenManager();
+        TW_IDENTITY identity{};
+        // The window's question never waits, and is answered for good once the search has
+        // ended.
+        TW_UINT16 condition = TWCC_SEARCHING;
+        for (int waited = 0; condition == TWCC_SEARCHING && waited < 10000; waited += 10) {
+            EXPECT_EQ(Manager(DG_CONTROL, DAT_IDENTITY, MSG_GETDEFAULTIFKNOWN, &identity),
+                      TWRC_FAILURE);
+            condition = ManagerCondition();
+            if (condition == TWCC_SEARCHING)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_EQ(condition, TWCC_NODS);
+        EXPECT_EQ(Manager(DG_CONTROL, DAT_IDENTITY, MSG_OPENDS, &identity), TWRC_FAILURE);
+        EXPECT_EQ(ManagerCondition(), TWCC_NODS);
+        EXPECT_EQ(Manager(DG_CONTROL, DAT_IDENTITY, MSG_GETDEFAULT, &identity), TWRC_FAILURE);
+        EXPECT_EQ(Manager(DG_CONTROL, DAT_PARENT, MSG_CLOSEDSM, &parent_), TWRC_SUCCESS);
+    }
 }
 
 TEST_F(DsmManagerTest, SelectionDialogStoresTheChoiceAsDefault) {
