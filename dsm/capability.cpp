@@ -161,6 +161,29 @@ HGLOBAL MakeOneValueContainer(TW_UINT16 itemType, TW_UINT32 value) {
     return handle;
 }
 
+HGLOBAL MakeRangeContainer(TW_UINT16 itemType, const TCapabilityRange& range,
+                           TW_UINT32 defaultValue, TW_UINT32 current) {
+    HGLOBAL handle = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(TW_RANGE));
+    if (!handle) return nullptr;
+    TLockedBlock block(handle);
+    if (!block.Data()) {
+        GlobalFree(handle);
+        return nullptr;
+    }
+    TW_RANGE record{itemType, range.min, range.max, range.step, defaultValue, current};
+    std::memcpy(block.Data(), &record, sizeof record);
+    return handle;
+}
+
+HGLOBAL MakeGetContainer(const TCapabilityState& state, TW_UINT16* conType) {
+    if (state.range) {
+        *conType = TWON_RANGE;
+        return MakeRangeContainer(state.itemType, *state.range, state.defaultValue, state.current);
+    }
+    *conType = state.enumerated ? TWON_ENUMERATION : TWON_ONEVALUE;
+    return MakeEnumerationContainer(state);
+}
+
 TW_UINT16 ReadCapabilityRequest(const TW_CAPABILITY& capability, TCapabilityRequest& request) {
     if (!capability.hContainer) return TWCC_BADVALUE;
     TLockedBlock block(capability.hContainer);
