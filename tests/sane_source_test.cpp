@@ -519,6 +519,29 @@ TEST_F(SaneSourceTest, ResolutionRangeAndAPartOfTheArea) {
     EXPECT_NEAR(paper->height, 210, 0.01);
 }
 
+// The window lists the usual steps of a range, and the resolution asked for when it is another
+// value of the range: the scan keeps it instead of the list's first.
+TEST(SaneSourceWindow, ShowsTheResolutionAskedForFromTheRange) {
+    SaneTestApplication("sane_source_test");
+    TSaneOffer offer;
+    offer.pixelTypes = {TSanePixelType::Gray};
+    offer.resolutions = {75, 150, 300};
+    offer.resolutionRange = TSaneOffer::TRange{1, 1200, 1};
+    struct Case {
+        int asked;
+        int shown;
+        int entries;
+    } cases[] = {{333, 333, 4}, {150, 150, 3}, {5000, 75, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.asked);
+        TSaneScanSettings settings;
+        settings.resolution = c.asked;
+        TSaneSourceWindow window(nullptr, "test", offer, offer.pixelTypes, settings);
+        EXPECT_EQ(window.ResolutionBox()->count(), c.entries);
+        EXPECT_EQ(window.Settings().resolution, c.shown);
+    }
+}
+
 // Each capability answers in its own way: a count as its one value even to MSG_GET, a reset
 // puts back what the source owns (units, transfer count, the pixel types) and leaves the rest.
 TEST_F(SaneSourceTest, CapabilitiesAnswerDefaultsAndResets) {
