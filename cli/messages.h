@@ -64,6 +64,7 @@ std::string PageScanned(int page, int width, int height);
 std::string PageNotWritten(int page);
 std::string PageTextNotRead(int page);
 std::string BlankPageSkipped(int page);
+std::string BlankPageSplits(int page);
 std::string BlankPagesSkipped(int pages);
 std::string AllPagesBlank();
 std::string PagesWritten(int pages, const std::string& file);

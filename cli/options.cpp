@@ -267,6 +267,11 @@ const TOptionDescription kOptions[] = {
          s.options.skipBlank = true;
          return std::nullopt;
      }},
+    {"--split-blank", nullptr, nullptr, false,
+     [](S& s, V, V) -> TProblem {
+         s.options.splitBlank = true;
+         return std::nullopt;
+     }},
     {"--keep", nullptr, ScanText::ValueWord, false,
      [](S& s, V option, V side) -> TProblem {
          std::optional<TKeepSide> keep;
@@ -317,8 +322,9 @@ TProblem misplacedOption(const TParseState& state) {
         return ScanText::GoesWith("--ocr, --ocr-languages", "pdf");
     if (state.ocrLanguagesGiven && !options.ocr)
         return ScanText::NeedsAlso("--ocr-languages", "--ocr");
-    if (options.command != TScanCommand::Pdf && (options.deskew || options.skipBlank))
-        return ScanText::GoesWith("--deskew, --skip-blank", "pdf");
+    if (options.command != TScanCommand::Pdf &&
+        (options.deskew || options.skipBlank || options.splitBlank))
+        return ScanText::GoesWith("--deskew, --skip-blank, --split-blank", "pdf");
     const TScannerRequest& scanner = options.scanner;
     const bool scannerGiven = scanner.mode || scanner.resolution || scanner.feeder ||
                               scanner.duplex || scanner.paper || scanner.area ||
@@ -370,6 +376,7 @@ TProblem pdfProblem(TScanOptions& options) {
     if (options.out.empty()) return ScanText::CommandNeeds("pdf", "--out");
     if (PdfToStandardOutput(options)) {
         if (options.split) return ScanText::ExcludeEachOther("--out -", "--split");
+        if (options.splitBlank) return ScanText::ExcludeEachOther("--out -", "--split-blank");
         return std::nullopt;
     }
     if (namesAFolder(options.out)) return ScanText::NameIsAFolder(options.out);

@@ -59,6 +59,7 @@ struct TScanOptions {
     std::string ocrLanguages;  // empty: the default languages
     bool deskew = false;       // every page turned straight before it is written
     bool skipBlank = false;    // blank pages left out, each named
+    bool splitBlank = false;   // a blank sheet ends one file and the next page starts another
 
     int quality = 85;
 };

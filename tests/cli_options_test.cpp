@@ -187,6 +187,8 @@ TEST(CliOptions, EveryOptionOfTheHelpIsKnown) {
         named.insert(it->str());
     ASSERT_TRUE(named.count("--page-size"));
     for (const std::string& name : named) {
+        // Taken out of argv before the parser sees it (TakeLanguageArgument).
+        if (name == "--lang") continue;
         const TParseResult result = ParseScanArguments({"pdf", "--out", "a", name, "1"});
         EXPECT_EQ(result.error.find("неизвестный параметр"), std::string::npos) << result.error;
     }

@@ -484,6 +484,14 @@ TEST(SaneCli, SourcesAsJsonSayWhatEachSourceIsAndOffers) {
     // The private configuration's scan area is 300 x 300 mm.
     EXPECT_EQ(offers["area_mm"].toObject(), (QJsonObject{{"width", 300}, {"height", 300}}));
 
+    // What a source is does not hang on the words the interface shows for it.
+    const RunResult english = runScan({"--lang", "en", "sources", "--json"});
+    ASSERT_EQ(english.exitCode, 0) << english.err.toStdString();
+    const QJsonArray englishSources = QJsonDocument::fromJson(english.out.toUtf8()).array();
+    ASSERT_EQ(englishSources.size(), 3) << english.out.toStdString();
+    EXPECT_EQ(englishSources[1].toObject()["offers"].toObject()["sources"].toArray(),
+              offers["sources"].toArray());
+
     const RunResult misplaced = runScan({"pdf", "--json", "--out", "x.pdf"});
     EXPECT_EQ(misplaced.exitCode, 2) << misplaced.err.toStdString();
 }

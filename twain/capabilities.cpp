@@ -1,5 +1,6 @@
 // Capability negotiation with an open source. Every container comes from the source, so its
 // counts and indexes are held against the size of its block before anything is read.
+#include <QtGlobal>
 #include <algorithm>
 #include <cstring>
 
@@ -149,14 +150,14 @@ int TWAIN_RestrictPixelTypes(uint32_t mask) {
 
 int TWAIN_PutCapValue(uint16_t capId, uint16_t itemType, int32_t value) {
     if (TwainState().state != 4) {
-        TWAIN_WarningBox("Attempt to set capability outside State 4.");
+        TWAIN_WarningBox(QT_TRANSLATE_NOOP("TWAIN", "Attempt to set capability outside State 4."));
         return 0;
     }
     HGLOBAL container = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, OneValueSize);
     auto* block = static_cast<uint8_t*>(GlobalLock(container));
     if (!block) {
         GlobalFree(container);
-        TWAIN_WarningBox("Insufficient Memory");
+        TWAIN_WarningBox(QT_TRANSLATE_NOOP("TWAIN", "Insufficient Memory"));
         return 0;
     }
     std::memcpy(block, &itemType, 2);
@@ -176,7 +177,8 @@ int TWAIN_FetchCapValue(uint16_t capId, uint16_t itemType, void* out) {
     // Nothing is asked for a value that has nowhere to go or no known size.
     if (!out || TWAIN_ItemSize(itemType) == 0) return 0;
     if (TwainState().state < 4) {
-        TWAIN_WarningBox("Attempt to get capability value below State 4.");
+        TWAIN_WarningBox(
+            QT_TRANSLATE_NOOP("TWAIN", "Attempt to get capability value below State 4."));
         return 0;
     }
     TW_CAPABILITY cap{};

@@ -2,6 +2,7 @@
 
 #include <sane/saneopts.h>
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -54,14 +55,30 @@ bool IsDuplexSource(const std::string& source) {
     return has(lower(source), "duplex");
 }
 
-std::string SourceTitle(const std::string& source) {
+bool IsFlatbedSource(const std::string& source) {
     const std::string s = lower(source);
-    if (has(s, "duplex")) return "Автоподатчик, с двух сторон";
-    if (has(s, "back")) return "Автоподатчик, обратная сторона";
-    if (IsFeederSource(source)) return "Автоподатчик";
-    if (has(s, "flatbed") || s == "normal") return "Планшет";
+    return has(s, "flatbed") || s == "normal";
+}
+
+bool IsPlainFeederSource(const std::string& source) {
+    return IsFeederSource(source) && !IsDuplexSource(source) && !has(lower(source), "back");
+}
+
+std::string SourceTitle(const std::string& source) {
+    const auto shown = [](const char* text) {
+        return QCoreApplication::translate("SaneSource", text).toStdString();
+    };
+    const std::string s = lower(source);
+    if (has(s, "duplex"))
+        return shown(QT_TRANSLATE_NOOP("SaneSource", "Автоподатчик, с двух сторон"));
+    if (has(s, "back"))
+        return shown(QT_TRANSLATE_NOOP("SaneSource", "Автоподатчик, обратная сторона"));
+    if (IsFeederSource(source)) return shown(QT_TRANSLATE_NOOP("SaneSource", "Автоподатчик"));
+    if (IsFlatbedSource(source)) return shown(QT_TRANSLATE_NOOP("SaneSource", "Планшет"));
     if (has(s, "transparen") || has(s, "film") || has(s, "slide") || has(s, "negative"))
-        return "Слайд-адаптер (" + source + ")";
+        return QCoreApplication::translate("SaneSource", "Слайд-адаптер (%1)")
+            .arg(QString::fromStdString(source))
+            .toStdString();
     return source;
 }
 

@@ -33,6 +33,10 @@ std::optional<TSanePixelType> ClassifySaneMode(const std::string& mode);
 bool IsFeederSource(const std::string& source);
 // True for the feeder that scans both sides of each sheet.
 bool IsDuplexSource(const std::string& source);
+// The glass ("Flatbed", "Normal").
+bool IsFlatbedSource(const std::string& source);
+// A feeder that scans the front sides only (no duplex, no back side).
+bool IsPlainFeederSource(const std::string& source);
 // The text the window shows for a source value.
 std::string SourceTitle(const std::string& source);
 

@@ -11,7 +11,7 @@
 
 struct TPaperSize {
     const char* key;    // as stored: "A4"
-    const char* title;  // as shown
+    const char* title;  // the source text; shown through the catalogue
     double widthMm;     // 0: the device's whole scan area
     double heightMm;
 };

@@ -39,7 +39,7 @@ std::string paperSourceFor(const TSaneOffer& offer, bool feeder) {
     std::string found;
     for (const std::string& source : offer.sources) {
         if (IsFeederSource(source) != feeder) continue;
-        const bool plain = SourceTitle(source) == "Автоподатчик" || !feeder;
+        const bool plain = IsPlainFeederSource(source) || !feeder;
         if (plain) return source;
         if (found.empty()) found = source;
     }
