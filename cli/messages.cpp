@@ -80,8 +80,10 @@ std::string ResolutionAboveZero(const std::string& given) {
                 {given});
 }
 std::string AreaMalformed(const std::string& given) {
-    return text(T("--area: нужно X,Y,W,H в миллиметрах, X и Y от 0, W и H больше 0, дробная "
-                  "часть через точку (--area 0,0,85.6,54), а не «%1»"),
+    return text(QT_TRANSLATE_NOOP(
+                    "velorin-scan",
+                    "--area: нужно X,Y,W,H в миллиметрах, X и Y от 0, W и H больше 0, дробная "
+                    "часть через точку (--area 0,0,85.6,54), а не «%1»"),
                 {given});
 }
 std::string PageSideOutOfRange(const std::string& option, int given, int low, int high) {
@@ -129,7 +131,7 @@ std::string ValueLanguages() {
     return text(QT_TRANSLATE_NOOP("velorin-scan", "языки, например rus+eng"));
 }
 std::string ValueArea() {
-    return text(T("площадь X,Y,W,H в миллиметрах"));
+    return text(QT_TRANSLATE_NOOP("velorin-scan", "площадь X,Y,W,H в миллиметрах"));
 }
 
 std::string FolderUnusable(const std::string& folder, const std::string& reason) {
@@ -190,11 +192,13 @@ std::string OptionNotOfferedNothingElse(const std::string& option) {
 }
 std::string ResolutionRangeOffer(const std::string& lowest, const std::string& highest,
                                  const std::string& step) {
-    if (step == "1") return text(T("от %1 до %2 dpi"), {lowest, highest});
-    return text(T("от %1 до %2 dpi с шагом %3"), {lowest, highest, step});
+    if (step == "1")
+        return text(QT_TRANSLATE_NOOP("velorin-scan", "от %1 до %2 dpi"), {lowest, highest});
+    return text(QT_TRANSLATE_NOOP("velorin-scan", "от %1 до %2 dpi с шагом %3"),
+                {lowest, highest, step});
 }
 std::string ScanAreaOffer(const std::string& width, const std::string& height) {
-    return text(T("площадь %1 x %2 мм"), {width, height});
+    return text(QT_TRANSLATE_NOOP("velorin-scan", "площадь %1 x %2 мм"), {width, height});
 }
 std::string PageSaved(int page, int width, int height, const std::string& file) {
     return text(QT_TRANSLATE_NOOP("velorin-scan", "страница %1 (%2 x %3) -> %4"),
