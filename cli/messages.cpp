@@ -79,6 +79,13 @@ std::string ResolutionAboveZero(const std::string& given) {
                                   "--resolution: нужно число точек на дюйм больше 0, а не «%1»"),
                 {given});
 }
+std::string AreaMalformed(const std::string& given) {
+    return text(QT_TRANSLATE_NOOP(
+                    "velorin-scan",
+                    "--area: нужно X,Y,W,H в миллиметрах, X и Y от 0, W и H больше 0, дробная "
+                    "часть через точку (--area 0,0,85.6,54), а не «%1»"),
+                {given});
+}
 std::string PageSideOutOfRange(const std::string& option, int given, int low, int high) {
     return text(
         QT_TRANSLATE_NOOP("velorin-scan", "%1 %2: размер страницы должен быть от %3 до %4 точек"),
@@ -122,6 +129,9 @@ std::string ValueWord() {
 }
 std::string ValueLanguages() {
     return text(QT_TRANSLATE_NOOP("velorin-scan", "языки, например rus+eng"));
+}
+std::string ValueArea() {
+    return text(QT_TRANSLATE_NOOP("velorin-scan", "площадь X,Y,W,H в миллиметрах"));
 }
 
 std::string FolderUnusable(const std::string& folder, const std::string& reason) {
@@ -179,6 +189,16 @@ std::string OptionNotOfferedNothingElse(const std::string& option) {
     return text(
         QT_TRANSLATE_NOOP("velorin-scan", "%1: сканер этого не умеет и не называет ничего другого"),
         {option});
+}
+std::string ResolutionRangeOffer(const std::string& lowest, const std::string& highest,
+                                 const std::string& step) {
+    if (step == "1")
+        return text(QT_TRANSLATE_NOOP("velorin-scan", "от %1 до %2 dpi"), {lowest, highest});
+    return text(QT_TRANSLATE_NOOP("velorin-scan", "от %1 до %2 dpi с шагом %3"),
+                {lowest, highest, step});
+}
+std::string ScanAreaOffer(const std::string& width, const std::string& height) {
+    return text(QT_TRANSLATE_NOOP("velorin-scan", "площадь %1 x %2 мм"), {width, height});
 }
 std::string PageSaved(int page, int width, int height, const std::string& file) {
     return text(QT_TRANSLATE_NOOP("velorin-scan", "страница %1 (%2 x %3) -> %4"),
@@ -250,7 +270,7 @@ std::string Usage() {
         "               [--deskew] [--skip-blank] [--split-blank]\n"
         "ПАРАМЕТРЫ СКАНЕРА: [--source ИМЯ] [--show-ui] [--quiet] [--mode color|gray|bw]\n"
         "               [--resolution DPI] [--feeder | --flatbed | --duplex]\n"
-        "               [--paper A4|A5|Letter|Legal|max]\n"
+        "               [--paper A4|A5|Letter|Legal|max | --area X,Y,W,H]\n"
         "               [--batch-count N] [--batch-prompt]\n"
         "\n"
         "Сканирует пачку листов и сохраняет каждую страницу. Значение можно писать и через\n"
@@ -291,12 +311,16 @@ std::string Usage() {
         "  --show-ui        показать собственное окно сканера (нужен дисплей)\n"
         "  --quiet          без строк о ходе работы\n"
         "  --mode M         цвет (color), оттенки серого (gray или grey), чёрно-белый (bw)\n"
-        "  --resolution DPI разрешение сканирования: --resolution 300\n"
+        "  --resolution DPI разрешение сканирования, любое из диапазона сканера (его\n"
+        "                   называет sources --json): --resolution 300\n"
         "  --feeder         брать листы из автоподатчика\n"
         "  --flatbed        сканировать одну страницу со стекла\n"
         "  --duplex         обе стороны каждого листа из автоподатчика, лицо, затем\n"
         "                   оборот: velorin-scan --duplex pdf --out договор.pdf\n"
         "  --paper P        бумага: A4, A5, Letter, Legal или max (вся площадь)\n"
+        "  --area X,Y,W,H   только часть площади: W x H мм от точки X, Y (мм от левого\n"
+        "                   верхнего угла), чек или карточка: --area 0,0,85.6,54;\n"
+        "                   не вместе с --paper и --show-ui\n"
         "                   Без этих параметров действуют сохранённые настройки сканера;\n"
         "                   то, чего сканер не умеет, - статус 2 и то, что он предлагает.\n"
         "  --batch-count N  отсканировать N раз подряд (книга или пачка без автоподатчика):\n"

@@ -232,7 +232,13 @@ TEST_F(PageSaveQueue, PagesAreLetInWithTheMemoryTheyHoldWhileTheyAreMadeIntoFile
                     ++returned;
                 }
             });
-            // The saver hands pages over until one waits for room.
+            // The saver hands pages over until one waits for room. Making a page may take longer
+            // than the quiet spell on a loaded machine: pages read from their rows are awaited up
+            // to the count expected of them first.
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (!c.drawn && returned < workers - 1 &&
+                   std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
             for (int seen = -1; seen != returned;) {
                 seen = returned;
                 std::this_thread::sleep_for(std::chrono::milliseconds(300));

@@ -1382,6 +1382,26 @@ text</translation>
         <translation>page %1 is blank: it separates the files and is not written to the PDF</translation>
     </message>
     <message>
+        <source>--area: нужно X,Y,W,H в миллиметрах, X и Y от 0, W и H больше 0, дробная часть через точку (--area 0,0,85.6,54), а не «%1»</source>
+        <translation>--area needs X,Y,W,H in millimetres, X and Y from 0, W and H above 0, a point before the decimals (--area 0,0,85.6,54), not &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>площадь X,Y,W,H в миллиметрах</source>
+        <translation>an area X,Y,W,H in millimetres</translation>
+    </message>
+    <message>
+        <source>от %1 до %2 dpi</source>
+        <translation>%1 to %2 dpi</translation>
+    </message>
+    <message>
+        <source>от %1 до %2 dpi с шагом %3</source>
+        <translation>%1 to %2 dpi in steps of %3</translation>
+    </message>
+    <message>
+        <source>площадь %1 x %2 мм</source>
+        <translation>an area of %1 x %2 mm</translation>
+    </message>
+    <message>
         <source>Запуск:
   velorin-scan sources [--json]
   velorin-scan --version
@@ -1394,7 +1414,7 @@ text</translation>
                [--deskew] [--skip-blank] [--split-blank]
 ПАРАМЕТРЫ СКАНЕРА: [--source ИМЯ] [--show-ui] [--quiet] [--mode color|gray|bw]
                [--resolution DPI] [--feeder | --flatbed | --duplex]
-               [--paper A4|A5|Letter|Legal|max]
+               [--paper A4|A5|Letter|Legal|max | --area X,Y,W,H]
                [--batch-count N] [--batch-prompt]
 
 Сканирует пачку листов и сохраняет каждую страницу. Значение можно писать и через
@@ -1435,12 +1455,16 @@ text</translation>
   --show-ui        показать собственное окно сканера (нужен дисплей)
   --quiet          без строк о ходе работы
   --mode M         цвет (color), оттенки серого (gray или grey), чёрно-белый (bw)
-  --resolution DPI разрешение сканирования: --resolution 300
+  --resolution DPI разрешение сканирования, любое из диапазона сканера (его
+                   называет sources --json): --resolution 300
   --feeder         брать листы из автоподатчика
   --flatbed        сканировать одну страницу со стекла
   --duplex         обе стороны каждого листа из автоподатчика, лицо, затем
                    оборот: velorin-scan --duplex pdf --out договор.pdf
   --paper P        бумага: A4, A5, Letter, Legal или max (вся площадь)
+  --area X,Y,W,H   только часть площади: W x H мм от точки X, Y (мм от левого
+                   верхнего угла), чек или карточка: --area 0,0,85.6,54;
+                   не вместе с --paper и --show-ui
                    Без этих параметров действуют сохранённые настройки сканера;
                    то, чего сканер не умеет, - статус 2 и то, что он предлагает.
   --batch-count N  отсканировать N раз подряд (книга или пачка без автоподатчика):
@@ -1473,7 +1497,7 @@ text</translation>
                [--deskew] [--skip-blank] [--split-blank]
 SCANNER OPTIONS: [--source NAME] [--show-ui] [--quiet] [--mode color|gray|bw]
                [--resolution DPI] [--feeder | --flatbed | --duplex]
-               [--paper A4|A5|Letter|Legal|max]
+               [--paper A4|A5|Letter|Legal|max | --area X,Y,W,H]
                [--batch-count N] [--batch-prompt]
 
 Scans a batch of sheets and saves every page. A value may also follow an equals
@@ -1514,12 +1538,16 @@ sign (--resolution=300); value words in any letter case (--paper a4).
   --show-ui        show the scanner&apos;s own window (needs a display)
   --quiet          no progress lines
   --mode M         colour (color), shades of grey (gray or grey), black and white (bw)
-  --resolution DPI the scan&apos;s resolution: --resolution 300
+  --resolution DPI the scan&apos;s resolution, any of the scanner&apos;s range (sources
+                   --json names it): --resolution 300
   --feeder         take the sheets from the document feeder
   --flatbed        scan one page from the glass
   --duplex         both sides of every sheet from the feeder, front, then
                    back: velorin-scan --duplex pdf --out contract.pdf
   --paper P        the paper: A4, A5, Letter, Legal or max (the whole area)
+  --area X,Y,W,H   only a part of the area: W x H mm from the point X, Y (mm from the top
+                   left corner), a receipt or a card: --area 0,0,85.6,54;
+                   not with --paper or --show-ui
                    Without these the scanner&apos;s stored settings hold;
                    one the scanner cannot do ends with status 2 and what it offers.
   --batch-count N  scan N times in a row (a book, or a pile without a feeder):

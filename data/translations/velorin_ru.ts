@@ -1382,6 +1382,26 @@
         <translation>страница %1 пустая: разделяет файлы, в PDF не записана</translation>
     </message>
     <message>
+        <source>--area: нужно X,Y,W,H в миллиметрах, X и Y от 0, W и H больше 0, дробная часть через точку (--area 0,0,85.6,54), а не «%1»</source>
+        <translation>--area: нужно X,Y,W,H в миллиметрах, X и Y от 0, W и H больше 0, дробная часть через точку (--area 0,0,85.6,54), а не «%1»</translation>
+    </message>
+    <message>
+        <source>площадь X,Y,W,H в миллиметрах</source>
+        <translation>площадь X,Y,W,H в миллиметрах</translation>
+    </message>
+    <message>
+        <source>от %1 до %2 dpi</source>
+        <translation>от %1 до %2 dpi</translation>
+    </message>
+    <message>
+        <source>от %1 до %2 dpi с шагом %3</source>
+        <translation>от %1 до %2 dpi с шагом %3</translation>
+    </message>
+    <message>
+        <source>площадь %1 x %2 мм</source>
+        <translation>площадь %1 x %2 мм</translation>
+    </message>
+    <message>
         <source>Запуск:
   velorin-scan sources [--json]
   velorin-scan --version
@@ -1394,7 +1414,7 @@
                [--deskew] [--skip-blank] [--split-blank]
 ПАРАМЕТРЫ СКАНЕРА: [--source ИМЯ] [--show-ui] [--quiet] [--mode color|gray|bw]
                [--resolution DPI] [--feeder | --flatbed | --duplex]
-               [--paper A4|A5|Letter|Legal|max]
+               [--paper A4|A5|Letter|Legal|max | --area X,Y,W,H]
                [--batch-count N] [--batch-prompt]
 
 Сканирует пачку листов и сохраняет каждую страницу. Значение можно писать и через
@@ -1435,12 +1455,16 @@
   --show-ui        показать собственное окно сканера (нужен дисплей)
   --quiet          без строк о ходе работы
   --mode M         цвет (color), оттенки серого (gray или grey), чёрно-белый (bw)
-  --resolution DPI разрешение сканирования: --resolution 300
+  --resolution DPI разрешение сканирования, любое из диапазона сканера (его
+                   называет sources --json): --resolution 300
   --feeder         брать листы из автоподатчика
   --flatbed        сканировать одну страницу со стекла
   --duplex         обе стороны каждого листа из автоподатчика, лицо, затем
                    оборот: velorin-scan --duplex pdf --out договор.pdf
   --paper P        бумага: A4, A5, Letter, Legal или max (вся площадь)
+  --area X,Y,W,H   только часть площади: W x H мм от точки X, Y (мм от левого
+                   верхнего угла), чек или карточка: --area 0,0,85.6,54;
+                   не вместе с --paper и --show-ui
                    Без этих параметров действуют сохранённые настройки сканера;
                    то, чего сканер не умеет, - статус 2 и то, что он предлагает.
   --batch-count N  отсканировать N раз подряд (книга или пачка без автоподатчика):
@@ -1473,7 +1497,7 @@
                [--deskew] [--skip-blank] [--split-blank]
 ПАРАМЕТРЫ СКАНЕРА: [--source ИМЯ] [--show-ui] [--quiet] [--mode color|gray|bw]
                [--resolution DPI] [--feeder | --flatbed | --duplex]
-               [--paper A4|A5|Letter|Legal|max]
+               [--paper A4|A5|Letter|Legal|max | --area X,Y,W,H]
                [--batch-count N] [--batch-prompt]
 
 Сканирует пачку листов и сохраняет каждую страницу. Значение можно писать и через
@@ -1514,12 +1538,16 @@
   --show-ui        показать собственное окно сканера (нужен дисплей)
   --quiet          без строк о ходе работы
   --mode M         цвет (color), оттенки серого (gray или grey), чёрно-белый (bw)
-  --resolution DPI разрешение сканирования: --resolution 300
+  --resolution DPI разрешение сканирования, любое из диапазона сканера (его
+                   называет sources --json): --resolution 300
   --feeder         брать листы из автоподатчика
   --flatbed        сканировать одну страницу со стекла
   --duplex         обе стороны каждого листа из автоподатчика, лицо, затем
                    оборот: velorin-scan --duplex pdf --out договор.pdf
   --paper P        бумага: A4, A5, Letter, Legal или max (вся площадь)
+  --area X,Y,W,H   только часть площади: W x H мм от точки X, Y (мм от левого
+                   верхнего угла), чек или карточка: --area 0,0,85.6,54;
+                   не вместе с --paper и --show-ui
                    Без этих параметров действуют сохранённые настройки сканера;
                    то, чего сканер не умеет, - статус 2 и то, что он предлагает.
   --batch-count N  отсканировать N раз подряд (книга или пачка без автоподатчика):

@@ -122,6 +122,8 @@ TW_UINT16 TSaneSource::Entry(TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, TW_MEMR
     if (!data) return fail(TWCC_BADVALUE);
     if (dg == DG_IMAGE && dat == DAT_IMAGENATIVEXFER && msg == MSG_GET)
         return nativeTransfer(static_cast<TW_HANDLE*>(data));
+    if (dg == DG_IMAGE && dat == DAT_IMAGELAYOUT)
+        return imageLayout(msg, static_cast<TW_IMAGELAYOUT*>(data));
     if (dg != DG_CONTROL) return fail(TWCC_BADPROTOCOL);
     switch (dat) {
         case DAT_CAPABILITY:

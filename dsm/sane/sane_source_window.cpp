@@ -1,5 +1,7 @@
 #include "dsm/sane/sane_source_window.h"
 
+#include <algorithm>
+
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFormLayout>
@@ -107,8 +109,15 @@ TSaneSourceWindow::TSaneSourceWindow(QWidget* parent, const QString& title, cons
     selectData(modeBox_, static_cast<int>(settings.pixelType));
     form->addRow(QCoreApplication::translate("SaneSource", "Режим"), modeBox_);
     resolutionBox_ = new QComboBox(this);
-    for (int dpi : offer.resolutions)
-        resolutionBox_->addItem(QStringLiteral("%1 dpi").arg(dpi), dpi);
+    // The usual steps, and the resolution asked for when the device's range gave another, so
+    // that the window shows it rather than scanning at the first of the list.
+    std::vector<int> resolutions = offer.resolutions;
+    if (ResolutionOffered(settings.resolution, offer) &&
+        std::find(resolutions.begin(), resolutions.end(), settings.resolution) == resolutions.end())
+        resolutions.insert(
+            std::upper_bound(resolutions.begin(), resolutions.end(), settings.resolution),
+            settings.resolution);
+    for (int dpi : resolutions) resolutionBox_->addItem(QStringLiteral("%1 dpi").arg(dpi), dpi);
     selectData(resolutionBox_, settings.resolution);
     form->addRow(QCoreApplication::translate("SaneSource", "Разрешение"), resolutionBox_);
     sizeBox_ = new QComboBox(this);
