@@ -92,7 +92,7 @@ int RunCliSession(int argc, char** argv, const TScanOptions& options) {
     int status = ExitUsage;
     switch (options.command) {
         case TScanCommand::Sources:
-            status = RunSources();
+            status = RunSources(options.json);
             break;
         case TScanCommand::Files:
             status = RunFilesScan(options);

@@ -91,6 +91,7 @@ TProblem choose(const std::string& option, const std::string& given,
 TProblem chooseFeeder(TScannerRequest& scanner, bool feeder) {
     if (scanner.feeder && *scanner.feeder != feeder)
         return ScanText::ExcludeEachOther("--feeder", "--flatbed");
+    if (!feeder && scanner.duplex) return ScanText::ExcludeEachOther("--duplex", "--flatbed");
     scanner.feeder = feeder;
     return std::nullopt;
 }
@@ -113,6 +114,11 @@ const TOptionDescription kOptions[] = {
     {"--source", nullptr, ScanText::ValueScannerName, false,
      [](S& s, V, V value) -> TProblem {
          s.options.source = value;
+         return std::nullopt;
+     }},
+    {"--json", nullptr, nullptr, false,
+     [](S& s, V, V) -> TProblem {
+         s.options.json = true;
          return std::nullopt;
      }},
     {"--show-ui", nullptr, nullptr, false,
@@ -202,6 +208,13 @@ const TOptionDescription kOptions[] = {
      [](S& s, V, V) { return chooseFeeder(s.options.scanner, true); }},
     {"--flatbed", nullptr, nullptr, false,
      [](S& s, V, V) { return chooseFeeder(s.options.scanner, false); }},
+    {"--duplex", nullptr, nullptr, false,
+     [](S& s, V, V) -> TProblem {
+         if (s.options.scanner.feeder == false)
+             return ScanText::ExcludeEachOther("--duplex", "--flatbed");
+         s.options.scanner.duplex = true;
+         return std::nullopt;
+     }},
     {"--compact", nullptr, nullptr, false,
      [](S& s, V, V) -> TProblem {
          s.options.compact = true;
@@ -271,6 +284,8 @@ TProblem misplacedOption(const TParseState& state) {
         return ScanText::GoesWith("--dir, --name, --percent, --width, --height, --keep", "files");
     if (options.command != TScanCommand::Pdf && (!options.out.empty() || options.split))
         return ScanText::GoesWith("--out, --split", "pdf");
+    if (options.command != TScanCommand::Sources && options.json)
+        return ScanText::GoesWith("--json", "sources");
     if (options.command != TScanCommand::Pdf && (options.compact || state.pageSizeGiven))
         return ScanText::GoesWith("--compact, --page-size", "pdf");
     if (options.command != TScanCommand::Pdf && (options.ocr || state.ocrLanguagesGiven))
@@ -281,10 +296,12 @@ TProblem misplacedOption(const TParseState& state) {
         return ScanText::GoesWith("--deskew, --skip-blank", "pdf");
     const TScannerRequest& scanner = options.scanner;
     const bool scannerGiven = scanner.mode || scanner.resolution || scanner.feeder ||
-                              scanner.paper || options.batchCount != 0 || options.batchPrompt;
+                              scanner.duplex || scanner.paper || options.batchCount != 0 ||
+                              options.batchPrompt;
     if (scannerGiven && options.command == TScanCommand::Sources)
         return ScanText::GoesWith(
-            "--mode, --resolution, --feeder, --flatbed, --paper, --batch-count, --batch-prompt",
+            "--mode, --resolution, --feeder, --flatbed, --duplex, --paper, "
+            "--batch-count, --batch-prompt",
             "files, pdf");
     return std::nullopt;
 }

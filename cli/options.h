@@ -16,6 +16,7 @@ struct TScannerRequest {
     std::optional<TModeOption> mode;
     std::optional<int> resolution;  // dots per inch
     std::optional<bool> feeder;     // true --feeder, false --flatbed
+    bool duplex = false;            // --duplex: both sides of every sheet, from the feeder
     std::optional<TPaperOption> paper;
 };
 
@@ -27,6 +28,7 @@ struct TScanOptions {
     std::string source;  // product name; empty = the manager's default source
     bool showUi = false;
     bool quiet = false;
+    bool json = false;  // sources as JSON
     TScannerRequest scanner;
     int batchCount = 0;        // acquisitions in a row (a flatbed's pages); 0: not given
     bool batchPrompt = false;  // ask on the terminal before each further acquisition

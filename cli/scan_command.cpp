@@ -1,5 +1,10 @@
 #include "cli/scan_command.h"
 
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -239,20 +244,40 @@ bool NoSuchSourceNoted() {
     return TWAIN_NotedError() == teManagerFailed && TWAIN_NotedConditionCode() == TWCC_NODS;
 }
 
-int RunSources() {
+namespace {
+
+// One source of sources --json: its names and default mark beside what the manager says of it.
+QJsonObject sourceJson(const TTwainSourceNames& names, bool isDefault) {
+    QJsonObject source = QJsonDocument::fromJson(QByteArray::fromStdString(names.details)).object();
+    source["name"] = QString::fromStdString(names.title);
+    source["product"] = QString::fromStdString(names.productName);
+    source["device"] =
+        names.device.empty() ? QJsonValue(QJsonValue::Null) : QString::fromStdString(names.device);
+    source["default"] = isDefault;
+    return source;
+}
+
+}  // namespace
+
+int RunSources(bool json) {
     struct Listing {
         int count = 0;
         bool defaultListed = false;
     } listing;
-    const int found = TWAIN_EnumerateSources(
-        [](const char* productName, int isDefault, void* context) {
-            std::printf("%s %s\n", isDefault ? "*" : " ",
-                        EscapeControlCharacters(productName).c_str());
-            auto* seen = static_cast<Listing*>(context);
-            ++seen->count;
-            seen->defaultListed = seen->defaultListed || isDefault;
+    QJsonArray described;
+    const int found = TWAIN_EnumerateSourceNames(
+        [&](const TTwainSourceNames& names, int isDefault) {
+            ++listing.count;
+            listing.defaultListed = listing.defaultListed || isDefault;
+            if (json)
+                described.append(sourceJson(names, isDefault != 0));
+            else
+                std::printf("%s %s\n", isDefault ? "*" : " ",
+                            EscapeControlCharacters(names.title).c_str());
         },
-        &listing);
+        json);
+    if (json && found >= 0)
+        std::fputs(QJsonDocument(described).toJson(QJsonDocument::Indented).constData(), stdout);
     if (found < 0) {
         failure(ScanText::ManagerNotOpened());
         return ExitNothingScanned;

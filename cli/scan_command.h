@@ -19,6 +19,7 @@ enum : int {
 // source".
 bool NoSuchSourceNoted();
 
-int RunSources();
+// The scanners, one name a line, or with json one JSON array of what each is and offers.
+int RunSources(bool json);
 int RunFilesScan(const TScanOptions& options);
 int RunPdfScan(const TScanOptions& options);

@@ -148,6 +148,15 @@ bool putFeeder(bool feeder) {
                   }));
 }
 
+// Both sides come from the feeder: a source without a duplex feeder is refused with the
+// sources it has.
+bool putDuplex() {
+    if (put(CAP_DUPLEXENABLED, TWTY_BOOL, 1)) return true;
+    return refuse("--duplex", offered(CAP_FEEDERENABLED, [](uint32_t v) {
+                      return std::string(v ? "--feeder" : "--flatbed");
+                  }));
+}
+
 bool putPaper(TPaperOption paper) {
     const uint16_t size = supportedSizeOf(paper);
     if (put(ICAP_SUPPORTEDSIZES, TWTY_UINT16, size)) return true;
@@ -163,10 +172,11 @@ bool putPaper(TPaperOption paper) {
 int putRequest(void*) {
     const TScannerRequest& request = *current;
     lastRefusal.clear();
-    const bool taken = (!request.mode || putMode(*request.mode)) &&
-                       (!request.resolution || putResolution(*request.resolution)) &&
-                       (!request.feeder || putFeeder(*request.feeder)) &&
-                       (!request.paper || putPaper(*request.paper));
+    const bool taken =
+        (!request.mode || putMode(*request.mode)) &&
+        (!request.resolution || putResolution(*request.resolution)) &&
+        ((!request.feeder && !request.duplex) || putFeeder(request.feeder.value_or(true))) &&
+        (!request.duplex || putDuplex()) && (!request.paper || putPaper(*request.paper));
     return taken ? 1 : 0;
 }
 

@@ -64,3 +64,7 @@ TW_UINT16 AnswerStatus(TW_UINT16 msg, TW_MEMREF data, TW_UINT16& conditionCode) 
     conditionCode = TWCC_SUCCESS;
     return TWRC_SUCCESS;
 }
+
+TSourceProvider::TNames TSourceProvider::NamesOf(const TW_IDENTITY& identity) const {
+    return {TwainString(identity.ProductName), {}};
+}

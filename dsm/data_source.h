@@ -3,7 +3,9 @@
 // scanner is one provider; every other kind of scanner plugs in as a provider of its own,
 // registered from its own files, without changes to the manager.
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "twain/twain_records.h"
@@ -22,6 +24,22 @@ public:
     virtual bool CanClose() const = 0;
 };
 
+// What a source is and offers, for scripts (velorin-scan sources --json).
+struct TSourceDescription {
+    std::string vendor, model, type;
+    // Why the offers are not known (the device could not be opened); empty when they are.
+    std::string problem = {};
+    std::vector<std::string> modes = {};  // the words of velorin-scan --mode: color, gray, bw
+    std::vector<int> resolutions = {};    // dots per inch that --resolution takes
+    struct TRange {
+        double min, max, step;
+    };
+    std::optional<TRange> resolutionRange = {};  // the device's own, when it has a range
+    // Each paper source: the device's own name and its kind (flatbed, feeder, duplex, other).
+    std::vector<std::pair<std::string, std::string>> sources = {};
+    double areaWidthMm = 0, areaHeightMm = 0;  // 0: not known
+};
+
 // Lists sources of one kind and opens them. Identities carry Manufacturer, ProductFamily and
 // ProductName; the manager assigns the Ids.
 class TSourceProvider {
@@ -34,13 +52,25 @@ public:
     virtual bool ListsSlowly() const { return false; }
     virtual std::vector<TW_IDENTITY> ListSources() = 0;
 
+    // The names a listed source goes by beyond its identity, whose fields hold 33 bytes: the
+    // whole name that lists and the selection dialog show, and the device's own name ("" for
+    // none), by which velorin-scan may name it too.
+    struct TNames {
+        std::string title;
+        std::string device;
+    };
+    virtual TNames NamesOf(const TW_IDENTITY& identity) const;
+
+    // What the source is and offers; may open the device, off any window.
+    virtual TSourceDescription Describe(const TW_IDENTITY& identity) = 0;
+
     // Whether the identity names one of this provider's sources; it may answer without listing.
     virtual bool Owns(const TW_IDENTITY& identity) const = 0;
 
     // Opens the source; null with a condition code (TWCC_NODS, TWCC_OPERATIONERROR...) when
     // that fails. parent is the window the application gave to MSG_OPENDSM.
-    virtual std::unique_ptr<TDataSource> Open(const TW_IDENTITY& identity, HWND parent,
-                                              TW_UINT16& conditionCode) = 0;
+    virtual std::unique_ptr<TDataSource> Open(const TW_IDENTITY& identity, const TNames& names,
+                                              HWND parent, TW_UINT16& conditionCode) = 0;
 };
 
 using TSourceProviderFactory = std::unique_ptr<TSourceProvider> (*)();

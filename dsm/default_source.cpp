@@ -26,7 +26,12 @@ std::optional<TW_IDENTITY> ReadDefaultSource() {
     return identity;
 }
 
-bool WriteDefaultSource(const TW_IDENTITY& identity, std::string& problem) {
+std::string ReadDefaultSourceTitle() {
+    return TIniFile(TwainIniPath()).ReadString(kSection, "Title", "");
+}
+
+bool WriteDefaultSource(const TW_IDENTITY& identity, const std::string& title,
+                        std::string& problem) {
     if (!MakeConfigDirectory()) {
         // The folder is missing and cannot be made, or something else stands at its name.
         problem = FileErrorText(TFileAction::Write, TwainIniPath(), ENOTDIR);
@@ -37,6 +42,7 @@ bool WriteDefaultSource(const TW_IDENTITY& identity, std::string& problem) {
         ini.WriteString(kSection, "Manufacturer", TwainString(identity.Manufacturer));
         ini.WriteString(kSection, "ProductFamily", TwainString(identity.ProductFamily));
         ini.WriteString(kSection, "ProductName", TwainString(identity.ProductName));
+        ini.WriteString(kSection, "Title", title);
         return true;
     } catch (const EIniFileException& error) {
         problem = error.what();

@@ -12,4 +12,9 @@ std::string TwainIniPath();
 std::optional<TW_IDENTITY> ReadDefaultSource();
 // False when the file could not be written, with the operator's words for why in problem:
 // "Не удалось сохранить настройки в файл «…/twain.ini»: нет места на диске."
-bool WriteDefaultSource(const TW_IDENTITY& identity, std::string& problem);
+// title is the whole name, kept beside the identity (whose product name may hold it cut), so
+// that the source's windows carry it before a search has found the device again.
+bool WriteDefaultSource(const TW_IDENTITY& identity, const std::string& title,
+                        std::string& problem);
+// The whole name stored with the default; "" when none is.
+std::string ReadDefaultSourceTitle();

@@ -297,16 +297,18 @@ void LayText(TPageLayout& page, const TMetrics& m, int pageNumber) {
     }
 }
 
-TPageLayout LayOutPage(int width, int height, int pageNumber) {
+TPageLayout LayOutPage(int width, int height, int pageNumber, bool back) {
     TPageLayout page(width, height);
     const TMetrics m{width / 12, width - 2 * (width / 12)};
     page.Gap(height * 5 / 100);
     LayHeading(page, m, pageNumber);
     page.Gap(height * 3 / 100);
-    LayColourChart(page, m);
-    page.Gap(height * 15 / 1000);
-    LayGreyRamp(page, m);
-    page.Gap(height * 3 / 100);
+    if (!back) {
+        LayColourChart(page, m);
+        page.Gap(height * 15 / 1000);
+        LayGreyRamp(page, m);
+        page.Gap(height * 3 / 100);
+    }
     LayText(page, m, pageNumber);
     page.Gap(height);
     return page;
@@ -381,7 +383,7 @@ HGLOBAL MakeVirtualPage(const TPageFormat& format, int pageNumber) {
     TPackedDibWriter dib(*layout, format.dpi);
     if (!dib.Valid()) return nullptr;
 
-    const TPageLayout page = LayOutPage(format.width, format.height, pageNumber);
+    const TPageLayout page = LayOutPage(format.width, format.height, pageNumber, format.back);
     const auto& rows = page.rows.Rows();
     // A dithered row depends on its place modulo 4, so a 1-bit row with tones between black
     // and white is converted once per phase; every other row once.

@@ -17,6 +17,9 @@ struct TPageFormat {
     // file is; their resolution is the one set (dpiSet), else the file's, else 300.
     std::vector<std::string> images;
     bool dpiSet = false;
+    // The back of a sheet: its heading and text, without the colour chart and the grey ramp,
+    // so that a page tells by its pixels which side it is.
+    bool back = false;
 };
 
 int BitCountOfMode(TScanMode mode);

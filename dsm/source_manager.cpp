@@ -4,11 +4,13 @@
 #include <QWidget>
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <future>
 #include <map>
 #include <system_error>
 
 #include "dsm/default_source.h"
+#include "dsm/source_description.h"
 #include "dsm/source_selection_dialog.h"
 #include "platform/system/windows.h"
 #include "platform/ui/dialogs.h"
@@ -88,6 +90,12 @@ TW_UINT16 TSourceManager::Entry(TW_IDENTITY* origin, TW_IDENTITY* destination, T
         case DAT_IDENTITY:
             if (!open_) return Fail(TWCC_SEQERROR);
             return Identity(msg, static_cast<TW_IDENTITY*>(data));
+        case DAT_VELORINNAMES:
+            if (!open_) return Fail(TWCC_SEQERROR);
+            return Names(msg, static_cast<TW_VELORINNAMES*>(data));
+        case DAT_VELORINDETAILS:
+            if (!open_) return Fail(TWCC_SEQERROR);
+            return Details(msg, static_cast<TW_VELORINDETAILS*>(data));
         default:
             return Fail(TWCC_BADPROTOCOL);
     }
@@ -117,6 +125,7 @@ TW_UINT16 TSourceManager::Parent(TW_IDENTITY* origin, TW_UINT16 msg, TW_MEMREF d
         providers_.clear();
         slowListed_ = false;
         cursor_ = 0;
+        wantedName_.clear();
         parent_ = nullptr;
         open_ = false;
         return TWRC_SUCCESS;
@@ -155,19 +164,62 @@ TW_UINT16 TSourceManager::Identity(TW_UINT16 msg, TW_IDENTITY* identity) {
     }
 }
 
-void TSourceManager::AddListed(const TW_IDENTITY& identity, TSourceProvider* provider,
-                               bool unconfirmed) {
+void TSourceManager::AddListed(const TListedSource& source) {
     for (TListedSource& listed : sources_)
-        if (SameSource(listed.identity, identity)) {
-            if (unconfirmed) return;
+        if (SameSource(listed.identity, source.identity)) {
+            if (source.unconfirmed) return;
             // Listed before by a stored name: from now on it goes by the name it is found under.
-            CopyTwainString(listed.identity.ProductName, TwainString(identity.ProductName));
+            CopyTwainString(listed.identity.ProductName, TwainString(source.identity.ProductName));
+            listed.names = source.names;
             listed.unconfirmed = false;
             return;
         }
-    TListedSource listed{identity, provider, unconfirmed};
+    TListedSource listed = source;
     listed.identity.Id = nextId_++;
     sources_.push_back(listed);
+}
+
+std::string TSourceManager::TListedSource::Shown() const {
+    return names.title.empty() ? TwainString(identity.ProductName) : names.title;
+}
+
+bool TSourceManager::TListedSource::GoesBy(const std::string& name) const {
+    return !name.empty() && (name == Shown() || name == names.device);
+}
+
+TW_UINT16 TSourceManager::Details(TW_UINT16 msg, TW_VELORINDETAILS* details) {
+    if (!details) return Fail(TWCC_BADVALUE);
+    if (msg != MSG_GET) return Fail(TWCC_BADPROTOCOL);
+    for (const TListedSource& source : sources_) {
+        if (source.identity.Id != details->Id) continue;
+        const std::string json = SourceDescriptionJson(source.provider->Describe(source.identity));
+        details->hDetails = GlobalAlloc(GMEM_MOVEABLE, json.size() + 1);
+        auto* text = static_cast<char*>(GlobalLock(details->hDetails));
+        if (!text) {
+            details->hDetails = GlobalFree(details->hDetails);
+            return Fail(TWCC_LOWMEMORY);
+        }
+        std::memcpy(text, json.c_str(), json.size() + 1);
+        GlobalUnlock(details->hDetails);
+        return TWRC_SUCCESS;
+    }
+    return Fail(TWCC_NODS);
+}
+
+TW_UINT16 TSourceManager::Names(TW_UINT16 msg, TW_VELORINNAMES* names) {
+    if (!names) return Fail(TWCC_BADVALUE);
+    if (msg == MSG_SET) {
+        wantedName_ = std::string(names->Title, strnlen(names->Title, sizeof names->Title));
+        return TWRC_SUCCESS;
+    }
+    if (msg != MSG_GET) return Fail(TWCC_BADPROTOCOL);
+    for (const TListedSource& source : sources_)
+        if (source.identity.Id == names->Id) {
+            CopyTwainString(names->Title, source.Shown());
+            CopyTwainString(names->Device, source.names.device);
+            return TWRC_SUCCESS;
+        }
+    return Fail(TWCC_NODS);
 }
 
 const TSourceManager::TListedSource* TSourceManager::FindListed(const TW_IDENTITY& wanted) const {
@@ -182,19 +234,27 @@ std::vector<TSourceManager::TListedSource> TSourceManager::ListProviders(
     for (const auto& provider : providers)
         if (provider->ListsSlowly() == slow)
             for (const TW_IDENTITY& identity : provider->ListSources())
-                found.push_back({identity, provider.get()});
+                found.push_back({identity, provider.get(), false, provider->NamesOf(identity)});
     // Two scanners of one model get names of their own, so that a list, a name given to open
-    // and the stored default each mean one device.
+    // and the stored default each mean one device; the whole name gets the whole device name.
     std::vector<TW_IDENTITY> identities;
     for (const TListedSource& source : found) identities.push_back(source.identity);
     MakeProductNamesDistinct(identities);
-    for (std::size_t i = 0; i < found.size(); ++i) found[i].identity = identities[i];
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        TListedSource& source = found[i];
+        if (TwainString(identities[i].ProductName) != TwainString(source.identity.ProductName)) {
+            const std::string device = source.names.device.empty()
+                                           ? TwainString(source.identity.ProductFamily)
+                                           : source.names.device;
+            source.names.title += " (" + device + ")";
+        }
+        source.identity = identities[i];
+    }
     return found;
 }
 
 void TSourceManager::ListFastSources() {
-    for (const TListedSource& source : ListProviders(providers_, false))
-        AddListed(source.identity, source.provider);
+    for (const TListedSource& source : ListProviders(providers_, false)) AddListed(source);
 }
 
 TSourceManager::TProviders TSourceManager::SlowProviders() const {
@@ -211,7 +271,7 @@ void TSourceManager::ListSlowSources() {
 }
 
 void TSourceManager::AddSearched(const std::vector<TListedSource>& searched) {
-    for (const TListedSource& source : searched) AddListed(source.identity, source.provider);
+    for (const TListedSource& source : searched) AddListed(source);
     // A stored default joins the list before the search: the list still keeps the order the
     // providers give, whichever device is the default. What the search did not find goes last.
     auto rank = [&](const TListedSource& listed) {
@@ -235,11 +295,23 @@ TW_IDENTITY TSourceManager::DefaultIdentity() {
 std::optional<TSourceManager::TListedSource> TSourceManager::Resolve(const TW_IDENTITY& wanted) {
     const TW_IDENTITY target = wanted.ProductName[0] ? wanted : DefaultIdentity();
     if (!target.ProductName[0]) return std::nullopt;
+    // A name too long for the identity came whole beforehand.
+    std::string name = TwainString(target.ProductName);
+    if (wanted.ProductName[0] && wantedName_.rfind(name, 0) == 0) name = wantedName_;
+    wantedName_.clear();
+    auto goingBy = [&]() -> const TListedSource* {
+        for (const TListedSource& source : sources_)
+            if (source.GoesBy(name)) return &source;
+        return nullptr;
+    };
     if (const TListedSource* listed = FindListed(target)) return *listed;
-    // A name alone (velorin-scan --source) may be one that only the full list makes distinct.
+    // A name alone (velorin-scan --source) may be one that only the full list makes distinct,
+    // and may be the whole name or the device's own.
     if (!target.ProductFamily[0]) {
+        if (const TListedSource* listed = goingBy()) return *listed;
         ListSlowSources();
         if (const TListedSource* listed = FindListed(target)) return *listed;
+        if (const TListedSource* listed = goingBy()) return *listed;
         // The plain model name, as it was listed before its twin was: the first of them.
         const std::string shared = TwainString(target.ProductName) + " (";
         for (const TListedSource& source : sources_)
@@ -249,7 +321,12 @@ std::optional<TSourceManager::TListedSource> TSourceManager::Resolve(const TW_ID
     // searching for all of them.
     for (const auto& provider : providers_)
         if (provider->Owns(target)) {
-            AddListed(target, provider.get(), true);
+            TSourceProvider::TNames names = provider->NamesOf(target);
+            // The stored default keeps its whole name for the time before a search.
+            if (!wanted.ProductName[0])
+                if (std::string title = ReadDefaultSourceTitle(); !title.empty())
+                    names.title = title;
+            AddListed({target, provider.get(), true, names});
             return *FindListed(target);
         }
     return std::nullopt;
@@ -286,7 +363,7 @@ TW_UINT16 TSourceManager::SelectSource(TW_IDENTITY* identity) {
     TSelectionRequest request;
     const std::size_t known = sources_.size();
     for (std::size_t i = 0; i < known; ++i) {
-        request.names.push_back(TwainString(sources_[i].identity.ProductName));
+        request.names.push_back(sources_[i].Shown());
         if (current && sources_[i].identity.Id == current->identity.Id) request.preselected = i;
     }
 
@@ -301,13 +378,13 @@ TW_UINT16 TSourceManager::SelectSource(TW_IDENTITY* identity) {
             for (const TListedSource& source : searched) {
                 if (const TListedSource* listed = FindListed(source.identity)) {
                     // The stored default shown by an older name takes the one it has now.
-                    const std::string name = TwainString(source.identity.ProductName);
-                    if (TwainString(listed->identity.ProductName) != name)
+                    const std::string name = source.Shown();
+                    if (listed->Shown() != name)
                         result.renamed.emplace_back(std::size_t(listed - sources_.data()), name);
                     continue;
                 }
                 found.push_back(source);
-                result.names.push_back(TwainString(source.identity.ProductName));
+                result.names.push_back(source.Shown());
             }
             return result;
         };
@@ -331,7 +408,7 @@ TW_UINT16 TSourceManager::SelectSource(TW_IDENTITY* identity) {
     choice = FindListed(*choice)->identity;
     // The application relies on the choice being the default from now on: the operator is told
     // when it cannot be.
-    if (std::string problem; !WriteDefaultSource(*choice, problem)) {
+    if (std::string problem; !WriteDefaultSource(*choice, FindListed(*choice)->Shown(), problem)) {
         ShowMessageBox(
             dialogOwner,
             QStringLiteral("Выбранный источник не сохранён. ") + QString::fromStdString(problem),
@@ -348,7 +425,7 @@ TW_UINT16 TSourceManager::OpenSource(TW_IDENTITY* identity) {
     if (!listed) return Fail(TWCC_NODS);
     TW_UINT16 conditionCode = TWCC_NODS;
     std::unique_ptr<TDataSource> source =
-        listed->provider->Open(listed->identity, parent_, conditionCode);
+        listed->provider->Open(listed->identity, listed->names, parent_, conditionCode);
     if (!source) return Fail(conditionCode == TWCC_SUCCESS ? TWCC_BUMMER : conditionCode);
     source_ = std::move(source);
     sourceIdentity_ = listed->identity;

@@ -35,10 +35,17 @@ private:
         // Known only by a stored name (the default, opened without a search) and not found by
         // a search since: the selection dialog still shows it, the enumeration does not.
         bool unconfirmed = false;
+        TSourceProvider::TNames names = {};
+        // The whole name, as lists and the selection dialog show it.
+        std::string Shown() const;
+        // Whether a name given to open (velorin-scan --source) is this source's.
+        bool GoesBy(const std::string& name) const;
     };
 
     TW_UINT16 Parent(TW_IDENTITY* origin, TW_UINT16 msg, TW_MEMREF data);
     TW_UINT16 Identity(TW_UINT16 msg, TW_IDENTITY* identity);
+    TW_UINT16 Names(TW_UINT16 msg, TW_VELORINNAMES* names);
+    TW_UINT16 Details(TW_UINT16 msg, TW_VELORINDETAILS* details);
     TW_UINT16 SelectSource(TW_IDENTITY* identity);
     TW_UINT16 OpenSource(TW_IDENTITY* identity);
     TW_UINT16 CloseSource(TW_IDENTITY* identity);
@@ -55,8 +62,7 @@ private:
     void ListSlowSources();
     void AddSearched(const std::vector<TListedSource>& searched);
     TProviders SlowProviders() const;
-    void AddListed(const TW_IDENTITY& identity, TSourceProvider* provider,
-                   bool unconfirmed = false);
+    void AddListed(const TListedSource& source);
     const TListedSource* FindListed(const TW_IDENTITY& wanted) const;
     // The identity to open for a request: the default for an empty product name.
     std::optional<TListedSource> Resolve(const TW_IDENTITY& wanted);
@@ -77,6 +83,7 @@ private:
     std::vector<TListedSource> sources_;
     bool slowListed_ = false;
     std::size_t cursor_ = 0;  // for MSG_GETNEXT
+    std::string wantedName_;  // the whole name for the next MSG_OPENDS (TW_VELORINNAMES)
     std::unique_ptr<TDataSource> source_;
     TW_IDENTITY sourceIdentity_{};
 };

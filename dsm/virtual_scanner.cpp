@@ -68,7 +68,8 @@ bool WaitedUntil(std::chrono::steady_clock::time_point due, std::chrono::millise
 }
 
 bool SameFormat(const TPageFormat& a, const TPageFormat& b) {
-    return a.width == b.width && a.height == b.height && a.dpi == b.dpi && a.mode == b.mode;
+    return a.width == b.width && a.height == b.height && a.dpi == b.dpi && a.mode == b.mode &&
+           a.back == b.back;
 }
 
 // The resolutions offered to applications; the window and the settings file take any in
@@ -106,7 +107,25 @@ public:
         return TwainString(identity.ProductName) == kVirtualScannerProductName;
     }
 
-    std::unique_ptr<TDataSource> Open(const TW_IDENTITY&, HWND, TW_UINT16&) override {
+    TSourceDescription Describe(const TW_IDENTITY&) override {
+        const TVirtualScannerSettings settings = LoadVirtualScannerSettings();
+        TSourceDescription d{kVirtualScannerManufacturer, "Virtual Scanner", "virtual device"};
+        d.modes = {"color", "gray", "bw"};
+        d.resolutions.assign(std::begin(kOfferedDpi), std::end(kOfferedDpi));
+        if (std::find(d.resolutions.begin(), d.resolutions.end(), settings.dpi) ==
+            d.resolutions.end()) {
+            d.resolutions.push_back(settings.dpi);
+            std::sort(d.resolutions.begin(), d.resolutions.end());
+        }
+        d.sources = {{"Flatbed", "flatbed"}, {"Document Feeder", "feeder"}};
+        if (settings.duplex) d.sources.push_back({"Duplex Feeder", "duplex"});
+        d.areaWidthMm = kVirtualPapers[std::size(kVirtualPapers) - 1].widthMm;
+        d.areaHeightMm = kVirtualPapers[std::size(kVirtualPapers) - 1].heightMm;
+        return d;
+    }
+
+    std::unique_ptr<TDataSource> Open(const TW_IDENTITY&, const TNames&, HWND,
+                                      TW_UINT16&) override {
         return std::make_unique<TVirtualScanner>();
     }
 };
@@ -176,8 +195,18 @@ bool TVirtualScanner::IsSourceWindow(HWND window) const {
     return TScannerSource::IsSourceWindow(window) || (dialog_ && window == dialog_->Handle());
 }
 
+bool TVirtualScanner::BothSides() const {
+    return feeder_ && settings_.duplex && duplexEnabled_;
+}
+
+TPageFormat TVirtualScanner::FormatOf(int pageInBatch) const {
+    TPageFormat format = settings_.Format();
+    format.back = BothSides() && pageInBatch % 2 == 0;
+    return format;
+}
+
 TW_UINT16 TVirtualScanner::StartBatch() {
-    int pages = feeder_ ? settings_.pages : 1;
+    int pages = feeder_ ? settings_.pages * (BothSides() ? 2 : 1) : 1;
     if (transferCount_ > 0) pages = std::min<int>(pages, transferCount_);
     DropPagesAhead();
     batchPages_ = pages;
@@ -213,7 +242,6 @@ bool TVirtualScanner::WaitForPageWithWindow(int pageInBatch,
 }
 
 void TVirtualScanner::MakePagesAhead(int fromPage) {
-    const TPageFormat format = settings_.Format();
     int next = ahead_.empty() ? fromPage : std::max(fromPage, ahead_.back().pageInBatch + 1);
     for (; next <= batchPages_ && next < fromPage + kPagesAhead; ++next) {
         // Cancelled and failed pages are never made, ahead or not.
@@ -221,11 +249,11 @@ void TVirtualScanner::MakePagesAhead(int fromPage) {
         const int number = settings_.same ? 1 : next;
         std::future<HGLOBAL> dib;
         try {
-            dib = std::async(std::launch::async, MakeVirtualPage, format, number);
+            dib = std::async(std::launch::async, MakeVirtualPage, FormatOf(next), number);
         } catch (const std::system_error&) {
             return;  // no thread to be had: the pages are made at their turn instead
         }
-        ahead_.push_back({next, format, number, std::move(dib)});
+        ahead_.push_back({next, FormatOf(next), number, std::move(dib)});
     }
 }
 
@@ -276,7 +304,8 @@ TPageTransfer TVirtualScanner::TransferPage(int pageInBatch) {
     }
     if (!dialog_)
         while (!WaitedUntil(due, std::chrono::milliseconds(10))) continue;
-    transfer.dib = TakePageAhead(pageInBatch, settings_.Format(), settings_.same ? 1 : pageInBatch);
+    transfer.dib =
+        TakePageAhead(pageInBatch, FormatOf(pageInBatch), settings_.same ? 1 : pageInBatch);
     if (!transfer.dib) {
         transfer.conditionCode = TWCC_LOWMEMORY;
         return transfer;
@@ -330,6 +359,18 @@ std::optional<TCapabilityState> TVirtualScanner::Capability(TW_UINT16 cap) const
             state.values = {0, 1};
             state.current = feeder_ ? 1 : 0;
             state.defaultValue = 1;
+            return state;
+        case CAP_DUPLEX:
+            state.values = {settings_.duplex ? TWDX_1PASSDUPLEX : TWDX_NONE};
+            state.current = state.defaultValue = state.values.front();
+            state.enumerated = false;
+            return state;
+        case CAP_DUPLEXENABLED:
+            state.itemType = TWTY_BOOL;
+            state.values =
+                settings_.duplex ? std::vector<TW_UINT32>{0, 1} : std::vector<TW_UINT32>{0};
+            state.current = duplexEnabled_ ? 1 : 0;
+            state.defaultValue = 0;
             return state;
         case ICAP_SUPPORTEDSIZES: {
             for (const TVirtualPaper& paper : kVirtualPapers) {
@@ -409,6 +450,12 @@ TW_UINT16 TVirtualScanner::SetCapability(TW_UINT16 cap, const TCapabilityRequest
             if (!oneValue || request.values[0] > 1) return TWCC_BADVALUE;
             feeder_ = request.values[0] == 1;
             return TWCC_SUCCESS;
+        case CAP_DUPLEXENABLED:
+            // Both sides only from a duplex feeder.
+            if (!oneValue || request.values[0] > 1 || (request.values[0] == 1 && !settings_.duplex))
+                return TWCC_BADVALUE;
+            duplexEnabled_ = request.values[0] == 1;
+            return TWCC_SUCCESS;
         case ICAP_SUPPORTEDSIZES:
             if (!oneValue) return TWCC_BADVALUE;
             for (const TVirtualPaper& paper : kVirtualPapers) {
@@ -442,6 +489,9 @@ void TVirtualScanner::ResetCapability(TW_UINT16 cap) {
             break;
         case CAP_XFERCOUNT:
             transferCount_ = -1;
+            break;
+        case CAP_DUPLEXENABLED:
+            duplexEnabled_ = false;
             break;
         default:
             break;

@@ -58,7 +58,12 @@ private:
     std::vector<TW_UINT32> pixelTypes_;  // the pixel types the application still accepts
     TW_UINT16 units_ = TWUN_INCHES;
     TW_INT16 transferCount_ = -1;  // -1: every page of the batch
-    bool feeder_ = true;           // a batch is the set number of pages; on the glass, one page
+    bool duplexEnabled_ = false;   // CAP_DUPLEXENABLED, with a duplex feeder
+    // Both sides of every sheet come, front before back.
+    bool BothSides() const;
+    // The format of a page of the batch: with both sides, every second page is a back.
+    TPageFormat FormatOf(int pageInBatch) const;
+    bool feeder_ = true;  // a batch is the set number of pages; on the glass, one page
     std::unique_ptr<TVirtualScannerDialog> dialog_;  // while the window is shown
     int batchPages_ = 0;
     std::deque<TPageAhead> ahead_;  // in page order

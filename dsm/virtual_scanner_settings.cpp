@@ -130,6 +130,10 @@ TSettingResult ApplyVirtualScannerSetting(std::string_view key, std::string_view
         int same = 0;
         ok = ParseInt(value, 0, 1, same);
         if (ok) settings.same = same == 1;
+    } else if (name == "duplex") {
+        int duplex = 0;
+        ok = ParseInt(value, 0, 1, duplex);
+        if (ok) settings.duplex = duplex == 1;
     } else if (name == "cancel") {
         ok = ParsePageList(value, settings.cancel);
     } else if (name == "fail") {

@@ -17,7 +17,10 @@ struct TVirtualScannerSettings {
     // 0 x 0 is A4.
     double paperWidthMm = 0, paperHeightMm = 0;
     TScanMode mode = TScanMode::Rgb;
-    bool same = false;      // every page identical (all are page 1)
+    bool same = false;  // every page identical (all are page 1)
+    // The feeder scans both sides of each sheet, front then back, when an application asks
+    // for it (CAP_DUPLEXENABLED).
+    bool duplex = false;
     std::set<int> cancel;   // pages of a batch whose transfer is cancelled
     std::set<int> fail;     // pages of a batch whose transfer fails
     std::set<int> damaged;  // pages of a batch delivered with more rows promised than they hold

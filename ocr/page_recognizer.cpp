@@ -1,8 +1,10 @@
 #include "ocr/page_recognizer.h"
 
 #include <omp.h>
+
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
+#include <QCoreApplication>
 
 #include <cstdlib>
 #include <filesystem>
@@ -125,11 +127,18 @@ std::optional<std::string> PrepareOcr(const std::string& languages) {
         const std::string name =
             languages.substr(from, plus == std::string::npos ? plus : plus - from);
         if (!plainLanguageName(name))
-            return "no such recognition language: \"" + name +
-                   "\" (languages are written as rus+eng)";
+            return QCoreApplication::translate(
+                       "PageRecognizer",
+                       "нет языка распознавания «%1» (языки пишутся так: rus+eng)")
+                .arg(QString::fromStdString(name))
+                .toStdString();
         if (!std::filesystem::exists(std::filesystem::path(folder) / (name + ".traineddata")))
-            return "no recognition data for the language " + name + " in " + folder +
-                   ": install the Debian package " + packageOf(name);
+            return QCoreApplication::translate(
+                       "PageRecognizer",
+                       "нет данных распознавания языка %1 в %2: установите пакет Debian %3")
+                .arg(QString::fromStdString(name), QString::fromStdString(folder),
+                     QString::fromStdString(packageOf(name)))
+                .toStdString();
         if (plus == std::string::npos) return std::nullopt;
         from = plus + 1;
     }

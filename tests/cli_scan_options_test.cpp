@@ -205,3 +205,54 @@ TEST_F(CliScan, JpegFilesCarryTheScanResolution) {
 }
 
 }  // namespace
+
+namespace {
+
+// Whether a JPEG page holds the colour chart's red patch (a front; a back has none), read
+// through libjpeg-turbo's djpeg.
+bool showsTheColourChart(const QString& jpeg) {
+    QProcess decode;
+    decode.start("djpeg", {"-pnm", jpeg});
+    EXPECT_TRUE(decode.waitForFinished(60000));
+    const QByteArray ppm = decode.readAllStandardOutput();
+    // "P6\nW H\n255\n"
+    const QList<QByteArray> head = ppm.left(64).split('\n');
+    if (head.size() < 4 || head[0] != "P6") return false;
+    const qsizetype start = head[0].size() + head[1].size() + head[2].size() + 3;
+    for (qsizetype p = start; p + 2 < ppm.size(); p += 3)
+        if (uchar(ppm[p]) > 180 && uchar(ppm[p + 1]) < 80 && uchar(ppm[p + 2]) < 80) return true;
+    return false;
+}
+
+}  // namespace
+
+// A duplex feeder gives both sides of every sheet, front before back, in sheet order; a
+// scanner without one refuses --duplex with the sources it has, before a sheet is fed.
+TEST_F(CliScan, DuplexGivesEverySheetFrontThenBack) {
+    const RunResult both = scan({"--quiet", "--duplex", "files", "--dir", out, "--name", "dx"},
+                                "pages=3;duplex=1;width=240;height=320");
+    ASSERT_EQ(both.exitCode, 0) << both.err.toStdString();
+    for (int page = 1; page <= 7; ++page) {
+        SCOPED_TRACE(page);
+        const QString file = out + QString("/dx_%1.jpg").arg(page);
+        ASSERT_EQ(QFileInfo::exists(file), page <= 6);
+        if (page <= 6) {
+            EXPECT_EQ(showsTheColourChart(file), page % 2 == 1);
+        }
+    }
+    // Without --duplex the same feeder gives the fronts alone.
+    const RunResult fronts =
+        scan({"--quiet", "files", "--dir", out, "--name", "fx"}, "pages=3;duplex=1");
+    ASSERT_EQ(fronts.exitCode, 0) << fronts.err.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(out + "/fx_3.jpg"));
+    EXPECT_FALSE(QFileInfo::exists(out + "/fx_4.jpg"));
+
+    const RunResult refused = scan({"--duplex", "pdf", "--out", out + "/no.pdf"}, "pages=3");
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_TRUE(refused.err.contains(
+        QString::fromUtf8("--duplex: сканер этого не умеет; он предлагает --flatbed, --feeder")))
+        << refused.err.toStdString();
+    EXPECT_FALSE(refused.err.contains(QString::fromUtf8("отсканирована")))
+        << refused.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(out + "/no.pdf"));
+}

@@ -44,3 +44,10 @@ string(REPLACE "/sane_cli_test" "/sane_cli_repeat_test" VELORIN_SANE_CLI_ENV
        "${VELORIN_SANE_CLI_ENV}")
 set_tests_properties(sane_cli_repeat_test PROPERTIES
   ENVIRONMENT "${VELORIN_SANE_CLI_ENV}" LABELS repeat TIMEOUT 900)
+
+# saned serving the test backend on a loopback address of its own: options, stored settings and
+# a feeder batch over the network backend against the same on this machine. Skips without saned.
+velorin_add_test(NAME sane_net_test SOURCES sane_net_test.cpp sane_net_server.cpp
+                                            sane_test_backend.cpp
+                 LIBS velorin_app TIMEOUT 300)
+add_dependencies(sane_net_test velorin-scan velorin_dsm)

@@ -4,6 +4,9 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
@@ -269,4 +272,159 @@ TEST(SaneCli, ACtrlCStopsTheBatchAfterThePageBeingRead) {
     qpdf.start("qpdf", {"--show-npages", pdf});
     ASSERT_TRUE(qpdf.waitForFinished(30000));
     EXPECT_EQ(QString::fromUtf8(qpdf.readAllStandardOutput()).trimmed().toInt(), arrived);
+}
+
+namespace {
+
+// velorin-scan on the fake device with the given faults.
+RunResult runFakeScan(const QStringList& args, const QString& faults) {
+    return runScan(
+        QStringList{"--quiet", "--source", "Velorin Fault injector"} + args,
+        {{"VELORIN_TEST_SANE_LIBRARY", qEnvironmentVariable("VELORIN_FAKE_SANE_LIBRARY")},
+         {"VELORIN_FAKE_SANE", faults}});
+}
+
+}  // namespace
+
+// A backend that wants its descriptions fetched again after every value set (the network one
+// does) still gets every option on the handle that scans; an option the device does not take
+// ends the run with status 2 before a sheet is fed, never a scan with the device's own value.
+TEST(SaneCli, EveryOptionReachesTheDeviceOrIsRefused) {
+    SaneTestApplication("sane_cli_test");
+    const fs::path config = fs::path(std::getenv("XDG_CONFIG_HOME")) / "velorin";
+    fs::create_directories(config);
+    // Stored: the glass, grey, 75 dpi; the options ask for other values of each.
+    std::ofstream(config / "twain.ini") << "[SANE fake:0]\nSource=Flatbed\nMode=gray\n"
+                                           "Resolution=75\n";
+    const QString out = QString::fromStdString((SaneTestScratch() / "reach").string());
+    fs::remove_all(out.toStdString());
+    fs::create_directories(out.toStdString());
+    const QStringList options = {"--feeder", "--mode", "color", "--resolution", "150"};
+
+    const RunResult taken = runFakeScan(
+        options + QStringList{"pdf", "--page-size", "scan", "--out", out + "/taken.pdf"},
+        "reload=1");
+    ASSERT_TRUE(taken.finished);
+    EXPECT_EQ(taken.exitCode, 0) << taken.err.toStdString();
+    // The fake feeder holds three sheets; its pages are 40 x 30 at the resolution set (the
+    // page's size in points rounds the resolution pdfimages reads back).
+    EXPECT_EQ(imageKinds(out + "/taken.pdf"), QStringList(3, "40 30 rgb 8"));
+    for (const QStringList& cols : PdfImageRows(out + "/taken.pdf"))
+        EXPECT_NEAR(cols[12].toInt(), 150, 3);
+
+    struct Refusal {
+        const char* faults;
+        const char* line;
+    } refusals[] = {
+        {"refuse=mode", "--mode color: сканер этого не умеет"},
+        {"refuse=resolution;reload=1", "--resolution 150: сканер этого не умеет"},
+        {"refuse=source", "--feeder: сканер этого не умеет"},
+    };
+    for (const Refusal& r : refusals) {
+        SCOPED_TRACE(r.faults);
+        const RunResult run =
+            runFakeScan(options + QStringList{"pdf", "--out", out + "/refused.pdf"}, r.faults);
+        ASSERT_TRUE(run.finished);
+        EXPECT_EQ(run.exitCode, 2) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(r.line)) << run.err.toStdString();
+        EXPECT_FALSE(run.err.contains(QString::fromUtf8("отсканирована"))) << run.err.toStdString();
+        EXPECT_FALSE(fs::exists((out + "/refused.pdf").toStdString()));
+    }
+
+    // Stored settings the device refuses, as the windows scan with their scanner window hidden:
+    // the operator is told which, and nothing is scanned.
+    std::ofstream(config / "twain.ini") << "[SANE fake:0]\nSource=Flatbed\nMode=color\n"
+                                           "Resolution=75\n";
+    const RunResult stored =
+        runFakeScan({"pdf", "--out", out + "/stored.pdf"}, "refuse=mode;reload=1");
+    ASSERT_TRUE(stored.finished);
+    EXPECT_EQ(stored.exitCode, 1) << stored.err.toStdString();
+    EXPECT_TRUE(stored.err.contains(QString::fromUtf8("Сканер не принял настройки (режим)")))
+        << stored.err.toStdString();
+    EXPECT_FALSE(fs::exists((out + "/stored.pdf").toStdString()));
+    fs::remove(config / "twain.ini");
+}
+
+// --duplex takes the device's duplex source: every sheet's front, then its back, in the order
+// the device scans them; the test device has no duplex source and refuses it with the sources it
+// has, before a sheet is fed.
+TEST(SaneCli, DuplexTakesTheDuplexSourceOrIsRefused) {
+    SaneTestApplication("sane_cli_test");
+    const QString out = QString::fromStdString((SaneTestScratch() / "duplex").string());
+    fs::remove_all(out.toStdString());
+    fs::create_directories(out.toStdString());
+    const RunResult both = runFakeScan(
+        {"--duplex", "--mode", "gray", "files", "--dir", out, "--name", "d"}, "duplex=1;pages=2");
+    ASSERT_TRUE(both.finished);
+    EXPECT_EQ(both.exitCode, 0) << both.err.toStdString();
+    // The fake device fills each page with ten times its number since the open.
+    for (int page = 1; page <= 5; ++page) {
+        SCOPED_TRACE(page);
+        const QString file = out + QString("/d_%1.jpg").arg(page);
+        ASSERT_EQ(fs::exists(file.toStdString()), page <= 4);
+        if (page > 4) continue;
+        QProcess decode;
+        decode.start("djpeg", {"-pnm", file});
+        ASSERT_TRUE(decode.waitForFinished(30000));
+        const QByteArray pixels = decode.readAllStandardOutput();
+        ASSERT_TRUE(pixels.startsWith("P")) << "no picture";
+        EXPECT_NEAR(int(uchar(pixels.back())), page * 10, 2);
+    }
+
+    setReadStatus("Default");
+    const RunResult refused = runScan({"--source", "Noname frontend-tester (test:0)", "--duplex",
+                                       "pdf", "--out", out + "/no.pdf"});
+    ASSERT_TRUE(refused.finished);
+    EXPECT_EQ(refused.exitCode, 2) << refused.err.toStdString();
+    EXPECT_TRUE(refused.err.contains(
+        QString::fromUtf8("--duplex: сканер этого не умеет; он предлагает --flatbed, --feeder")))
+        << refused.err.toStdString();
+    EXPECT_FALSE(refused.err.contains(QString::fromUtf8("отсканирована")))
+        << refused.err.toStdString();
+    EXPECT_FALSE(fs::exists((out + "/no.pdf").toStdString()));
+}
+
+// sources --json: a JSON array a script reads (python3 -m json.tool takes it), each source with
+// its names, what it is and what it offers.
+TEST(SaneCli, SourcesAsJsonSayWhatEachSourceIsAndOffers) {
+    SaneTestApplication("sane_cli_test");
+    const RunResult r = runScan({"sources", "--json"});
+    ASSERT_TRUE(r.finished);
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+
+    QProcess tool;
+    tool.start("/usr/bin/python3", {"-m", "json.tool"});
+    ASSERT_TRUE(tool.waitForStarted(10000));
+    tool.write(r.out.toUtf8());
+    tool.closeWriteChannel();
+    ASSERT_TRUE(tool.waitForFinished(30000));
+    EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+
+    const QJsonArray sources = QJsonDocument::fromJson(r.out.toUtf8()).array();
+    ASSERT_EQ(sources.size(), 3) << r.out.toStdString();
+    const QJsonObject virtualScanner = sources[0].toObject();
+    EXPECT_EQ(virtualScanner["name"].toString(), "Velorin Virtual Scanner");
+    EXPECT_TRUE(virtualScanner["default"].toBool());
+    EXPECT_TRUE(virtualScanner["device"].isNull());
+
+    const QJsonObject device = sources[1].toObject();
+    EXPECT_EQ(device["name"].toString(), "Noname frontend-tester (test:0)");
+    EXPECT_EQ(device["device"].toString(), "test:0");
+    EXPECT_EQ(device["vendor"].toString(), "Noname");
+    EXPECT_EQ(device["model"].toString(), "frontend-tester");
+    EXPECT_EQ(device["type"].toString(), "virtual device");
+    EXPECT_FALSE(device["default"].toBool());
+    const QJsonObject offers = device["offers"].toObject();
+    EXPECT_EQ(offers["modes"].toArray(), (QJsonArray{"color", "gray", "bw"}));
+    EXPECT_EQ(offers["resolution_range"].toObject(),
+              (QJsonObject{{"min", 1}, {"max", 1200}, {"step", 1}}));
+    EXPECT_TRUE(offers["resolutions"].toArray().contains(150));
+    EXPECT_EQ(offers["sources"].toArray(),
+              (QJsonArray{QJsonObject{{"name", "Flatbed"}, {"kind", "flatbed"}},
+                          QJsonObject{{"name", "Automatic Document Feeder"}, {"kind", "feeder"}}}));
+    // The private configuration's scan area is 300 x 300 mm.
+    EXPECT_EQ(offers["area_mm"].toObject(), (QJsonObject{{"width", 300}, {"height", 300}}));
+
+    const RunResult misplaced = runScan({"pdf", "--json", "--out", "x.pdf"});
+    EXPECT_EQ(misplaced.exitCode, 2) << misplaced.err.toStdString();
 }

@@ -232,6 +232,13 @@ int TWAIN_AttachDefaultSource() {
             copyText(s.sourceIdentity.ProductFamily, sizeof s.sourceIdentity.ProductFamily, "");
             copyText(s.sourceIdentity.Manufacturer, sizeof s.sourceIdentity.Manufacturer, "");
         }
+        // A whole name or a device name longer than a product name holds goes to our manager
+        // first; the request then carries its beginning.
+        if (s.sourceProductName.size() >= sizeof s.sourceIdentity.ProductName) {
+            TW_VELORINNAMES names{};
+            copyText(names.Title, sizeof names.Title, s.sourceProductName.c_str());
+            TWAIN_SendToManager(DG_CONTROL, DAT_VELORINNAMES, MSG_SET, &names);
+        }
         if (TWAIN_SendToManager(DG_CONTROL, DAT_IDENTITY, MSG_OPENDS, &s.sourceIdentity))
             s.state = 4;
         else

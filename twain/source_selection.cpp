@@ -3,6 +3,7 @@
 #include <QWidget>
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "platform/system/windows.h"
@@ -25,7 +26,26 @@ bool IsSameSource(const TW_IDENTITY& listed, const TW_IDENTITY& wanted) {
 }
 
 // The manager's sources, each given to visit; -1 when the manager cannot be loaded or opened.
-int listSources(HWND window, void (*visit)(const char*, int, void*), void* context) {
+// What a listing asks our manager for beyond the identities.
+enum class TListing { ProductNames, WholeNames, Details };
+
+// The JSON text our manager gives of a source; "" from another manager.
+std::string sourceDetails(TW_UINT32 id) {
+    TW_VELORINDETAILS details{id, nullptr};
+    if (!TWAIN_SendToManager(DG_CONTROL, DAT_VELORINDETAILS, MSG_GET, &details) ||
+        !details.hDetails)
+        return {};
+    std::string text;
+    if (const auto* chars = static_cast<const char*>(GlobalLock(details.hDetails))) {
+        text.assign(chars, strnlen(chars, GlobalSize(details.hDetails)));
+        GlobalUnlock(details.hDetails);
+    }
+    GlobalFree(details.hDetails);
+    return text;
+}
+
+int listSources(HWND window, TListing listing,
+                const std::function<void(const TTwainSourceNames&, int)>& visit) {
     int count = -1;
     if (TWAIN_BindManagerLibrary() && TWAIN_ConnectManager(window)) {
         TW_IDENTITY defaultSource{};
@@ -37,10 +57,19 @@ int listSources(HWND window, void (*visit)(const char*, int, void*), void* conte
         for (uint16_t msg = MSG_GETFIRST; count < 1000; msg = MSG_GETNEXT) {
             source = TW_IDENTITY{};
             if (!TWAIN_SendToManager(DG_CONTROL, DAT_IDENTITY, msg, &source)) break;
-            char name[sizeof source.ProductName + 1]{};
-            std::memcpy(name, source.ProductName, sizeof source.ProductName);
             ++count;
-            if (visit) visit(name, haveDefault && IsSameSource(source, defaultSource), context);
+            TTwainSourceNames names{Field(source.ProductName), Field(source.ProductName), {}, {}};
+            // Our manager knows the whole names; another one lists its product names alone.
+            TW_VELORINNAMES whole{};
+            whole.Id = source.Id;
+            if (listing != TListing::ProductNames &&
+                TWAIN_SendToManager(DG_CONTROL, DAT_VELORINNAMES, MSG_GET, &whole)) {
+                names.title = std::string(whole.Title, strnlen(whole.Title, sizeof whole.Title));
+                names.device =
+                    std::string(whole.Device, strnlen(whole.Device, sizeof whole.Device));
+            }
+            if (listing == TListing::Details) names.details = sourceDetails(source.Id);
+            visit(names, haveDefault && IsSameSource(source, defaultSource));
         }
     }
     return count;
@@ -111,14 +140,16 @@ int TWAIN_SelectImageSource(HWND window) {
     return result;
 }
 
-int TWAIN_EnumerateSources(void (*visit)(const char*, int, void*), void* context) {
+namespace {
+
+int enumerate(TListing listing, const std::function<void(const TTwainSourceNames&, int)>& visit) {
     TTwainState& s = TwainState();
     if (s.busy) return -1;
     s.busy = true;
     HWND window = TWAIN_MakeProxyWindow();
     int count = -1;
     try {
-        count = listSources(window, visit, context);
+        count = listSources(window, listing, visit);
     } catch (...) {
         count = -1;
         TWAIN_ReportCaughtException();
@@ -126,6 +157,19 @@ int TWAIN_EnumerateSources(void (*visit)(const char*, int, void*), void* context
     TWAIN_TearDown(window);
     s.busy = false;
     return count;
+}
+
+}  // namespace
+
+int TWAIN_EnumerateSources(void (*visit)(const char*, int, void*), void* context) {
+    return enumerate(TListing::ProductNames, [&](const TTwainSourceNames& names, int isDefault) {
+        if (visit) visit(names.productName.c_str(), isDefault, context);
+    });
+}
+
+int TWAIN_EnumerateSourceNames(
+    const std::function<void(const TTwainSourceNames& names, int isDefault)>& visit, bool details) {
+    return enumerate(details ? TListing::Details : TListing::WholeNames, visit);
 }
 
 int TWAIN_DefaultSourceName(char* name, size_t size) {

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
+#include <string>
 
 #include "platform/gdi/gdi_types.h"
 #include "platform/system/velorin_system.h"
@@ -35,6 +37,18 @@ void TWAIN_SetSourceProductName(const char* productName);
 // -1 when the manager could not be loaded or opened. Refused (-1) inside another operation.
 int TWAIN_EnumerateSources(void (*visit)(const char* productName, int isDefault, void* context),
                            void* context);
+// The same with the names our manager knows beyond the identity: the whole name (the product
+// name holds 33 bytes) and the device's own name ("" for none, and from another manager).
+struct TTwainSourceNames {
+    std::string productName;
+    std::string title;
+    std::string device;
+    std::string details;  // with details: our manager's JSON object of what the source offers
+};
+// With details each source is asked what it offers, which may open the device.
+int TWAIN_EnumerateSourceNames(
+    const std::function<void(const TTwainSourceNames& names, int isDefault)>& visit,
+    bool details = false);
 // The manager's default source, the one a scan opens, for a window to name it: its product name
 // in name (cut to size - 1 bytes, always ended by a zero). Returns 1, or 0 when the manager could
 // not be loaded or opened or names none; refused (0) inside another operation.

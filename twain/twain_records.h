@@ -90,6 +90,23 @@ struct TW_RANGE {
     TW_UINT32 DefaultValue;
     TW_UINT32 CurrentValue;
 };
+// Velorin's own manager answers one triplet beyond the protocol, for velorin-scan: the names a
+// listed source goes by that its identity cannot hold (ProductName keeps 33 bytes).
+// DG_CONTROL / DAT_VELORINNAMES to the manager: MSG_GET fills Title (the whole name) and Device
+// (the device's own name, "" for none) of the listed source with the given Id; MSG_SET with Id
+// 0 gives the name, whole, that the next MSG_OPENDS asks for by its first 33 bytes.
+struct TW_VELORINNAMES {
+    TW_UINT32 Id;
+    char Title[256];
+    char Device[256];
+};
+// DG_CONTROL / DAT_VELORINDETAILS / MSG_GET to our manager: what the listed source with the
+// given Id is and offers, as the UTF-8 text of a JSON object in a global memory block that the
+// caller frees.
+struct TW_VELORINDETAILS {
+    TW_UINT32 Id;
+    TW_HANDLE hDetails;
+};
 #pragma pack(pop)
 
 static_assert(sizeof(TW_IDENTITY) == 156);
@@ -111,6 +128,8 @@ constexpr TW_UINT32 DG_IMAGE = 0x0002;
 constexpr TW_UINT16 DAT_CAPABILITY = 0x0001;
 constexpr TW_UINT16 DAT_EVENT = 0x0002;
 constexpr TW_UINT16 DAT_IDENTITY = 0x0003;
+constexpr TW_UINT16 DAT_VELORINNAMES = 0x8001;    // DAT_CUSTOMBASE + 1: see TW_VELORINNAMES
+constexpr TW_UINT16 DAT_VELORINDETAILS = 0x8002;  // see TW_VELORINDETAILS
 constexpr TW_UINT16 DAT_PARENT = 0x0004;
 constexpr TW_UINT16 DAT_PENDINGXFERS = 0x0005;
 constexpr TW_UINT16 DAT_STATUS = 0x0008;
@@ -195,6 +214,8 @@ constexpr TW_UINT16 ICAP_XRESOLUTION = 0x1118;
 constexpr TW_UINT16 ICAP_YRESOLUTION = 0x1119;
 constexpr TW_UINT16 ICAP_BITDEPTH = 0x112B;
 constexpr TW_UINT16 CAP_FEEDERENABLED = 0x1002;
+constexpr TW_UINT16 CAP_DUPLEX = 0x1012;
+constexpr TW_UINT16 CAP_DUPLEXENABLED = 0x1013;
 constexpr TW_UINT16 ICAP_SUPPORTEDSIZES = 0x1122;
 
 // Paper sizes of ICAP_SUPPORTEDSIZES.
@@ -204,6 +225,10 @@ constexpr TW_UINT16 TWSS_USLETTER = 3;
 constexpr TW_UINT16 TWSS_USLEGAL = 4;
 constexpr TW_UINT16 TWSS_A5 = 5;
 constexpr TW_UINT16 TWSS_MAXSIZE = 54;
+
+// What CAP_DUPLEX says the feeder does.
+constexpr TW_UINT16 TWDX_NONE = 0;
+constexpr TW_UINT16 TWDX_1PASSDUPLEX = 1;
 
 constexpr TW_UINT16 TWPT_BW = 0;
 constexpr TW_UINT16 TWPT_GRAY = 1;

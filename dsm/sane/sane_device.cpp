@@ -50,6 +50,10 @@ bool IsFeederSource(const std::string& source) {
     return has(s, "adf") || has(s, "feeder") || has(s, "duplex") || has(s, "automatic document");
 }
 
+bool IsDuplexSource(const std::string& source) {
+    return has(lower(source), "duplex");
+}
+
 std::string SourceTitle(const std::string& source) {
     const std::string s = lower(source);
     if (has(s, "duplex")) return "Автоподатчик, с двух сторон";
@@ -203,6 +207,13 @@ std::optional<std::pair<double, double>> TSaneDevice::numberRange(const char* op
     return std::pair<double, double>(r.min, r.max);
 }
 
+double TSaneDevice::resolutionStep() const {
+    const Found f = find(SANE_NAME_SCAN_RESOLUTION);
+    if (!f.descriptor || f.descriptor->constraintType != SANE_CONSTRAINT_RANGE) return 0;
+    const SANE_Word quant = f.descriptor->range.quant;
+    return f.descriptor->type == SANE_TYPE_FIXED ? SANE_UNFIX(quant) : quant;
+}
+
 bool TSaneDevice::SetString(const char* option, const std::string& value) {
     const Found f = find(option);
     if (!f.descriptor || f.descriptor->type != SANE_TYPE_STRING ||
@@ -321,8 +332,13 @@ TSaneOffer TSaneDevice::Offer() const {
     for (double r : numberList(SANE_NAME_SCAN_RESOLUTION))
         if (r >= 1) offer.resolutions.push_back(static_cast<int>(std::lround(r)));
     if (const auto range = numberRange(SANE_NAME_SCAN_RESOLUTION)) {
+        // Only the steps the device can take: it would scan another one for the others.
+        const double step = resolutionStep();
+        offer.resolutionRange = TSaneOffer::TRange{range->first, range->second, step};
         for (int r : kCommonResolutions)
-            if (r >= range->first && r <= range->second) offer.resolutions.push_back(r);
+            if (r >= range->first && r <= range->second &&
+                (step <= 0 || std::fmod(r - range->first, step) < 1e-6))
+                offer.resolutions.push_back(r);
         if (offer.resolutions.empty())
             offer.resolutions.push_back(static_cast<int>(std::lround(std::max(1.0, range->first))));
     }
@@ -408,25 +424,44 @@ TSaneScanPlan TSaneDevice::Apply(const TSaneScanSettings& wanted) {
     const TSaneScanSettings settings = FitSettings(wanted, offer);
     TSaneScanPlan plan;
     plan.pixelType = settings.pixelType;
+    auto refusedUnless = [&](bool taken, const char* what) {
+        if (!taken &&
+            std::find(plan.refused.begin(), plan.refused.end(), what) == plan.refused.end())
+            plan.refused.push_back(what);
+    };
     // The source first: it may change the scan area and the modes the device offers.
-    if (!settings.source.empty()) SetString(SANE_NAME_SCAN_SOURCE, settings.source);
+    if (!settings.source.empty())
+        refusedUnless(SetString(SANE_NAME_SCAN_SOURCE, settings.source), "source");
+    // Descriptions that cannot be read after a value set leave nothing to set the rest by: that
+    // is a refusal, not a scan with whatever the device holds.
+    auto undescribed = [&] {
+        if (!options().empty()) return false;
+        for (const char* what : {"mode", "resolution", "area"}) refusedUnless(false, what);
+        return true;
+    };
+    if (undescribed()) return plan;
     bool depth1 = false;
     if (const std::string mode = modeFor(settings.pixelType, &depth1); !mode.empty())
-        SetString(SANE_NAME_SCAN_MODE, mode);
+        refusedUnless(SetString(SANE_NAME_SCAN_MODE, mode), "mode");
     if (find(SANE_NAME_BIT_DEPTH).descriptor) {
         const std::vector<double> depths = numberList(SANE_NAME_BIT_DEPTH);
         auto offered = [&](double d) {
             return std::find(depths.begin(), depths.end(), d) != depths.end();
         };
         if (depth1)
-            SetNumber(SANE_NAME_BIT_DEPTH, 1);
+            refusedUnless(SetNumber(SANE_NAME_BIT_DEPTH, 1), "mode");
         else if (offered(8))
-            SetNumber(SANE_NAME_BIT_DEPTH, 8);
+            refusedUnless(SetNumber(SANE_NAME_BIT_DEPTH, 8), "mode");
     }
-    SetNumber(SANE_NAME_SCAN_RESOLUTION, settings.resolution);
+    if (undescribed()) return plan;
+    if (find(SANE_NAME_SCAN_RESOLUTION).descriptor)
+        refusedUnless(SetNumber(SANE_NAME_SCAN_RESOLUTION, settings.resolution), "resolution");
     plan.resolution = settings.resolution;
-    if (const auto dpi = GetNumber(SANE_NAME_SCAN_RESOLUTION); dpi && *dpi >= 1)
+    if (const auto dpi = GetNumber(SANE_NAME_SCAN_RESOLUTION); dpi && *dpi >= 1) {
         plan.resolution = static_cast<int>(std::lround(*dpi));
+        // A device that took another resolution would scan pages of another size.
+        refusedUnless(std::abs(*dpi - settings.resolution) < 0.5, "resolution");
+    }
 
     const TPaperSize& paper = PaperSizeByKey(settings.paper);
     const TSaneOffer area = Offer();
@@ -434,7 +469,7 @@ TSaneScanPlan TSaneDevice::Apply(const TSaneScanSettings& wanted) {
     if (width <= 0 || (area.maxWidthMm > 0 && width > area.maxWidthMm)) width = area.maxWidthMm;
     if (height <= 0 || (area.maxHeightMm > 0 && height > area.maxHeightMm))
         height = area.maxHeightMm;
-    if (width > 0 && height > 0) setGeometry(width, height, plan.resolution);
+    if (width > 0 && height > 0) refusedUnless(setGeometry(width, height, plan.resolution), "area");
 
     if (const auto source = GetString(SANE_NAME_SCAN_SOURCE)) plan.feeder = IsFeederSource(*source);
     return plan;

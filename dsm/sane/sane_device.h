@@ -17,6 +17,10 @@ struct TSaneOffer {
     std::vector<std::string> sources;        // the device's values; empty: no choice of source
     std::vector<TSanePixelType> pixelTypes;  // ascending
     std::vector<int> resolutions;            // ascending
+    struct TRange {
+        double min = 0, max = 0, step = 0;
+    };
+    std::optional<TRange> resolutionRange;  // the device's own, when it gives a range
     double maxWidthMm = 0;                   // 0: the device gives no scan area
     double maxHeightMm = 0;
 };
@@ -27,6 +31,8 @@ std::optional<TSanePixelType> ClassifySaneMode(const std::string& mode);
 
 // True for a source value that names a document feeder (any side).
 bool IsFeederSource(const std::string& source);
+// True for the feeder that scans both sides of each sheet.
+bool IsDuplexSource(const std::string& source);
 // The text the window shows for a source value.
 std::string SourceTitle(const std::string& source);
 
@@ -43,6 +49,9 @@ struct TSaneScanPlan {
     TSanePixelType pixelType = TSanePixelType::Rgb;
     int resolution = 300;
     bool feeder = false;
+    // The settings the device did not take ("source", "mode", "resolution", "area"): a scan
+    // with them would not be what was asked for.
+    std::vector<std::string> refused;
 };
 
 // One option of a device as the driver describes it.
@@ -80,7 +89,8 @@ public:
     void Kill() { worker_->Kill(TSaneLoss::TimedOut); }
 
     TSaneOffer Offer() const;
-    // Sets the device's options for the settings (fitted first) and says what comes out.
+    // Sets the device's options for the settings (fitted first) and says what comes out, and
+    // what it refused.
     TSaneScanPlan Apply(const TSaneScanSettings& settings);
 
     // The device's options by name, for what the mapping above does not cover.
@@ -118,6 +128,8 @@ private:
     std::vector<std::string> stringList(const char* option) const;
     std::vector<double> numberList(const char* option) const;
     std::optional<std::pair<double, double>> numberRange(const char* option) const;
+    // The resolution range's quantisation; 0 for none or a list.
+    double resolutionStep() const;
     std::string modeFor(TSanePixelType type, bool* needsDepth1) const;
     bool setGeometry(double widthMm, double heightMm, int dpi);
 

@@ -1,5 +1,8 @@
 #include "dsm/sane/sane_errors.h"
 
+#include <QStringList>
+#include <utility>
+
 namespace {
 
 // The driver's library stays in the worker, and its texts with it.
@@ -75,4 +78,17 @@ TSaneError SaneDriverCrashError() {
 
 TSaneError SaneLossError(TSaneLoss loss) {
     return loss == TSaneLoss::Crashed ? SaneDriverCrashError() : SaneTimeoutError();
+}
+
+QString RefusedSettingsText(const std::vector<std::string>& refused) {
+    const std::pair<const char*, const char*> words[] = {{"source", "источник"},
+                                                         {"mode", "режим"},
+                                                         {"resolution", "разрешение"},
+                                                         {"area", "размер"}};
+    QStringList named;
+    for (const std::string& what : refused)
+        for (const auto& [key, word] : words)
+            if (what == key) named << QString::fromUtf8(word);
+    return QStringLiteral("Сканер не принял настройки (%1); ничего не отсканировано.")
+        .arg(named.join(QStringLiteral(", ")));
 }

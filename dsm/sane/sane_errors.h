@@ -3,6 +3,8 @@
 #include <sane/sane.h>
 
 #include <QString>
+#include <string>
+#include <vector>
 
 #include "dsm/sane/sane_worker_process.h"
 #include "twain/twain_records.h"
@@ -21,3 +23,5 @@ TSaneError SaneTimeoutError();
 TSaneError SaneDriverCrashError();
 // What the operator is told when the worker was lost: killed after a limit, or crashed.
 TSaneError SaneLossError(TSaneLoss loss);
+// The settings a device did not take, by the words of TSaneScanPlan::refused.
+QString RefusedSettingsText(const std::vector<std::string>& refused);

@@ -245,7 +245,7 @@ TW_UINT16 TSaneSource::processEvent(TW_EVENT* event) {
     const auto* msg = static_cast<const MSG*>(event->pEvent);
     if (!msg || msg->hwnd != messageWindow_) return TWRC_NOTDSEVENT;
     if (msg->message == kSaneXferReadyMessage && state_ == 5) {
-        beginBatch();
+        if (!beginBatch()) return TWRC_DSEVENT;
         state_ = 6;
         event->TWMessage = MSG_XFERREADY;
     } else if (msg->message == kSaneCloseRequestMessage && state_ >= 5) {
@@ -254,13 +254,31 @@ TW_UINT16 TSaneSource::processEvent(TW_EVENT* event) {
     return TWRC_DSEVENT;
 }
 
-void TSaneSource::beginBatch() {
+bool TSaneSource::beginBatch() {
     // A dead device keeps its last plan; the transfer then reports it.
-    if (!dead_) plan_ = device_->Apply(settings_);
+    if (!dead_) {
+        TSaneScanPlan plan = device_->Apply(settings_);
+        if (deviceLostNow()) return endRefusedBatch();
+        if (!plan.refused.empty()) {
+            report(RefusedSettingsText(plan.refused));
+            return endRefusedBatch();
+        }
+        plan_ = std::move(plan);
+    }
     pagesInBatch_ = 0;
     pageStarted_ = false;
     lastCompleted_ = false;
     stopBatch_ = false;
+    return true;
+}
+
+bool TSaneSource::endRefusedBatch() {
+    // Nothing was fed: the window stays for another choice, a windowless source asks to close.
+    if (window_)
+        window_->SetBusy(false);
+    else
+        PostMessage(messageWindow_, kSaneCloseRequestMessage, 0, 0);
+    return false;
 }
 
 TSaneError TSaneSource::lossError() const {

@@ -73,7 +73,9 @@ private:
     TW_UINT16 endTransfer(TW_PENDINGXFERS* pending);
     TW_UINT16 resetTransfers(TW_PENDINGXFERS* pending);
 
-    void beginBatch();
+    // False, with the operator told why, when the device refused the settings.
+    bool beginBatch();
+    bool endRefusedBatch();
     void endBatch();
     // Ends the scan in the device; a cancel that does not come back loses the device.
     void cancelScan();

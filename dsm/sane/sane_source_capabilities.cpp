@@ -46,6 +46,13 @@ std::string paperSourceFor(const TSaneOffer& offer, bool feeder) {
     return found;
 }
 
+// The device's source that scans both sides of each sheet; empty when it has none.
+std::string duplexSourceOf(const TSaneOffer& offer) {
+    for (const std::string& source : offer.sources)
+        if (IsDuplexSource(source)) return source;
+    return {};
+}
+
 // What a capability offers now: one current value out of a list. A MSG_GET answers with the
 // whole list, unless the capability is a count, which goes out as its one value.
 struct TCapabilityOffer {
@@ -209,6 +216,38 @@ struct TSaneCapabilities {
         return TWRC_SUCCESS;
     }
 
+    static TCapabilityOffer duplexOffer(const TSource& s) {
+        TCapabilityOffer offer;
+        offer.current = offer.fallback =
+            duplexSourceOf(s.offer_).empty() ? TWDX_NONE : TWDX_1PASSDUPLEX;
+        offer.items = {offer.current};
+        offer.listed = false;
+        return offer;
+    }
+    static TW_UINT16 setDuplex(TSource& s, const TCapabilityRequest&, const TCapabilityOffer&) {
+        return s.fail(TWCC_BADVALUE);  // what the feeder is, is not for the application to set
+    }
+
+    static TCapabilityOffer duplexEnabledOffer(const TSource& s) {
+        TCapabilityOffer offer;
+        offer.itemType = TWTY_BOOL;
+        offer.items = {0};
+        if (!duplexSourceOf(s.offer_).empty()) offer.items.push_back(1);
+        offer.current = IsDuplexSource(s.settings_.source) ? 1 : 0;
+        offer.fallback = 0;
+        return offer;
+    }
+    static TW_UINT16 setDuplexEnabled(TSource& s, const TCapabilityRequest& request,
+                                      const TCapabilityOffer& offer) {
+        const TW_UINT32 value = request.values.front();
+        if (value > 1 || !offers(offer, value)) return s.fail(TWCC_BADVALUE);
+        if (value == 1)
+            s.settings_.source = duplexSourceOf(s.offer_);
+        else if (IsDuplexSource(s.settings_.source))
+            s.settings_.source = paperSourceFor(s.offer_, true);
+        return TWRC_SUCCESS;
+    }
+
     static TCapabilityOffer paperOffer(const TSource& s) {
         TCapabilityOffer offer;
         for (const TPaperSize& paper : PaperSizes())
@@ -257,6 +296,8 @@ const TSaneCapabilities::TEntry* TSaneCapabilities::Find(TW_UINT16 cap) {
         {ICAP_UNITS, unitsOffer, setUnits, resetUnits},
         {CAP_XFERCOUNT, transferCountOffer, setTransferCount, resetTransferCount},
         {CAP_FEEDERENABLED, feederOffer, setFeeder, nullptr},
+        {CAP_DUPLEX, duplexOffer, setDuplex, nullptr},
+        {CAP_DUPLEXENABLED, duplexEnabledOffer, setDuplexEnabled, nullptr},
         {ICAP_SUPPORTEDSIZES, paperOffer, setPaper, nullptr},
         {ICAP_XRESOLUTION, resolutionOffer, setResolution, nullptr},
         {ICAP_YRESOLUTION, resolutionOffer, setResolution, nullptr},
@@ -278,7 +319,24 @@ TW_UINT16 TSaneSource::capability(TW_UINT16 msg, TW_CAPABILITY* cap) {
     if (msg == MSG_SET) {
         TCapabilityRequest request;
         if (ReadCapabilityRequest(*cap, request) != TWCC_SUCCESS) return fail(TWCC_BADVALUE);
-        return entry->set(*this, request, offer);
+        const TSaneScanSettings before = settings_;
+        const TW_UINT16 result = entry->set(*this, request, offer);
+        if (result == TWRC_FAILURE || settings_ == before) return result;
+        // The device itself is asked now, on the handle that will scan: a value it does not
+        // take is refused here, before anything is fed, rather than dropped at the scan.
+        if (dead_) return result;
+        const std::vector<std::string> refused = device_->Apply(settings_).refused;
+        auto refusedNow = [&](const char* what, bool changed) {
+            return changed && std::find(refused.begin(), refused.end(), what) != refused.end();
+        };
+        if (refusedNow("source", settings_.source != before.source) ||
+            refusedNow("mode", settings_.pixelType != before.pixelType) ||
+            refusedNow("resolution", settings_.resolution != before.resolution) ||
+            refusedNow("area", settings_.paper != before.paper)) {
+            settings_ = before;
+            return fail(TWCC_BADVALUE);
+        }
+        return result;
     }
     if (msg == MSG_RESET && entry->reset) offer.current = entry->reset(*this);
     cap->hContainer = answerContainer(msg, offer, &cap->ConType);

@@ -249,6 +249,9 @@ private:
     }
 
     void options(SANE_Handle handle, TWireWriter& out) {
+        // A value set that asks for the descriptions to be reloaded leaves some backends (the
+        // network one) refusing every further call until a descriptor has been fetched again.
+        sane_.descriptor(handle, 0);
         SANE_Int count = 0;
         const SANE_Status status = sane_.control(handle, 0, SANE_ACTION_GET_VALUE, &count, nullptr);
         if (status != SANE_STATUS_GOOD || count < 1) {

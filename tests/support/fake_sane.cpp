@@ -8,6 +8,11 @@
 //   crash=CALL         the call ends the process           cancel, close
 //   page=K             the fault comes with page K since the open (1), for start, read and
 //                      cancel
+//   refuse=OPTION      setting that option (mode, resolution, source) fails
+//   reload=1           a value set asks for the descriptions to be reloaded, and every call but
+//                      a descriptor's fails until one is fetched, as SANE's network backend does
+//   duplex=1           the sources include "ADF Duplex": each sheet gives its front, then its
+//                      back
 #include <sane/sane.h>
 #include <unistd.h>
 
@@ -26,6 +31,9 @@ struct Config {
     std::string hang;
     std::string crash;
     int page = 1;
+    std::string refuse;
+    bool reload = false;
+    bool duplex = false;
 };
 
 Config config;
@@ -38,7 +46,9 @@ struct Device {
     int started = 0;  // pages started so far, the current one included
     int fed = 0;      // sheets taken from the feeder
     bool scanning = false;
-    int sent = 0;  // bytes of the current page read
+    int sent = 0;           // bytes of the current page read
+    bool stale = false;     // descriptions to be fetched again (reload=1)
+    bool backNext = false;  // duplex: the sheet's back side comes at the next start
 };
 
 Device device;
@@ -59,6 +69,9 @@ void readConfig() {
         if (key == "hang") config.hang = value;
         if (key == "crash") config.crash = value;
         if (key == "page") config.page = std::atoi(value.c_str());
+        if (key == "refuse") config.refuse = value;
+        if (key == "reload") config.reload = value == "1";
+        if (key == "duplex") config.duplex = value == "1";
     }
 }
 
@@ -80,6 +93,8 @@ int bytesPerLine() {
 
 const SANE_String_Const kModes[] = {"Gray", "Color", nullptr};
 const SANE_String_Const kSources[] = {"Flatbed", "Automatic Document Feeder", nullptr};
+const SANE_String_Const kDuplexSources[] = {"Flatbed", "Automatic Document Feeder", "ADF Duplex",
+                                            nullptr};
 const SANE_Word kResolutions[] = {2, 75, 150};
 
 SANE_Option_Descriptor descriptors[] = {
@@ -133,7 +148,7 @@ SANE_Status sane_init(SANE_Int* version, SANE_Auth_Callback) {
     readConfig();
     descriptors[1].constraint.string_list = kModes;
     descriptors[2].constraint.word_list = kResolutions;
-    descriptors[3].constraint.string_list = kSources;
+    descriptors[3].constraint.string_list = config.duplex ? kDuplexSources : kSources;
     device = Device{};
     faultIn("init");
     if (version) *version = SANE_VERSION_CODE(1, 0, 0);
@@ -161,13 +176,16 @@ void sane_close(SANE_Handle) {
 }
 
 const SANE_Option_Descriptor* sane_get_option_descriptor(SANE_Handle, SANE_Int option) {
+    device.stale = false;
     return option >= 0 && option < kOptions ? &descriptors[option] : nullptr;
 }
 
-SANE_Status sane_control_option(SANE_Handle, SANE_Int option, SANE_Action action, void* value,
-                                SANE_Int* info) {
+static SANE_Status controlOption(SANE_Int option, SANE_Action action, void* value, SANE_Int* info) {
     if (info) *info = 0;
     const bool set = action == SANE_ACTION_SET_VALUE;
+    if (device.stale) return SANE_STATUS_INVAL;
+    if (set && option > 0 && option < kOptions && config.refuse == descriptors[option].name)
+        return SANE_STATUS_INVAL;
     auto text = [&](char* field, size_t size, const SANE_String_Const* allowed) {
         if (!set) {
             std::strncpy(static_cast<char*>(value), field, size);
@@ -176,7 +194,7 @@ SANE_Status sane_control_option(SANE_Handle, SANE_Int option, SANE_Action action
         for (const SANE_String_Const* a = allowed; *a; ++a)
             if (std::strcmp(*a, static_cast<const char*>(value)) == 0) {
                 std::strncpy(field, *a, size - 1);
-                if (info) *info = SANE_INFO_RELOAD_PARAMS;
+                if (info) *info |= SANE_INFO_RELOAD_PARAMS;
                 return SANE_STATUS_GOOD;
             }
         return SANE_STATUS_INVAL;
@@ -195,10 +213,21 @@ SANE_Status sane_control_option(SANE_Handle, SANE_Int option, SANE_Action action
                 *static_cast<SANE_Word*>(value) = device.resolution;
             return SANE_STATUS_GOOD;
         case 3:
-            return text(device.source, sizeof device.source, kSources);
+            return text(device.source, sizeof device.source,
+                        config.duplex ? kDuplexSources : kSources);
         default:
             return SANE_STATUS_INVAL;
     }
+}
+
+SANE_Status sane_control_option(SANE_Handle, SANE_Int option, SANE_Action action, void* value,
+                                SANE_Int* info) {
+    const SANE_Status status = controlOption(option, action, value, info);
+    if (status == SANE_STATUS_GOOD && action == SANE_ACTION_SET_VALUE && config.reload) {
+        device.stale = true;
+        if (info) *info |= SANE_INFO_RELOAD_OPTIONS;
+    }
+    return status;
 }
 
 SANE_Status sane_get_parameters(SANE_Handle, SANE_Parameters* p) {
@@ -213,8 +242,14 @@ SANE_Status sane_get_parameters(SANE_Handle, SANE_Parameters* p) {
 
 SANE_Status sane_start(SANE_Handle) {
     const bool feeder = std::strcmp(device.source, "Flatbed") != 0;
-    if (feeder && device.fed >= config.pages) return SANE_STATUS_NO_DOCS;
-    if (feeder) ++device.fed;
+    const bool duplex = std::strcmp(device.source, "ADF Duplex") == 0;
+    if (duplex && device.backNext) {
+        device.backNext = false;
+    } else {
+        if (feeder && device.fed >= config.pages) return SANE_STATUS_NO_DOCS;
+        if (feeder) ++device.fed;
+        device.backNext = duplex;
+    }
     ++device.started;
     faultIn("start", true);
     device.scanning = true;
