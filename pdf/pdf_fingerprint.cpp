@@ -75,10 +75,3 @@ TPdfFingerprint BitmapFingerprint(TBitmap& bitmap) {
     for (int y = 0; y < bitmap.Height(); ++y) mixer.Mix(pixels.ScanLine(y), rowBytes);
     return mixer.Result();
 }
-
-TPdfFingerprint Bgr24RowsFingerprint(const uint8_t* topRow, std::ptrdiff_t rowStride, int width,
-                                     int height) {
-    return TPdfRowsFingerprint(24, topRow, rowStride, std::size_t(std::max(width, 0)) * 3,
-                               std::max(height, 0))
-        .Finish();
-}

@@ -57,8 +57,3 @@ private:
 // rounds a row up to 4 bytes), top row first. A device or custom
 // bitmap is first set to pf24bit.
 TPdfFingerprint BitmapFingerprint(TBitmap& bitmap);
-// The fingerprint of a 24-bit bitmap without a palette whose rows, top row first, are
-// rowStride bytes apart (negative for rows stored bottom-up): the same value BitmapFingerprint
-// gives the bitmap holding those rows.
-TPdfFingerprint Bgr24RowsFingerprint(const uint8_t* topRow, std::ptrdiff_t rowStride, int width,
-                                     int height);

@@ -164,6 +164,26 @@ TEST_F(PdfImage, FingerprintCoversPaletteAndRowPixelsButNotPadding) {
     EXPECT_NE(BitmapFingerprint(otherPalette), BitmapFingerprint(indexed));
 }
 
+// Rows mixed as an encoder reports them (in order, out of order, bottom-up in memory, not at
+// all) give the bitmap's own fingerprint.
+TEST_F(PdfImage, RowsMixedAsReadGiveTheBitmapsFingerprint) {
+    TBitmap rgb;
+    fillRgb(rgb, 33, 50);
+    const TBitmap& rows = rgb;
+    const std::ptrdiff_t stride = rows.ScanLine(1) - rows.ScanLine(0);
+    const std::vector<std::vector<std::pair<int, int>>> reports = {
+        {},
+        {{0, 16}, {16, 16}, {32, 16}, {48, 2}},
+        {{0, 50}},
+        {{0, 16}, {32, 16}, {16, 16}},
+        {{16, 16}, {0, 16}}};
+    for (const auto& report : reports) {
+        TPdfRowsFingerprint mixed(24, rows.ScanLine(0), stride, 99, 50);
+        for (const auto& [first, count] : report) mixed.RowsRead(first, count);
+        EXPECT_EQ(mixed.Finish(), BitmapFingerprint(rgb)) << report.size() << " reports";
+    }
+}
+
 TEST_F(PdfImage, IdenticalBitmapsShareOneImage) {
     doc.JpegQuality = 85;
     TBitmap a, b, c;
