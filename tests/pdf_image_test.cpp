@@ -164,8 +164,8 @@ TEST_F(PdfImage, FingerprintCoversPaletteAndRowPixelsButNotPadding) {
     EXPECT_NE(BitmapFingerprint(otherPalette), BitmapFingerprint(indexed));
 }
 
-// Rows mixed as an encoder reports them (in order, out of order, bottom-up in memory, not at
-// all) give the bitmap's own fingerprint.
+// Rows mixed as an encoder reports them (in order, in pieces out of order, not at all) give the
+// bitmap's own fingerprint.
 TEST_F(PdfImage, RowsMixedAsReadGiveTheBitmapsFingerprint) {
     TBitmap rgb;
     fillRgb(rgb, 33, 50);
