@@ -1,29 +1,53 @@
 #include "app/auto_save_checks.h"
 
+#include <QCoreApplication>
+
 #include "app/file_naming.h"
 #include "platform/streams/error_text.h"
 #include "platform/streams/files.h"
 
-const char* const NoFolderMessage = "Введите каталог!";
-const char* const NoBaseNameMessage = "Введите имя документа(ов)!";
-const char* const ForbiddenCharsCaption = "Внимание";
+namespace {
+struct AutoSaveChecks {
+    Q_DECLARE_TR_FUNCTIONS(AutoSaveChecks)
+};
+std::string shown(const char* text) {
+    return AutoSaveChecks::tr(text).toStdString();
+}
+}  // namespace
+
+const char* const NoFolderMessage = QT_TRANSLATE_NOOP("AutoSaveChecks", "Введите каталог!");
+const char* const NoBaseNameMessage =
+    QT_TRANSLATE_NOOP("AutoSaveChecks", "Введите имя документа(ов)!");
+const char* const ForbiddenCharsCaption = QT_TRANSLATE_NOOP("AutoSaveChecks", "Внимание");
 
 std::string ForbiddenCharsMessage() {
-    return "В имени файла не должно быть символов: " + std::string(ForbiddenFileNameChars);
+    return AutoSaveChecks::tr("В имени файла не должно быть символов: %1")
+        .arg(QString::fromUtf8(ForbiddenFileNameChars.data(),
+                               qsizetype(ForbiddenFileNameChars.size())))
+        .toStdString();
 }
 
 std::string NoSuchFolderMessage(const std::string& folder) {
-    return "Каталог " + ShownFileName(folder) + " не существует.";
+    return AutoSaveChecks::tr("Каталог %1 не существует.")
+        .arg(QString::fromStdString(ShownFileName(folder)))
+        .toStdString();
 }
 
-const char* const FolderGoneReason = "папка удалена или перемещена.";
+const char* const FolderGoneReason =
+    QT_TRANSLATE_NOOP("AutoSaveChecks", "папка удалена или перемещена.");
+
+std::string FolderGoneReasonText() {
+    return shown(FolderGoneReason);
+}
 
 std::string FolderGoneMessage(const std::string& folder) {
     // Named as typed, with or without its closing delimiter, whichever way it was found gone.
     std::string named = folder;
     while (named.size() > 1 && named.back() == '/') named.pop_back();
-    return "Папка " + ShownFileName(named) +
-           " больше недоступна: её удалили или переместили во время сканирования.";
+    return AutoSaveChecks::tr(
+               "Папка %1 больше недоступна: её удалили или переместили во время сканирования.")
+        .arg(QString::fromStdString(ShownFileName(named)))
+        .toStdString();
 }
 
 bool FolderGone(const std::string& folder) {
@@ -32,11 +56,11 @@ bool FolderGone(const std::string& folder) {
 
 std::optional<OperatorMessage> CheckAutoSaveFields(const std::string& folder,
                                                    const std::string& baseName) {
-    if (folder.empty()) return OperatorMessage{NoFolderMessage, ""};
+    if (folder.empty()) return OperatorMessage{shown(NoFolderMessage), ""};
     if (!DirectoryExists(folder)) return OperatorMessage{NoSuchFolderMessage(folder), ""};
-    if (baseName.empty()) return OperatorMessage{NoBaseNameMessage, ""};
+    if (baseName.empty()) return OperatorMessage{shown(NoBaseNameMessage), ""};
     if (!IsValidFileName(baseName)) {
-        return OperatorMessage{ForbiddenCharsMessage(), ForbiddenCharsCaption};
+        return OperatorMessage{ForbiddenCharsMessage(), shown(ForbiddenCharsCaption)};
     }
     return std::nullopt;
 }

@@ -9,6 +9,7 @@ struct OperatorMessage {
     std::string caption;
 };
 
+// The source texts of three of them; the checks give them in the interface's language.
 extern const char* const NoFolderMessage;    // "Введите каталог!"
 extern const char* const NoBaseNameMessage;  // "Введите имя документа(ов)!"
 extern const char* const ForbiddenCharsCaption;  // "Внимание"
@@ -20,8 +21,10 @@ std::string NoSuchFolderMessage(const std::string& folder);
 // renamed): "Папка «<folder>» больше недоступна: её удалили или переместили во время
 // сканирования." The same words whether a check or a write found it gone.
 std::string FolderGoneMessage(const std::string& folder);
-// Why each page after it was not saved: "папка удалена или перемещена."
+// Why each page after it was not saved: "папка удалена или перемещена." (the source text; the
+// function gives it in the interface's language).
 extern const char* const FolderGoneReason;
+std::string FolderGoneReasonText();
 // True when the folder of a scan under way is no longer there to save into.
 bool FolderGone(const std::string& folder);
 

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -29,6 +30,7 @@
 #include "platform/codepage/shown_text.h"
 #include "platform/gdi/bitmap.h"
 #include "platform/ini/ini_file.h"
+#include "platform/language/interface_language.h"
 #include "platform/streams/error_text.h"
 #include "platform/streams/files.h"
 #include "platform/streams/program_files.h"
@@ -52,9 +54,11 @@ constexpr int kCreditWidth = 177;
 constexpr int kNoteLeft = 8;
 
 std::string HelpNotOpenedMessage(const std::string& path) {
-    return "Справку не удалось открыть: не найдена программа для просмотра страниц HTML. Файл "
-           "справки: " +
-           ShownFileName(path) + ".";
+    return QCoreApplication::translate("TForm1",
+                                       "Справку не удалось открыть: не найдена программа для "
+                                       "просмотра страниц HTML. Файл справки: %1.")
+        .arg(QString::fromStdString(ShownFileName(path)))
+        .toStdString();
 }
 
 // The page as the save dialog shows it: small, the dialog has room for 180 pixels.
@@ -68,7 +72,8 @@ QImage PagePreviewImage(const TBitmap& page) {
 constexpr int kClientWidth = 361;
 constexpr int kClientHeight = 324;
 constexpr int kFontPixels = 13;
-const char* const kAutoSaveHint = "К имени файла прибавляется порядковый номер";
+const char* const kAutoSaveHint =
+    QT_TRANSLATE_NOOP("TForm1", "К имени файла прибавляется порядковый номер");
 
 QString qs(const char* utf8) {
     return QString::fromUtf8(utf8);
@@ -106,7 +111,10 @@ void fitCaption(QWidget* widget) {
 }  // namespace
 
 TForm1Files TForm1Files::Default() {
-    return TForm1Files{ProgramSettingsFile(), ProgramHelpFile()};
+    // The help page speaks the interface's language.
+    const bool english = CurrentInterfaceLanguage() == TInterfaceLanguage::English;
+    return TForm1Files{ProgramSettingsFile(),
+                       ProgramHelpFile(english ? "help_en.html" : "help.html")};
 }
 
 TForm1::TForm1(QWidget* parent, TForm1Files files)
@@ -142,7 +150,7 @@ HWND TForm1::Handle() const {
 }
 
 void TForm1::createControls() {
-    Label5 = place(new QLabel(qs("Внимание! Автоматическое сохранение!"), this), 8, 3, 271, 16);
+    Label5 = place(new QLabel(tr("Внимание! Автоматическое сохранение!"), this), 8, 3, 271, 16);
     {
         QFont font = Label5->font();
         font.setBold(true);
@@ -152,65 +160,65 @@ void TForm1::createControls() {
         palette.setColor(QPalette::WindowText, Qt::red);
         Label5->setPalette(palette);
         Label5->setCursor(Qt::PointingHandCursor);
-        Label5->setToolTip(qs(kAutoSaveHint));
+        Label5->setToolTip(tr(kAutoSaveHint));
         fitCaption(Label5);  // the label sizes itself to its text
     }
 
-    Button1 = place(new QPushButton(qs("Выбрать сканер"), this), 8, 23, 160, 29);
+    Button1 = place(new QPushButton(tr("Выбрать сканер"), this), 8, 23, 160, 29);
     PngSpeedButton1 = place(new TPngSpeedButton(this), 8, 58, 160, 62);
-    PngSpeedButton1->setText(qs("Сканировать"));
+    PngSpeedButton1->setText(tr("Сканировать"));
     PngSpeedButton1->SetGlyph(FlatbedScannerGlyph(32));
     PngSpeedButton1->SetLayout(TButtonLayout::GlyphTop);
     PngSpeedButton2 = place(new TPngSpeedButton(this), 8, 125, 161, 59);
-    PngSpeedButton2->setText(qs("Сканировать в PDF"));
+    PngSpeedButton2->setText(tr("Сканировать в PDF"));
     PngSpeedButton2->SetGlyph(FlatbedScannerGlyph(32));
     PngSpeedButton2->SetLayout(TButtonLayout::GlyphTop);
     PngSpeedButton3 = place(new TPngSpeedButton(this), 332, 2, 23, 23);
     PngSpeedButton3->SetGlyph(QuestionMarkGlyph(16));
     PngSpeedButton3->SetFlat(true);
-    PngSpeedButton3->setToolTip(qs("Справка (F1)"));
-    PngSpeedButton3->setAccessibleName(qs("Справка"));  // its hint without the key
-    PngSpeedButton1->setToolTip(qs("Сканировать в файлы JPEG (Ctrl+Enter)"));
-    PngSpeedButton2->setToolTip(qs("Открыть окно сканирования в PDF (Ctrl+P)"));
+    PngSpeedButton3->setToolTip(tr("Справка (F1)"));
+    PngSpeedButton3->setAccessibleName(tr("Справка"));  // its hint without the key
+    PngSpeedButton1->setToolTip(tr("Сканировать в файлы JPEG (Ctrl+Enter)"));
+    PngSpeedButton2->setToolTip(tr("Открыть окно сканирования в PDF (Ctrl+P)"));
     // Tab reaches the scan buttons and help too, and Space presses them.
     for (TPngSpeedButton* button : {PngSpeedButton1, PngSpeedButton2, PngSpeedButton3})
         button->setFocusPolicy(Qt::TabFocus);
 
-    GroupBox1 = place(new TGroupBox(qs("Размер изображения"), this), 194, 25, 162, 147);
+    GroupBox1 = place(new TGroupBox(tr("Размер изображения"), this), 194, 25, 162, 147);
     RadioButton5 = place(new QRadioButton(GroupBox1), 6, 23, 13, 14);
     SpinEdit1 =
         place(spinEdit(GroupBox1, PercentMin, PercentMax, PercentStep, 100), 22, 17, 58, 26);
     Label1 = place(new QLabel(qs("%"), GroupBox1), 83, 21, 12, 16);
     GroupBox7 = place(new TGroupBox(qs("   "), GroupBox1), 7, 49, 148, 93);
-    RadioButton6 = place(new QRadioButton(qs("Привести к"), GroupBox7), 10, -1, 84, 17);
+    RadioButton6 = place(new QRadioButton(tr("Привести к"), GroupBox7), 10, -1, 84, 17);
     onCaptionLine(RadioButton6);
     fitCaption(RadioButton6);
     // The two radio buttons sit in different frames; the handlers keep them exclusive.
     RadioButton5->setAutoExclusive(false);
     RadioButton6->setAutoExclusive(false);
     RadioButton5->setChecked(true);
-    CheckBox1 = place(new QCheckBox(qs("Пропорционально"), GroupBox7), 6, 17, 133, 17);
+    CheckBox1 = place(new QCheckBox(tr("Пропорционально"), GroupBox7), 6, 17, 133, 17);
     CheckBox1->setChecked(true);
-    CheckBox2 = place(new QCheckBox(qs("ширине"), GroupBox7), 6, 40, 69, 17);
+    CheckBox2 = place(new QCheckBox(tr("ширине"), GroupBox7), 6, 40, 69, 17);
     CheckBox2->setChecked(true);
-    CheckBox3 = place(new QCheckBox(qs("высоте"), GroupBox7), 6, 64, 68, 17);
+    CheckBox3 = place(new QCheckBox(tr("высоте"), GroupBox7), 6, 64, 68, 17);
     SpinEdit3 = place(spinEdit(GroupBox7, 0, 0, SizeStep, 200), 88, 35, 53, 26);
     SpinEdit4 = place(spinEdit(GroupBox7, 0, 0, SizeStep, 100), 88, 60, 53, 26);
 
-    GroupBox6 = place(new TGroupBox(qs("Качество изображения"), this), 194, 172, 162, 51);
+    GroupBox6 = place(new TGroupBox(tr("Качество изображения"), this), 194, 172, 162, 51);
     SpinEdit2 = place(spinEdit(GroupBox6, QualityMin, QualityMax, QualityStep, 85), 8, 20, 57, 26);
     Label2 = place(new QLabel(qs("%"), GroupBox6), 69, 23, 12, 16);
 
     CheckBox4 =
-        place(new TWrappedCheckBox(qs("Не показывать окно сканера"), this), 12, 191, 165, 30);
+        place(new TWrappedCheckBox(tr("Не показывать окно сканера"), this), 12, 191, 165, 30);
 
     gb = place(new TGroupBox(QString(), this), 8, 225, 344, 77);
-    cbAutoSave = place(new QCheckBox(qs("Автоматическое сохранение"), gb), 13, 0, 193, 17);
+    cbAutoSave = place(new QCheckBox(tr("Автоматическое сохранение"), gb), 13, 0, 193, 17);
     onCaptionLine(cbAutoSave);
-    cbAutoSave->setToolTip(qs(kAutoSaveHint));
-    Label4 = place(new QLabel(qs("Имя файла:"), gb), 8, 20, 70, 16);
+    cbAutoSave->setToolTip(tr(kAutoSaveHint));
+    Label4 = place(new QLabel(tr("Имя файла:"), gb), 8, 20, 70, 16);
     Edit2 = place(new QLineEdit(gb), 84, 17, 255, 24);
-    Label3 = place(new QLabel(qs("Куда:"), gb), 8, 48, 32, 16);
+    Label3 = place(new QLabel(tr("Куда:"), gb), 8, 48, 32, 16);
     cb = place(new TACComboBox(gb), 48, 44, 265, 24);
     cb->SetSimpleStyle(true);
     cb->setCompleter(nullptr);  // its own suggestion list replaces the platform's completion
@@ -221,7 +229,7 @@ void TForm1::createControls() {
     SpeedButton1->setText(qs("..."));
     SpeedButton1->setToolButtonStyle(Qt::ToolButtonTextOnly);
 
-    FCredit = qs("Velorin: сканирование документов");
+    FCredit = tr("Velorin: сканирование документов");
     Label6 = place(new QLabel(FCredit, this), 358 - kCreditWidth, 310, kCreditWidth, 13);
     {
         QFont font = Label6->font();
@@ -460,7 +468,7 @@ void TForm1::PngSpeedButton3Click(QObject*) {
         if (!ShellOpenDocument(this, qs(path)))
             ShowMessageBox(this, qs(HelpNotOpenedMessage(path)), QString());
     } else {
-        ShowMessageBox(this, qs("Файл справки не найден."), QString());
+        ShowMessageBox(this, tr("Файл справки не найден."), QString());
     }
 }
 
@@ -566,7 +574,7 @@ void TForm1::SavePage(TBitmap& page, int dpiX, int dpiY) {
         FSavedPages.push_back(path);
     } catch (const EInvalidPageSize& error) {
         // This page only: the scan goes on with the next one.
-        ShowMessageBox(this, qs(error.what()), qs(InvalidPageSizeCaption));
+        ShowMessageBox(this, qs(error.what()), tr(InvalidPageSizeCaption));
     }
 }
 
@@ -589,7 +597,7 @@ TPageVerdict TForm1::SaveArrivingPage(TAcquiredPage& page, TPageSaveQueue& queue
             ShowMessageBox(this, qs(FolderGoneMessage(cb->Text().toStdString())), QString(),
                            TMsgIcon::Error);
         FFolderGone = true;
-        page.SetNotKeptReason(FolderGoneReason);
+        page.SetNotKeptReason(FolderGoneReasonText());
         return TPageVerdict::Skipped;
     }
     // The checks and the messages come page by page, in order, as SavePage's do.
@@ -600,7 +608,7 @@ TPageVerdict TForm1::SaveArrivingPage(TAcquiredPage& page, TPageSaveQueue& queue
                    Edit2->text().toStdString());
         FLastSavedFolder = *folder;
     } catch (const EInvalidPageSize& error) {
-        ShowMessageBox(this, qs(error.what()), qs(InvalidPageSizeCaption));
+        ShowMessageBox(this, qs(error.what()), tr(InvalidPageSizeCaption));
     }
     return TPageVerdict::Kept;
 }
@@ -620,7 +628,7 @@ void TForm1::ShowChosenSource() {
     const QString source =
         TWAIN_DefaultSourceName(name, sizeof name) ? QString::fromUtf8(name) : QString();
     setWindowTitle(MainWindowCaption(source));
-    Button1->setToolTip(source.isEmpty() ? QString() : qs("Выбран: ") + source);
+    Button1->setToolTip(source.isEmpty() ? QString() : tr("Выбран: %1").arg(source));
 }
 
 void TForm1::CheckBox4Click(QObject* sender) {

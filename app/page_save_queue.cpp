@@ -29,12 +29,13 @@ struct TPageSaveQueue::Job {
 
 namespace {
 
-// A page encoded straight from its rows holds its DIB only; any other is drawn into a 24-bit
-// bitmap first, and a resized page has its copy at the new size too. The DIB's memory stays
-// counted once it is freed after drawing: it is kept for the next page meanwhile. A grey or
-// black-and-white page's bitmap is three or 24 times its DIB.
-std::size_t drawnBytes(HGLOBAL dib, int width, int height, const ResizePlan& plan) {
-    if (TPlainDibRows(dib).Plain() && !plan.stretch) return 0;
+// A page encoded from its DIB's rows holds the DIB and the few rows made at a time (none when
+// they are read in place); any other is drawn into a 24-bit bitmap first, and a resized one has
+// its copy at the new size too. The DIB's memory stays counted once it is freed after drawing:
+// it is kept for the next page meanwhile.
+std::size_t encodingBytes(HGLOBAL dib, int width, int height, const ResizePlan& plan) {
+    if (const TPlainDibRows rows(dib, TPlainDibRows::TDepths::ColourOrIndexed); rows.Plain())
+        return dibRowsEncodingBytes(rows, plan);
     std::size_t bytes = DibStride(std::max(width, 0), 24) * std::size_t(std::max(height, 0));
     if (plan.stretch) bytes += DibStride(plan.width, 24) * std::size_t(plan.height);
     return bytes;
@@ -108,7 +109,8 @@ void TPageSaveQueue::Save(TAcquiredPage& page, const PageSaveOptions& options,
     };
     // From here the job frees the page, whatever happens.
     job->dib = page.Take();
-    job->heldBytes = GlobalSize(job->dib) + drawnBytes(job->dib, page.Width(), page.Height(), plan);
+    job->heldBytes =
+        GlobalSize(job->dib) + encodingBytes(job->dib, page.Width(), page.Height(), plan);
     {
         std::lock_guard lock(mutex_);
         unwritten_.push_back(job);
@@ -126,11 +128,8 @@ void TPageSaveQueue::encode(Job& job, int encoderThreads) {
     using TResult = TSavedPage::TResult;
     try {
         {
-            const TPlainDibRows rows(job.dib);
-            if (rows.Plain() && !PlanResize(rows.Width(), rows.Height(), job.options).stretch) {
-                job.file = encodeRowsAsJpeg(rows.TopRow(), rows.Stride(), rows.Width(),
-                                            rows.Height(), job.options, encoderThreads);
-            }
+            const TPlainDibRows rows(job.dib, TPlainDibRows::TDepths::ColourOrIndexed);
+            if (rows.Plain()) job.file = encodeDibRowsAsJpeg(rows, job.options, encoderThreads);
         }
         if (job.file.jpeg.empty()) {
             TBitmap page;

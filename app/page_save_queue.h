@@ -47,10 +47,11 @@ std::optional<TPageTrouble> TroubleOf(const TSavedPage& page);
 
 class TPageSaveQueue {
 public:
-    // The memory the pages being made into files may hold together, each its DIB and the
-    // bitmaps it is drawn into (the first two pages are always let in): seven A4 300-dpi colour
-    // pages encoded from their rows, so a batch of any length stays within 300 MB with the pages
-    // a source makes ahead; an eighth page gained a tenth of the time, at 290 MB.
+    // The memory the pages being made into files may hold together, each its DIB and the few
+    // rows made from it at a time, or the bitmaps a page that is not plain is drawn into (the
+    // first two pages are always let in): seven A4 300-dpi colour pages, so a batch of any length
+    // stays within 300 MB with the pages a source makes ahead; an eighth page gained a tenth of
+    // the time, at 290 MB.
     static constexpr std::size_t MemoryBudget = std::size_t(190) << 20;
 
     explicit TPageSaveQueue(TWorkPool& pool);

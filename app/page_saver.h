@@ -9,6 +9,7 @@
 #include "app/resize_plan.h"
 
 class TBitmap;
+class TPlainDibRows;
 
 // A page resized and encoded as its file is to hold it.
 struct TEncodedPageFile {
@@ -21,11 +22,13 @@ struct TEncodedPageFile {
 // pixel. encoderThreads: as TJPEGImage::SetEncoderThreads (1 on a worker beside other pages).
 TEncodedPageFile encodePageAsJpeg(TBitmap& page, const PageSaveOptions& options,
                                   int encoderThreads = 0);
-// A page the options keep at its own size (a plan without stretch), straight from its top-down
-// BGR rows, `stride` bytes apart (negative for rows stored bottom-up): the very bytes
-// encodePageAsJpeg gives for the bitmap holding those rows, without copying them into one.
-TEncodedPageFile encodeRowsAsJpeg(const uint8_t* topRow, std::ptrdiff_t stride, int width,
-                                  int height, const PageSaveOptions& options, int encoderThreads);
+// A page straight from its DIB's rows (24, 8 or 1 bits a pixel), resized as the options say,
+// a few rows at a time: the very bytes encodePageAsJpeg gives for the page drawn into a 24-bit
+// bitmap, without that bitmap or its resized copy. Raises EInvalidPageSize as it does.
+TEncodedPageFile encodeDibRowsAsJpeg(const TPlainDibRows& rows, const PageSaveOptions& options,
+                                     int encoderThreads);
+// The most memory encodeDibRowsAsJpeg takes beside the DIB for the page saved as plan says.
+std::size_t dibRowsEncodingBytes(const TPlainDibRows& rows, const ResizePlan& plan);
 // Replaces the file at path with the encoded file, whole or not at all; raises the stream
 // errors (EFCreateError, EWriteError) when it cannot be written.
 void writeJpegFile(const std::string& path, const std::string& jpeg);

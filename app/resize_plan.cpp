@@ -1,5 +1,6 @@
 #include "app/resize_plan.h"
 
+#include <QCoreApplication>
 #include <cmath>
 #include <limits>
 
@@ -23,9 +24,13 @@ int scaled(int factor, int numerator, int denominator) {
 }
 
 std::string sizeMessage(int width, int height) {
-    return "Страница не сохранена: размер изображения " + std::to_string(width) + " x " +
-           std::to_string(height) +
-           " пикселей недопустим, ширина и высота должны быть не меньше 1 пикселя.";
+    return QCoreApplication::translate("ResizePlan",
+                                       "Страница не сохранена: размер изображения %1 x %2 "
+                                       "пикселей недопустим, ширина и высота должны быть не "
+                                       "меньше 1 пикселя.")
+        .arg(width)
+        .arg(height)
+        .toStdString();
 }
 
 }  // namespace

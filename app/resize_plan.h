@@ -1,5 +1,6 @@
 #pragma once
 // The size a saved page gets: by percent, or to a width and/or height, proportionally or not.
+#include <QtGlobal>
 #include <stdexcept>
 #include <string>
 
@@ -29,7 +30,7 @@ ResizePlan PlanResize(int pageWidth, int pageHeight, const PageSaveOptions& opti
 
 // A target width or height below 1 pixel: nothing is written for that page, and the operator is
 // told so in a message box with this caption.
-inline constexpr const char* InvalidPageSizeCaption = "Внимание";
+inline constexpr const char* InvalidPageSizeCaption = QT_TRANSLATE_NOOP("TForm1", "Внимание");
 class EInvalidPageSize : public std::runtime_error {
 public:
     EInvalidPageSize(int width, int height);

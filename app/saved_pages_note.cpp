@@ -1,10 +1,14 @@
 #include "app/saved_pages_note.h"
 
+#include <QCoreApplication>
+
 #include "platform/codepage/shown_text.h"
 
 TSavedPagesNote SavedPagesNoteParts(const std::vector<std::string>& paths) {
     if (paths.empty()) return {};
-    TSavedPagesNote note{"Сохранено страниц: " + std::to_string(paths.size()) + " — ",
+    TSavedPagesNote note{QCoreApplication::translate("SavedPagesNote", "Сохранено страниц: %1 — ")
+                             .arg(paths.size())
+                             .toStdString(),
                          paths.front()};
     if (paths.size() > 1) {
         // The last one by its name: the folder is the same for the whole batch.

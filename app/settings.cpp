@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <QCoreApplication>
+
 #include <array>
 
 #include "platform/ini/ini_file.h"
@@ -175,22 +177,31 @@ namespace {
 // a tenth, rounded up, so a file just past the limit does not read as being at it.
 std::string megabytesText(std::uintmax_t bytes) {
     constexpr std::uintmax_t megabyte = std::uintmax_t(1) << 20;
-    const std::string unit = "\u00A0МБ";
+    const std::string unit = "\u00A0" + QCoreApplication::translate("Settings", "МБ").toStdString();
     if (bytes >= 10 * megabyte || bytes % megabyte == 0)
         return std::to_string((bytes + megabyte / 2) / megabyte) + unit;
     const std::uintmax_t tenths = (bytes * 10 + megabyte - 1) / megabyte;
-    return std::to_string(tenths / 10) + "," + std::to_string(tenths % 10) + unit;
+    const std::string comma = QCoreApplication::translate("Settings", ",").toStdString();
+    return std::to_string(tenths / 10) + comma + std::to_string(tenths % 10) + unit;
 }
 
 }  // namespace
 
 std::optional<std::string> UnusableSettingsFileMessage(const std::string& path) {
     if (const auto size = OversizedProfileFile(path))
-        return "Файл настроек " + ShownFileName(path) + " слишком велик (" + megabytesText(*size) +
-               ", допустимо до " + megabytesText(MaxProfileFileBytes) +
-               ") и пропущен: действуют настройки по умолчанию, а сам файл не изменяется.";
+        return QCoreApplication::translate("Settings",
+                                           "Файл настроек %1 слишком велик (%2, допустимо до %3) "
+                                           "и пропущен: действуют настройки по умолчанию, а сам "
+                                           "файл не изменяется.")
+            .arg(QString::fromStdString(ShownFileName(path)),
+                 QString::fromStdString(megabytesText(*size)),
+                 QString::fromStdString(megabytesText(MaxProfileFileBytes)))
+            .toStdString();
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode)) return std::nullopt;
-    return "Файл настроек " + ShownFileName(path) +
-           " не является обычным файлом и пропущен: действуют настройки по умолчанию.";
+    return QCoreApplication::translate("Settings",
+                                       "Файл настроек %1 не является обычным файлом и пропущен: "
+                                       "действуют настройки по умолчанию.")
+        .arg(QString::fromStdString(ShownFileName(path)))
+        .toStdString();
 }

@@ -3,7 +3,8 @@
 // xargs -P <cores> cjpeg, in one loop of interleaved rounds, first on every usable core, then
 // with every command pinned to the same two cores; then the main window's automatic save of the
 // large batch. Prints wall and CPU time (medians) and peak memory of each, the yardsticks, and
-// each goal met or missed.
+// each goal met or missed. Then the large batch in grey, in black and white and halved, beside
+// colour at its own size.
 //
 // Where the tool's time goes (perf, 15 cores): four fifths of its CPU is libjpeg's encoding, the
 // work cjpeg does; the rest is the virtual scanner making pages (a tenth), the kernel (faults,
@@ -82,11 +83,13 @@ std::vector<std::string> twoCores() {
 }
 
 TChildRun scan(const std::vector<std::string>& pinned, const std::string& bin,
-               const std::string& work, int pages) {
+               const std::string& work, int pages, const std::string& mode = "rgb",
+               int percent = 100) {
     const std::string out = freshFolder(work, "out");
     return RunChild(commandLine(pinned, {bin + "/velorin-scan", "--quiet", "files", "--dir", out,
-                                         "--name", "p", "--quality", std::to_string(Quality)}),
-                    "/dev/null", {{"VELORIN_VIRTUAL_SCANNER", A4ColourPages(pages)}});
+                                         "--name", "p", "--quality", std::to_string(Quality),
+                                         "--percent", std::to_string(percent)}),
+                    "/dev/null", {{"VELORIN_VIRTUAL_SCANNER", A4Pages(pages, mode)}});
 }
 
 // This benchmark again, as the main window scanning the pages with automatic save.
@@ -219,6 +222,39 @@ int main(int argc, char** argv) {
             allMet &= BenchGoal("CPU time / cjpeg one at a time",
                                 tool.cpuSeconds / serial.cpuSeconds, 1.1);
             if (pages == large) allMet &= BenchGoal("peak memory, MiB", tool.peakKiB / 1024.0, 300);
+        }
+    }
+
+    // The other pages files mode makes from the DIB's rows: grey, black and white, and colour
+    // halved, beside colour at its own size, each within the same memory.
+    {
+        struct TMode {
+            const char* label;
+            const char* mode;
+            int percent;
+        };
+        const TMode modes[] = {{"colour, 100 %", "rgb", 100},
+                               {"colour, 50 %", "rgb", 50},
+                               {"grey, 100 %", "gray", 100},
+                               {"black and white, 100 %", "bw", 100}};
+        std::vector<std::vector<TChildRun>> runs(std::size(modes));
+        for (int run = 0; run < rounds; ++run) {
+            for (std::size_t m = 0; m < std::size(modes); ++m) {
+                runs[m].push_back(scan({}, bin, work, large, modes[m].mode, modes[m].percent));
+                if (int(filesIn(work + "/out")) != large) runs[m].back().status = -1;
+            }
+        }
+        std::printf("\n%d pages in each mode, %d usable cores, median of %d rounds, load %s:\n",
+                    large, cores, rounds, loadAverage().c_str());
+        for (std::size_t m = 0; m < std::size(modes); ++m) {
+            const TChildRun tool = MedianOf(runs[m]);
+            if (tool.status != 0) {
+                std::fprintf(stderr, "velorin-scan failed with status %d\n", tool.status);
+                return 1;
+            }
+            PrintBenchLine(("files, " + std::string(modes[m].label)).c_str(), times(tool),
+                           tool.peakKiB / 1024.0);
+            allMet &= BenchGoal("peak memory, MiB", tool.peakKiB / 1024.0, 300);
         }
     }
 

@@ -11,6 +11,7 @@
 #include "cli/scanner_settings.h"
 #include "cli/terminal.h"
 #include "platform/jpeg/gdiplus.h"
+#include "platform/language/translations.h"
 #include "platform/signals/end_signals.h"
 #include "platform/system/velorin_system.h"
 #include "platform/ui/application.h"
@@ -63,6 +64,8 @@ void noteClamped(const char* option, int given, int low, int high) {
 
 int RunCliSession(int argc, char** argv, const TScanOptions& options) {
     if (options.showUi && !haveDisplay()) {
+        const QCoreApplication texts(argc, argv);  // carries the catalogue for the line
+        InstallInterfaceTranslations(CurrentInterfaceLanguage());
         SayLine(ScanText::ShowUiNeedsDisplay());
         return ExitUsage;
     }
@@ -71,6 +74,7 @@ int RunCliSession(int argc, char** argv, const TScanOptions& options) {
     qInstallMessageHandler(quietQtMessages);
 
     QApplication application(argc, argv);
+    InstallInterfaceTranslations(CurrentInterfaceLanguage());
     // A signal stops the batch after its page in transfer; the pages before it are written. The
     // notifier wakes a scanner loop waiting for its window (--show-ui); a second signal ends
     // the tool at once.

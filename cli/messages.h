@@ -21,6 +21,7 @@ std::string TakesWords(const std::string& option, const std::string& words,
                        const std::string& given);
 std::string ExcludeEachOther(const std::string& first, const std::string& second);
 std::string ResolutionAboveZero(const std::string& given);
+std::string AreaMalformed(const std::string& given);
 std::string PageSideOutOfRange(const std::string& option, int given, int low, int high);
 std::string GoesWith(const std::string& options, const std::string& command);
 std::string NeedsAlso(const std::string& option, const std::string& needed);
@@ -36,6 +37,7 @@ std::string ValueFileName();
 std::string ValueNumber();
 std::string ValueWord();
 std::string ValueLanguages();
+std::string ValueArea();
 
 // The targets, checked before the first sheet is fed.
 std::string FolderUnusable(const std::string& folder, const std::string& reason);
@@ -53,11 +55,16 @@ std::string ManagerNotOpened();
 std::string DefaultScannerMissing();
 std::string OptionNotOffered(const std::string& option, const std::string& offer);
 std::string OptionNotOfferedNothingElse(const std::string& option);
+// What a scanner offers, for OptionNotOffered: its resolution range, its scan area.
+std::string ResolutionRangeOffer(const std::string& lowest, const std::string& highest,
+                                 const std::string& step);
+std::string ScanAreaOffer(const std::string& width, const std::string& height);
 std::string PageSaved(int page, int width, int height, const std::string& file);
 std::string PageScanned(int page, int width, int height);
 std::string PageNotWritten(int page);
 std::string PageTextNotRead(int page);
 std::string BlankPageSkipped(int page);
+std::string BlankPageSplits(int page);
 std::string BlankPagesSkipped(int pages);
 std::string AllPagesBlank();
 std::string PagesWritten(int pages, const std::string& file);

@@ -1,5 +1,7 @@
 #include "cli/options.h"
 
+#include <charconv>
+#include <cmath>
 #include <filesystem>
 #include <initializer_list>
 #include <utility>
@@ -86,6 +88,27 @@ TProblem choose(const std::string& option, const std::string& given,
         names += word.word;
     }
     return ScanText::TakesWords(option, names, given);
+}
+
+// X,Y,W,H in millimetres: four numbers with "." before the decimals (the "," parts them),
+// the corner inside the area and a size above 0.
+TProblem readArea(const std::string& text, std::optional<TAreaOption>& out) {
+    double values[4];
+    std::size_t start = 0;
+    for (int i = 0; i < 4; ++i) {
+        const std::size_t comma = text.find(',', start);
+        if ((i < 3) != (comma != std::string::npos)) return ScanText::AreaMalformed(text);
+        const std::string part = text.substr(start, i < 3 ? comma - start : std::string::npos);
+        const char* end = part.data() + part.size();
+        const auto [stop, error] = std::from_chars(part.data(), end, values[i]);
+        if (part.empty() || error != std::errc() || stop != end || !std::isfinite(values[i]))
+            return ScanText::AreaMalformed(text);
+        start = comma + 1;
+    }
+    if (values[0] < 0 || values[1] < 0 || values[2] <= 0 || values[3] <= 0)
+        return ScanText::AreaMalformed(text);
+    out = TAreaOption{values[0], values[1], values[2], values[3]};
+    return std::nullopt;
 }
 
 TProblem chooseFeeder(TScannerRequest& scanner, bool feeder) {
@@ -195,6 +218,8 @@ const TOptionDescription kOptions[] = {
          if (*resolution <= 0) return ScanText::ResolutionAboveZero(value);
          return std::nullopt;
      }},
+    {"--area", nullptr, ScanText::ValueArea, false,
+     [](S& s, V, V value) { return readArea(value, s.options.scanner.area); }},
     {"--batch-count", nullptr, ScanText::ValueNumber, false,
      [](S& s, V option, V value) { return readCount(option, value, s.options.batchCount); }},
     {"--batch-prompt", nullptr, nullptr, false,
@@ -240,6 +265,11 @@ const TOptionDescription kOptions[] = {
     {"--skip-blank", nullptr, nullptr, false,
      [](S& s, V, V) -> TProblem {
          s.options.skipBlank = true;
+         return std::nullopt;
+     }},
+    {"--split-blank", nullptr, nullptr, false,
+     [](S& s, V, V) -> TProblem {
+         s.options.splitBlank = true;
          return std::nullopt;
      }},
     {"--keep", nullptr, ScanText::ValueWord, false,
@@ -292,17 +322,21 @@ TProblem misplacedOption(const TParseState& state) {
         return ScanText::GoesWith("--ocr, --ocr-languages", "pdf");
     if (state.ocrLanguagesGiven && !options.ocr)
         return ScanText::NeedsAlso("--ocr-languages", "--ocr");
-    if (options.command != TScanCommand::Pdf && (options.deskew || options.skipBlank))
-        return ScanText::GoesWith("--deskew, --skip-blank", "pdf");
+    if (options.command != TScanCommand::Pdf &&
+        (options.deskew || options.skipBlank || options.splitBlank))
+        return ScanText::GoesWith("--deskew, --skip-blank, --split-blank", "pdf");
     const TScannerRequest& scanner = options.scanner;
     const bool scannerGiven = scanner.mode || scanner.resolution || scanner.feeder ||
-                              scanner.duplex || scanner.paper || options.batchCount != 0 ||
-                              options.batchPrompt;
+                              scanner.duplex || scanner.paper || scanner.area ||
+                              options.batchCount != 0 || options.batchPrompt;
     if (scannerGiven && options.command == TScanCommand::Sources)
         return ScanText::GoesWith(
-            "--mode, --resolution, --feeder, --flatbed, --duplex, --paper, "
+            "--mode, --resolution, --feeder, --flatbed, --duplex, --paper, --area, "
             "--batch-count, --batch-prompt",
             "files, pdf");
+    // A paper is the whole of it; in the scanner's window the operator chooses the size.
+    if (scanner.area && scanner.paper) return ScanText::ExcludeEachOther("--area", "--paper");
+    if (scanner.area && options.showUi) return ScanText::ExcludeEachOther("--area", "--show-ui");
     return std::nullopt;
 }
 
@@ -342,6 +376,7 @@ TProblem pdfProblem(TScanOptions& options) {
     if (options.out.empty()) return ScanText::CommandNeeds("pdf", "--out");
     if (PdfToStandardOutput(options)) {
         if (options.split) return ScanText::ExcludeEachOther("--out -", "--split");
+        if (options.splitBlank) return ScanText::ExcludeEachOther("--out -", "--split-blank");
         return std::nullopt;
     }
     if (namesAFolder(options.out)) return ScanText::NameIsAFolder(options.out);
@@ -368,6 +403,11 @@ std::pair<std::string, std::optional<std::string>> splitAtEquals(const std::stri
 }
 
 }  // namespace
+
+std::string AreaOptionText(const TAreaOption& area) {
+    return "--area " + DecimalText(area.x) + "," + DecimalText(area.y) + "," +
+           DecimalText(area.width) + "," + DecimalText(area.height);
+}
 
 bool PdfToStandardOutput(const TScanOptions& options) {
     return options.command == TScanCommand::Pdf && options.out == "-";

@@ -10,6 +10,11 @@ enum class TModeOption { Color, Gray, Bw };
 enum class TPaperOption { A4, A5, Letter, Legal, Max };
 enum class TPageSizeOption { A4, Scan };
 
+// A part of the scan area, in millimetres from its top left corner.
+struct TAreaOption {
+    double x = 0, y = 0, width = 0, height = 0;
+};
+
 // What the scanner is asked for before it starts; an unset value keeps the scanner's stored
 // setting.
 struct TScannerRequest {
@@ -18,7 +23,11 @@ struct TScannerRequest {
     std::optional<bool> feeder;     // true --feeder, false --flatbed
     bool duplex = false;            // --duplex: both sides of every sheet, from the feeder
     std::optional<TPaperOption> paper;
+    std::optional<TAreaOption> area;  // in place of the paper
 };
+
+// "--area 0,0,85.6,54", as the option is named in a refusal.
+std::string AreaOptionText(const TAreaOption& area);
 
 // The largest page side --width and --height take: JPEG's own limit.
 inline constexpr int kMaxPageSide = 65500;
@@ -50,6 +59,7 @@ struct TScanOptions {
     std::string ocrLanguages;  // empty: the default languages
     bool deskew = false;       // every page turned straight before it is written
     bool skipBlank = false;    // blank pages left out, each named
+    bool splitBlank = false;   // a blank sheet ends one file and the next page starts another
 
     int quality = 85;
 };

@@ -87,8 +87,8 @@ std::optional<std::string> PdfTargetProblem(const std::string& target) {
 TPdfTargets::TPdfTargets(const TScanOptions& options, const std::tm& started)
     : toStandardOutput_(PdfToStandardOutput(options)) {
     const std::string filled = WithDateAndTime(options.out, started);
-    numbered_ = !toStandardOutput_ &&
-                (filled != options.out || HasNumberField(filled) || options.split > 0);
+    numbered_ = !toStandardOutput_ && (filled != options.out || HasNumberField(filled) ||
+                                       options.split > 0 || options.splitBlank);
     extension_ = filled.size() >= 4 ? filled.substr(filled.size() - 4) : "";
     pattern_ = numbered_ ? filled.substr(0, filled.size() - extension_.size()) : filled;
 }

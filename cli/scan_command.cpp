@@ -449,6 +449,8 @@ std::unique_ptr<TPdfPart> newPdfPart(const TScanOptions& options, TPdfTargets& t
 // The part's page count once the scanner has said how many pages are still to come after the
 // page before this one: the pages so far and those, at most a part's worth.
 void notePagesComing(const TScanOptions& options, TPdfPart& part) {
+    // A blank separator may end the part at any sheet: its count is known only at its end.
+    if (options.splitBlank) return;
     const int toCome = TWAIN_PagesStillToCome();
     if (toCome <= 0) return;
     int pages = int(part.numbers.size()) - 1 + toCome;
@@ -523,10 +525,12 @@ int RunPdfScan(const TScanOptions& options) {
     TPdfWriting writing;
     std::unique_ptr<TPdfPart> part = newPdfPart(options, targets);
     std::exception_ptr writeError;  // the document refused a page: nothing more is kept
+    std::vector<int> separators;    // blank sheets that ended a part, with --split-blank
+    bool partEnded = false;         // the part is written before the next page starts another
     TAcquisitionOutcome outcome = AcquireBatches(options, [&](TAcquiredPage& page) {
         if (writeError || writing.failed) return TPageVerdict::Stop;
-        // A full part is written before the next page starts the next one.
-        if (options.split > 0 && int(part->numbers.size()) == options.split) {
+        if (partEnded || (options.split > 0 && int(part->numbers.size()) == options.split)) {
+            partEnded = false;
             try {
                 savePdfPart(options, targets, *part, writing);
             } catch (...) {
@@ -539,6 +543,14 @@ int RunPdfScan(const TScanOptions& options) {
         auto owned = std::make_shared<TOwnedDib>(page.Number(), nullptr);
         const int dpiX = page.DpiX(), dpiY = page.DpiY();
         owned->dib = page.Take();
+        // The separator is looked at here, not on a worker: the pages after it go to another
+        // file. Blank sheets in a row, or before any page, make no file of their own.
+        if (options.splitBlank && IsBlankDib(*owned, dpiX)) {
+            owned->Free();
+            separators.push_back(page.Number());
+            partEnded = !part->numbers.empty();
+            return TPageVerdict::Kept;
+        }
         const std::size_t rawBytes = GlobalSize(owned->dib);
         part->numbers.push_back(page.Number());
         notePagesComing(options, *part);
@@ -566,13 +578,14 @@ int RunPdfScan(const TScanOptions& options) {
     for (const int number : jobs.unread) failure(ScanText::PageTextNotRead(number));
     std::sort(jobs.blank.begin(), jobs.blank.end());
     for (const int number : jobs.blank) failure(ScanText::BlankPageSkipped(number));
+    for (const int number : separators) failure(ScanText::BlankPageSplits(number));
     if (writeError) {
         failure(PdfSaveFailureMessage(FailedPdfSave(writeError)));
         return ExitWriteFailed;
     }
     if (writing.failed) return ExitWriteFailed;
-    if (writing.pagesWritten == 0 && !jobs.blank.empty() &&
-        int(jobs.blank.size()) == outcome.kept) {
+    const int blankPages = int(jobs.blank.size() + separators.size());
+    if (writing.pagesWritten == 0 && blankPages > 0 && blankPages == outcome.kept) {
         failure(ScanText::AllPagesBlank());
         return withSignalStop(ExitNothingScanned, outcome);
     }

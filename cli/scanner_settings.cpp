@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -9,6 +10,7 @@
 
 #include "cli/messages.h"
 #include "cli/terminal.h"
+#include "platform/codepage/decimal_text.h"
 #include "twain/twain.h"
 #include "twain/twain_records.h"
 
@@ -129,16 +131,61 @@ bool putMode(TModeOption mode) {
                   }));
 }
 
+// The resolutions a source offers: its range, when it has one, else its list.
+std::string offeredResolutions() {
+    uint32_t lowest = 0, highest = 0, step = 0;
+    if (TWAIN_FetchCapRange(ICAP_XRESOLUTION, &lowest, &highest, &step))
+        return ScanText::ResolutionRangeOffer(std::to_string(fix32Whole(lowest)),
+                                              std::to_string(fix32Whole(highest)),
+                                              std::to_string(fix32Whole(step)));
+    return offered(ICAP_XRESOLUTION, [](uint32_t v) { return std::to_string(fix32Whole(v)); });
+}
+
 bool putResolution(int dpi) {
     // Resolutions are given in the source's units: inches are asked for first.
     const bool inches = TWAIN_PutUnits(TWUN_INCHES) != 0;
     if (inches && dpi <= 32767 && put(ICAP_XRESOLUTION, TWTY_FIX32, fix32(dpi)) &&
         put(ICAP_YRESOLUTION, TWTY_FIX32, fix32(dpi)))
         return true;
-    return refuse(
-        "--resolution " + std::to_string(dpi),
-        inches ? offered(ICAP_XRESOLUTION, [](uint32_t v) { return std::to_string(fix32Whole(v)); })
-               : std::string());
+    return refuse("--resolution " + std::to_string(dpi),
+                  inches ? offeredResolutions() : std::string());
+}
+
+constexpr double kMmPerInch = 25.4;
+
+TW_FIX32 inchesOf(double mm) {
+    const long scaled = std::lround(mm / kMmPerInch * 65536.0);
+    return TW_FIX32{int16_t(scaled >> 16), uint16_t(scaled & 0xFFFF)};
+}
+
+double mmOf(uint32_t packedInches) {
+    TW_FIX32 fix;
+    std::memcpy(&fix, &packedInches, sizeof fix);
+    return (fix.Whole + fix.Frac / 65536.0) * kMmPerInch;
+}
+
+// The source's scan area, "площадь 216 x 356 мм"; "" when it does not say.
+std::string offeredArea() {
+    uint32_t width = 0, height = 0;
+    if (!TWAIN_FetchCapValue(ICAP_PHYSICALWIDTH, TWTY_FIX32, &width) ||
+        !TWAIN_FetchCapValue(ICAP_PHYSICALHEIGHT, TWTY_FIX32, &height) || mmOf(width) <= 0 ||
+        mmOf(height) <= 0)
+        return {};
+    return ScanText::ScanAreaOffer(DecimalText(mmOf(width)), DecimalText(mmOf(height)));
+}
+
+// The part of the area goes as the frame of the image layout, in inches.
+bool putArea(const TAreaOption& area) {
+    const bool inches = TWAIN_PutUnits(TWUN_INCHES) != 0;
+    TW_IMAGELAYOUT layout{};
+    layout.Frame = {inchesOf(area.x), inchesOf(area.y), inchesOf(area.x + area.width),
+                    inchesOf(area.y + area.height)};
+    layout.DocumentNumber = layout.PageNumber = layout.FrameNumber = 1;
+    const bool fits =
+        area.x + area.width < 32767 * kMmPerInch && area.y + area.height < 32767 * kMmPerInch;
+    if (inches && fits && TWAIN_SendToSource(DG_IMAGE, DAT_IMAGELAYOUT, MSG_SET, &layout))
+        return true;
+    return refuse(AreaOptionText(area), inches ? offeredArea() : std::string());
 }
 
 bool putFeeder(bool feeder) {
@@ -176,7 +223,8 @@ int putRequest(void*) {
         (!request.mode || putMode(*request.mode)) &&
         (!request.resolution || putResolution(*request.resolution)) &&
         ((!request.feeder && !request.duplex) || putFeeder(request.feeder.value_or(true))) &&
-        (!request.duplex || putDuplex()) && (!request.paper || putPaper(*request.paper));
+        (!request.duplex || putDuplex()) && (!request.paper || putPaper(*request.paper)) &&
+        (!request.area || putArea(*request.area));
     return taken ? 1 : 0;
 }
 

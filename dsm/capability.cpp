@@ -74,6 +74,22 @@ private:
     uint8_t* data_;
 };
 
+// A zeroed block of the given size, filled while it is locked; null when memory ran out.
+template <typename Fill>
+HGLOBAL NewContainer(std::size_t bytes, Fill fill) {
+    HGLOBAL handle = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes);
+    if (!handle) return nullptr;
+    {
+        TLockedBlock block(handle);
+        if (block.Data()) {
+            fill(block.Data());
+            return handle;
+        }
+    }
+    GlobalFree(handle);
+    return nullptr;
+}
+
 }  // namespace
 
 std::size_t CapabilityItemSize(TW_UINT16 itemType) {
@@ -129,36 +145,40 @@ HGLOBAL MakeEnumerationContainer(TW_UINT16 itemType, const std::vector<TW_UINT32
     const std::size_t size = CapabilityItemSize(itemType);
     // No room can be reckoned for items of a type without a size.
     if (size == 0) return nullptr;
-    HGLOBAL handle = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT,
-                                 kEnumListOffset + std::max<std::size_t>(1, values.size()) * size);
-    if (!handle) return nullptr;
-    TLockedBlock block(handle);
-    if (!block.Data()) {
-        GlobalFree(handle);
-        return nullptr;
-    }
-    for (std::size_t i = 0; i < values.size(); ++i)
-        WriteItem(block.Data() + kEnumListOffset + i * size, itemType, values[i]);
-    SetField<TW_UINT16>(block.Data(), kItemTypeOffset, itemType);
-    SetField<TW_UINT32>(block.Data(), kNumItemsOffset, TW_UINT32(values.size()));
-    SetField<TW_UINT32>(block.Data(), kEnumCurrentOffset, currentIndex);
-    SetField<TW_UINT32>(block.Data(), kEnumDefaultOffset, defaultIndex);
-    return handle;
+    return NewContainer(kEnumListOffset + std::max<std::size_t>(1, values.size()) * size,
+                        [&](uint8_t* block) {
+                            for (std::size_t i = 0; i < values.size(); ++i)
+                                WriteItem(block + kEnumListOffset + i * size, itemType, values[i]);
+                            SetField<TW_UINT16>(block, kItemTypeOffset, itemType);
+                            SetField<TW_UINT32>(block, kNumItemsOffset, TW_UINT32(values.size()));
+                            SetField<TW_UINT32>(block, kEnumCurrentOffset, currentIndex);
+                            SetField<TW_UINT32>(block, kEnumDefaultOffset, defaultIndex);
+                        });
 }
 
 HGLOBAL MakeOneValueContainer(TW_UINT16 itemType, TW_UINT32 value) {
-    HGLOBAL handle = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(TW_ONEVALUE));
-    if (!handle) return nullptr;
-    TLockedBlock block(handle);
-    if (!block.Data()) {
-        GlobalFree(handle);
-        return nullptr;
+    return NewContainer(sizeof(TW_ONEVALUE), [&](uint8_t* block) {
+        SetField<TW_UINT16>(block, kItemTypeOffset, itemType);
+        // The item sits in the low bytes of the 32-bit field, as a narrower type is stored there.
+        SetField<TW_UINT32>(block, kOneValueItemOffset, 0);
+        WriteItem(block + kOneValueItemOffset, itemType, value);
+    });
+}
+
+HGLOBAL MakeRangeContainer(TW_UINT16 itemType, const TCapabilityRange& range,
+                           TW_UINT32 defaultValue, TW_UINT32 current) {
+    const TW_RANGE record{itemType, range.min, range.max, range.step, defaultValue, current};
+    return NewContainer(sizeof record,
+                        [&](uint8_t* block) { std::memcpy(block, &record, sizeof record); });
+}
+
+HGLOBAL MakeGetContainer(const TCapabilityState& state, TW_UINT16* conType) {
+    if (state.range) {
+        *conType = TWON_RANGE;
+        return MakeRangeContainer(state.itemType, *state.range, state.defaultValue, state.current);
     }
-    SetField<TW_UINT16>(block.Data(), kItemTypeOffset, itemType);
-    // The item sits in the low bytes of the 32-bit field, as a narrower type is stored there.
-    SetField<TW_UINT32>(block.Data(), kOneValueItemOffset, 0);
-    WriteItem(block.Data() + kOneValueItemOffset, itemType, value);
-    return handle;
+    *conType = state.enumerated ? TWON_ENUMERATION : TWON_ONEVALUE;
+    return MakeEnumerationContainer(state);
 }
 
 TW_UINT16 ReadCapabilityRequest(const TW_CAPABILITY& capability, TCapabilityRequest& request) {

@@ -9,12 +9,20 @@
 
 #include "twain/twain_records.h"
 
+// Every value from min to max in steps of step, as TW_RANGE holds them (items of the
+// capability's type, 4 bytes at most).
+struct TCapabilityRange {
+    TW_UINT32 min = 0, max = 0, step = 1;
+};
+
 struct TCapabilityState {
     TW_UINT16 itemType = TWTY_UINT16;  // an integer type or TWTY_BOOL
     std::vector<TW_UINT32> values;     // what may be chosen now
     TW_UINT32 current = 0;
     TW_UINT32 defaultValue = 0;
     bool enumerated = true;  // MSG_GET answers an enumeration, else one value
+    // MSG_GET answers this range instead of the values: any value in it may be chosen.
+    std::optional<TCapabilityRange> range;
 };
 
 // What the application asked for with MSG_SET.
@@ -39,6 +47,11 @@ TW_UINT32 NormaliseItem(TW_UINT16 itemType, TW_UINT32 raw);
 // an item size.
 HGLOBAL MakeEnumerationContainer(const TCapabilityState& state);
 HGLOBAL MakeOneValueContainer(TW_UINT16 itemType, TW_UINT32 value);
+// The TW_RANGE of a MSG_GET; null when memory ran out.
+HGLOBAL MakeRangeContainer(TW_UINT16 itemType, const TCapabilityRange& range,
+                           TW_UINT32 defaultValue, TW_UINT32 current);
+// The answer to MSG_GET for the state (a range, an enumeration or one value), with its type.
+HGLOBAL MakeGetContainer(const TCapabilityState& state, TW_UINT16* conType);
 // An enumeration with its indices as given (an application's request may name none: 0xFFFFFFFF).
 HGLOBAL MakeEnumerationContainer(TW_UINT16 itemType, const std::vector<TW_UINT32>& values,
                                  TW_UINT32 currentIndex, TW_UINT32 defaultIndex);

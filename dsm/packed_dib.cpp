@@ -1,5 +1,6 @@
 #include "dsm/packed_dib.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -71,4 +72,63 @@ HGLOBAL TPackedDibWriter::Release() {
     block_ = nullptr;
     pixels_ = nullptr;
     return block;
+}
+
+namespace {
+
+// The source page's rows, read through its header.
+struct TLockedPage {
+    explicit TLockedPage(HGLOBAL page)
+        : handle(page), base(static_cast<uint8_t*>(GlobalLock(page))) {
+        if (!base || GlobalSize(page) < sizeof(BITMAPINFOHEADER)) return;
+        std::memcpy(&header, base, sizeof header);
+        layout = PackedDibLayout(header.biWidth, header.biHeight, header.biBitCount);
+        if (layout && GlobalSize(page) < layout->totalBytes) layout.reset();
+    }
+    ~TLockedPage() {
+        if (base) GlobalUnlock(handle);
+        GlobalFree(handle);
+    }
+    TLockedPage(const TLockedPage&) = delete;
+    TLockedPage& operator=(const TLockedPage&) = delete;
+    const uint8_t* Row(int y) const {
+        return base + layout->pixelOffset + std::size_t(layout->height - 1 - y) * layout->stride;
+    }
+
+    HGLOBAL handle;
+    uint8_t* base;
+    BITMAPINFOHEADER header{};
+    std::optional<TPackedDibLayout> layout;
+};
+
+}  // namespace
+
+HGLOBAL CropPackedDib(HGLOBAL page, const TPixelRect& rect) {
+    const TLockedPage source(page);
+    if (!source.layout) return nullptr;
+    const TPackedDibLayout& from = *source.layout;
+    const auto layout = PackedDibLayout(rect.width, rect.height, from.bitCount);
+    if (!layout) return nullptr;
+    TPackedDibWriter dib(*layout, int(std::lround(source.header.biXPelsPerMeter * 0.0254)));
+    if (!dib.Valid()) return nullptr;
+    // Index 1 of a 1-bit table and 255 of the grey ramp are white, as 0xFF is in colour.
+    const int x0 = std::max(0, rect.x), x1 = std::min(from.width, rect.x + rect.width);
+    for (int y = 0; y < rect.height; ++y) {
+        uint8_t* out = dib.Row(y);
+        std::memset(out, 0xFF, layout->stride);
+        const int sy = rect.y + y;
+        if (sy < 0 || sy >= from.height || x0 >= x1) continue;
+        const uint8_t* in = source.Row(sy);
+        if (from.bitCount == 1) {
+            for (int x = x0; x < x1; ++x) {
+                const int to = x - rect.x;
+                if (!(in[x >> 3] & (0x80 >> (x & 7)))) out[to >> 3] &= uint8_t(~(0x80 >> (to & 7)));
+            }
+        } else {
+            const std::size_t bytes = std::size_t(from.bitCount / 8);
+            std::memcpy(out + std::size_t(x0 - rect.x) * bytes, in + std::size_t(x0) * bytes,
+                        std::size_t(x1 - x0) * bytes);
+        }
+    }
+    return dib.Release();
 }

@@ -24,6 +24,17 @@ std::optional<TPackedDibLayout> PackedDibLayout(int width, int height, int bitCo
 // Pixels per metre from dots per inch, rounded.
 int32_t DibPelsPerMeter(int dpi);
 
+// A rectangle of a page in pixels, from its top left corner.
+struct TPixelRect {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool operator==(const TPixelRect&) const = default;
+};
+
+// The part of a packed DIB (1, 8 or 24 bits, as TPackedDibWriter makes them) inside the
+// rectangle, white where the rectangle reaches beyond the page, as a new block; the page is
+// freed either way. Null when the rectangle is empty or memory ran out.
+HGLOBAL CropPackedDib(HGLOBAL page, const TPixelRect& rect);
+
 // A DIB block being written: allocated, header and colour table filled in (a grey ramp for
 // 8 bits, black and white for 1 bit), locked until Release() hands the handle over. The block
 // is freed when the writer is destroyed without handing it over.

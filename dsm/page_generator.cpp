@@ -376,8 +376,9 @@ int BitCountOfMode(TScanMode mode) {
     return 24;
 }
 
-HGLOBAL MakeVirtualPage(const TPageFormat& format, int pageNumber) {
-    if (!format.images.empty()) return MakeImagePage(format, pageNumber);
+namespace {
+
+HGLOBAL MakeDrawnPage(const TPageFormat& format, int pageNumber) {
     const auto layout = PackedDibLayout(format.width, format.height, BitCountOfMode(format.mode));
     if (!layout) return nullptr;
     TPackedDibWriter dib(*layout, format.dpi);
@@ -407,4 +408,13 @@ HGLOBAL MakeVirtualPage(const TPageFormat& format, int pageNumber) {
         }
     }
     return dib.Release();
+}
+
+}  // namespace
+
+HGLOBAL MakeVirtualPage(const TPageFormat& format, int pageNumber) {
+    HGLOBAL page = format.images.empty() ? MakeDrawnPage(format, pageNumber)
+                                         : MakeImagePage(format, pageNumber);
+    if (!page || format.crop.width <= 0) return page;
+    return CropPackedDib(page, format.crop);
 }

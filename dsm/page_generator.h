@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "dsm/packed_dib.h"
 #include "platform/system/velorin_system.h"
 
 enum class TScanMode { Rgb, Gray, BlackWhite };
@@ -20,6 +21,9 @@ struct TPageFormat {
     // The back of a sheet: its heading and text, without the colour chart and the grey ramp,
     // so that a page tells by its pixels which side it is.
     bool back = false;
+    // The part of the page delivered (a scan area), white beyond the page's edge; an empty
+    // rectangle delivers the whole page.
+    TPixelRect crop = {};
 };
 
 int BitCountOfMode(TScanMode mode);

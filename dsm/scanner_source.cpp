@@ -25,6 +25,8 @@ TW_UINT16 TScannerSource::Entry(TW_IDENTITY*, TW_UINT32 dg, TW_UINT16 dat, TW_UI
         }
     } else if (dg == DG_IMAGE && dat == DAT_IMAGENATIVEXFER) {
         return NativeTransfer(msg, data);
+    } else if (dg == DG_IMAGE && dat == DAT_IMAGELAYOUT) {
+        return ImageLayoutCall(msg, data);
     }
     return Fail(TWCC_BADPROTOCOL);
 }
@@ -159,8 +161,7 @@ TW_UINT16 TScannerSource::CapabilityCall(TW_UINT16 msg, TW_MEMREF data) {
     TW_UINT32 oneValue = state->current;
     switch (msg) {
         case MSG_GET:
-            capability->hContainer = MakeEnumerationContainer(*state);
-            capability->ConType = state->enumerated ? TWON_ENUMERATION : TWON_ONEVALUE;
+            capability->hContainer = MakeGetContainer(*state, &capability->ConType);
             return capability->hContainer ? TWRC_SUCCESS : Fail(TWCC_LOWMEMORY);
         case MSG_GETCURRENT:
             break;
@@ -187,4 +188,22 @@ TW_UINT16 TScannerSource::CapabilityCall(TW_UINT16 msg, TW_MEMREF data) {
     capability->hContainer = MakeOneValueContainer(state->itemType, oneValue);
     capability->ConType = TWON_ONEVALUE;
     return capability->hContainer ? TWRC_SUCCESS : Fail(TWCC_LOWMEMORY);
+}
+
+TW_UINT16 TScannerSource::ImageLayoutCall(TW_UINT16 msg, TW_MEMREF data) {
+    auto* layout = static_cast<TW_IMAGELAYOUT*>(data);
+    if (!layout) return Fail(TWCC_BADVALUE);
+    if ((msg == MSG_SET || msg == MSG_RESET) && state_ != 4) return Fail(TWCC_SEQERROR);
+    if (msg == MSG_SET) {
+        const TW_UINT16 code = SetFrame(layout->Frame);
+        return code == TWCC_SUCCESS ? TWRC_SUCCESS : Fail(code);
+    }
+    if (msg == MSG_RESET)
+        ResetFrame();
+    else if (msg != MSG_GET && msg != MSG_GETCURRENT)
+        return Fail(TWCC_BADPROTOCOL);
+    const std::optional<TW_FRAME> frame = Frame();
+    if (!frame) return Fail(TWCC_BADPROTOCOL);
+    *layout = TW_IMAGELAYOUT{*frame, 1, 1, 1};
+    return TWRC_SUCCESS;
 }

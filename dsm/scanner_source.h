@@ -65,6 +65,14 @@ protected:
     // Back to the default value (MSG_RESET).
     virtual void ResetCapability(TW_UINT16 cap) = 0;
 
+    // The part of the scan area the pages are taken from (DAT_IMAGELAYOUT), in the
+    // application's units; nothing from a source that takes no frame.
+    virtual std::optional<TW_FRAME> Frame() const { return std::nullopt; }
+    // Applies a MSG_SET: TWCC_SUCCESS or the condition code of the refusal.
+    virtual TW_UINT16 SetFrame(const TW_FRAME&) { return TWCC_BADPROTOCOL; }
+    // Back to the whole paper (MSG_RESET).
+    virtual void ResetFrame() {}
+
     // Posts "transfer ready" or "close request" to the source's own message window (the source
     // claims both back in MSG_PROCESSEVENT).
     void PostTransferReady();
@@ -77,6 +85,7 @@ private:
     TW_UINT16 NativeTransfer(TW_UINT16 msg, TW_MEMREF data);
     TW_UINT16 PendingTransfers(TW_UINT16 msg, TW_MEMREF data);
     TW_UINT16 CapabilityCall(TW_UINT16 msg, TW_MEMREF data);
+    TW_UINT16 ImageLayoutCall(TW_UINT16 msg, TW_MEMREF data);
     void EndBatch();
     TW_UINT16 Fail(TW_UINT16 conditionCode);
 

@@ -1,6 +1,7 @@
 #include "dsm/source_manager.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QWidget>
 #include <algorithm>
 #include <chrono>
@@ -411,8 +412,9 @@ TW_UINT16 TSourceManager::SelectSource(TW_IDENTITY* identity) {
     if (std::string problem; !WriteDefaultSource(*choice, FindListed(*choice)->Shown(), problem)) {
         ShowMessageBox(
             dialogOwner,
-            QStringLiteral("Выбранный источник не сохранён. ") + QString::fromStdString(problem),
-            QStringLiteral("Выбор источника"), TMsgIcon::Warning);
+            QCoreApplication::translate("SourceSelection", "Выбранный источник не сохранён. %1")
+                .arg(QString::fromStdString(problem)),
+            QCoreApplication::translate("SourceSelection", "Выбор источника"), TMsgIcon::Warning);
         return Fail(TWCC_OPERATIONERROR);
     }
     *identity = *choice;

@@ -1,5 +1,6 @@
 #include "dsm/source_selection_dialog.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -8,28 +9,24 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-namespace {
-
-// Texts are made at run time: Qt must keep no pointer into this library once it is unloaded.
-QString Text(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
-
-}  // namespace
+// Texts are made at run time (translate copies them): Qt must keep no pointer into this library
+// once it is unloaded.
 
 std::optional<std::size_t> RunSourceSelectionDialog(QWidget* parent, TSelectionRequest request) {
     QDialog dialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint |
                                Qt::WindowCloseButtonHint);
-    dialog.setWindowTitle(Text("Выбор источника"));
+    dialog.setWindowTitle(QCoreApplication::translate("SourceSelection", "Выбор источника"));
 
-    auto* label = new QLabel(Text("Источники:"), &dialog);
+    auto* label = new QLabel(QCoreApplication::translate("SourceSelection", "Источники:"), &dialog);
     auto* list = new QListWidget(&dialog);
     for (const std::string& name : request.names) list->addItem(QString::fromStdString(name));
     QListWidgetItem* searching = nullptr;
 
     auto* buttons = new QDialogButtonBox(&dialog);
-    QPushButton* choose = buttons->addButton(Text("Выбрать"), QDialogButtonBox::AcceptRole);
-    buttons->addButton(Text("Отмена"), QDialogButtonBox::RejectRole);
+    QPushButton* choose = buttons->addButton(
+        QCoreApplication::translate("SourceSelection", "Выбрать"), QDialogButtonBox::AcceptRole);
+    buttons->addButton(QCoreApplication::translate("SourceSelection", "Отмена"),
+                       QDialogButtonBox::RejectRole);
     choose->setDefault(true);
 
     const int known = int(request.names.size());
@@ -50,7 +47,8 @@ std::optional<std::size_t> RunSourceSelectionDialog(QWidget* parent, TSelectionR
     // A timer of the dialog looks for the end of the search; nothing here waits for it.
     QTimer poll(&dialog);
     if (request.searchDone && request.searchResult) {
-        searching = new QListWidgetItem(Text("Поиск сканеров…"), list);
+        searching = new QListWidgetItem(
+            QCoreApplication::translate("SourceSelection", "Поиск сканеров…"), list);
         searching->setFlags(Qt::NoItemFlags);
         poll.setInterval(100);
         QObject::connect(&poll, &QTimer::timeout, &dialog, [&] {

@@ -69,11 +69,11 @@ bool WaitedUntil(std::chrono::steady_clock::time_point due, std::chrono::millise
 
 bool SameFormat(const TPageFormat& a, const TPageFormat& b) {
     return a.width == b.width && a.height == b.height && a.dpi == b.dpi && a.mode == b.mode &&
-           a.back == b.back;
+           a.back == b.back && a.crop == b.crop;
 }
 
-// The resolutions offered to applications; the window and the settings file take any in
-// kMinDpi..kMaxDpi, which is then offered as well.
+// The usual resolutions, listed for scripts; applications may choose any in kMinDpi..kMaxDpi,
+// as the window and the settings file do.
 constexpr int kOfferedDpi[] = {25, 50, 75, 100, 150, 200, 300, 400, 600, 1200};
 
 // The papers an application may choose, in millimetres; the largest is the whole glass.
@@ -86,6 +86,7 @@ constexpr TVirtualPaper kVirtualPapers[] = {{TWSS_A4, 210, 297},
                                             {TWSS_USLETTER, 215.9, 279.4},
                                             {TWSS_USLEGAL, 215.9, 355.6},
                                             {TWSS_MAXSIZE, 216, 356}};
+constexpr TVirtualPaper kGlass = kVirtualPapers[std::size(kVirtualPapers) - 1];
 
 // A resolution in the application's units as dots per inch (pixels count as such).
 double DpiOf(double value, TW_UINT16 units) {
@@ -119,8 +120,9 @@ public:
         }
         d.sources = {{"Flatbed", "flatbed"}, {"Document Feeder", "feeder"}};
         if (settings.duplex) d.sources.push_back({"Duplex Feeder", "duplex"});
-        d.areaWidthMm = kVirtualPapers[std::size(kVirtualPapers) - 1].widthMm;
-        d.areaHeightMm = kVirtualPapers[std::size(kVirtualPapers) - 1].heightMm;
+        d.resolutionRange = TSourceDescription::TRange{double(kMinDpi), double(kMaxDpi), 1};
+        d.areaWidthMm = kGlass.widthMm;
+        d.areaHeightMm = kGlass.heightMm;
         return d;
     }
 
@@ -202,6 +204,10 @@ bool TVirtualScanner::BothSides() const {
 TPageFormat TVirtualScanner::FormatOf(int pageInBatch) const {
     TPageFormat format = settings_.Format();
     format.back = BothSides() && pageInBatch % 2 == 0;
+    if (area_)
+        format.crop = {MmToPixels(area_->x, format.dpi), MmToPixels(area_->y, format.dpi),
+                       std::max(1, MmToPixels(area_->width, format.dpi)),
+                       std::max(1, MmToPixels(area_->height, format.dpi))};
     return format;
 }
 
@@ -352,8 +358,20 @@ std::optional<TCapabilityState> TVirtualScanner::Capability(TW_UINT16 cap) const
             for (int dpi : dpis) state.values.push_back(Fix32FromDouble(InUnits(dpi, units_)));
             state.current = Fix32FromDouble(InUnits(settings_.dpi, units_));
             state.defaultValue = Fix32FromDouble(InUnits(150, units_));
+            state.range = TCapabilityRange{Fix32FromDouble(InUnits(kMinDpi, units_)),
+                                           Fix32FromDouble(InUnits(kMaxDpi, units_)),
+                                           Fix32FromDouble(InUnits(1, units_))};
             return state;
         }
+        case ICAP_PHYSICALWIDTH:
+        case ICAP_PHYSICALHEIGHT:
+            state.itemType = TWTY_FIX32;
+            state.current = state.defaultValue = Fix32FromDouble(
+                MmToUnits(cap == ICAP_PHYSICALWIDTH ? kGlass.widthMm : kGlass.heightMm, units_,
+                          settings_.dpi));
+            state.values = {state.current};
+            state.enumerated = false;
+            return state;
         case CAP_FEEDERENABLED:
             state.itemType = TWTY_BOOL;
             state.values = {0, 1};
@@ -381,8 +399,9 @@ std::optional<TCapabilityState> TVirtualScanner::Capability(TW_UINT16 cap) const
                                                 : paper.size == TWSS_A4))
                     state.current = paper.size;
             }
-            // A page size of its own (set in pixels) is no paper of the list.
-            if (settings_.width != 0 || settings_.height != 0) {
+            // A page size of its own (set in pixels) or a part of the glass is no paper of the
+            // list.
+            if (settings_.width != 0 || settings_.height != 0 || area_) {
                 state.values.push_back(TWSS_NONE);
                 state.current = TWSS_NONE;
             }
@@ -439,10 +458,7 @@ TW_UINT16 TVirtualScanner::SetCapability(TW_UINT16 cap, const TCapabilityRequest
         case ICAP_YRESOLUTION: {
             if (!oneValue || request.itemType != TWTY_FIX32) return TWCC_BADVALUE;
             const int dpi = int(std::lround(DpiOf(Fix32ToDouble(request.values[0]), units_)));
-            const bool offered = dpi == settings_.dpi ||
-                                 std::find(std::begin(kOfferedDpi), std::end(kOfferedDpi), dpi) !=
-                                     std::end(kOfferedDpi);
-            if (!offered) return TWCC_BADVALUE;
+            if (dpi < kMinDpi || dpi > kMaxDpi) return TWCC_BADVALUE;
             settings_.dpi = dpi;  // one resolution for both directions
             return TWCC_SUCCESS;
         }
@@ -461,6 +477,7 @@ TW_UINT16 TVirtualScanner::SetCapability(TW_UINT16 cap, const TCapabilityRequest
             for (const TVirtualPaper& paper : kVirtualPapers) {
                 if (paper.size != request.values[0]) continue;
                 settings_.width = settings_.height = 0;
+                area_.reset();  // a paper is the whole of it
                 settings_.paperWidthMm = paper.widthMm;
                 settings_.paperHeightMm = paper.heightMm;
                 return TWCC_SUCCESS;
@@ -496,4 +513,19 @@ void TVirtualScanner::ResetCapability(TW_UINT16 cap) {
         default:
             break;
     }
+}
+
+std::optional<TW_FRAME> TVirtualScanner::Frame() const {
+    if (area_) return FrameFromScanArea(*area_, units_, settings_.dpi);
+    const double mmPerPixel = 25.4 / settings_.dpi;
+    return FrameFromScanArea(
+        {0, 0, settings_.PageWidth() * mmPerPixel, settings_.PageHeight() * mmPerPixel}, units_,
+        settings_.dpi);
+}
+
+TW_UINT16 TVirtualScanner::SetFrame(const TW_FRAME& frame) {
+    const std::optional<TScanArea> area = ScanAreaFromFrame(frame, units_, settings_.dpi);
+    if (!area || !AreaFits(*area, kGlass.widthMm, kGlass.heightMm)) return TWCC_BADVALUE;
+    area_ = area;
+    return TWCC_SUCCESS;
 }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "dsm/scan_area.h"
 #include "dsm/scanner_source.h"
 #include "dsm/virtual_scanner_dialog.h"
 #include "dsm/virtual_scanner_settings.h"
@@ -35,6 +36,9 @@ protected:
     std::optional<TCapabilityState> Capability(TW_UINT16 cap) const override;
     TW_UINT16 SetCapability(TW_UINT16 cap, const TCapabilityRequest& request) override;
     void ResetCapability(TW_UINT16 cap) override;
+    std::optional<TW_FRAME> Frame() const override;
+    TW_UINT16 SetFrame(const TW_FRAME& frame) override;
+    void ResetFrame() override { area_.reset(); }
 
 private:
     std::vector<TScanMode> AcceptedModes() const;
@@ -59,6 +63,9 @@ private:
     TW_UINT16 units_ = TWUN_INCHES;
     TW_INT16 transferCount_ = -1;  // -1: every page of the batch
     bool duplexEnabled_ = false;   // CAP_DUPLEXENABLED, with a duplex feeder
+    // The application's part of the glass (DAT_IMAGELAYOUT), cut from every page; nothing:
+    // the whole page.
+    std::optional<TScanArea> area_;
     // Both sides of every sheet come, front before back.
     bool BothSides() const;
     // The format of a page of the batch: with both sides, every second page is a back.

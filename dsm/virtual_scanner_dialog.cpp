@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QPushButton>
@@ -12,22 +13,19 @@
 
 namespace {
 
-// Texts are built at run time, never as literals shared with Qt: the library is unloaded
-// after every scan and Qt must not keep a pointer into it.
-QString Text(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
+// Texts are built at run time (translate copies them), never as literals shared with Qt: the
+// library is unloaded after every scan and Qt must not keep a pointer into it.
 
 const char* ModeCaption(TScanMode mode) {
     switch (mode) {
         case TScanMode::Gray:
-            return "Оттенки серого";
+            return QT_TRANSLATE_NOOP("VirtualScanner", "Оттенки серого");
         case TScanMode::BlackWhite:
-            return "Чёрно-белый";
+            return QT_TRANSLATE_NOOP("VirtualScanner", "Чёрно-белый");
         case TScanMode::Rgb:
             break;
     }
-    return "Цветной";
+    return QT_TRANSLATE_NOOP("VirtualScanner", "Цветной");
 }
 
 }  // namespace
@@ -39,7 +37,7 @@ TVirtualScannerDialog::TVirtualScannerDialog(
                           Qt::WindowCloseButtonHint),
       handle_(this),
       onScan_(std::move(onScan)) {
-    setWindowTitle(Text("Виртуальный сканер"));
+    setWindowTitle(QCoreApplication::translate("VirtualScanner", "Виртуальный сканер"));
     setModal(false);
 
     resolution_ = new QComboBox(this);
@@ -50,7 +48,8 @@ TVirtualScannerDialog::TVirtualScannerDialog(
     resolution_->setCurrentIndex(resolution_->findData(settings.dpi));
 
     mode_ = new QComboBox(this);
-    for (TScanMode mode : modes) mode_->addItem(Text(ModeCaption(mode)), int(mode));
+    for (TScanMode mode : modes)
+        mode_->addItem(QCoreApplication::translate("VirtualScanner", ModeCaption(mode)), int(mode));
     const int modeIndex = mode_->findData(int(settings.mode));
     mode_->setCurrentIndex(modeIndex >= 0 ? modeIndex : 0);
 
@@ -59,15 +58,19 @@ TVirtualScannerDialog::TVirtualScannerDialog(
     pages_->setValue(settings.pages);
 
     auto* form = new QFormLayout;
-    form->addRow(Text("Разрешение (точек на дюйм):"), resolution_);
-    form->addRow(Text("Режим:"), mode_);
-    form->addRow(Text("Страниц:"), pages_);
+    form->addRow(QCoreApplication::translate("VirtualScanner", "Разрешение (точек на дюйм):"),
+                 resolution_);
+    form->addRow(QCoreApplication::translate("VirtualScanner", "Режим:"), mode_);
+    form->addRow(QCoreApplication::translate("VirtualScanner", "Страниц:"), pages_);
 
     auto* buttons = new QDialogButtonBox(this);
-    scan_ = buttons->addButton(Text("Сканировать"), QDialogButtonBox::AcceptRole);
-    cancel_ = buttons->addButton(Text("Отмена"), QDialogButtonBox::ActionRole);
+    scan_ = buttons->addButton(QCoreApplication::translate("VirtualScanner", "Сканировать"),
+                               QDialogButtonBox::AcceptRole);
+    cancel_ = buttons->addButton(QCoreApplication::translate("VirtualScanner", "Отмена"),
+                                 QDialogButtonBox::ActionRole);
     cancel_->setEnabled(false);  // only while a batch runs
-    QPushButton* close = buttons->addButton(Text("Закрыть"), QDialogButtonBox::RejectRole);
+    QPushButton* close = buttons->addButton(
+        QCoreApplication::translate("VirtualScanner", "Закрыть"), QDialogButtonBox::RejectRole);
     scan_->setDefault(true);
     connect(scan_, &QPushButton::clicked, this, [this] {
         if (batchRunning_) return;

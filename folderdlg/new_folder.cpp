@@ -1,9 +1,11 @@
 #include "folderdlg/new_folder.h"
 
+#include <QCoreApplication>
+
 #include "platform/streams/files.h"
 
 QString CreateNewFolder(const QString& parent) {
-    const QString base = QStringLiteral("Новая папка");
+    const QString base = QCoreApplication::translate("TOFDFRM", "Новая папка");
     const std::string folder = IncludeTrailingPathDelimiter(parent.toStdString());
     // Bounded, so that a folder that refuses every name does not loop for ever.
     for (int number = 1; number <= 10000; ++number) {
@@ -15,5 +17,7 @@ QString CreateNewFolder(const QString& parent) {
         if (!EntryExists(path)) break;
     }
     throw ENewFolderError(
-        QStringLiteral("Не удалось создать папку в \"%1\"").arg(parent).toStdString());
+        QCoreApplication::translate("TOFDFRM", "Не удалось создать папку в \"%1\"")
+            .arg(parent)
+            .toStdString());
 }

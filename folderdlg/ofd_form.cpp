@@ -75,44 +75,44 @@ TOFDFRM::~TOFDFRM() {
 
 void TOFDFRM::CreateControls() {
     setObjectName(QStringLiteral("OFDFRM"));
-    setWindowTitle(QStringLiteral("Открыть каталог"));
+    setWindowTitle(TOFDFRM::tr("Открыть каталог"));
     QFont font(QStringLiteral("Tahoma"));
     font.setPixelSize(13);
     setFont(font);
     resize(kClientSize);
     setMinimumSize(kClientSize);
 
-    PngSpeedButton1 = JumpButton(this, QStringLiteral("Рабочий стол"), DesktopGlyph(32), 32);
-    PngSpeedButton2 = JumpButton(this, QStringLiteral("Компьютер"), ComputerGlyph(32), 128);
-    Label1 = Place(new QLabel(QStringLiteral("Папка:"), this), 55, 8, 40, 16);
+    PngSpeedButton1 = JumpButton(this, TOFDFRM::tr("Рабочий стол"), DesktopGlyph(32), 32);
+    PngSpeedButton2 = JumpButton(this, TOFDFRM::tr("Компьютер"), ComputerGlyph(32), 128);
+    Label1 = Place(new QLabel(TOFDFRM::tr("Папка:"), this), 55, 8, 40, 16);
     cb = Place(new TShellComboBox(this), 103, 4, 257, 25);
     PngSpeedButton3 = SmallButton(this, FolderUpGlyph(16), 363, 23);
     PngSpeedButton4 = SmallButton(this, NewFolderGlyph(16), 391, 23);
     PngSpeedButton5 = SmallButton(this, ViewStyleGlyph(16), 419, 33);
-    PngSpeedButton3->setToolTip(QStringLiteral("Вверх на один уровень"));
-    PngSpeedButton4->setToolTip(QStringLiteral("Создать новую папку"));
-    PngSpeedButton5->setToolTip(QStringLiteral("Вид"));
+    PngSpeedButton3->setToolTip(TOFDFRM::tr("Вверх на один уровень"));
+    PngSpeedButton4->setToolTip(TOFDFRM::tr("Создать новую папку"));
+    PngSpeedButton5->setToolTip(TOFDFRM::tr("Вид"));
 
     LV = new TShellListView(this);
     LV->setGeometry(kListRect);
     LV->SetViewStyle(vsReport);
     cb->SetListView(LV);
 
-    Label2 = Place(new QLabel(QStringLiteral("Имя папки:"), this), 103, 348, 66, 16);
+    Label2 = Place(new QLabel(TOFDFRM::tr("Имя папки:"), this), 103, 348, 66, 16);
     acb = Place(new TACComboBox(this), 176, 344, 221, 24);
     acb->SetSimpleStyle(true);
     acb->SetDropDownCount(16);
     acb->SetACType(actSimple);
     acb->SetShowACOnChange(true);
-    Button1 = Place(new QPushButton(QStringLiteral("Выбрать"), this), 400, 343, 97, 25);
+    Button1 = Place(new QPushButton(TOFDFRM::tr("Выбрать"), this), 400, 343, 97, 25);
     // Enter belongs to the name field's completion, never to this button.
     Button1->setAutoDefault(false);
     Button1->setDefault(false);
 
     pmViewStyle = new QMenu(this);
-    N1 = pmViewStyle->addAction(QStringLiteral("Обычные значки"));
-    N2 = pmViewStyle->addAction(QStringLiteral("Список"));
-    N3 = pmViewStyle->addAction(QStringLiteral("Таблица"));
+    N1 = pmViewStyle->addAction(TOFDFRM::tr("Обычные значки"));
+    N2 = pmViewStyle->addAction(TOFDFRM::tr("Список"));
+    N3 = pmViewStyle->addAction(TOFDFRM::tr("Таблица"));
     const std::pair<QAction*, TViewStyle> tags[] = {{N1, vsIcon}, {N2, vsList}, {N3, vsReport}};
     for (const auto& [item, style] : tags) {
         item->setCheckable(true);
@@ -280,6 +280,6 @@ void TOFDFRM::Button1Click() {
         accept();
         return;
     }
-    ShowMessageBox(this, QStringLiteral("Выберете нужный каталог!"),
-                   QStringLiteral("Каталог не выбран!"), TMsgIcon::Information);
+    ShowMessageBox(this, TOFDFRM::tr("Выберете нужный каталог!"), TOFDFRM::tr("Каталог не выбран!"),
+                   TMsgIcon::Information);
 }

@@ -20,15 +20,15 @@ namespace {
 std::string readFailure(QImageReader::ImageReaderError error) {
     switch (error) {
         case QImageReader::FileNotFoundError:
-            return "файл не найден";
+            return TPdfFrm::tr("файл не найден").toStdString();
         case QImageReader::UnsupportedFormatError:
-            return "это не изображение JPEG, PNG, TIFF или BMP";
+            return TPdfFrm::tr("это не изображение JPEG, PNG, TIFF или BMP").toStdString();
         case QImageReader::InvalidDataError:
-            return "файл повреждён";
+            return TPdfFrm::tr("файл повреждён").toStdString();
         case QImageReader::DeviceError:
-            return "ошибка чтения файла";
+            return TPdfFrm::tr("ошибка чтения файла").toStdString();
         default:
-            return "файл не удалось прочитать";
+            return TPdfFrm::tr("файл не удалось прочитать").toStdString();
     }
 }
 
@@ -40,8 +40,8 @@ bool isImportedFormat(const QByteArray& format) {
 }  // namespace
 
 QString ImportFilter() {
-    return QStringLiteral(
-        "Изображения (JPEG, PNG, TIFF, BMP)|*.jpg;*.jpeg;*.png;*.tif;*.tiff;*.bmp");
+    return TPdfFrm::tr("Изображения (JPEG, PNG, TIFF, BMP)") +
+           QStringLiteral("|*.jpg;*.jpeg;*.png;*.tif;*.tiff;*.bmp");
 }
 
 std::optional<std::string> ReadImagePages(const QString& path,
@@ -70,7 +70,7 @@ std::optional<std::string> ReadImagePages(const QString& path,
 QString RefusedFilesMessage(const std::vector<TRefusedFile>& files) {
     QStringList lines;
     for (const TRefusedFile& file : files)
-        lines << QStringLiteral("Файл «%1» не добавлен: %2.")
+        lines << TPdfFrm::tr("Файл «%1» не добавлен: %2.")
                      .arg(QFileInfo(file.path).fileName(), QString::fromStdString(file.reason));
     return lines.join(QLatin1Char('\n'));
 }
@@ -93,10 +93,12 @@ void TPdfFrm::ImportFiles(const QStringList& files, int beforeRow) {
                 if (!unstored) ++row;
             });
         } catch (const std::bad_alloc&) {
-            unread = "изображение слишком велико для памяти";
+            unread = tr("изображение слишком велико для памяти").toStdString();
         }
         if (unstored)
-            refused.push_back({file, "его не удалось сохранить в кэш (" + *unstored + ")"});
+            refused.push_back({file, tr("его не удалось сохранить в кэш (%1)")
+                                         .arg(QString::fromStdString(*unstored))
+                                         .toStdString()});
         else if (unread)
             refused.push_back({file, *unread});
     }

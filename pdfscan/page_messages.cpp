@@ -1,5 +1,6 @@
 #include "pdfscan/page_messages.h"
 
+#include <QCoreApplication>
 #include <exception>
 #include <new>
 
@@ -8,15 +9,24 @@
 
 namespace {
 
+struct PageMessages {
+    Q_DECLARE_TR_FUNCTIONS(PageMessages)
+};
+
 bool one(const std::vector<int>& numbers) {
     return numbers.size() == 1;
 }
 
-// "Страницы 3, 4" (for one page "Страницу 3"), or in lower case to follow other words.
-std::string pagesNamed(const std::vector<int>& numbers, bool capital = true) {
-    const char* word = one(numbers) ? (capital ? "Страницу " : "страницу ")
-                                    : (capital ? "Страницы " : "страницы ");
-    return word + PageNumbersText(numbers);
+// Each sentence whole, for one page and for several, since languages bend their words
+// differently; %1 is the page numbers ("3, 4").
+std::string sentence(const std::vector<int>& numbers, const char* forOne, const char* forMany) {
+    return PageMessages::tr(one(numbers) ? forOne : forMany)
+        .arg(QString::fromStdString(PageNumbersText(numbers)))
+        .toStdString();
+}
+
+std::string counted(const char* text, int count) {
+    return PageMessages::tr(text).arg(count).toStdString();
 }
 
 }  // namespace
@@ -31,29 +41,51 @@ std::string PageNumbersText(const std::vector<int>& numbers) {
 }
 
 std::string UnreadablePagesQuestion(const std::vector<int>& numbers) {
-    return pagesNamed(numbers) + " не удалось прочитать из кэша. Сохранить PDF без " +
-           (one(numbers) ? "неё?" : "них?");
+    return sentence(
+        numbers,
+        QT_TRANSLATE_NOOP("PageMessages",
+                          "Страницу %1 не удалось прочитать из кэша. Сохранить PDF без неё?"),
+        QT_TRANSLATE_NOOP("PageMessages",
+                          "Страницы %1 не удалось прочитать из кэша. Сохранить PDF без них?"));
 }
 
 std::string UnreadablePagesReason(const std::vector<int>& numbers) {
-    return pagesNamed(numbers, false) + " не удалось прочитать из кэша";
+    return sentence(numbers,
+                    QT_TRANSLATE_NOOP("PageMessages", "страницу %1 не удалось прочитать из кэша"),
+                    QT_TRANSLATE_NOOP("PageMessages", "страницы %1 не удалось прочитать из кэша"));
 }
 
 std::string UnrecognisedPagesMessage(const std::vector<int>& numbers) {
-    const bool one = numbers.size() == 1;
-    return "Текст страниц" + std::string(one ? "ы " : " ") + PageNumbersText(numbers) +
-           " не удалось распознать; " + (one ? "она сохранена" : "они сохранены") + " без текста.";
+    return sentence(
+        numbers,
+        QT_TRANSLATE_NOOP("PageMessages",
+                          "Текст страницы %1 не удалось распознать; она сохранена без текста."),
+        QT_TRANSLATE_NOOP("PageMessages",
+                          "Текст страниц %1 не удалось распознать; они сохранены без текста."));
 }
 
 std::string UnstoredPagesMessage(const std::vector<int>& numbers, const std::string& reason) {
-    return pagesNamed(numbers) + " этого сканирования не удалось сохранить в кэш: " + reason + ".";
+    return QString::fromStdString(
+               sentence(numbers,
+                        QT_TRANSLATE_NOOP(
+                            "PageMessages",
+                            "Страницу %1 этого сканирования не удалось сохранить в кэш: %2."),
+                        QT_TRANSLATE_NOOP(
+                            "PageMessages",
+                            "Страницы %1 этого сканирования не удалось сохранить в кэш: %2.")))
+        .arg(QString::fromStdString(reason))
+        .toStdString();
 }
 
 std::string BlankPagesSkippedMessage(const std::vector<int>& numbers) {
+    const QString pages = QString::fromStdString(PageNumbersText(numbers));
     if (one(numbers))
-        return "Пропущена пустая страница этого сканирования: " + PageNumbersText(numbers) + ".";
-    return "Пропущены пустые страницы этого сканирования (" + std::to_string(numbers.size()) +
-           "): " + PageNumbersText(numbers) + ".";
+        return PageMessages::tr("Пропущена пустая страница этого сканирования: %1.")
+            .arg(pages)
+            .toStdString();
+    return PageMessages::tr("Пропущены пустые страницы этого сканирования (%1): %2.")
+        .arg(QString::number(numbers.size()), pages)
+        .toStdString();
 }
 
 std::string CacheFailureReason(int error, const std::string& detail) {
@@ -74,25 +106,39 @@ std::optional<std::string> ReasonPageNotStored(const std::function<void()>& stor
 }
 
 std::string AbandonedPagesQuestion(int count) {
-    return "Найдены несохранённые страницы прошлого сеанса (" + std::to_string(count) +
-           "). Открыть их в окне PDF?";
+    return counted(
+        QT_TRANSLATE_NOOP(
+            "PageMessages",
+            "Найдены несохранённые страницы прошлого сеанса (%1). Открыть их в окне PDF?"),
+        count);
 }
 
 std::string DeleteAbandonedPagesQuestion(int count) {
-    return "Удалить несохранённые страницы прошлого сеанса (" + std::to_string(count) + ")?";
+    return counted(
+        QT_TRANSLATE_NOOP("PageMessages", "Удалить несохранённые страницы прошлого сеанса (%1)?"),
+        count);
 }
 
 std::string DamagedAbandonedPagesText(int cutOff, int missing) {
     std::string text;
     if (cutOff > 0)
-        text += "Удалены страницы прошлого сеанса, записанные в кэш не полностью (" +
-                std::to_string(cutOff) + ").";
+        text +=
+            counted(QT_TRANSLATE_NOOP(
+                        "PageMessages",
+                        "Удалены страницы прошлого сеанса, записанные в кэш не полностью (%1)."),
+                    cutOff);
     if (missing > 0)
         text += std::string(text.empty() ? "" : "\n") +
-                "Не найдены в кэше страницы прошлого сеанса (" + std::to_string(missing) + ").";
+                counted(QT_TRANSLATE_NOOP("PageMessages",
+                                          "Не найдены в кэше страницы прошлого сеанса (%1)."),
+                        missing);
     return text;
 }
 
 std::string UnreadableAbandonedPagesMessage(const std::vector<int>& numbers) {
-    return pagesNamed(numbers) + " прошлого сеанса не удалось прочитать из кэша.";
+    return sentence(numbers,
+                    QT_TRANSLATE_NOOP("PageMessages",
+                                      "Страницу %1 прошлого сеанса не удалось прочитать из кэша."),
+                    QT_TRANSLATE_NOOP("PageMessages",
+                                      "Страницы %1 прошлого сеанса не удалось прочитать из кэша."));
 }

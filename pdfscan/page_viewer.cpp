@@ -162,12 +162,12 @@ TPageViewer::TPageViewer(QWidget* owner)
     setAttribute(Qt::WA_DeleteOnClose);
     auto* out = new QPushButton(QStringLiteral("−"), this);
     auto* in = new QPushButton(QStringLiteral("+"), this);
-    auto* fit = new QPushButton(QStringLiteral("По размеру окна"), this);
+    auto* fit = new QPushButton(TPageViewer::tr("По размеру окна"), this);
     auto* actual = new QPushButton(QStringLiteral("100 %"), this);
-    out->setToolTip(QStringLiteral("Уменьшить (-)"));
-    in->setToolTip(QStringLiteral("Увеличить (+)"));
-    fit->setToolTip(QStringLiteral("Вся страница в окне (0)"));
-    actual->setToolTip(QStringLiteral("Точка страницы на точку экрана (1)"));
+    out->setToolTip(TPageViewer::tr("Уменьшить (-)"));
+    in->setToolTip(TPageViewer::tr("Увеличить (+)"));
+    fit->setToolTip(TPageViewer::tr("Вся страница в окне (0)"));
+    actual->setToolTip(TPageViewer::tr("Точка страницы на точку экрана (1)"));
     zoomLabel_->setMinimumWidth(60);
     auto* tools = new QHBoxLayout;
     for (QWidget* widget :
@@ -247,7 +247,7 @@ void TPdfFrm::OpenViewer(int row) {
                         std::min(viewer_->height(), area.height() * 9 / 10));
     }
     viewer_->ShowPage(ImageOfBitmap(page),
-                      QStringLiteral("Страница %1 из %2").arg(row + 1).arg(PageCount()));
+                      TPageViewer::tr("Страница %1 из %2").arg(row + 1).arg(PageCount()));
     viewer_->show();
     // Over the page list it came from, the first time; afterwards where the operator put it.
     if (first) MoveFrameTo(viewer_, CentredOverOwner(viewer_));

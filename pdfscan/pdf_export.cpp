@@ -1,5 +1,6 @@
 #include "pdfscan/pdf_export.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <cerrno>
 #include <exception>
@@ -22,6 +23,10 @@
 #include "platform/threads/work_pool.h"
 
 namespace {
+
+struct PdfExport {
+    Q_DECLARE_TR_FUNCTIONS(PdfExport)
+};
 
 constexpr uint8_t kPageFormatA4 = 0;
 // A4 in points, as the document's page format gives it.
@@ -51,8 +56,10 @@ std::size_t cacheFileSize(const std::string& path) {
 
 std::string PdfSaveFailureReason(int error, const std::string& detail) {
     if (error != 0) return SystemErrorText(error);
-    return detail.empty() ? "ошибка при записи документа"
-                          : "ошибка при записи документа (" + detail + ")";
+    return detail.empty() ? PdfExport::tr("ошибка при записи документа").toStdString()
+                          : PdfExport::tr("ошибка при записи документа (%1)")
+                                .arg(QString::fromStdString(detail))
+                                .toStdString();
 }
 
 PdfExportResult FailedPdfSave(const std::exception_ptr& error) {
@@ -123,7 +130,7 @@ PdfExportResult TPdfPageWriter::Save(const std::string& target) {
     // A document without pages cannot be saved; rather than leave an empty file under the
     // chosen name (over a file the operator may have had there), nothing is written.
     if (result.pagesWritten == 0) {
-        result.error = "ни одна страница не найдена в кэше";
+        result.error = PdfExport::tr("ни одна страница не найдена в кэше").toStdString();
         return result;
     }
     result.saved = savingAsPagesCome_ ? document_->FileWriter().EndAsPagesCome()
@@ -207,7 +214,7 @@ PdfExportResult WritePagesAsPdf(const std::vector<TListedPage>& pages, const std
     std::sort(unreadable.begin(), unreadable.end());
     result.unreadablePages = unreadable;
     if (result.pagesWritten == 0) {
-        result.error = "ни одна страница не найдена в кэше";
+        result.error = PdfExport::tr("ни одна страница не найдена в кэше").toStdString();
         return result;
     }
     // The file is not touched before the operator agreed to leave the unreadable pages out.
@@ -229,5 +236,7 @@ PdfExportResult WritePagesAsPdf(const std::vector<TListedPage>& pages, const std
 }
 
 std::string PdfSaveFailureMessage(const PdfExportResult& result) {
-    return "Не удалось сохранить файл PDF: " + result.error + ".";
+    return PdfExport::tr("Не удалось сохранить файл PDF: %1.")
+        .arg(QString::fromStdString(result.error))
+        .toStdString();
 }

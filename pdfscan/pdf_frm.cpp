@@ -94,18 +94,17 @@ int FirstFreeWindowNumber(const std::vector<int>& used) {
 }
 
 QString CloseQuestion(int pageCount) {
-    return QStringLiteral("Закрыть окно? Несохранённые страницы (%1) будут удалены.")
-        .arg(pageCount);
+    return TPdfFrm::tr("Закрыть окно? Несохранённые страницы (%1) будут удалены.").arg(pageCount);
 }
 
 QString CloseWhileScanningMessage() {
-    return QStringLiteral("Идёт сканирование: окно можно закрыть, когда страницы будут получены.");
+    return TPdfFrm::tr("Идёт сканирование: окно можно закрыть, когда страницы будут получены.");
 }
 
 QString PdfWindowCaption(int number, int pageCount) {
-    QString caption = QStringLiteral("Сканирование в PDF");
+    QString caption = TPdfFrm::tr("Сканирование в PDF");
     if (number > 1) caption += QStringLiteral(" (%1)").arg(number);
-    if (pageCount > 0) caption += QStringLiteral(" — страниц: %1").arg(pageCount);
+    if (pageCount > 0) caption += TPdfFrm::tr(" — страниц: %1").arg(pageCount);
     return caption;
 }
 
@@ -146,32 +145,30 @@ TPdfFrm::~TPdfFrm() {
 }
 
 void TPdfFrm::createControls() {
-    PngSpeedButton1 =
-        makeButton(this, {8, 8, 54, 44}, QStringLiteral("Сканировать новую страницу"));
+    PngSpeedButton1 = makeButton(this, {8, 8, 54, 44}, TPdfFrm::tr("Сканировать новую страницу"));
     PngSpeedButton1->SetFlat(true);
     PngSpeedButton1->SetLayout(TButtonLayout::GlyphTop);
     PngSpeedButton1->SetGlyph(ScanPageGlyph(32));
 
-    delbtn = makeButton(this, {68, 8, 44, 44}, QStringLiteral("Удалить страницу"));
+    delbtn = makeButton(this, {68, 8, 44, 44}, TPdfFrm::tr("Удалить страницу"));
     makePageButton(delbtn, DeletePageGlyph());
-    upbtn = makeButton(this, {116, 8, 44, 44}, QStringLiteral("Переместить выше"));
+    upbtn = makeButton(this, {116, 8, 44, 44}, TPdfFrm::tr("Переместить выше"));
     makePageButton(upbtn, MoveUpGlyph());
-    downbtn = makeButton(this, {164, 8, 44, 44}, QStringLiteral("Переместить ниже"));
+    downbtn = makeButton(this, {164, 8, 44, 44}, TPdfFrm::tr("Переместить ниже"));
     makePageButton(downbtn, MoveDownGlyph());
-    rotatebtn = makeButton(this, {212, 8, 44, 44}, QStringLiteral("Вращать 180"));
+    rotatebtn = makeButton(this, {212, 8, 44, 44}, TPdfFrm::tr("Вращать 180"));
     makePageButton(rotatebtn, Rotate180Glyph());
-    turnleftbtn = makeButton(this, {260, 8, 44, 44}, QStringLiteral("Повернуть влево"));
+    turnleftbtn = makeButton(this, {260, 8, 44, 44}, TPdfFrm::tr("Повернуть влево"));
     makePageButton(turnleftbtn, TurnLeftGlyph());
-    turnrightbtn = makeButton(this, {308, 8, 44, 44}, QStringLiteral("Повернуть вправо"));
+    turnrightbtn = makeButton(this, {308, 8, 44, 44}, TPdfFrm::tr("Повернуть вправо"));
     makePageButton(turnrightbtn, TurnRightGlyph());
-    importbtn =
-        makeButton(this, {356, 8, 44, 44}, QStringLiteral("Добавить изображения из файлов"));
+    importbtn = makeButton(this, {356, 8, 44, 44}, TPdfFrm::tr("Добавить изображения из файлов"));
     makePageButton(importbtn, ImportImagesGlyph());
 
     // In the free space between the page buttons and "Сохранить": the check box, its words on
     // two lines to fit, over the button of what is done to the pages as they come.
-    cbRecognizeText = new QCheckBox(QStringLiteral("Распознать\nтекст"), this);
-    cbRecognizeText->setToolTip(QStringLiteral("Распознать текст"));
+    cbRecognizeText = new QCheckBox(TPdfFrm::tr("Распознать\nтекст"), this);
+    cbRecognizeText->setToolTip(TPdfFrm::tr("Распознать текст"));
     const QSize box = cbRecognizeText->sizeHint();
     cbRecognizeText->setGeometry(kOptionsLeft, 6, box.width(), box.height());
     cbRecognizeText->setChecked(RecognizeTextSetting());
@@ -187,7 +184,7 @@ void TPdfFrm::createControls() {
     PngSpeedButton2 = makeButton(this, {503, 4, 145, 53}, QString());
     PngSpeedButton2->SetFlat(false);
     PngSpeedButton2->SetLayout(TButtonLayout::GlyphTop);
-    PngSpeedButton2->setText(QStringLiteral("Сохранить"));
+    PngSpeedButton2->setText(TPdfFrm::tr("Сохранить"));
     PngSpeedButton2->SetGlyph(SavePdfGlyph(32));
 
     lv = new TPageListView(this);
@@ -282,15 +279,15 @@ void TPdfFrm::createControls() {
 
 void TPdfFrm::createPageOptions() {
     pageoptionsbtn = new QToolButton(this);
-    pageoptionsbtn->setText(QStringLiteral("Страницы"));
-    pageoptionsbtn->setToolTip(QStringLiteral("Что делать со страницами при сканировании"));
+    pageoptionsbtn->setText(tr("Страницы"));
+    pageoptionsbtn->setToolTip(tr("Что делать со страницами при сканировании"));
     pageoptionsbtn->setPopupMode(QToolButton::InstantPopup);
     pageoptionsbtn->setAutoRaise(true);
     pageoptionsbtn->setFocusPolicy(Qt::TabFocus);
     auto* menu = new QMenu(pageoptionsbtn);
-    actDeskew = menu->addAction(QStringLiteral("Выпрямлять страницы"));
-    actDeskew->setToolTip(QStringLiteral("Поворачивать страницы, отсканированные с перекосом"));
-    actSkipBlank = menu->addAction(QStringLiteral("Пропускать пустые страницы"));
+    actDeskew = menu->addAction(tr("Выпрямлять страницы"));
+    actDeskew->setToolTip(tr("Поворачивать страницы, отсканированные с перекосом"));
+    actSkipBlank = menu->addAction(tr("Пропускать пустые страницы"));
     for (QAction* action : {actDeskew, actSkipBlank}) action->setCheckable(true);
     actDeskew->setChecked(DeskewSetting());
     actSkipBlank->setChecked(SkipBlankSetting());
@@ -614,7 +611,7 @@ bool TPdfFrm::askSaveWithout(const std::vector<int>& unreadable) {
 void TPdfFrm::PngSpeedButton2Click() {
     if (scanning_) return;
     if (PageCount() == 0) {
-        ShowMessageBox(this, QStringLiteral("Нет страниц для сохранения: сначала отсканируйте их."),
+        ShowMessageBox(this, TPdfFrm::tr("Нет страниц для сохранения: сначала отсканируйте их."),
                        windowTitle(), TMsgIcon::Information);
         return;
     }
@@ -622,10 +619,9 @@ void TPdfFrm::PngSpeedButton2Click() {
     if (cbRecognizeText->isChecked()) {
         languages = kDefaultOcrLanguages;
         if (const auto problem = PrepareOcr(languages)) {
-            ShowMessageBox(this,
-                           QStringLiteral("Текст не может быть распознан: ") +
-                               QString::fromStdString(*problem),
-                           QString(), TMsgIcon::Error);
+            ShowMessageBox(
+                this, tr("Текст не может быть распознан: %1").arg(QString::fromStdString(*problem)),
+                QString(), TMsgIcon::Error);
             return;
         }
     }

@@ -1,5 +1,6 @@
 #include "pdfscan/save_name.h"
 
+#include <QCoreApplication>
 #include <cstdio>
 #include <exception>
 
@@ -9,7 +10,9 @@
 std::string SuggestedPdfName(const std::string& folder, int year, int month, int day) {
     char date[16];
     std::snprintf(date, sizeof date, "%04d-%02d-%02d", year, month, day);
-    const std::string stem = std::string("Скан ") + date;
+    // The word is the interface's: an English operator finds "Scan 2027-01-04.pdf".
+    const std::string stem =
+        QCoreApplication::translate("TPdfFrm", "Скан %1").arg(QLatin1String(date)).toStdString();
     const std::string base = folder.empty() ? folder : IncludeTrailingPathDelimiter(folder);
     std::string name = stem + ".pdf";
     for (int number = 2; FileExists(base + name); ++number)

@@ -5,12 +5,12 @@
 #   scripts/install-deps.sh package   that, plus building and checking the Debian package
 #                                     (scripts/build-deb.sh) and the installed files
 # Only what `dpkg -s` does not find is installed; as root it installs, otherwise it prints
-# the command to run with sudo and fails.
+# the command to run as root (with sudo, or with su where there is no sudo) and fails.
 set -euo pipefail
 
 run_packages=(
   cmake ninja-build g++ pkg-config
-  qt6-base-dev qt6-translations-l10n qt6-image-formats-plugins libgl-dev
+  qt6-base-dev qt6-translations-l10n qt6-l10n-tools qt6-image-formats-plugins libgl-dev
   libjpeg62-turbo-dev zlib1g-dev libxxhash-dev libtiff-dev libsane-dev libsane1
   libtesseract-dev libleptonica-dev tesseract-ocr-rus tesseract-ocr-eng
   fonts-wine xdg-utils
@@ -18,7 +18,7 @@ run_packages=(
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qpdf poppler-utils mupdf-tools libjpeg-turbo-progs sane-utils img2pdf libtiff-tools
-  fonts-dejavu-core python3-pikepdf python3-pypdf tesseract-ocr
+  fonts-dejavu-core python3-pikepdf python3-pypdf tesseract-ocr man-db
 )
 package_packages=(
   build-essential dpkg-dev debhelper fakeroot lintian desktop-file-utils appstream
@@ -42,10 +42,13 @@ for p in "${packages[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
+install_command="apt-get update && apt-get install -y --no-install-recommends ${missing[*]}"
 if [ "$(id -u)" -ne 0 ]; then
   echo "Velorin needs these Debian packages: ${missing[*]}" >&2
-  echo "Install them with:" >&2
-  echo "  sudo apt-get update && sudo apt-get install -y ${missing[*]}" >&2
+  echo "Install them as root, with sudo:" >&2
+  echo "  sudo sh -c '$install_command'" >&2
+  echo "or, where there is no sudo, with the root password:" >&2
+  echo "  su -c '$install_command'" >&2
   exit 1
 fi
 

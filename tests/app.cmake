@@ -1,7 +1,7 @@
 # Tests of the main window, page saving and the form library stand-ins.
 find_package(Qt6 REQUIRED COMPONENTS Test)
 velorin_add_test(NAME app_page_saver_test SOURCES app_page_saver_test.cpp
-                 LIBS velorin_app_core JPEG::JPEG)
+                 LIBS velorin_app_core velorin_twain JPEG::JPEG)
 velorin_add_test(NAME app_page_save_queue_test SOURCES app_page_save_queue_test.cpp
                  LIBS velorin_app_core)
 velorin_add_test(NAME app_name_pattern_test SOURCES app_name_pattern_test.cpp LIBS velorin_app_core)

@@ -26,33 +26,15 @@
 #include "platform/gdi/bitmap.h"
 #include "platform/system/velorin_system.h"
 #include "platform/threads/work_pool.h"
+#include "tests/support/patterned_dib.h"
 #include "tests/support/scratch_folder.h"
 #include "twain/acquired_pages.h"
 #include "twain/twain.h"
 
 namespace {
 
-// A packed DIB of a patterned page, 24-bit colour or 8-bit grey with its table, rows bottom-up.
 HGLOBAL makeDib(int width, int height, int bits = 24) {
-    const std::size_t table = bits == 8 ? 256 * sizeof(RGBQUAD) : 0;
-    const std::size_t stride = BytesPerRow(width, bits);
-    const HGLOBAL dib = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT,
-                                    sizeof(BITMAPINFOHEADER) + table + stride * height);
-    auto* header = static_cast<BITMAPINFOHEADER*>(GlobalLock(dib));
-    header->biSize = sizeof(BITMAPINFOHEADER);
-    header->biWidth = width;
-    header->biHeight = height;
-    header->biPlanes = 1;
-    header->biBitCount = uint16_t(bits);
-    header->biXPelsPerMeter = header->biYPelsPerMeter = 3937;  // 100 dpi
-    auto* colours = reinterpret_cast<RGBQUAD*>(header + 1);
-    for (std::size_t i = 0; i < table / sizeof(RGBQUAD); ++i)
-        colours[i] = {uint8_t(i), uint8_t(i), uint8_t(i), 0};
-    uint8_t* rows = reinterpret_cast<uint8_t*>(header + 1) + table;
-    for (int y = 0; y < height; ++y)
-        for (std::size_t x = 0; x < stride; ++x) rows[y * stride + x] = uint8_t(x * 5 + y * 3);
-    GlobalUnlock(dib);
-    return dib;
+    return MakePatternedDib(width, height, bits);
 }
 
 std::string fileBytes(const std::string& path) {
@@ -182,8 +164,11 @@ TEST_F(PageSaveQueue, EachPageHasTheBytesOfThePageDrawnAndSaved) {
     const Case cases[] = {
         {"colour at its own size, from its rows", 24, 100},
         {"colour above 100 %, from its rows", 24, 150},
-        {"colour halved", 24, 50},
-        {"grey, drawn", 8, 100},
+        {"colour halved, from its rows", 24, 50},
+        {"grey, from its rows", 8, 100},
+        {"black and white halved, from its rows", 1, 50},
+        {"4 bits, drawn", 4, 100},
+        {"4 bits halved, drawn", 4, 50},
     };
     TWorkPool pool(2);
     int number = 0;
@@ -205,34 +190,55 @@ TEST_F(PageSaveQueue, EachPageHasTheBytesOfThePageDrawnAndSaved) {
     }
 }
 
-// A page that is drawn before it is encoded (grey here, or resized) holds a 24-bit bitmap, three
-// times a grey DIB: the pages let in while the workers are busy fit the budget with their
-// bitmaps, not only with their DIBs.
-TEST_F(PageSaveQueue, PagesDrawnBeforeEncodingAreLetInWithTheMemoryOfTheirBitmaps) {
-    constexpr int width = 2480, height = 3508, pages = 12;
-    const std::size_t dib = sizeof(BITMAPINFOHEADER) + 256 * sizeof(RGBQUAD) +
-                            BytesPerRow(width, 8) * std::size_t(height);
-    const std::size_t drawn = BytesPerRow(width, 24) * std::size_t(height);
-    for (const int percent : {100, 50}) {
-        SCOPED_TRACE(std::to_string(percent) + " %");
-        options.percent = percent;
-        const std::size_t resized = percent == 100 ? 0 : drawn / 4;
+// A page encoded from its DIB's rows (colour, grey or black and white, resized or not) holds its
+// DIB and a few rows: such pages are let in up to the workers. A page drawn before it is encoded
+// (4 bits a pixel here) holds a 24-bit bitmap, and a resized one its copy too: the pages let in
+// while the workers are busy fit the budget with their bitmaps, not only with their DIBs.
+TEST_F(PageSaveQueue, PagesAreLetInWithTheMemoryTheyHoldWhileTheyAreMadeIntoFiles) {
+    constexpr int width = 2480, height = 3508, pages = 12, workers = 8;
+    struct Case {
+        const char* what;
+        int bits;
+        int percent;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"grey from its rows", 8, 100, false},
+        {"grey halved from its rows", 8, 50, false},
+        {"black and white halved from its rows", 1, 50, false},
+        {"4 bits, drawn", 4, 100, true},
+        {"4 bits, drawn and halved", 4, 50, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        options.percent = c.percent;
+        const std::size_t dib = sizeof(BITMAPINFOHEADER) + (std::size_t(1) << c.bits) * 4 +
+                                BytesPerRow(width, c.bits) * std::size_t(height);
+        const std::size_t bitmap = BytesPerRow(width, 24) * std::size_t(height);
+        const std::size_t resized = c.percent == 100 ? 0 : bitmap / 4;
         // The DIB's memory, freed once drawn, is kept for the next page meanwhile.
-        const std::size_t held = dib + drawn + resized;
-        const std::string into = folder + std::to_string(percent) + "/";
+        const std::size_t held = dib + (c.drawn ? bitmap + resized : 0);
+        const std::string into =
+            folder + std::to_string(c.bits) + "_" + std::to_string(c.percent) + "/";
         std::filesystem::create_directories(into);
-        TWorkPool pool(8);
+        TWorkPool pool(workers);
         std::atomic<int> returned = 0;
         {
             TBlockedPool blocked(pool);
             TPageSaveQueue queue(pool);
             std::thread saver([&] {
                 for (int number = 1; number <= pages; ++number) {
-                    save(queue, number, makeDib(width, height, 8), into);
+                    save(queue, number, makeDib(width, height, c.bits), into);
                     ++returned;
                 }
             });
-            // The saver hands pages over until one waits for room.
+            // The saver hands pages over until one waits for room. Making a page may take longer
+            // than the quiet spell on a loaded machine: pages read from their rows are awaited up
+            // to the count expected of them first.
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (!c.drawn && returned < workers - 1 &&
+                   std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
             for (int seen = -1; seen != returned;) {
                 seen = returned;
                 std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -241,6 +247,9 @@ TEST_F(PageSaveQueue, PagesDrawnBeforeEncodingAreLetInWithTheMemoryOfTheirBitmap
             const std::size_t handedOver = std::size_t(returned) + 1;
             EXPECT_LE(handedOver * held, std::max(TPageSaveQueue::MemoryBudget, 2 * held))
                 << handedOver << " pages let in";
+            if (!c.drawn) {
+                EXPECT_EQ(handedOver, std::size_t(workers));
+            }
             blocked.Release();
             saver.join();
             EXPECT_EQ(queue.Finish().size(), std::size_t(pages));

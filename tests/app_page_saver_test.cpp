@@ -13,7 +13,11 @@
 #include "app/page_saver.h"
 #include "app/resize_plan.h"
 #include "platform/gdi/bitmap.h"
+#include "tests/support/patterned_dib.h"
 #include "tests/support/scratch_folder.h"
+#include "twain/acquired_pages.h"
+#include "twain/plain_dib_rows.h"
+#include "twain/twain.h"
 
 namespace fs = std::filesystem;
 
@@ -353,5 +357,53 @@ TEST_F(PageSaver, UnderAnAutomaticNameAFileMadeMeanwhileIsNeverReplaced) {
                           std::vector<uint8_t>({'t', 'h', 'e', 'i', 'r', 's'}));
             }
         }
+    }
+}
+
+// A page read from its DIB's rows, a few at a time, on one thread or in strips on several, has
+// the very bytes of the page drawn into a 24-bit bitmap and saved: every depth a source delivers
+// plainly, short colour tables (the indices past them black), rows padded to 4 bytes and bytes
+// part used, and every kind of resize.
+TEST(PageRows, EncodedFromTheDibTheyHaveTheBytesOfThePageDrawn) {
+    struct Case {
+        const char* what;
+        int bits, tableEntries;
+        PageSaveOptions options;
+    };
+    const Case cases[] = {
+        {"colour", 24, 0, byPercent(100, 70)},
+        {"grey", 8, 0, byPercent(100)},
+        {"grey with a short table", 8, 40, byPercent(120)},
+        {"black and white", 1, 0, byPercent(100, 30)},
+        {"black and white with one entry", 1, 1, byPercent(100)},
+        {"colour halved", 24, 0, byPercent(50)},
+        {"grey at 37 %", 8, 0, byPercent(37)},
+        {"black and white at 40 %, short table", 1, 1, byPercent(40)},
+        {"grey to a width", 8, 0, toSize(true, true, 123, 0)},
+        {"black and white enlarged out of proportion", 1, 0, toSize(false, true, 400, 700)},
+        {"grey shrunk across, enlarged down", 8, 0, toSize(false, true, 100, 800)},
+        {"colour to its own size, not in proportion", 24, 0, toSize(false, true, 301, 600)},
+        {"grey shrunk very strongly down", 8, 0, toSize(false, true, 301, 5)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PageSaveOptions options = c.options;
+        options.scanDpiX = options.scanDpiY = 100;
+        const HGLOBAL dib = MakePatternedDib(301, 600, c.bits, c.tableEntries);
+        TBitmap drawn;
+        TAcquiredPage(1, dib).PaintInto(drawn);
+        const TEncodedPageFile expected = encodePageAsJpeg(drawn, options, 1);
+        {
+            const TPlainDibRows rows(dib, TPlainDibRows::TDepths::ColourOrIndexed);
+            ASSERT_TRUE(rows.Plain());
+            for (const int threads : {1, 4}) {
+                SCOPED_TRACE(threads);
+                const TEncodedPageFile file = encodeDibRowsAsJpeg(rows, options, threads);
+                EXPECT_EQ(file.plan.width, expected.plan.width);
+                EXPECT_EQ(file.plan.height, expected.plan.height);
+                EXPECT_TRUE(file.jpeg == expected.jpeg);
+            }
+        }
+        TWAIN_FreeDib(dib);
     }
 }

@@ -36,15 +36,7 @@ bool qpdfChecks(const QString& pdf) {
 
 class CliBatch : public CliScan {
 protected:
-    // The virtual scanner's settings with its log of the sheets it feeds.
-    QString scanner(const QString& settings) const { return settings + ";fedlog=" + fedLog(); }
-    QString fedLog() const { return scratch + "/fed.log"; }
-    int sheetsFed() const {
-        QFile log(fedLog());
-        if (!log.open(QIODevice::ReadOnly)) return 0;
-        return int(log.readAll().count('\n'));
-    }
-    void forgetSheets() const { QFile::remove(fedLog()); }
+    QString scanner(const QString& settings) const { return withFedLog(settings); }
 };
 
 // Each answer the tool once got wrong, now right: a refusal names its value, exits 2 and feeds
@@ -65,10 +57,11 @@ TEST_F(CliBatch, WrongAnswersAreRightAndARefusalFeedsNothing) {
         {{"pdf", "--out", "."}, 2, "«.» — каталог, а не имя файла", ""},
         {{"pdf", "--out", ".."}, 2, "«..» — каталог", ""},
         {{"pdf", "--out", out + "/Scans"}, 2, "«" + out + "/Scans» — каталог", ""},
-        {{"--resolution", "333", "pdf", "--out", out + "/r.pdf"},
+        {{"--resolution", "5000", "pdf", "--out", out + "/r.pdf"},
          2,
-         "--resolution 333: сканер",
+         "--resolution 5000: сканер",
          ""},
+        {{"--resolution", "333", "pdf", "--out", out + "/r333.pdf"}, 0, "", "r333.pdf"},
         {{"files", "--dir", out, "--name", "{page}"}, 2, "неизвестное поле {page}", ""},
         {{"--resolution=50", "pdf", "--out", out + "/eq"}, 0, "", "eq.pdf"},
         {{"--mode", "grey", "--paper", "a4", "pdf", "--out", out + "/grey"}, 0, "", "grey.pdf"},

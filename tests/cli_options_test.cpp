@@ -86,6 +86,17 @@ TEST(CliOptions, ValuesAfterEqualsAndWordsInAnyCase) {
     EXPECT_EQ(parse({"files", "--dir=d", "--name=a=b", "--height=5", "--keep=Height"}).name, "a=b");
 }
 
+TEST(CliOptions, AreaInMillimetres) {
+    const TScanOptions options = parse({"--area=10,0.5,85.6,54", "pdf", "--out", "card"});
+    ASSERT_TRUE(options.scanner.area);
+    EXPECT_DOUBLE_EQ(options.scanner.area->x, 10);
+    EXPECT_DOUBLE_EQ(options.scanner.area->y, 0.5);
+    EXPECT_DOUBLE_EQ(options.scanner.area->width, 85.6);
+    EXPECT_DOUBLE_EQ(options.scanner.area->height, 54);
+    EXPECT_EQ(AreaOptionText(*options.scanner.area), "--area 10,0.5,85.6,54");
+    EXPECT_FALSE(parse({"pdf", "--out", "a"}).scanner.area);
+}
+
 TEST(CliOptions, UsageErrors) {
     struct Case {
         std::vector<std::string> args;
@@ -139,6 +150,24 @@ TEST(CliOptions, UsageErrors) {
         {{"pdf", "--out", "scans/.."}, "«scans/..» — каталог"},
         {{"files", "--dir", "/tmp", "--name", "a", "--deskew"}, "только с командой pdf"},
         {{"files", "--dir", "/tmp", "--name", "a", "--skip-blank"}, "только с командой pdf"},
+        // An area is four numbers in millimetres, its corner inside, its size above 0.
+        {{"pdf", "--out", "a", "--area", "0,0,85.6"}, "--area: нужно X,Y,W,H в миллиметрах"},
+        {{"pdf", "--out", "a", "--area", "0,0,85.6,54,1"}, "а не «0,0,85.6,54,1»"},
+        {{"pdf", "--out", "a", "--area", "0,0,85,6,54"}, "а не «0,0,85,6,54»"},
+        {{"pdf", "--out", "a", "--area", "0;0;85;54"}, "а не «0;0;85;54»"},
+        {{"pdf", "--out", "a", "--area", "0,,85,54"}, "а не «0,,85,54»"},
+        {{"pdf", "--out", "a", "--area", "0,0,0,54"}, "W и H больше 0"},
+        {{"pdf", "--out", "a", "--area", "-1,0,85,54"}, "X и Y от 0"},
+        {{"pdf", "--out", "a", "--area", "0,0,inf,54"}, "а не «0,0,inf,54»"},
+        {{"pdf", "--out", "a", "--area", "0,0,nan,54"}, "а не «0,0,nan,54»"},
+        {{"pdf", "--out", "a", "--area", "0,0,85mm,54"}, "а не «0,0,85mm,54»"},
+        {{"pdf", "--out", "a", "--area", ""}, "а не «»"},
+        {{"pdf", "--out", "a", "--area"}, "--area: нужно указать площадь X,Y,W,H"},
+        {{"pdf", "--out", "a", "--area", "0,0,85,54", "--paper", "A4"},
+         "--area и --paper исключают друг друга"},
+        {{"--show-ui", "pdf", "--out", "a", "--area", "0,0,85,54"},
+         "--area и --show-ui исключают друг друга"},
+        {{"sources", "--area", "0,0,85,54"}, "только с командой files, pdf"},
     };
     for (const Case& c : cases) {
         const TParseResult result = ParseScanArguments(c.args);
@@ -158,6 +187,8 @@ TEST(CliOptions, EveryOptionOfTheHelpIsKnown) {
         named.insert(it->str());
     ASSERT_TRUE(named.count("--page-size"));
     for (const std::string& name : named) {
+        // Taken out of argv before the parser sees it (TakeLanguageArgument).
+        if (name == "--lang") continue;
         const TParseResult result = ParseScanArguments({"pdf", "--out", "a", name, "1"});
         EXPECT_EQ(result.error.find("неизвестный параметр"), std::string::npos) << result.error;
     }

@@ -99,6 +99,15 @@ protected:
     QStringList outFiles() const {
         return QDir(out).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
     }
+    // The virtual scanner's settings with its log of the sheets it feeds.
+    QString withFedLog(const QString& settings) const { return settings + ";fedlog=" + fedLog(); }
+    QString fedLog() const { return scratch + "/fed.log"; }
+    int sheetsFed() const {
+        QFile log(fedLog());
+        if (!log.open(QIODevice::ReadOnly)) return 0;
+        return int(log.readAll().count('\n'));
+    }
+    void forgetSheets() const { QFile::remove(fedLog()); }
     QString scratch;
     QString out;
 };

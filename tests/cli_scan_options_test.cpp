@@ -107,20 +107,6 @@ TEST_F(CliScan, PlainBlackAndWhitePagesAreStoredAsGroup4) {
     EXPECT_LT(QFileInfo(compact).size() * 10, QFileInfo(plain).size());
 }
 
-// A value the scanner cannot do ends the run before a page is scanned, naming the option and
-// what the scanner offers.
-TEST_F(CliScan, ARefusedOptionSaysWhatTheScannerOffers) {
-    const RunResult r = scan({"--resolution", "333", "pdf", "--out", out + "/a.pdf"}, SmallPages);
-    EXPECT_EQ(r.exitCode, 2) << r.err.toStdString();
-    EXPECT_TRUE(
-        r.err.contains("--resolution 333: сканер этого не умеет; он предлагает 25, 50, "
-                       "75, 100, 150, 200, 300, 400, 600, 1200"))
-        << r.err.toStdString();
-    EXPECT_FALSE(r.err.contains("отсканирована")) << r.err.toStdString();
-    EXPECT_FALSE(r.err.contains("ни одной страницы не отсканировано")) << r.err.toStdString();
-    EXPECT_TRUE(outFiles().isEmpty());
-}
-
 // --page-size scan gives each page its scanned size; a4, the default, stretches onto A4.
 TEST_F(CliScan, PageSizeScanKeepsTheScannedSize) {
     struct Case {
@@ -255,4 +241,117 @@ TEST_F(CliScan, DuplexGivesEverySheetFrontThenBack) {
     EXPECT_FALSE(refused.err.contains(QString::fromUtf8("отсканирована")))
         << refused.err.toStdString();
     EXPECT_FALSE(QFileInfo::exists(out + "/no.pdf"));
+}
+
+namespace {
+
+// A JPEG file's pixels in grey, decoded by libjpeg-turbo's djpeg.
+struct GreyPixels {
+    int width = 0, height = 0;
+    QByteArray levels;
+    int at(int x, int y) const { return uchar(levels[qsizetype(y) * width + x]); }
+};
+GreyPixels decodeGrey(const QString& jpeg) {
+    QProcess decode;
+    decode.start("djpeg", {"-grayscale", "-pnm", jpeg});
+    EXPECT_TRUE(decode.waitForFinished(60000));
+    const QByteArray pgm = decode.readAllStandardOutput();
+    const QList<QByteArray> head = pgm.left(64).split('\n');  // "P5\nW H\n255\n"
+    if (head.size() < 4 || head[0] != "P5") return {};
+    const QList<QByteArray> size = head[1].split(' ');
+    if (size.size() != 2) return {};
+    return {size[0].toInt(), size[1].toInt(),
+            pgm.mid(head[0].size() + head[1].size() + head[2].size() + 3)};
+}
+
+}  // namespace
+
+// Any resolution of the scanner's range is taken, and a part of its glass: W mm at D dpi is
+// round(W / 25.4 * D) pixels, and the file states D. A value outside the range or the glass,
+// or an area that is no area, ends the run before a sheet is fed, naming what the scanner offers.
+TEST_F(CliScan, ResolutionsOfTheRangeAndPartsOfTheGlass) {
+    struct Case {
+        QStringList options;
+        QSize pixels;  // of the page, at
+        int dpi;
+    } cases[] = {
+        {{"--resolution", "50"}, {413, 585}, 50},  // the whole A4 page
+        {{"--resolution", "333", "--area", "0,0,85.6,54"}, {1122, 708}, 333},
+        {{"--resolution", "1200", "--area", "100,250,20,10"}, {945, 472}, 1200},
+        {{"--area", "0,0,216,356"}, {1276, 2102}, 150},  // the whole glass, white below A4
+        {{"--resolution", "10", "--area", "200.5,340,15.5,16"}, {6, 6}, 10},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options.join(' ').toStdString());
+        forgetSheets();
+        const QString name = QString("r%1").arg(++n);
+        const RunResult r = scan(c.options + QStringList{"files", "--dir", out, "--name", name},
+                                 withFedLog("pages=1;mode=gray;dpi=150"));
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_EQ(sheetsFed(), 1);
+        const QString file = out + "/" + name + "_1.jpg";
+        const auto [width, height] = jpegSize(file);
+        EXPECT_EQ(QSize(width, height), c.pixels);
+        EXPECT_EQ(jfifDensity(file), (Density{1, c.dpi, c.dpi}));
+    }
+
+    struct Refusal {
+        QStringList options;
+        QString said;
+    } refusals[] = {
+        {{"--resolution", "5000"},
+         "--resolution 5000: сканер этого не умеет; он предлагает от 10 до 2400 dpi"},
+        {{"--resolution", "5"}, "--resolution 5: сканер этого не умеет; он предлагает от 10"},
+        {{"--resolution", "0"}, "--resolution: нужно число точек на дюйм больше 0"},
+        {{"--area", "0,0,300,20"},
+         "--area 0,0,300,20: сканер этого не умеет; он предлагает площадь 216 x 356 мм"},
+        {{"--area", "200,0,20,20"}, "--area 200,0,20,20: сканер этого не умеет"},
+        {{"--area", "0,350,20,10"}, "--area 0,350,20,10: сканер этого не умеет"},
+        {{"--area", "0,0,85.6"}, "--area: нужно X,Y,W,H в миллиметрах"},
+    };
+    for (const Refusal& c : refusals) {
+        SCOPED_TRACE(c.options.join(' ').toStdString());
+        forgetSheets();
+        const QStringList before = outFiles();
+        const RunResult r = scan(c.options + QStringList{"pdf", "--out", out + "/no.pdf"},
+                                 withFedLog("pages=2;mode=gray"));
+        EXPECT_EQ(r.exitCode, 2) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(c.said)) << r.err.toStdString();
+        EXPECT_FALSE(r.err.contains("отсканирована")) << r.err.toStdString();
+        EXPECT_EQ(sheetsFed(), 0);
+        EXPECT_EQ(outFiles(), before);
+    }
+}
+
+// A part of the glass is that part of the page: its pixels are the whole page's from the
+// area's corner on.
+TEST_F(CliScan, AnAreaIsCutFromThePageAtItsCorner) {
+    const QString scanner = "pages=1;mode=gray;dpi=100";
+    ASSERT_EQ(
+        scan({"--quiet", "files", "--quality", "100", "--dir", out, "--name", "whole"}, scanner)
+            .exitCode,
+        0);
+    ASSERT_EQ(scan({"--quiet", "--area", "15.24,20.32,101.6,50.8", "files", "--quality", "100",
+                    "--dir", out, "--name", "part"},
+                   scanner)
+                  .exitCode,
+              0);
+    const GreyPixels whole = decodeGrey(out + "/whole_1.jpg");
+    const GreyPixels part = decodeGrey(out + "/part_1.jpg");
+    // 15.24 mm is 60 pixels at 100 dpi, 20.32 mm 80, the part 400 x 200.
+    ASSERT_EQ(QSize(part.width, part.height), QSize(400, 200));
+    ASSERT_GE(whole.width, 460);
+    double same = 0, shifted = 0;
+    int dark = 0;
+    for (int y = 0; y < part.height; ++y)
+        for (int x = 0; x < part.width; ++x) {
+            same += std::abs(part.at(x, y) - whole.at(60 + x, 80 + y));
+            shifted += std::abs(part.at(x, y) - whole.at(60 + x, 80 + part.height - 1 - y));
+            dark += part.at(x, y) < 128;
+        }
+    const double pixels = double(part.width) * part.height;
+    EXPECT_GT(dark, pixels / 50) << "the part shows nothing of the page";
+    EXPECT_LT(same / pixels, 2.0);
+    EXPECT_GT(shifted / pixels, 4.0) << "upside down";
 }

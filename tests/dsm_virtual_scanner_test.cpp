@@ -455,6 +455,102 @@ TEST_F(CapabilityTest, SettingValuesChangesThePages) {
     Close();
 }
 
+namespace {
+
+// A pixel of a 1-, 8- or 24-bit DIB row, as one number.
+uint32_t PixelAt(const DibView& dib, int x, int y) {
+    const uint8_t* row = dib.Row(y);
+    switch (dib.Header().biBitCount) {
+        case 1:
+            return (row[x >> 3] >> (7 - (x & 7))) & 1;
+        case 8:
+            return row[x];
+        default:
+            return uint32_t(row[3 * x]) | uint32_t(row[3 * x + 1]) << 8 |
+                   uint32_t(row[3 * x + 2]) << 16;
+    }
+}
+
+TW_FIX32 Whole(int value) {
+    return TW_FIX32{TW_INT16(value), 0};
+}
+
+}  // namespace
+
+// The resolution is offered as a range, any value of which is taken; a frame of the image
+// layout cuts every page: its pixels are the whole page's from the frame's corner on, white
+// where it reaches beyond the page, in each pixel type.
+TEST_F(CapabilityTest, TheResolutionRangeAndAFrameOfTheGlass) {
+    struct Frame {
+        int left, top, right, bottom;  // pixels
+    };
+    const Frame frames[] = {{13, 7, 63, 37}, {100, 60, 130, 90}};
+    for (const TW_UINT16 pixelType : {TWPT_BW, TWPT_GRAY, TWPT_RGB}) {
+        SCOPED_TRACE(pixelType);
+        // The whole page of 120 x 80 pixels at 100 dpi.
+        OpenScanner("pages=1;width=120;height=80;dpi=100");
+        ASSERT_EQ(SetOne(ICAP_PIXELTYPE, TWTY_UINT16, pixelType), TWRC_SUCCESS);
+        Enable(false);
+        Batch whole;
+        RunBatch(whole);
+        Close();
+        ASSERT_EQ(whole.dibs.size(), 1u);
+        const DibView page(whole.dibs[0]);
+        const uint32_t white = pixelType == TWPT_BW ? 1 : pixelType == TWPT_GRAY ? 255 : 0xFFFFFF;
+
+        for (const Frame& f : frames) {
+            SCOPED_TRACE(f.left);
+            OpenScanner("pages=1;width=120;height=80;dpi=100");
+            ASSERT_EQ(SetOne(ICAP_PIXELTYPE, TWTY_UINT16, pixelType), TWRC_SUCCESS);
+            ASSERT_EQ(SetOne(ICAP_UNITS, TWTY_UINT16, TWUN_PIXELS), TWRC_SUCCESS);
+            TW_IMAGELAYOUT layout{
+                {Whole(f.left), Whole(f.top), Whole(f.right), Whole(f.bottom)}, 1, 1, 1};
+            ASSERT_EQ(Source(DG_IMAGE, DAT_IMAGELAYOUT, MSG_SET, &layout), TWRC_SUCCESS);
+            TW_IMAGELAYOUT answer{};
+            ASSERT_EQ(Source(DG_IMAGE, DAT_IMAGELAYOUT, MSG_GET, &answer), TWRC_SUCCESS);
+            EXPECT_EQ(answer.Frame.Right.Whole, f.right);
+            Enable(false);
+            EXPECT_EQ(Source(DG_IMAGE, DAT_IMAGELAYOUT, MSG_SET, &layout), TWRC_FAILURE);
+            EXPECT_EQ(SourceCondition(), TWCC_SEQERROR);
+            Batch part;
+            RunBatch(part);
+            Close();
+            ASSERT_EQ(part.dibs.size(), 1u);
+            const DibView cut(part.dibs[0]);
+            ASSERT_EQ(cut.Header().biWidth, f.right - f.left);
+            ASSERT_EQ(cut.Header().biHeight, f.bottom - f.top);
+            int differing = 0;
+            for (int y = 0; y < f.bottom - f.top; ++y)
+                for (int x = 0; x < f.right - f.left; ++x) {
+                    const int px = f.left + x, py = f.top + y;
+                    const uint32_t expected = px < 120 && py < 80 ? PixelAt(page, px, py) : white;
+                    differing += PixelAt(cut, x, y) != expected;
+                }
+            EXPECT_EQ(differing, 0);
+        }
+    }
+
+    OpenScanner();
+    TW_CAPABILITY capability{ICAP_XRESOLUTION, TWON_DONTCARE, nullptr};
+    ASSERT_EQ(Source(DG_CONTROL, DAT_CAPABILITY, MSG_GET, &capability), TWRC_SUCCESS);
+    ASSERT_EQ(capability.ConType, TWON_RANGE);
+    const HGLOBAL container = capability.hContainer;
+    TW_RANGE range{};
+    std::memcpy(&range, GlobalLock(container), sizeof range);
+    GlobalUnlock(container);
+    GlobalFree(container);
+    EXPECT_EQ(range.MinValue, 10u);  // whole numbers: the fraction's half is 0
+    EXPECT_EQ(range.MaxValue, 2400u);
+    EXPECT_EQ(range.StepSize, 1u);
+    EXPECT_EQ(SetOne(ICAP_XRESOLUTION, TWTY_FIX32, 333), TWRC_SUCCESS);
+    EXPECT_EQ(SetOne(ICAP_XRESOLUTION, TWTY_FIX32, 5000), TWRC_FAILURE);
+    // The glass is 216 x 356 mm: 9 inches reach past it.
+    TW_IMAGELAYOUT beyond{{Whole(0), Whole(0), Whole(9), Whole(1)}, 1, 1, 1};
+    EXPECT_EQ(Source(DG_IMAGE, DAT_IMAGELAYOUT, MSG_SET, &beyond), TWRC_FAILURE);
+    EXPECT_EQ(SourceCondition(), TWCC_BADVALUE);
+    Close();
+}
+
 TEST_F(CapabilityTest, AFilteredListNarrowsThePixelTypes) {
     OpenScanner();
     // What the layer sends after restricting to black and white or grey, indexes unset.

@@ -1,9 +1,12 @@
 // A large image is encoded in strips on several threads and joined; the file must be the very
-// bytes one call of the library writes for the whole image.
+// bytes one call of the library writes for the whole image, whether its rows are in memory or
+// made a few at a time.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -103,6 +106,26 @@ TEST(JpegStrips, SameBytesAsOneCall) {
             EncodeJpegBgrToMemory(bgr.data(), std::ptrdiff_t(stride), c.width, c.height, c.quality);
         ASSERT_EQ(actual.size(), expected.size());
         EXPECT_TRUE(actual == expected);
+        const TJpegRowMaker copyRows = [&](int top, int count, uint8_t* out, std::size_t into) {
+            for (int y = top; y < top + count; ++y, out += into)
+                std::memcpy(out, bgr.data() + std::size_t(y) * stride, 3 * std::size_t(c.width));
+        };
+        for (const int threads : {0, 1}) {
+            const std::string made =
+                EncodeJpegBgrRowsToMemory(copyRows, c.width, c.height, c.quality, threads);
+            EXPECT_TRUE(made == expected) << "rows made, threads " << threads;
+        }
+    }
+}
+
+TEST(JpegStrips, WhatTheRowMakerRaisesTheEncodingRaises) {
+    const TJpegRowMaker failing = [](int top, int count, uint8_t* out, std::size_t stride) {
+        if (top + count > 700) throw std::length_error("no more rows");
+        std::memset(out, 128, std::size_t(count) * stride);
+    };
+    for (const int threads : {0, 1}) {
+        SCOPED_TRACE(threads);
+        EXPECT_THROW(EncodeJpegBgrRowsToMemory(failing, 300, 1200, 85, threads), std::length_error);
     }
 }
 

@@ -261,6 +261,41 @@ TEST_F(OcrPdf, BlankPagesAreNamedAndLeftOutAndAskewPagesComeStraight) {
     EXPECT_FALSE(QFileInfo::exists(out + "/none.pdf"));
 }
 
+// --split-blank: each blank sheet ends a file and is not written; blank sheets in a row, or
+// before the first page, make no file of their own.
+TEST_F(OcrPdf, BlankSeparatorSheetsSplitTheBatchIntoFiles) {
+    const TTextPageLook look;
+    const QString white = savePage("white", DrawTextPage({}, look));
+    const QString text = savePage("text", DrawTextPage(kEnglish, look));
+    const QString line = savePage("short", DrawTextPage({"Стр. 3"}, look));
+    const QStringList sheets = {white, text, white, line, white, white, text, text};
+    const RunResult result = scan({"pdf", "--out", out + "/part_{n}.pdf", "--split-blank"},
+                                  "images=" + sheets.join(','));
+    ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+    for (const int separator : {1, 3, 5, 6})
+        EXPECT_TRUE(
+            result.err.contains(QString("страница %1 пустая: разделяет файлы").arg(separator)))
+            << separator << result.err.toStdString();
+    const int pagesOfParts[] = {1, 1, 2};
+    for (int part = 1; part <= 3; ++part) {
+        const QString pdf = out + QString("/part_%1.pdf").arg(part);
+        ASSERT_TRUE(QFileInfo::exists(pdf)) << pdf.toStdString();
+        EXPECT_EQ(
+            output("pdfinfo", {pdf})
+                .count(QRegularExpression(QString("Pages: +%1\\n").arg(pagesOfParts[part - 1]))),
+            1)
+            << part;
+        EXPECT_EQ(QProcess::execute("qpdf", {"--check", pdf}), 0);
+    }
+    EXPECT_FALSE(QFileInfo::exists(out + "/part_4.pdf"));
+
+    const RunResult none = scan({"pdf", "--out", out + "/none_{n}.pdf", "--split-blank"},
+                                "images=" + white + "," + white);
+    EXPECT_EQ(none.exitCode, 1);
+    EXPECT_TRUE(none.err.contains("все страницы пустые: файл PDF не записан"));
+    EXPECT_FALSE(QFileInfo::exists(out + "/none_1.pdf"));
+}
+
 // The engine takes no page wider than 32767 pixels: such a page is kept, without text, and
 // named, and the status says a page is not as asked.
 TEST_F(OcrPdf, APageTheEngineCannotReadIsKeptWithoutTextAndNamed) {

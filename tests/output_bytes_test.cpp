@@ -33,6 +33,9 @@ class OutputBytes : public CliScan {};
 TEST_F(OutputBytes, AFixedSetOfScansWritesTheSameBytes) {
     const QString grey = "pages=2;width=300;height=420;dpi=40;mode=gray";
     const QString bw = "pages=2;width=300;height=420;dpi=40;mode=bw";
+    // Rows padded to 4 bytes, a last byte of 1-bit rows part used, tall enough for strips.
+    const QString oddGrey = "pages=2;width=301;height=600;dpi=40;mode=gray";
+    const QString oddBw = "pages=2;width=301;height=600;dpi=40;mode=bw";
     const Scan scans[] = {
         {"colour PDF", SmallPages, {"pdf", "--out", "{out}/colour.pdf"}, {"colour.pdf"}},
         {
@@ -56,6 +59,19 @@ TEST_F(OutputBytes, AFixedSetOfScansWritesTheSameBytes) {
          grey,
          {"files", "--dir", "{out}", "--name", "wide", "--width", "123"},
          {"wide_1.jpg", "wide_2.jpg"}},
+        {"grey files", oddGrey, {"files", "--dir", "{out}", "--name", "g"}, {"g_1.jpg", "g_2.jpg"}},
+        {"black-and-white files",
+         oddBw,
+         {"files", "--dir", "{out}", "--name", "b"},
+         {"b_1.jpg", "b_2.jpg"}},
+        {"black-and-white files at 40 %",
+         bw,
+         {"files", "--dir", "{out}", "--name", "b40", "--percent", "40"},
+         {"b40_1.jpg", "b40_2.jpg"}},
+        {"grey files enlarged to a size, not in proportion",
+         oddGrey,
+         {"files", "--dir", "{out}", "--name", "big", "--width", "400", "--height", "500"},
+         {"big_1.jpg", "big_2.jpg"}},
     };
     const QList<QList<QByteArray>> expected = {
         {"980b6e0b735ff999"},
@@ -64,6 +80,10 @@ TEST_F(OutputBytes, AFixedSetOfScansWritesTheSameBytes) {
         {"4f5f4f8867031cae"},
         {"265280f7b086bbe6", "5ed2394a08d48bb2", "03fb26ca542361d0"},
         {"7fb88f53d4dca892", "5a5d732b90f93e79"},
+        {"7fea0027a83873a5", "fbf2c3d7cfeca117"},
+        {"4ba51fd6a56a45d7", "ed5e3b82401bcd0a"},
+        {"e752458ffec650fc", "f898b5ad06658e1a"},
+        {"a5c7c5d9fe57fe9f", "ab006eba2d617ea4"},
     };
     QStringList said;
     for (std::size_t i = 0; i < std::size(scans); ++i) {

@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <condition_variable>
 #include <future>
+#include <memory>
 #include <mutex>
 
 #include "pdfscan/bitmap_image.h"
@@ -30,25 +31,29 @@ std::string firstWord(const std::optional<TOcrResult>& result) {
 }
 
 // Holds the pool's one worker until released, so the jobs posted after it wait in the queue.
+// The worker shares the state it waits on: woken late, it may look at it after the holder went.
 class TBlockedWorker {
 public:
     explicit TBlockedWorker(TWorkPool& pool) {
-        pool.Post([this] {
-            std::unique_lock lock(mutex_);
-            released_.wait(lock, [this] { return free_; });
+        pool.Post([state = state_] {
+            std::unique_lock lock(state->mutex);
+            state->released.wait(lock, [&] { return state->free; });
         });
     }
     ~TBlockedWorker() { Release(); }
     void Release() {
-        const std::lock_guard lock(mutex_);
-        free_ = true;
-        released_.notify_all();
+        const std::lock_guard lock(state_->mutex);
+        state_->free = true;
+        state_->released.notify_all();
     }
 
 private:
-    std::mutex mutex_;
-    std::condition_variable released_;
-    bool free_ = false;
+    struct TState {
+        std::mutex mutex;
+        std::condition_variable released;
+        bool free = false;
+    };
+    std::shared_ptr<TState> state_ = std::make_shared<TState>();
 };
 
 }  // namespace

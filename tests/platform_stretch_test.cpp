@@ -5,6 +5,7 @@
 
 #include "platform/gdi/bitmap.h"
 #include "platform/gdi/gdi.h"
+#include "platform/gdi/stretch_engine.h"
 
 namespace {
 
@@ -301,6 +302,63 @@ TEST(PaletteTest, CreateCopiesAndDeleteFreesOnce) {
     EXPECT_EQ(palette->entries[2].peBlue, 3);
     EXPECT_EQ(DeleteObject(palette), 1);
     EXPECT_EQ(DeleteObject(palette), 0);
+}
+
+// Rows of packed B, G, R pixels, read in place.
+class PatternRows : public gdi_detail::SourceRows {
+public:
+    PatternRows(int width, int height) : width_(width), height_(height) {
+        bgr_.resize(3 * std::size_t(width) * std::size_t(height));
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const Px p = pattern(x, y);
+                uint8_t* q = bgr_.data() + 3 * (std::size_t(y) * std::size_t(width) + x);
+                q[0] = uint8_t(p.b), q[1] = uint8_t(p.g), q[2] = uint8_t(p.r);
+            }
+    }
+    int Width() const override { return width_; }
+    int Height() const override { return height_; }
+    int Step() const override { return 3; }
+    bool ConcurrentRows() const override { return true; }
+    const uint8_t* Row(int y, std::vector<uint8_t>&) const override {
+        return bgr_.data() + 3 * std::size_t(y) * std::size_t(width_);
+    }
+
+private:
+    int width_, height_;
+    std::vector<uint8_t> bgr_;
+};
+
+// Rows made on demand are the rows the stretch draws onto a whole bitmap, band by band or not.
+TEST(StretchedRowsTest, TheRowsOfTheWholeStretch) {
+    struct Case {
+        const char* what;
+        int width, height;
+        bool averaging;
+    };
+    const Case cases[] = {
+        {"halved", 150, 100, true},          {"shrunk oddly", 97, 13, true},
+        {"enlarged", 411, 333, true},        {"shrunk across, enlarged down", 40, 450, true},
+        {"same size across", 300, 70, true}, {"shrunk very strongly down", 300, 2, true},
+        {"same size", 300, 200, true},       {"nearest, shrunk", 77, 51, false},
+    };
+    const PatternRows source(300, 200);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TBitmap drawn;
+        makeBitmap(drawn, c.width, c.height);
+        gdi_detail::Stretch(source, {0, 0, 300, 200}, drawn, {0, 0, c.width, c.height},
+                            c.averaging);
+        const gdi_detail::StretchedRows stretched(source, c.width, c.height, c.averaging);
+        const std::size_t rowBytes = 3 * std::size_t(c.width);
+        std::vector<uint8_t> made(rowBytes * std::size_t(c.height));
+        for (int top = 0; top < c.height; top += 16)
+            stretched.Rows(top, std::min(16, c.height - top), made.data() + rowBytes * top,
+                           rowBytes);
+        for (int y = 0; y < c.height; ++y)
+            ASSERT_EQ(std::memcmp(made.data() + rowBytes * y, drawn.ScanLine(y), rowBytes), 0)
+                << "row " << y;
+    }
 }
 
 }  // namespace

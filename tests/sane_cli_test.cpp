@@ -212,17 +212,76 @@ TEST(SaneCli, ScannerOptionsReachTheDevice) {
         QStringList options;
         const char* line;
     } refusals[] = {
-        {{"--resolution", "50"},
-         "--resolution 50: сканер этого не умеет; он предлагает 75, 100, 150"},
+        {{"--resolution", "5000"},
+         "--resolution 5000: сканер этого не умеет; он предлагает от 1 до 1200 dpi"},
         {{"--paper", "Legal"}, "--paper Legal: сканер этого не умеет; он предлагает A4, A5"},
     };
     for (const Refusal& r : refusals) {
         SCOPED_TRACE(r.line);
+        fs::remove((out + "/x.pdf").toStdString());
         const RunResult run = runScan(device + r.options + QStringList{"pdf", "--out", out + "/x"});
         ASSERT_TRUE(run.finished);
         EXPECT_EQ(run.exitCode, 2) << run.err.toStdString();
         EXPECT_TRUE(run.err.contains(r.line)) << run.err.toStdString();
         EXPECT_FALSE(fs::exists((out + "/x.pdf").toStdString()));
+    }
+}
+
+// Any resolution of the device's range reaches it, and a part of its area (SANE's tl-x, tl-y,
+// br-x, br-y): W mm at D dpi is round(W / 25.4 * D) pixels, within the pixel the device's own
+// rounding takes. Outside the range or the area the run ends before the device scans, naming
+// what it offers.
+TEST(SaneCli, ResolutionsOfTheRangeAndPartsOfTheArea) {
+    SaneTestApplication("sane_cli_test");
+    setReadStatus("Default");
+    const QString out = QString::fromStdString((SaneTestScratch() / "range").string());
+    fs::create_directories(out.toStdString());
+    const QStringList device = {"--quiet", "--source", "test:0", "--flatbed", "--mode", "gray"};
+    struct Case {
+        QStringList options;
+        int width, height, dpi;
+    } cases[] = {
+        {{"--resolution", "50"}, 413, 585, 50},  // the stored A4
+        {{"--resolution", "333", "--area", "0,0,86,54"}, 1127, 708, 333},
+        {{"--resolution", "1200", "--area", "10,20,20,10"}, 945, 472, 1200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options.join(' ').toStdString());
+        const QString pdf = out + "/page.pdf";
+        fs::remove(pdf.toStdString());
+        const RunResult r =
+            runScan(device + c.options + QStringList{"pdf", "--page-size", "scan", "--out", pdf});
+        ASSERT_TRUE(r.finished);
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        const QList<QStringList> rows = PdfImageRows(pdf);
+        ASSERT_EQ(rows.size(), 1);
+        EXPECT_NEAR(rows[0][3].toInt(), c.width, 1) << rows[0].join(' ').toStdString();
+        EXPECT_NEAR(rows[0][4].toInt(), c.height, 1) << rows[0].join(' ').toStdString();
+        // The page's size in whole points follows the resolution the device scanned at.
+        EXPECT_NEAR(rows[0][12].toInt(), c.dpi, c.dpi / 100.0 + 1)
+            << rows[0].join(' ').toStdString();
+    }
+
+    struct Refusal {
+        QStringList options;
+        const char* said;
+    } refusals[] = {
+        {{"--resolution", "5000"},
+         "--resolution 5000: сканер этого не умеет; он предлагает от 1 до 1200 dpi"},
+        {{"--resolution", "0"}, "--resolution: нужно число точек на дюйм больше 0"},
+        {{"--area", "0,0,301,10"},
+         "--area 0,0,301,10: сканер этого не умеет; он предлагает площадь 300 x 300 мм"},
+        {{"--area", "250,0,60,10"}, "--area 250,0,60,10: сканер этого не умеет"},
+        {{"--area", "0,0,85.6,x"}, "--area: нужно X,Y,W,H в миллиметрах"},
+    };
+    for (const Refusal& c : refusals) {
+        SCOPED_TRACE(c.said);
+        fs::remove((out + "/no.pdf").toStdString());
+        const RunResult r = runScan(device + c.options + QStringList{"pdf", "--out", out + "/no"});
+        ASSERT_TRUE(r.finished);
+        EXPECT_EQ(r.exitCode, 2) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.said))) << r.err.toStdString();
+        EXPECT_FALSE(fs::exists((out + "/no.pdf").toStdString()));
     }
 }
 
@@ -424,6 +483,14 @@ TEST(SaneCli, SourcesAsJsonSayWhatEachSourceIsAndOffers) {
                           QJsonObject{{"name", "Automatic Document Feeder"}, {"kind", "feeder"}}}));
     // The private configuration's scan area is 300 x 300 mm.
     EXPECT_EQ(offers["area_mm"].toObject(), (QJsonObject{{"width", 300}, {"height", 300}}));
+
+    // What a source is does not hang on the words the interface shows for it.
+    const RunResult english = runScan({"--lang", "en", "sources", "--json"});
+    ASSERT_EQ(english.exitCode, 0) << english.err.toStdString();
+    const QJsonArray englishSources = QJsonDocument::fromJson(english.out.toUtf8()).array();
+    ASSERT_EQ(englishSources.size(), 3) << english.out.toStdString();
+    EXPECT_EQ(englishSources[1].toObject()["offers"].toObject()["sources"].toArray(),
+              offers["sources"].toArray());
 
     const RunResult misplaced = runScan({"pdf", "--json", "--out", "x.pdf"});
     EXPECT_EQ(misplaced.exitCode, 2) << misplaced.err.toStdString();

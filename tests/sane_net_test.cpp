@@ -160,6 +160,31 @@ TEST_F(SaneNet, CommandLineOptionsAndAFeederBatchGiveTheLocalPages) {
     EXPECT_TRUE(QString::fromUtf8(info.readAllStandardOutput()).contains("Pages:           10"));
 }
 
+// A resolution of the device's range and a part of its area reach it through the network as
+// on this machine: the same page, 86 x 54 mm at 333 dpi.
+TEST_F(SaneNet, AResolutionOfTheRangeAndAPartOfTheAreaGiveTheLocalPage) {
+    std::vector<std::pair<std::string, TBytes>> pages[2];
+    for (bool network : {false, true}) {
+        SCOPED_TRACE(network ? "network" : "local");
+        const fs::path out = runFolder(network) / "area";
+        fs::create_directories(out);
+        QString err;
+        ASSERT_EQ(
+            runScan({"--quiet", "--source", QString::fromStdString(device(network)), "--flatbed",
+                     "--mode", "gray", "--resolution", "333", "--area", "10,20,86,54", "files",
+                     "--dir", QString::fromStdString(out.string()), "--name", "card"},
+                    &err),
+            0)
+            << err.toStdString();
+        pages[network] = folderFiles(out);
+        ASSERT_EQ(pages[network].size(), 1u);
+        const auto [width, height] = jpegSize(pages[network].front().second);
+        EXPECT_NEAR(width, 1127, 1);
+        EXPECT_NEAR(height, 708, 1);
+    }
+    EXPECT_TRUE(pages[0] == pages[1]) << "the network page differs from the local one";
+}
+
 // The network backend lists the test device's two twins: each is listed by its whole name,
 // and each is chosen by it or by its SANE device name.
 TEST_F(SaneNet, NetworkDevicesAreListedAndChosenByTheirWholeNames) {

@@ -3,6 +3,8 @@
 // capabilities and the remembered window settings.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QPointer>
@@ -10,6 +12,7 @@
 #include <QTimer>
 #include <QWindow>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -19,6 +22,7 @@
 #include "dsm/sane/sane_source.h"
 #include "dsm/sane/sane_source_window.h"
 #include "dsm/sane/sane_worker_process.h"
+#include "dsm/scan_area.h"
 #include "platform/gdi/gdi_types.h"
 #include "platform/ui/dialogs.h"
 #include "tests/sane_source_fixture.h"
@@ -455,6 +459,87 @@ TEST_F(SaneSourceTest, PixelTypeCapabilityFollowsTheDevice) {
     capability = {0x1234, TWON_ONEVALUE, nullptr};
     EXPECT_EQ(source_->Entry(DG_CONTROL, DAT_CAPABILITY, MSG_GET, &capability), TWRC_FAILURE);
     EXPECT_EQ(condition(), TWCC_CAPUNSUPPORTED);
+}
+
+// The device's resolution range goes out as TW_RANGE and any value in it is taken; a part of
+// its area (DAT_IMAGELAYOUT) is taken inside the area only, and a paper chosen after it is
+// the whole of it.
+TEST_F(SaneSourceTest, ResolutionRangeAndAPartOfTheArea) {
+    open();
+    TW_CAPABILITY capability{ICAP_XRESOLUTION, TWON_ONEVALUE, nullptr};
+    ASSERT_EQ(source_->Entry(DG_CONTROL, DAT_CAPABILITY, MSG_GET, &capability), TWRC_SUCCESS);
+    ASSERT_EQ(capability.ConType, TWON_RANGE);
+    TW_RANGE range{};
+    ASSERT_EQ(GlobalSize(capability.hContainer), sizeof range);
+    std::memcpy(&range, GlobalLock(capability.hContainer), sizeof range);
+    GlobalUnlock(capability.hContainer);
+    GlobalFree(capability.hContainer);
+    EXPECT_EQ(range.ItemType, TWTY_FIX32);
+    EXPECT_EQ(Fix32ToDouble(range.MinValue), 1);
+    EXPECT_EQ(Fix32ToDouble(range.MaxValue), 1200);
+    EXPECT_EQ(Fix32ToDouble(range.StepSize), 1);
+
+    ASSERT_EQ(setOne(ICAP_XRESOLUTION, TWTY_FIX32, Fix32FromDouble(333)), TWRC_SUCCESS);
+    EXPECT_EQ(source_->Settings().resolution, 333);
+    EXPECT_EQ(setOne(ICAP_XRESOLUTION, TWTY_FIX32, Fix32FromDouble(5000)), TWRC_FAILURE);
+    EXPECT_EQ(condition(), TWCC_BADVALUE);
+    EXPECT_EQ(source_->Settings().resolution, 333);
+
+    ASSERT_EQ(setOne(ICAP_UNITS, TWTY_UINT16, TWUN_CENTIMETERS), TWRC_SUCCESS);
+    capability = {ICAP_PHYSICALWIDTH, TWON_ONEVALUE, nullptr};
+    ASSERT_EQ(source_->Entry(DG_CONTROL, DAT_CAPABILITY, MSG_GETCURRENT, &capability),
+              TWRC_SUCCESS);
+    TCapabilityRequest width;
+    ASSERT_EQ(ReadCapabilityRequest(capability, width), TWCC_SUCCESS);
+    GlobalFree(capability.hContainer);
+    EXPECT_NEAR(Fix32ToDouble(width.values.front()), 30.0, 0.01);  // the test device's 300 mm
+
+    auto layout = [&](TW_UINT16 msg, const TScanArea& area) {
+        TW_IMAGELAYOUT record{FrameFromScanArea(area, TWUN_CENTIMETERS, 333), 1, 1, 1};
+        const TW_UINT16 rc = source_->Entry(DG_IMAGE, DAT_IMAGELAYOUT, msg, &record);
+        return std::pair(rc, ScanAreaFromFrame(record.Frame, TWUN_CENTIMETERS, 333));
+    };
+    const TScanArea card{10, 20, 85.6, 54};
+    EXPECT_EQ(layout(MSG_SET, card).first, TWRC_SUCCESS);
+    const auto current = layout(MSG_GET, {}).second;
+    ASSERT_TRUE(current);
+    EXPECT_NEAR(current->x, 10, 0.01);
+    EXPECT_NEAR(current->width, 85.6, 0.01);
+    EXPECT_EQ(layout(MSG_SET, {250, 0, 60, 10}).first, TWRC_FAILURE);
+    EXPECT_EQ(condition(), TWCC_BADVALUE);
+    EXPECT_EQ(layout(MSG_SET, {0, 0, 0, 10}).first, TWRC_FAILURE);
+    ASSERT_TRUE(source_->Settings().area);
+    EXPECT_NEAR(source_->Settings().area->height, 54, 0.01);
+
+    ASSERT_EQ(setOne(ICAP_SUPPORTEDSIZES, TWTY_UINT16, TWSS_A5), TWRC_SUCCESS);
+    EXPECT_FALSE(source_->Settings().area);
+    const auto paper = layout(MSG_GET, {}).second;
+    ASSERT_TRUE(paper);
+    EXPECT_NEAR(paper->width, 148, 0.01);
+    EXPECT_NEAR(paper->height, 210, 0.01);
+}
+
+// The window lists the usual steps of a range, and the resolution asked for when it is another
+// value of the range: the scan keeps it instead of the list's first.
+TEST(SaneSourceWindow, ShowsTheResolutionAskedForFromTheRange) {
+    SaneTestApplication("sane_source_test");
+    TSaneOffer offer;
+    offer.pixelTypes = {TSanePixelType::Gray};
+    offer.resolutions = {75, 150, 300};
+    offer.resolutionRange = TSaneOffer::TRange{1, 1200, 1};
+    struct Case {
+        int asked;
+        int shown;
+        int entries;
+    } cases[] = {{333, 333, 4}, {150, 150, 3}, {5000, 75, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.asked);
+        TSaneScanSettings settings;
+        settings.resolution = c.asked;
+        TSaneSourceWindow window(nullptr, "test", offer, offer.pixelTypes, settings);
+        EXPECT_EQ(window.ResolutionBox()->count(), c.entries);
+        EXPECT_EQ(window.Settings().resolution, c.shown);
+    }
 }
 
 // Each capability answers in its own way: a count as its one value even to MSG_GET, a reset

@@ -1,4 +1,5 @@
 // Capability negotiation with an open source, and the containers a source may hand back.
+#include <algorithm>
 #include <cstring>
 
 #include "tests/support/twain_fixture.h"
@@ -25,6 +26,17 @@ HGLOBAL oneValue(TW_UINT16 itemType, uint32_t item) {
     auto* p = static_cast<uint8_t*>(GlobalLock(h));
     std::memcpy(p, &itemType, 2);
     std::memcpy(p + 2, &item, 4);
+    GlobalUnlock(h);
+    return h;
+}
+
+// A TW_RANGE block, cut to size bytes.
+HGLOBAL rangeContainer(TW_UINT16 itemType, uint32_t low, uint32_t high, uint32_t step,
+                       size_t size = sizeof(TW_RANGE)) {
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
+    auto* p = static_cast<uint8_t*>(GlobalLock(h));
+    const TW_RANGE range{itemType, low, high, step, low, low};
+    std::memcpy(p, &range, std::min(size, sizeof range));
     GlobalUnlock(h);
     return h;
 }
@@ -242,6 +254,46 @@ TEST_F(TwainCapabilities, FetchCapValue) {
     EXPECT_EQ(TWAIN_FetchCapValue(ICAP_PIXELTYPE, 13, &value), 0);
     EXPECT_TRUE(dsm->calls.empty());
     EXPECT_EQ(BoxTexts(), std::vector<QString>{"Assertion failed"});
+    CloseAll();
+}
+
+// A range is read only from a whole TW_RANGE of 4-byte items; the container is released
+// whatever it held.
+TEST_F(TwainCapabilities, FetchCapRange) {
+    uint32_t low = 0, high = 0, step = 0;
+    EXPECT_EQ(TWAIN_FetchCapRange(ICAP_XRESOLUTION, &low, &high, &step), 0) << "below state 4";
+    OpenSource();
+    struct Case {
+        const char* name;
+        TW_UINT16 conType;
+        std::function<HGLOBAL()> make;
+        int result;
+    };
+    const Case cases[] = {
+        {"range", TWON_RANGE, [] { return rangeContainer(TWTY_FIX32, 1, 1200, 1); }, 1},
+        {"range cut short", TWON_RANGE, [] { return rangeContainer(TWTY_FIX32, 1, 1200, 1, 20); },
+         0},
+        {"range of 2-byte items", TWON_RANGE, [] { return rangeContainer(TWTY_UINT16, 1, 9, 1); },
+         0},
+        {"enumeration", TWON_ENUMERATION,
+         [] {
+             return listContainer(TWON_ENUMERATION, TWTY_FIX32, 2, {75, 150}, 4);
+         },
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        offered = nullptr;
+        Offer(c.conType, c.make);
+        low = high = step = 0;
+        EXPECT_EQ(TWAIN_FetchCapRange(ICAP_XRESOLUTION, &low, &high, &step), c.result);
+        if (c.result) {
+            EXPECT_EQ((std::vector<uint32_t>{low, high, step}),
+                      (std::vector<uint32_t>{1, 1200, 1}));
+        }
+        EXPECT_EQ(GlobalSize(offered), 0u);
+        EXPECT_EQ(dsm->calls.back().name, "CAP GET");
+    }
     CloseAll();
 }
 

@@ -19,6 +19,7 @@
 #include <QWidget>
 #include <QWindow>
 #include <memory>
+#include <new>
 #include <stdexcept>
 
 #include "platform/ui/application.h"
@@ -58,6 +59,18 @@ TEST(QtFiltersFromFormFilter, TurnsPairsIntoQtEntries) {
     for (const Case& c : cases) {
         EXPECT_EQ(QtFiltersFromFormFilter(QString::fromUtf8(c.form)), c.qt) << c.form;
     }
+}
+
+// An error that escapes a handler is shown in words; running out of memory has no words of its
+// own ("std::bad_alloc").
+TEST(ShowException, SaysWhatWentWrongInWords) {
+    TRecordingDialogs seam;
+    ShowException(std::runtime_error("Не удалось записать файл «a.pdf»."));
+    ShowException(std::bad_alloc());
+    ASSERT_EQ(seam.boxes.size(), 2u);
+    EXPECT_EQ(seam.boxes[0].text, QString::fromUtf8("Не удалось записать файл «a.pdf»."));
+    EXPECT_EQ(seam.boxes[1].text, QString::fromUtf8("Недостаточно памяти."));
+    EXPECT_EQ(seam.boxes[1].icon, TMsgIcon::Error);
 }
 
 TEST(DialogSeam, SeesEveryRequestAndAnswersIt) {
@@ -171,11 +184,11 @@ TEST(TApplication, TitleLeavesCaptionsAloneAndTheToolkitSpeaksRussian) {
 
 TEST(CreateMessageBox, CaptionAsGivenOneOkAndModalToItsOwner) {
     QWidget owner;
+    owner.setWindowTitle(QStringLiteral("Сканирование в PDF"));
     owner.show();
     const auto blank = CreateMessageBox(&owner, "Введите каталог!", "", TMsgIcon::None);
-    // Shown empty: the window system would put the program's name into a truly empty title.
-    EXPECT_FALSE(blank->windowTitle().isEmpty());
-    EXPECT_TRUE(blank->windowTitle().trimmed().isEmpty());
+    // A box without a caption of its own carries its window's title.
+    EXPECT_EQ(blank->windowTitle(), QString::fromUtf8("Сканирование в PDF"));
     EXPECT_EQ(blank->text(), QString::fromUtf8("Введите каталог!"));
     ASSERT_EQ(blank->buttons().size(), 1);
     EXPECT_EQ(blank->buttons().front()->text(), QStringLiteral("OK"));
@@ -186,6 +199,11 @@ TEST(CreateMessageBox, CaptionAsGivenOneOkAndModalToItsOwner) {
     EXPECT_EQ(ownerless->windowTitle(), QStringLiteral("TWAIN Error"));
     EXPECT_EQ(ownerless->windowModality(), Qt::ApplicationModal);
     EXPECT_EQ(ownerless->icon(), QMessageBox::Warning);
+
+    // Without an owner (or an owner without a title) the program's name stands there.
+    const auto untitled = CreateMessageBox(nullptr, "text", "", TMsgIcon::None);
+    EXPECT_EQ(untitled->windowTitle(), QCoreApplication::applicationName());
+    EXPECT_FALSE(untitled->windowTitle().trimmed().isEmpty());
 }
 
 // A box raised while its owner is not on the screen yet (a settings file refused at start) opens

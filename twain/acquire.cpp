@@ -1,5 +1,6 @@
 // One acquisition: the chain of start-up steps, the modal loop, the native transfers and the
 // list of acquired DIBs.
+#include <QtGlobal>
 #include <algorithm>
 #include <atomic>
 #include <string>
@@ -73,19 +74,21 @@ HGLOBAL TWAIN_AcquireImages(HWND window, uint32_t pixelTypeMask) {
     // down all the same and the pages it delivered stay in the list.
     try {
         if (!IsWindow(window)) {
-            TWAIN_WarningBox("Unable to create proxy window");
+            TWAIN_WarningBox(QT_TRANSLATE_NOOP("TWAIN", "Unable to create proxy window"));
         } else if (!TWAIN_BindManagerLibrary()) {
             TWAIN_WarningBox(TWAIN_ManagerLoadFailureText().c_str());
         } else if (!TWAIN_ConnectManager(window)) {
-            TWAIN_WarningBox("Unable to open Source Manager (TWAIN_32.DLL)");
+            TWAIN_WarningBox(
+                QT_TRANSLATE_NOOP("TWAIN", "Unable to open Source Manager (TWAIN_32.DLL)"));
         } else if (!TWAIN_AttachDefaultSource()) {
-            TWAIN_ReportLastError("Unable to open default Data Source.");
+            TWAIN_ReportLastError(
+                QT_TRANSLATE_NOOP("TWAIN", "Unable to open default Data Source."));
         } else if (!TWAIN_RestrictPixelTypes(pixelTypeMask)) {
-            TWAIN_ReportLastError("Failed to negotiate Pixel Type.");
+            TWAIN_ReportLastError(QT_TRANSLATE_NOOP("TWAIN", "Failed to negotiate Pixel Type."));
         } else if (s.beforeEnable && !s.beforeEnable(s.beforeEnableContext)) {
             // The hook has said why; nothing was enabled.
         } else if (!TWAIN_StartSource(window)) {
-            TWAIN_ReportLastError("Failed to enable Data Source.");
+            TWAIN_ReportLastError(QT_TRANSLATE_NOOP("TWAIN", "Failed to enable Data Source."));
         } else {
             if (!s.callerStaysEnabled) {
                 EnableWindow(window, 0);

@@ -1,5 +1,6 @@
 #include "twain/acquired_pages.h"
 
+#include <QCoreApplication>
 #include <cmath>
 
 #include <algorithm>
@@ -9,7 +10,14 @@
 #include "platform/gdi/bitmap.h"
 #include "twain/twain.h"
 
-const char* const ScannerBusyMessage = "Сканер занят: идёт другое сканирование.";
+const char* const ScannerBusyMessage =
+    QT_TRANSLATE_NOOP("AcquiredPages", "Сканер занят: идёт другое сканирование.");
+
+namespace {
+std::string pageText(const char* text, int number) {
+    return QCoreApplication::translate("AcquiredPages", text).arg(number).toStdString();
+}
+}  // namespace
 
 int TAcquiredPage::Width() const {
     return TWAIN_DibPixelWidth(dib_);
@@ -206,25 +214,40 @@ void NoteLostAfterKeeping(TAcquisitionOutcome& outcome, int number, TPageTrouble
 }
 
 std::string PageProblemLine(const TPageProblem& problem) {
-    const std::string page = "Страница " + std::to_string(problem.number);
+    const int number = problem.number;
     switch (problem.trouble) {
         case TPageTrouble::Damaged:
-            return page + " получена от сканера повреждённой и не сохранена.";
+            return pageText(QT_TRANSLATE_NOOP("AcquiredPages",
+                                              "Страница %1 получена от сканера повреждённой и "
+                                              "не сохранена."),
+                            number);
         case TPageTrouble::Failed:
-            return page + " не получена: сканер сообщил об ошибке передачи.";
+            return pageText(QT_TRANSLATE_NOOP("AcquiredPages",
+                                              "Страница %1 не получена: сканер сообщил об ошибке "
+                                              "передачи."),
+                            number);
         case TPageTrouble::TooLarge:
-            return page + " слишком велика для памяти и не сохранена.";
+            return pageText(QT_TRANSLATE_NOOP("AcquiredPages",
+                                              "Страница %1 слишком велика для памяти и не "
+                                              "сохранена."),
+                            number);
         case TPageTrouble::Error:
-            return page + " не сохранена из-за ошибки.";
+            return pageText(
+                QT_TRANSLATE_NOOP("AcquiredPages", "Страница %1 не сохранена из-за ошибки."),
+                number);
         case TPageTrouble::NotKept:
-            return page + " не сохранена: " + problem.reason;
+            return QCoreApplication::translate("AcquiredPages", "Страница %1 не сохранена: %2")
+                .arg(QString::number(number), QString::fromStdString(problem.reason))
+                .toStdString();
         case TPageTrouble::BatchCut:
-            return "После страницы " + std::to_string(problem.number) +
-                   " сканер не завершил передачу: остальные страницы пакета не получены.";
+            return pageText(QT_TRANSLATE_NOOP("AcquiredPages",
+                                              "После страницы %1 сканер не завершил передачу: "
+                                              "остальные страницы пакета не получены."),
+                            number);
         case TPageTrouble::Cancelled:
             break;
     }
-    return page + " отменена на сканере.";
+    return pageText(QT_TRANSLATE_NOOP("AcquiredPages", "Страница %1 отменена на сканере."), number);
 }
 
 std::vector<std::string> PageProblemLines(const TAcquisitionOutcome& outcome, bool withCancelled) {
@@ -237,7 +260,9 @@ std::vector<std::string> PageProblemLines(const TAcquisitionOutcome& outcome, bo
 
 std::optional<TAcquisitionReport> AcquisitionReport(const TAcquisitionOutcome& outcome,
                                                     const std::vector<std::string>& callerLines) {
-    if (outcome.refused) return TAcquisitionReport{ScannerBusyMessage, false};
+    if (outcome.refused)
+        return TAcquisitionReport{
+            QCoreApplication::translate("AcquiredPages", ScannerBusyMessage).toStdString(), false};
     std::vector<std::string> lines = PageProblemLines(outcome, false);
     lines.insert(lines.end(), callerLines.begin(), callerLines.end());
     if (lines.empty()) return std::nullopt;

@@ -1,5 +1,6 @@
 // Capability negotiation with an open source. Every container comes from the source, so its
 // counts and indexes are held against the size of its block before anything is read.
+#include <QtGlobal>
 #include <algorithm>
 #include <cstring>
 
@@ -149,14 +150,14 @@ int TWAIN_RestrictPixelTypes(uint32_t mask) {
 
 int TWAIN_PutCapValue(uint16_t capId, uint16_t itemType, int32_t value) {
     if (TwainState().state != 4) {
-        TWAIN_WarningBox("Attempt to set capability outside State 4.");
+        TWAIN_WarningBox(QT_TRANSLATE_NOOP("TWAIN", "Attempt to set capability outside State 4."));
         return 0;
     }
     HGLOBAL container = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, OneValueSize);
     auto* block = static_cast<uint8_t*>(GlobalLock(container));
     if (!block) {
         GlobalFree(container);
-        TWAIN_WarningBox("Insufficient Memory");
+        TWAIN_WarningBox(QT_TRANSLATE_NOOP("TWAIN", "Insufficient Memory"));
         return 0;
     }
     std::memcpy(block, &itemType, 2);
@@ -176,7 +177,8 @@ int TWAIN_FetchCapValue(uint16_t capId, uint16_t itemType, void* out) {
     // Nothing is asked for a value that has nowhere to go or no known size.
     if (!out || TWAIN_ItemSize(itemType) == 0) return 0;
     if (TwainState().state < 4) {
-        TWAIN_WarningBox("Attempt to get capability value below State 4.");
+        TWAIN_WarningBox(
+            QT_TRANSLATE_NOOP("TWAIN", "Attempt to get capability value below State 4."));
         return 0;
     }
     TW_CAPABILITY cap{};
@@ -291,39 +293,63 @@ void TWAIN_SetBeforeEnable(int (*hook)(void* context), void* context) {
     TwainState().beforeEnableContext = context;
 }
 
-int TWAIN_FetchCapOffer(uint16_t capId, uint32_t* values, int capacity) {
-    if (TwainState().state < 4 || !values || capacity < 0) return -1;
+namespace {
+
+// The source's answer to MSG_GET, handed to read(block, size, conType) while it is locked, then
+// freed; failed when the source did not answer.
+template <typename Read>
+int readOffer(uint16_t capId, int failed, Read read) {
+    if (TwainState().state < 4) return failed;
     TW_CAPABILITY cap{};
     cap.Cap = capId;
     cap.ConType = TWON_ONEVALUE;  // the source answers with its own container
     const bool answered = TWAIN_SendToSource(DG_CONTROL, DAT_CAPABILITY, MSG_GET, &cap);
-    if (!cap.hContainer) return -1;
+    if (!cap.hContainer) return failed;
     const size_t blockSize = GlobalSize(cap.hContainer);
     const auto* block =
         answered ? static_cast<const uint8_t*>(GlobalLock(cap.hContainer)) : nullptr;
-    int count = -1;
+    int result = failed;
     if (block) {
-        switch (cap.ConType) {
-            case TWON_ENUMERATION:
-                count = readOfferList(block, blockSize, EnumerationItemsOffset, values, capacity);
-                break;
-            case TWON_ARRAY:
-                count = readOfferList(block, blockSize, ArrayItemsOffset, values, capacity);
-                break;
-            case TWON_ONEVALUE:
-                if (blockSize >= 6 && TWAIN_ItemSize(readU16(block)) > 0 && capacity > 0) {
-                    values[0] = readItem(block + 2, readU16(block));
-                    count = 1;
-                }
-                break;
-            case TWON_RANGE:
-                count = readRange(block, blockSize, values, capacity);
-                break;
-            default:
-                break;
-        }
+        result = read(block, blockSize, cap.ConType);
         GlobalUnlock(cap.hContainer);
     }
     GlobalFree(cap.hContainer);
-    return count;
+    return result;
+}
+
+}  // namespace
+
+int TWAIN_FetchCapOffer(uint16_t capId, uint32_t* values, int capacity) {
+    if (!values || capacity < 0) return -1;
+    return readOffer(capId, -1, [&](const uint8_t* block, size_t blockSize, uint16_t conType) {
+        switch (conType) {
+            case TWON_ENUMERATION:
+                return readOfferList(block, blockSize, EnumerationItemsOffset, values, capacity);
+            case TWON_ARRAY:
+                return readOfferList(block, blockSize, ArrayItemsOffset, values, capacity);
+            case TWON_ONEVALUE:
+                if (blockSize >= 6 && TWAIN_ItemSize(readU16(block)) > 0 && capacity > 0) {
+                    values[0] = readItem(block + 2, readU16(block));
+                    return 1;
+                }
+                return -1;
+            case TWON_RANGE:
+                return readRange(block, blockSize, values, capacity);
+            default:
+                return -1;
+        }
+    });
+}
+
+int TWAIN_FetchCapRange(uint16_t capId, uint32_t* minimum, uint32_t* maximum, uint32_t* step) {
+    if (!minimum || !maximum || !step) return 0;
+    return readOffer(capId, 0, [&](const uint8_t* block, size_t blockSize, uint16_t conType) {
+        if (conType != TWON_RANGE || blockSize < sizeof(TW_RANGE)) return 0;
+        const uint16_t itemType = readU16(block);
+        if (TWAIN_ItemSize(itemType) != 4) return 0;
+        *minimum = readU32(block + 2);
+        *maximum = readU32(block + 6);
+        *step = readU32(block + 10);
+        return 1;
+    });
 }

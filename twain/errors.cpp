@@ -1,4 +1,5 @@
 // The error note, the texts of the layer's codes and its three message boxes.
+#include <QCoreApplication>
 #include <QString>
 #include <exception>
 #include <string>
@@ -14,18 +15,19 @@ struct TErrorText {
     const char* text;
 };
 const TErrorText ErrorTexts[] = {
-    {teNone, "[no details available]"},
-    {teCapGetFailed, "DAT_CAPABILITY/MSG_GET failed"},
-    {teCapSetFailed, "DAT_CAPABILITY/MSG_SET failed"},
-    {teManagerFailed, "Source Manager operation failed"},
-    {teSourceFailed, "DataSource operation failed"},
-    {teNotSourceOpen, "TWAIN session not in State 4 (Source Open)"},
-    {teNullContainer, "MSG_GET returned a NULL container handle"},
-    {teInvalidContainer, "MSG_GET returned an invalid container handle"},
-    {teWrongContainerType, "Returned container is not valid type"},
-    {teWrongItemType, "Returned container has invalid ItemType"},
-    {teEmptyContainer, "Returned container is empty"},
-    {teNoValuesInCommon, "App and source found NO values in common"},
+    {teNone, QT_TRANSLATE_NOOP("TWAIN", "[no details available]")},
+    {teCapGetFailed, QT_TRANSLATE_NOOP("TWAIN", "DAT_CAPABILITY/MSG_GET failed")},
+    {teCapSetFailed, QT_TRANSLATE_NOOP("TWAIN", "DAT_CAPABILITY/MSG_SET failed")},
+    {teManagerFailed, QT_TRANSLATE_NOOP("TWAIN", "Source Manager operation failed")},
+    {teSourceFailed, QT_TRANSLATE_NOOP("TWAIN", "DataSource operation failed")},
+    {teNotSourceOpen, QT_TRANSLATE_NOOP("TWAIN", "TWAIN session not in State 4 (Source Open)")},
+    {teNullContainer, QT_TRANSLATE_NOOP("TWAIN", "MSG_GET returned a NULL container handle")},
+    {teInvalidContainer,
+     QT_TRANSLATE_NOOP("TWAIN", "MSG_GET returned an invalid container handle")},
+    {teWrongContainerType, QT_TRANSLATE_NOOP("TWAIN", "Returned container is not valid type")},
+    {teWrongItemType, QT_TRANSLATE_NOOP("TWAIN", "Returned container has invalid ItemType")},
+    {teEmptyContainer, QT_TRANSLATE_NOOP("TWAIN", "Returned container is empty")},
+    {teNoValuesInCommon, QT_TRANSLATE_NOOP("TWAIN", "App and source found NO values in common")},
 };
 
 struct TReportHandler {
@@ -61,7 +63,14 @@ const char* textAt(const char* const (&table)[N], int code) {
     return code >= 0 && size_t(code) < N ? table[code] : "";
 }
 
-const QString ErrorCaption = QStringLiteral("TWAIN Error");
+QString errorCaption() {
+    return QCoreApplication::translate("TWAIN", "TWAIN Error");
+}
+
+// Texts of the layer's own are in the catalogue; anything else (a system's reason) shows as is.
+QString shown(const char* text) {
+    return QCoreApplication::translate("TWAIN", text ? text : "");
+}
 
 }  // namespace
 
@@ -115,18 +124,18 @@ int TWAIN_NotedConditionCode() {
 }
 
 void TWAIN_WarningBox(const char* text) {
-    ShowMessageBox(nullptr, QString::fromUtf8(text ? text : ""), ErrorCaption, TMsgIcon::Warning);
+    ShowMessageBox(nullptr, shown(text), errorCaption(), TMsgIcon::Warning);
 }
 
 void TWAIN_ReportLastError(const char* message) {
     if (reportHandler.handle && reportHandler.handle(message, reportHandler.context)) return;
     // The fixed sentence first, then what the operator or support can act on: the failed step
     // and the noted codes.
-    QString text = QStringLiteral("TWAIN_ReportLastError: an error occurred");
-    if (message && *message) text += QStringLiteral("\n\n") + QString::fromUtf8(message);
+    QString text = QCoreApplication::translate("TWAIN", "TWAIN_ReportLastError: an error occurred");
+    if (message && *message) text += QStringLiteral("\n\n") + shown(message);
     const TTwainState& s = TwainState();
     if (s.errorCode != 0) {
-        text += QStringLiteral("\n") + QString::fromUtf8(TWAIN_ErrorText(s.errorCode));
+        text += QStringLiteral("\n") + shown(TWAIN_ErrorText(s.errorCode));
         if (TWAIN_ErrorKeepsCodes(s.errorCode)) {
             // The table stops at TWCC_BADDEST; a later code is shown by its number.
             QString condition = QString::fromUtf8(TWAIN_ConditionCodeText(s.errorConditionCode));
@@ -135,12 +144,12 @@ void TWAIN_ReportLastError(const char* message) {
                         .arg(QString::fromUtf8(TWAIN_ReturnCodeText(s.errorReturnCode)), condition);
         }
     }
-    ShowMessageBox(nullptr, text, ErrorCaption, TMsgIcon::Warning);
+    ShowMessageBox(nullptr, text, errorCaption(), TMsgIcon::Warning);
 }
 
 void TWAIN_ReportException(const char* what) {
     // The caught text is often the operator's own (a file error in Russian): so are these words.
-    std::string text = "Непредвиденная ошибка";
+    std::string text = QCoreApplication::translate("TWAIN", "Непредвиденная ошибка").toStdString();
     if (what && *what) text += std::string(": ") + what;
     TWAIN_ReportLastError(text.c_str());
 }
@@ -157,6 +166,6 @@ void TWAIN_ReportCaughtException() {
 
 void TWAIN_CheckInvariant(int condition) {
     if (!condition)
-        ShowMessageBox(nullptr, QStringLiteral("Assertion failed"), QStringLiteral("ACQUIRO"),
-                       TMsgIcon::None);
+        ShowMessageBox(nullptr, QCoreApplication::translate("TWAIN", "Assertion failed"),
+                       QStringLiteral("ACQUIRO"), TMsgIcon::None);
 }

@@ -2,6 +2,7 @@
 // A page held in its DIB as plain rows (no compression, stored bottom-up) can be encoded
 // straight from them: the same pixels as the page drawn into a 24-bit bitmap, without the copy.
 // Any other DIB is to be drawn first.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -29,6 +30,9 @@ public:
     // The colour table of an indexed page (entries the depth can index past these paint black).
     const RGBQUAD* Table() const { return table_; }
     int TableSize() const { return tableSize_; }
+    // Rows [top, top + count) as the page drawn into a 24-bit bitmap holds them (B, G, R; an
+    // index past the colour table black), into rows `stride` bytes apart. Reads only the DIB.
+    void ColourRows(int top, int count, uint8_t* out, std::size_t stride) const;
 
 private:
     HGLOBAL dib_ = nullptr;
@@ -38,4 +42,7 @@ private:
     int bits_ = 0;
     const RGBQUAD* table_ = nullptr;
     int tableSize_ = 0;
+    // What each index paints, B, G, R: of a 1-bit page, the 8 pixels of each byte value.
+    std::array<uint8_t, 256 * 3> bgr_{};
+    std::array<uint8_t, 256 * 24> bgrOfByte_{};
 };

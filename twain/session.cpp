@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QWidget>
 #include <algorithm>
 #include <cerrno>
@@ -33,7 +34,7 @@ bool isAbandoned(const TTwainState& s, void* library) {
 }
 
 std::string systemError(const char* what) {
-    return std::string(what) + ": " + std::strerror(errno);
+    return QCoreApplication::translate("TWAIN", what).toStdString() + ": " + std::strerror(errno);
 }
 
 // A private copy of the manager's library, loaded as a library of its own: the loader hands
@@ -44,12 +45,14 @@ std::string systemError(const char* what) {
 void* loadFreshCopy(const std::string& path, std::string& problem, int& copyFile) {
     const int source = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (source < 0) {
-        problem = systemError("The Source Manager did not close and cannot be read again");
+        problem = systemError(QT_TRANSLATE_NOOP(
+            "TWAIN", "The Source Manager did not close and cannot be read again"));
         return nullptr;
     }
     const int copy = memfd_create("TWAIN_32.DLL", MFD_CLOEXEC);
     if (copy < 0) {
-        problem = systemError("The Source Manager did not close and no fresh copy can be made");
+        problem = systemError(QT_TRANSLATE_NOOP(
+            "TWAIN", "The Source Manager did not close and no fresh copy can be made"));
         close(source);
         return nullptr;
     }
@@ -64,7 +67,9 @@ void* loadFreshCopy(const std::string& path, std::string& problem, int& copyFile
             break;
         }
     }
-    if (!copied) problem = systemError("The Source Manager did not close and its copy failed");
+    if (!copied)
+        problem = systemError(
+            QT_TRANSLATE_NOOP("TWAIN", "The Source Manager did not close and its copy failed"));
     close(source);
     void* library = nullptr;
     if (copied) {
@@ -72,10 +77,11 @@ void* loadFreshCopy(const std::string& path, std::string& problem, int& copyFile
         library = dlopen(copyPath.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (!library) {
             const char* reason = dlerror();
-            problem = std::string(
-                          "The Source Manager did not close and a fresh copy cannot be "
-                          "loaded: ") +
-                      (reason ? reason : "unknown error");
+            problem = QCoreApplication::translate("TWAIN",
+                                                  "The Source Manager did not close and a fresh "
+                                                  "copy cannot be loaded: %1")
+                          .arg(QString::fromLocal8Bit(reason ? reason : "unknown error"))
+                          .toStdString();
         }
     }
     if (library)
@@ -314,7 +320,9 @@ int TWAIN_CurrentState() {
 }
 
 std::string TWAIN_ManagerLoadFailureText() {
-    std::string text = "Unable to load Source Manager (TWAIN_32.DLL)";
+    std::string text =
+        QCoreApplication::translate("TWAIN", "Unable to load Source Manager (TWAIN_32.DLL)")
+            .toStdString();
     const std::string& problem = TwainState().bindProblem;
     if (!problem.empty()) text += "\n\n" + problem;
     return text;

@@ -103,13 +103,15 @@ int TWAIN_SelectImageSource(HWND window) {
     if (s.busy) return 0;
     if (!IsWindow(window)) {
         if (window) {
-            TWAIN_WarningBox("TWAIN_SelectImageSource: window handle is invalid");
+            TWAIN_WarningBox(
+                QT_TRANSLATE_NOOP("TWAIN", "TWAIN_SelectImageSource: window handle is invalid"));
             return 0;
         }
         window = TWAIN_MakeProxyWindow();
         if (!IsWindow(window)) {
             TWAIN_DestroyProxyWindow();
-            TWAIN_WarningBox("TWAIN_SelectImageSource: Unable to create proxy window");
+            TWAIN_WarningBox(QT_TRANSLATE_NOOP(
+                "TWAIN", "TWAIN_SelectImageSource: Unable to create proxy window"));
             return 0;
         }
     }
@@ -119,7 +121,8 @@ int TWAIN_SelectImageSource(HWND window) {
         if (!TWAIN_BindManagerLibrary()) {
             TWAIN_WarningBox(TWAIN_ManagerLoadFailureText().c_str());
         } else if (!TWAIN_ConnectManager(window)) {
-            TWAIN_WarningBox("Unable to open Source Manager (TWAIN_32.DLL)");
+            TWAIN_WarningBox(
+                QT_TRANSLATE_NOOP("TWAIN", "Unable to open Source Manager (TWAIN_32.DLL)"));
             TWAIN_ReleaseManagerLibrary();
         } else {
             // The manager keeps the chosen source as its default; the identity it writes back

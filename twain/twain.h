@@ -63,6 +63,9 @@ void TWAIN_SetBeforeEnable(int (*hook)(void* context), void* context);
 // offered (at most capacity are written, as 32-bit integers; resolutions as TWTY_FIX32), or -1
 // when the source did not answer or the container cannot be read.
 int TWAIN_FetchCapOffer(uint16_t cap, uint32_t* values, int capacity);
+// The range an open source offers for a capability of 4-byte items (MSG_GET answering
+// TWON_RANGE): 1 with its lowest and highest value and its step, 0 when it answers no range.
+int TWAIN_FetchCapRange(uint16_t cap, uint32_t* minimum, uint32_t* maximum, uint32_t* step);
 void TWAIN_DescribeApplication(int major, int minor, int language, int country,
                                const char* versionInfo, const char* manufacturer,
                                const char* family, const char* product);

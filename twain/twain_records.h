@@ -90,6 +90,14 @@ struct TW_RANGE {
     TW_UINT32 DefaultValue;
     TW_UINT32 CurrentValue;
 };
+// DG_IMAGE / DAT_IMAGELAYOUT: the part of the scan area a page is taken from, in ICAP_UNITS
+// from the area's top left corner.
+struct TW_IMAGELAYOUT {
+    TW_FRAME Frame;
+    TW_UINT32 DocumentNumber;
+    TW_UINT32 PageNumber;
+    TW_UINT32 FrameNumber;
+};
 // Velorin's own manager answers one triplet beyond the protocol, for velorin-scan: the names a
 // listed source goes by that its identity cannot hold (ProductName keeps 33 bytes).
 // DG_CONTROL / DAT_VELORINNAMES to the manager: MSG_GET fills Title (the whole name) and Device
@@ -115,6 +123,9 @@ static_assert(sizeof(TW_PENDINGXFERS) == 6);
 static_assert(sizeof(TW_EVENT) == 10);
 static_assert(sizeof(TW_CAPABILITY) == 12);
 static_assert(sizeof(TW_ONEVALUE) == 6);
+static_assert(sizeof(TW_RANGE) == 22);
+static_assert(sizeof(TW_FRAME) == 16);
+static_assert(sizeof(TW_IMAGELAYOUT) == 28);
 
 extern "C" {
 using DSMENTRYPROC = TW_UINT16 (*)(TW_IDENTITY* origin, TW_IDENTITY* dest, TW_UINT32 dg,
@@ -134,6 +145,7 @@ constexpr TW_UINT16 DAT_PARENT = 0x0004;
 constexpr TW_UINT16 DAT_PENDINGXFERS = 0x0005;
 constexpr TW_UINT16 DAT_STATUS = 0x0008;
 constexpr TW_UINT16 DAT_USERINTERFACE = 0x0009;
+constexpr TW_UINT16 DAT_IMAGELAYOUT = 0x0102;
 constexpr TW_UINT16 DAT_IMAGENATIVEXFER = 0x0104;
 
 constexpr TW_UINT16 MSG_NULL = 0x0000;
@@ -217,6 +229,9 @@ constexpr TW_UINT16 CAP_FEEDERENABLED = 0x1002;
 constexpr TW_UINT16 CAP_DUPLEX = 0x1012;
 constexpr TW_UINT16 CAP_DUPLEXENABLED = 0x1013;
 constexpr TW_UINT16 ICAP_SUPPORTEDSIZES = 0x1122;
+// The scan area's width and height, TWTY_FIX32 in ICAP_UNITS.
+constexpr TW_UINT16 ICAP_PHYSICALWIDTH = 0x1111;
+constexpr TW_UINT16 ICAP_PHYSICALHEIGHT = 0x1112;
 
 // Paper sizes of ICAP_SUPPORTEDSIZES.
 constexpr TW_UINT16 TWSS_NONE = 0;

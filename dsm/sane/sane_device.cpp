@@ -2,6 +2,7 @@
 
 #include <sane/saneopts.h>
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -54,20 +55,48 @@ bool IsDuplexSource(const std::string& source) {
     return has(lower(source), "duplex");
 }
 
-std::string SourceTitle(const std::string& source) {
+bool IsFlatbedSource(const std::string& source) {
     const std::string s = lower(source);
-    if (has(s, "duplex")) return "Автоподатчик, с двух сторон";
-    if (has(s, "back")) return "Автоподатчик, обратная сторона";
-    if (IsFeederSource(source)) return "Автоподатчик";
-    if (has(s, "flatbed") || s == "normal") return "Планшет";
+    return has(s, "flatbed") || s == "normal";
+}
+
+bool IsPlainFeederSource(const std::string& source) {
+    return IsFeederSource(source) && !IsDuplexSource(source) && !has(lower(source), "back");
+}
+
+std::string SourceTitle(const std::string& source) {
+    const auto shown = [](const char* text) {
+        return QCoreApplication::translate("SaneSource", text).toStdString();
+    };
+    const std::string s = lower(source);
+    if (has(s, "duplex"))
+        return shown(QT_TRANSLATE_NOOP("SaneSource", "Автоподатчик, с двух сторон"));
+    if (has(s, "back"))
+        return shown(QT_TRANSLATE_NOOP("SaneSource", "Автоподатчик, обратная сторона"));
+    if (IsFeederSource(source)) return shown(QT_TRANSLATE_NOOP("SaneSource", "Автоподатчик"));
+    if (IsFlatbedSource(source)) return shown(QT_TRANSLATE_NOOP("SaneSource", "Планшет"));
     if (has(s, "transparen") || has(s, "film") || has(s, "slide") || has(s, "negative"))
-        return "Слайд-адаптер (" + source + ")";
+        return QCoreApplication::translate("SaneSource", "Слайд-адаптер (%1)")
+            .arg(QString::fromStdString(source))
+            .toStdString();
     return source;
 }
 
 bool PaperFits(const TPaperSize& paper, const TSaneOffer& offer) {
     return paper.widthMm <= 0 || offer.maxWidthMm <= 0 ||
            (paper.widthMm <= offer.maxWidthMm + 0.5 && paper.heightMm <= offer.maxHeightMm + 0.5);
+}
+
+bool ResolutionOffered(int dpi, const TSaneOffer& offer) {
+    if (std::find(offer.resolutions.begin(), offer.resolutions.end(), dpi) !=
+        offer.resolutions.end())
+        return true;
+    if (!offer.resolutionRange) return false;
+    const TSaneOffer::TRange& range = *offer.resolutionRange;
+    if (dpi < range.min - 1e-6 || dpi > range.max + 1e-6) return false;
+    if (range.step <= 0) return true;
+    const double steps = (dpi - range.min) / range.step;
+    return std::abs(steps - std::round(steps)) < 1e-6;
 }
 
 TSaneScanSettings FitSettings(TSaneScanSettings settings, const TSaneOffer& offer) {
@@ -79,7 +108,7 @@ TSaneScanSettings FitSettings(TSaneScanSettings settings, const TSaneOffer& offe
     if (!offer.pixelTypes.empty() && std::find(offer.pixelTypes.begin(), offer.pixelTypes.end(),
                                                settings.pixelType) == offer.pixelTypes.end())
         settings.pixelType = offer.pixelTypes.back();
-    if (!offer.resolutions.empty()) {
+    if (!offer.resolutions.empty() && !ResolutionOffered(settings.resolution, offer)) {
         int best = offer.resolutions.front();
         for (int r : offer.resolutions)
             if (std::abs(r - settings.resolution) < std::abs(best - settings.resolution)) best = r;
@@ -332,7 +361,8 @@ TSaneOffer TSaneDevice::Offer() const {
     for (double r : numberList(SANE_NAME_SCAN_RESOLUTION))
         if (r >= 1) offer.resolutions.push_back(static_cast<int>(std::lround(r)));
     if (const auto range = numberRange(SANE_NAME_SCAN_RESOLUTION)) {
-        // Only the steps the device can take: it would scan another one for the others.
+        // The usual steps the device can take, for the window's list; any value of the range is
+        // taken all the same.
         const double step = resolutionStep();
         offer.resolutionRange = TSaneOffer::TRange{range->first, range->second, step};
         for (int r : kCommonResolutions)
@@ -397,7 +427,7 @@ std::string TSaneDevice::modeFor(TSanePixelType type, bool* needsDepth1) const {
     return {};
 }
 
-bool TSaneDevice::setGeometry(double widthMm, double heightMm, int dpi) {
+bool TSaneDevice::setGeometry(const TScanArea& area, int dpi) {
     bool ok = true;
     auto place = [&](const char* option, double mm) {
         const Found f = find(option);
@@ -412,10 +442,10 @@ bool TSaneDevice::setGeometry(double widthMm, double heightMm, int dpi) {
     const auto top = numberRange(SANE_NAME_SCAN_TL_Y);
     const double x0 = left ? left->first : 0.0;
     const double y0 = top ? top->first : 0.0;
-    place(SANE_NAME_SCAN_TL_X, x0);
-    place(SANE_NAME_SCAN_TL_Y, y0);
-    place(SANE_NAME_SCAN_BR_X, x0 + widthMm);
-    place(SANE_NAME_SCAN_BR_Y, y0 + heightMm);
+    place(SANE_NAME_SCAN_TL_X, x0 + area.x);
+    place(SANE_NAME_SCAN_TL_Y, y0 + area.y);
+    place(SANE_NAME_SCAN_BR_X, x0 + area.x + area.width);
+    place(SANE_NAME_SCAN_BR_Y, y0 + area.y + area.height);
     return ok;
 }
 
@@ -463,13 +493,21 @@ TSaneScanPlan TSaneDevice::Apply(const TSaneScanSettings& wanted) {
         refusedUnless(std::abs(*dpi - settings.resolution) < 0.5, "resolution");
     }
 
-    const TPaperSize& paper = PaperSizeByKey(settings.paper);
     const TSaneOffer area = Offer();
-    double width = paper.widthMm, height = paper.heightMm;
-    if (width <= 0 || (area.maxWidthMm > 0 && width > area.maxWidthMm)) width = area.maxWidthMm;
-    if (height <= 0 || (area.maxHeightMm > 0 && height > area.maxHeightMm))
-        height = area.maxHeightMm;
-    if (width > 0 && height > 0) refusedUnless(setGeometry(width, height, plan.resolution), "area");
+    if (settings.area) {
+        // A part of the area is taken exactly or not at all, never cut down to fit.
+        refusedUnless(AreaFits(*settings.area, area.maxWidthMm, area.maxHeightMm) &&
+                          setGeometry(*settings.area, plan.resolution),
+                      "area");
+    } else {
+        const TPaperSize& paper = PaperSizeByKey(settings.paper);
+        double width = paper.widthMm, height = paper.heightMm;
+        if (width <= 0 || (area.maxWidthMm > 0 && width > area.maxWidthMm)) width = area.maxWidthMm;
+        if (height <= 0 || (area.maxHeightMm > 0 && height > area.maxHeightMm))
+            height = area.maxHeightMm;
+        if (width > 0 && height > 0)
+            refusedUnless(setGeometry({0, 0, width, height}, plan.resolution), "area");
+    }
 
     if (const auto source = GetString(SANE_NAME_SCAN_SOURCE)) plan.feeder = IsFeederSource(*source);
     return plan;

@@ -21,7 +21,7 @@ struct TSaneOffer {
         double min = 0, max = 0, step = 0;
     };
     std::optional<TRange> resolutionRange;  // the device's own, when it gives a range
-    double maxWidthMm = 0;                   // 0: the device gives no scan area
+    double maxWidthMm = 0;                  // 0: the device gives no scan area
     double maxHeightMm = 0;
 };
 
@@ -33,6 +33,10 @@ std::optional<TSanePixelType> ClassifySaneMode(const std::string& mode);
 bool IsFeederSource(const std::string& source);
 // True for the feeder that scans both sides of each sheet.
 bool IsDuplexSource(const std::string& source);
+// The glass ("Flatbed", "Normal").
+bool IsFlatbedSource(const std::string& source);
+// A feeder that scans the front sides only (no duplex, no back side).
+bool IsPlainFeederSource(const std::string& source);
 // The text the window shows for a source value.
 std::string SourceTitle(const std::string& source);
 
@@ -40,8 +44,12 @@ std::string SourceTitle(const std::string& source);
 // does any paper of a device that gives no area).
 bool PaperFits(const TPaperSize& paper, const TSaneOffer& offer);
 
+// True for a resolution of the device's list, or of its range on the range's steps.
+bool ResolutionOffered(int dpi, const TSaneOffer& offer);
+
 // The settings moved onto what the device offers: an unknown source gives way to the first,
-// a pixel type to the nearest offered, the resolution to the nearest offered.
+// a pixel type to the nearest offered, a resolution the device does not offer to the nearest
+// of its list.
 TSaneScanSettings FitSettings(TSaneScanSettings settings, const TSaneOffer& offer);
 
 // What one scan with applied settings will deliver.
@@ -131,7 +139,7 @@ private:
     // The resolution range's quantisation; 0 for none or a list.
     double resolutionStep() const;
     std::string modeFor(TSanePixelType type, bool* needsDepth1) const;
-    bool setGeometry(double widthMm, double heightMm, int dpi);
+    bool setGeometry(const TScanArea& area, int dpi);
 
     std::string name_;
     std::shared_ptr<TSaneWorkerLink> worker_;

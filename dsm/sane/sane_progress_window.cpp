@@ -1,5 +1,6 @@
 #include "dsm/sane/sane_progress_window.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -29,7 +30,7 @@ TSaneProgressWindow::TSaneProgressWindow(QWidget* parent, const QString& title, 
     label_->setWordWrap(true);
     bar_ = new QProgressBar(this);
     bar_->setRange(0, 0);
-    cancelButton_ = new QPushButton(QStringLiteral("Отмена"), this);
+    cancelButton_ = new QPushButton(QCoreApplication::translate("SaneSource", "Отмена"), this);
     cancelButton_->setObjectName(QStringLiteral("CancelButton"));
     cancelButton_->setEnabled(cancellable);
     connect(cancelButton_, &QPushButton::clicked, this, &TSaneProgressWindow::reject);
@@ -61,15 +62,16 @@ void TSaneProgressWindow::ShowProgress(int percent) {
 
 void TSaneProgressWindow::ShowSilence(int secondsLeft) {
     if (cancelRequested_) return;
-    label_->setText(secondsLeft < 0
-                        ? text_
-                        : QStringLiteral("Сканер не отвечает. Сканирование будет прервано через "
-                                         "%1 с.")
-                              .arg(secondsLeft));
+    label_->setText(secondsLeft < 0 ? text_
+                                    : QCoreApplication::translate(
+                                          "SaneSource",
+                                          "Сканер не отвечает. Сканирование будет прервано через "
+                                          "%1 с.")
+                                          .arg(secondsLeft));
 }
 
 void TSaneProgressWindow::ShowCancelling() {
-    label_->setText(QStringLiteral("Отмена сканирования..."));
+    label_->setText(QCoreApplication::translate("SaneSource", "Отмена сканирования..."));
     cancelButton_->setEnabled(false);
 }
 

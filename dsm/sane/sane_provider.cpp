@@ -95,10 +95,10 @@ public:
                 TSourceDescription::TRange{offer.resolutionRange->min, offer.resolutionRange->max,
                                            offer.resolutionRange->step};
         for (const std::string& source : offer.sources) {
-            const char* kind = IsDuplexSource(source)             ? "duplex"
-                               : IsFeederSource(source)           ? "feeder"
-                               : SourceTitle(source) == "Планшет" ? "flatbed"
-                                                                  : "other";
+            const char* kind = IsDuplexSource(source)    ? "duplex"
+                               : IsFeederSource(source)  ? "feeder"
+                               : IsFlatbedSource(source) ? "flatbed"
+                                                         : "other";
             d.sources.emplace_back(source, kind);
         }
         d.areaWidthMm = offer.maxWidthMm;

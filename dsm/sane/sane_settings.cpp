@@ -1,5 +1,6 @@
 #include "dsm/sane/sane_settings.h"
 
+#include <QtGlobal>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -25,11 +26,11 @@ const char* pixelTypeKey(TSanePixelType type) {
 
 const std::vector<TPaperSize>& PaperSizes() {
     static const std::vector<TPaperSize> sizes = {
-        {"A4", "A4 (210 × 297 мм)", 210.0, 297.0},
-        {"A5", "A5 (148 × 210 мм)", 148.0, 210.0},
-        {"Letter", "Letter (216 × 279 мм)", 215.9, 279.4},
-        {"Legal", "Legal (216 × 356 мм)", 215.9, 355.6},
-        {"Max", "Вся область сканирования", 0.0, 0.0},
+        {"A4", QT_TRANSLATE_NOOP("SaneSource", "A4 (210 × 297 мм)"), 210.0, 297.0},
+        {"A5", QT_TRANSLATE_NOOP("SaneSource", "A5 (148 × 210 мм)"), 148.0, 210.0},
+        {"Letter", QT_TRANSLATE_NOOP("SaneSource", "Letter (216 × 279 мм)"), 215.9, 279.4},
+        {"Legal", QT_TRANSLATE_NOOP("SaneSource", "Legal (216 × 356 мм)"), 215.9, 355.6},
+        {"Max", QT_TRANSLATE_NOOP("SaneSource", "Вся область сканирования"), 0.0, 0.0},
     };
     return sizes;
 }

@@ -4,11 +4,14 @@
 #include <string>
 #include <vector>
 
+#include <optional>
+
 #include "dsm/sane/sane_dib.h"
+#include "dsm/scan_area.h"
 
 struct TPaperSize {
     const char* key;    // as stored: "A4"
-    const char* title;  // as shown
+    const char* title;  // the source text; shown through the catalogue
     double widthMm;     // 0: the device's whole scan area
     double heightMm;
 };
@@ -22,6 +25,8 @@ struct TSaneScanSettings {
     TSanePixelType pixelType = TSanePixelType::Rgb;
     int resolution = 300;
     std::string paper = "A4";
+    // A part of the scan area an application asked for, in place of the paper; never stored.
+    std::optional<TScanArea> area = std::nullopt;
 
     bool operator==(const TSaneScanSettings&) const = default;
 };

@@ -1,5 +1,6 @@
 #include "dsm/sane/sane_source.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <cstdio>
 
@@ -53,7 +54,7 @@ std::unique_ptr<TSaneDevice> openDevice(const TSaneDeviceInfo& device, QWidget* 
     TSaneTaskView view;
     view.parent = parent;
     view.title = captionOf(device);
-    view.text = QStringLiteral("Подключение к сканеру...");
+    view.text = QCoreApplication::translate("SaneSource", "Подключение к сканеру...");
     view.progress = std::make_shared<TSaneReadProgress>();
     const TSaneTaskEnd end = RunSaneTask(
         [job, name = device.name] {
@@ -121,6 +122,8 @@ TW_UINT16 TSaneSource::Entry(TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, TW_MEMR
     if (!data) return fail(TWCC_BADVALUE);
     if (dg == DG_IMAGE && dat == DAT_IMAGENATIVEXFER && msg == MSG_GET)
         return nativeTransfer(static_cast<TW_HANDLE*>(data));
+    if (dg == DG_IMAGE && dat == DAT_IMAGELAYOUT)
+        return imageLayout(msg, static_cast<TW_IMAGELAYOUT*>(data));
     if (dg != DG_CONTROL) return fail(TWCC_BADPROTOCOL);
     switch (dat) {
         case DAT_CAPABILITY:
@@ -198,7 +201,8 @@ void TSaneSource::scanPressed(const TSaneScanSettings& settings) {
     if (!reviveDevice()) return;
     settings_ = FitSettings(settings, offer_);
     if (!SaveSaneSettings(settingsFile_, info_.name, settings_))
-        report(QStringLiteral("Не удалось сохранить настройки сканера в файле %1.")
+        report(QCoreApplication::translate("SaneSource",
+                                           "Не удалось сохранить настройки сканера в файле %1.")
                    .arg(QString::fromStdString(settingsFile_)));
     if (window_) window_->SetBusy(true);
     PostMessage(messageWindow_, kSaneXferReadyMessage, 0, 0);
@@ -212,7 +216,7 @@ void TSaneSource::previewPressed(const TSaneScanSettings& settings) {
     TSaneTaskView view;
     view.parent = window_.get();
     view.title = captionOf(info_);
-    view.text = QStringLiteral("Просмотр...");
+    view.text = QCoreApplication::translate("SaneSource", "Просмотр...");
     window_->SetBusy(true);
     const TSanePreviewResult result = ScanSanePreview(*device_, chosen, view);
     if (result.end == TSanePreviewEnd::DeviceLost) dead_ = true;
@@ -327,8 +331,9 @@ TSaneTaskView TSaneSource::pageTaskView() {
 }
 
 QString TSaneSource::pageText() const {
-    return plan_.feeder ? QStringLiteral("Сканирование страницы %1...").arg(pagesInBatch_ + 1)
-                        : QStringLiteral("Сканирование...");
+    return plan_.feeder ? QCoreApplication::translate("SaneSource", "Сканирование страницы %1...")
+                              .arg(pagesInBatch_ + 1)
+                        : QCoreApplication::translate("SaneSource", "Сканирование...");
 }
 
 SANE_Status TSaneSource::startPage(bool* gaveUp) {

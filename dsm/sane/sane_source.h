@@ -66,6 +66,10 @@ private:
 
     TW_UINT16 fail(TW_UINT16 conditionCode);
     TW_UINT16 capability(TW_UINT16 msg, TW_CAPABILITY* capability);
+    // A value an application set, tried on the device at once: result, or a refusal with the
+    // settings as they were before.
+    TW_UINT16 checkedOnDevice(const TSaneScanSettings& before, TW_UINT16 result);
+    TW_UINT16 imageLayout(TW_UINT16 msg, TW_IMAGELAYOUT* layout);
     TW_UINT16 enable(const TW_USERINTERFACE* ui);
     TW_UINT16 disable();
     TW_UINT16 processEvent(TW_EVENT* event);

@@ -39,7 +39,7 @@ std::string paperSourceFor(const TSaneOffer& offer, bool feeder) {
     std::string found;
     for (const std::string& source : offer.sources) {
         if (IsFeederSource(source) != feeder) continue;
-        const bool plain = SourceTitle(source) == "Автоподатчик" || !feeder;
+        const bool plain = IsPlainFeederSource(source) || !feeder;
         if (plain) return source;
         if (found.empty()) found = source;
     }
@@ -61,6 +61,7 @@ struct TCapabilityOffer {
     TW_UINT32 current = 0;
     TW_UINT32 fallback = 0;
     bool listed = true;
+    std::optional<TCapabilityRange> range;  // a MSG_GET answers it in place of the items
 };
 
 bool offers(const TCapabilityOffer& offer, TW_UINT32 value) {
@@ -69,6 +70,10 @@ bool offers(const TCapabilityOffer& offer, TW_UINT32 value) {
 
 // The container of a MSG_GET, MSG_GETCURRENT, MSG_GETDEFAULT or MSG_RESET answer.
 TW_HANDLE answerContainer(TW_UINT16 msg, const TCapabilityOffer& offer, TW_UINT16* conType) {
+    if (msg == MSG_GET && offer.range) {
+        *conType = TWON_RANGE;
+        return MakeRangeContainer(offer.itemType, *offer.range, offer.fallback, offer.current);
+    }
     if (msg == MSG_GET && offer.listed) {
         auto index = [&](TW_UINT32 v) {
             const auto it = std::find(offer.items.begin(), offer.items.end(), v);
@@ -252,7 +257,7 @@ struct TSaneCapabilities {
         TCapabilityOffer offer;
         for (const TPaperSize& paper : PaperSizes())
             if (PaperFits(paper, s.offer_)) offer.items.push_back(supportedSizeOf(paper.key));
-        offer.current = supportedSizeOf(s.settings_.paper);
+        offer.current = s.settings_.area ? TWSS_NONE : supportedSizeOf(s.settings_.paper);
         offer.fallback = TWSS_A4;
         return offer;
     }
@@ -262,6 +267,7 @@ struct TSaneCapabilities {
         for (const TPaperSize& paper : PaperSizes()) {
             if (supportedSizeOf(paper.key) != value || !PaperFits(paper, s.offer_)) continue;
             s.settings_.paper = paper.key;
+            s.settings_.area.reset();  // a paper is the whole of it
             return TWRC_SUCCESS;
         }
         return s.fail(TWCC_BADVALUE);
@@ -274,6 +280,11 @@ struct TSaneCapabilities {
             offer.items.push_back(Fix32FromDouble(dpiToUnits(dpi, s.units_)));
         offer.current = Fix32FromDouble(dpiToUnits(s.settings_.resolution, s.units_));
         offer.fallback = offer.items.empty() ? offer.current : offer.items.front();
+        if (const auto& range = s.offer_.resolutionRange)
+            offer.range = TCapabilityRange{
+                Fix32FromDouble(dpiToUnits(range->min, s.units_)),
+                Fix32FromDouble(dpiToUnits(range->max, s.units_)),
+                Fix32FromDouble(dpiToUnits(range->step > 0 ? range->step : 1, s.units_))};
         return offer;
     }
     static TW_UINT16 setResolution(TSource& s, const TCapabilityRequest& request,
@@ -283,9 +294,32 @@ struct TSaneCapabilities {
         wanted.resolution = static_cast<int>(
             std::lround(unitsToDpi(Fix32ToDouble(request.values.front()), s.units_)));
         if (wanted.resolution <= 0) return s.fail(TWCC_BADVALUE);
+        // Outside a range nothing is near enough to take instead.
+        if (s.offer_.resolutionRange && !ResolutionOffered(wanted.resolution, s.offer_))
+            return s.fail(TWCC_BADVALUE);
         s.settings_ = FitSettings(wanted, s.offer_);
         // The nearest offered resolution was taken instead.
         return s.settings_.resolution == wanted.resolution ? TWRC_SUCCESS : TWRC_CHECKSTATUS;
+    }
+
+    static TCapabilityOffer physicalSizeOffer(const TSource& s, double mm) {
+        TCapabilityOffer offer;
+        offer.itemType = TWTY_FIX32;
+        offer.current = offer.fallback =
+            Fix32FromDouble(MmToUnits(mm, s.units_, s.settings_.resolution));
+        offer.items = {offer.current};
+        offer.listed = false;
+        return offer;
+    }
+    static TCapabilityOffer physicalWidthOffer(const TSource& s) {
+        return physicalSizeOffer(s, s.offer_.maxWidthMm);
+    }
+    static TCapabilityOffer physicalHeightOffer(const TSource& s) {
+        return physicalSizeOffer(s, s.offer_.maxHeightMm);
+    }
+    static TW_UINT16 setPhysicalSize(TSource& s, const TCapabilityRequest&,
+                                     const TCapabilityOffer&) {
+        return s.fail(TWCC_BADVALUE);  // the glass is as large as it is
     }
 };
 
@@ -301,6 +335,8 @@ const TSaneCapabilities::TEntry* TSaneCapabilities::Find(TW_UINT16 cap) {
         {ICAP_SUPPORTEDSIZES, paperOffer, setPaper, nullptr},
         {ICAP_XRESOLUTION, resolutionOffer, setResolution, nullptr},
         {ICAP_YRESOLUTION, resolutionOffer, setResolution, nullptr},
+        {ICAP_PHYSICALWIDTH, physicalWidthOffer, setPhysicalSize, nullptr},
+        {ICAP_PHYSICALHEIGHT, physicalHeightOffer, setPhysicalSize, nullptr},
     };
     for (const TEntry& entry : entries)
         if (entry.cap == cap) return &entry;
@@ -320,25 +356,56 @@ TW_UINT16 TSaneSource::capability(TW_UINT16 msg, TW_CAPABILITY* cap) {
         TCapabilityRequest request;
         if (ReadCapabilityRequest(*cap, request) != TWCC_SUCCESS) return fail(TWCC_BADVALUE);
         const TSaneScanSettings before = settings_;
-        const TW_UINT16 result = entry->set(*this, request, offer);
-        if (result == TWRC_FAILURE || settings_ == before) return result;
-        // The device itself is asked now, on the handle that will scan: a value it does not
-        // take is refused here, before anything is fed, rather than dropped at the scan.
-        if (dead_) return result;
-        const std::vector<std::string> refused = device_->Apply(settings_).refused;
-        auto refusedNow = [&](const char* what, bool changed) {
-            return changed && std::find(refused.begin(), refused.end(), what) != refused.end();
-        };
-        if (refusedNow("source", settings_.source != before.source) ||
-            refusedNow("mode", settings_.pixelType != before.pixelType) ||
-            refusedNow("resolution", settings_.resolution != before.resolution) ||
-            refusedNow("area", settings_.paper != before.paper)) {
-            settings_ = before;
-            return fail(TWCC_BADVALUE);
-        }
-        return result;
+        return checkedOnDevice(before, entry->set(*this, request, offer));
     }
     if (msg == MSG_RESET && entry->reset) offer.current = entry->reset(*this);
     cap->hContainer = answerContainer(msg, offer, &cap->ConType);
     return cap->hContainer ? TWRC_SUCCESS : fail(TWCC_LOWMEMORY);
+}
+
+TW_UINT16 TSaneSource::checkedOnDevice(const TSaneScanSettings& before, TW_UINT16 result) {
+    if (result == TWRC_FAILURE || settings_ == before) return result;
+    // The device itself is asked now, on the handle that will scan: a value it does not take is
+    // refused here, before anything is fed, rather than dropped at the scan.
+    if (dead_) return result;
+    const std::vector<std::string> refused = device_->Apply(settings_).refused;
+    auto refusedNow = [&](const char* what, bool changed) {
+        return changed && std::find(refused.begin(), refused.end(), what) != refused.end();
+    };
+    if (refusedNow("source", settings_.source != before.source) ||
+        refusedNow("mode", settings_.pixelType != before.pixelType) ||
+        refusedNow("resolution", settings_.resolution != before.resolution) ||
+        refusedNow("area", settings_.paper != before.paper || settings_.area != before.area)) {
+        settings_ = before;
+        return fail(TWCC_BADVALUE);
+    }
+    return result;
+}
+
+TW_UINT16 TSaneSource::imageLayout(TW_UINT16 msg, TW_IMAGELAYOUT* layout) {
+    if ((msg == MSG_SET || msg == MSG_RESET) && state_ != 4) return fail(TWCC_SEQERROR);
+    const TSaneScanSettings before = settings_;
+    if (msg == MSG_SET) {
+        const auto area = ScanAreaFromFrame(layout->Frame, units_, settings_.resolution);
+        if (!area || !AreaFits(*area, offer_.maxWidthMm, offer_.maxHeightMm))
+            return fail(TWCC_BADVALUE);
+        settings_.area = area;
+        return checkedOnDevice(before, TWRC_SUCCESS);
+    }
+    if (msg == MSG_RESET)
+        settings_.area.reset();
+    else if (msg != MSG_GET && msg != MSG_GETCURRENT)
+        return fail(TWCC_BADPROTOCOL);
+    // Without a part of its own the frame is the paper's, from the area's corner.
+    TScanArea area{0, 0, offer_.maxWidthMm, offer_.maxHeightMm};
+    if (settings_.area) {
+        area = *settings_.area;
+    } else if (const TPaperSize& paper = PaperSizeByKey(settings_.paper); paper.widthMm > 0) {
+        area.width =
+            offer_.maxWidthMm > 0 ? std::min(paper.widthMm, offer_.maxWidthMm) : paper.widthMm;
+        area.height =
+            offer_.maxHeightMm > 0 ? std::min(paper.heightMm, offer_.maxHeightMm) : paper.heightMm;
+    }
+    *layout = TW_IMAGELAYOUT{FrameFromScanArea(area, units_, settings_.resolution), 1, 1, 1};
+    return msg == MSG_RESET ? checkedOnDevice(before, TWRC_SUCCESS) : TWRC_SUCCESS;
 }

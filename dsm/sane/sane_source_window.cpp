@@ -1,6 +1,9 @@
 #include "dsm/sane/sane_source_window.h"
 
+#include <algorithm>
+
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -47,8 +50,10 @@ void TSanePreviewPane::paintEvent(QPaintEvent*) {
     painter.fillRect(rect(), palette().color(QPalette::Dark));
     if (picture_.isNull()) {
         painter.setPen(palette().color(QPalette::BrightText));
-        painter.drawText(rect().adjusted(8, 8, -8, -8), Qt::AlignCenter | Qt::TextWordWrap,
-                         QStringLiteral("Нажмите «Просмотр», чтобы увидеть всю область "
+        painter.drawText(
+            rect().adjusted(8, 8, -8, -8), Qt::AlignCenter | Qt::TextWordWrap,
+            QCoreApplication::translate("SaneSource",
+                                        "Нажмите «Просмотр», чтобы увидеть всю область "
                                         "сканирования"));
         return;
     }
@@ -71,13 +76,13 @@ void TSanePreviewPane::paintEvent(QPaintEvent*) {
 QString PixelTypeTitle(TSanePixelType type) {
     switch (type) {
         case TSanePixelType::BlackWhite:
-            return QStringLiteral("Чёрно-белый");
+            return QCoreApplication::translate("SaneSource", "Чёрно-белый");
         case TSanePixelType::Gray:
-            return QStringLiteral("Оттенки серого");
+            return QCoreApplication::translate("SaneSource", "Оттенки серого");
         case TSanePixelType::Rgb:
             break;
     }
-    return QStringLiteral("Цветной");
+    return QCoreApplication::translate("SaneSource", "Цветной");
 }
 
 TSaneSourceWindow::TSaneSourceWindow(QWidget* parent, const QString& title, const TSaneOffer& offer,
@@ -95,32 +100,40 @@ TSaneSourceWindow::TSaneSourceWindow(QWidget* parent, const QString& title, cons
             sourceBox_->addItem(QString::fromStdString(SourceTitle(source)),
                                 QString::fromStdString(source));
         selectData(sourceBox_, QString::fromStdString(settings.source));
-        form->addRow(QStringLiteral("Источник"), sourceBox_);
+        form->addRow(QCoreApplication::translate("SaneSource", "Источник"), sourceBox_);
     }
     modeBox_ = new QComboBox(this);
     // Colour first, as the operator expects it at the top.
     for (auto it = pixelTypes.rbegin(); it != pixelTypes.rend(); ++it)
         modeBox_->addItem(PixelTypeTitle(*it), static_cast<int>(*it));
     selectData(modeBox_, static_cast<int>(settings.pixelType));
-    form->addRow(QStringLiteral("Режим"), modeBox_);
+    form->addRow(QCoreApplication::translate("SaneSource", "Режим"), modeBox_);
     resolutionBox_ = new QComboBox(this);
-    for (int dpi : offer.resolutions)
-        resolutionBox_->addItem(QStringLiteral("%1 dpi").arg(dpi), dpi);
+    // The usual steps, and the resolution asked for when the device's range gave another, so
+    // that the window shows it rather than scanning at the first of the list.
+    std::vector<int> resolutions = offer.resolutions;
+    if (ResolutionOffered(settings.resolution, offer) &&
+        std::find(resolutions.begin(), resolutions.end(), settings.resolution) == resolutions.end())
+        resolutions.insert(
+            std::upper_bound(resolutions.begin(), resolutions.end(), settings.resolution),
+            settings.resolution);
+    for (int dpi : resolutions) resolutionBox_->addItem(QStringLiteral("%1 dpi").arg(dpi), dpi);
     selectData(resolutionBox_, settings.resolution);
-    form->addRow(QStringLiteral("Разрешение"), resolutionBox_);
+    form->addRow(QCoreApplication::translate("SaneSource", "Разрешение"), resolutionBox_);
     sizeBox_ = new QComboBox(this);
     for (const TPaperSize& size : PaperSizes()) {
         if (PaperFits(size, offer))
-            sizeBox_->addItem(QString::fromUtf8(size.title), QString::fromUtf8(size.key));
+            sizeBox_->addItem(QCoreApplication::translate("SaneSource", size.title),
+                              QString::fromUtf8(size.key));
     }
     selectData(sizeBox_, QString::fromStdString(settings.paper));
-    form->addRow(QStringLiteral("Размер"), sizeBox_);
+    form->addRow(QCoreApplication::translate("SaneSource", "Размер"), sizeBox_);
 
     previewPane_ = new TSanePreviewPane(this);
     previewPane_->SetPaper(PaperSizeByKey(Settings().paper));
     connect(sizeBox_, &QComboBox::currentIndexChanged, this,
             [this] { previewPane_->SetPaper(PaperSizeByKey(Settings().paper)); });
-    previewButton_ = new QPushButton(QStringLiteral("Просмотр"), this);
+    previewButton_ = new QPushButton(QCoreApplication::translate("SaneSource", "Просмотр"), this);
     connect(previewButton_, &QPushButton::clicked, this, [this] {
         if (OnPreview) OnPreview(Settings());
     });
@@ -129,9 +142,9 @@ TSaneSourceWindow::TSaneSourceWindow(QWidget* parent, const QString& title, cons
                 &TSaneSourceWindow::updatePreviewButton);
     updatePreviewButton();
 
-    scanButton_ = new QPushButton(QStringLiteral("Сканировать"), this);
+    scanButton_ = new QPushButton(QCoreApplication::translate("SaneSource", "Сканировать"), this);
     scanButton_->setDefault(true);
-    closeButton_ = new QPushButton(QStringLiteral("Закрыть"), this);
+    closeButton_ = new QPushButton(QCoreApplication::translate("SaneSource", "Закрыть"), this);
     connect(scanButton_, &QPushButton::clicked, this, [this] {
         if (OnScan) OnScan(Settings());
     });

@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 #include <unistd.h>
+#include <QCoreApplication>
 
 #include <algorithm>
 #include <cstring>
@@ -150,11 +151,14 @@ TPixelFormat storedFormat(TPixelFormat format) {
 // Every size check in one place: a negative size or one whose bytes do not fit in memory's
 // address range is refused before anything is allocated.
 std::size_t checkedStride(int width, int height, TPixelFormat format) {
-    if (width < 0 || height < 0) throw EInvalidGraphic("Неверный размер рисунка");
+    if (width < 0 || height < 0)
+        throw EInvalidGraphic(
+            QCoreApplication::translate("Bitmap", "Неверный размер рисунка").toStdString());
     const std::size_t stride = BytesPerRow(width, StorageBits(format));
     constexpr std::size_t limit = std::size_t(std::numeric_limits<std::ptrdiff_t>::max()) / 2;
     if (height != 0 && stride > limit / std::size_t(height)) {
-        throw EInvalidGraphic("Рисунок слишком велик");
+        throw EInvalidGraphic(
+            QCoreApplication::translate("Bitmap", "Рисунок слишком велик").toStdString());
     }
     return stride;
 }
@@ -163,9 +167,11 @@ std::shared_ptr<TPixelBuffer> allocatePixels(std::size_t bytes) {
     try {
         return std::make_shared<TPixelBuffer>(bytes);
     } catch (const std::bad_alloc&) {
-        throw EInvalidGraphic("Недостаточно памяти для рисунка");
+        throw EInvalidGraphic(
+            QCoreApplication::translate("Bitmap", "Недостаточно памяти для рисунка").toStdString());
     } catch (const std::length_error&) {
-        throw EInvalidGraphic("Рисунок слишком велик");
+        throw EInvalidGraphic(
+            QCoreApplication::translate("Bitmap", "Рисунок слишком велик").toStdString());
     }
 }
 
@@ -269,19 +275,27 @@ void TBitmap::detach() {
         try {
             pixels_ = std::make_shared<TPixelBuffer>(*pixels_);
         } catch (const std::bad_alloc&) {
-            throw EInvalidGraphic("Недостаточно памяти для рисунка");
+            throw EInvalidGraphic(
+                QCoreApplication::translate("Bitmap", "Недостаточно памяти для рисунка")
+                    .toStdString());
         }
     }
 }
 
 uint8_t* TBitmap::ScanLine(int y) {
-    if (y < 0 || y >= height_) throw EInvalidGraphic("Номер строки рисунка вне его размеров");
+    if (y < 0 || y >= height_)
+        throw EInvalidGraphic(
+            QCoreApplication::translate("Bitmap", "Номер строки рисунка вне его размеров")
+                .toStdString());
     detach();
     return pixels_->data() + std::size_t(y) * stride_;
 }
 
 const uint8_t* TBitmap::ScanLine(int y) const {
-    if (y < 0 || y >= height_) throw EInvalidGraphic("Номер строки рисунка вне его размеров");
+    if (y < 0 || y >= height_)
+        throw EInvalidGraphic(
+            QCoreApplication::translate("Bitmap", "Номер строки рисунка вне его размеров")
+                .toStdString());
     return pixels_->data() + std::size_t(y) * stride_;
 }
 

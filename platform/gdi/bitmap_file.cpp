@@ -1,5 +1,6 @@
 // BMP files: written as the form library writes them, read back with every header field
 // checked against the bytes actually present, since cache files and foreign files are input.
+#include <QCoreApplication>
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -21,7 +22,9 @@ constexpr uint32_t kMask565[3] = {0xF800, 0x07E0, 0x001F};
 constexpr uint32_t kMask888[3] = {0xFF0000, 0x00FF00, 0x0000FF};
 
 [[noreturn]] void invalid(const char* why) {
-    throw EInvalidGraphic(std::string("Неверный рисунок BMP: ") + why);
+    throw EInvalidGraphic(QCoreApplication::translate("Bitmap", "Неверный рисунок BMP: %1")
+                              .arg(QCoreApplication::translate("Bitmap", why))
+                              .toStdString());
 }
 
 bool masksEqual(const uint32_t* a, const uint32_t* b) {
@@ -30,25 +33,27 @@ bool masksEqual(const uint32_t* a, const uint32_t* b) {
 
 TPixelFormat formatOf(const BITMAPINFOHEADER& info, const uint32_t* masks) {
     const bool fields = info.biCompression == kBitFields;
-    if (info.biCompression != BI_RGB && !fields) invalid("неподдерживаемое сжатие");
+    if (info.biCompression != BI_RGB && !fields)
+        invalid(QT_TRANSLATE_NOOP("Bitmap", "неподдерживаемое сжатие"));
     switch (info.biBitCount) {
         case 1:
         case 4:
         case 8:
-            if (fields) invalid("неподдерживаемое сжатие");
+            if (fields) invalid(QT_TRANSLATE_NOOP("Bitmap", "неподдерживаемое сжатие"));
             return info.biBitCount == 1 ? pf1bit : info.biBitCount == 4 ? pf4bit : pf8bit;
         case 16:
             if (!fields || masksEqual(masks, kMask555)) return pf15bit;
             if (masksEqual(masks, kMask565)) return pf16bit;
-            invalid("неподдерживаемые цветовые маски");
+            invalid(QT_TRANSLATE_NOOP("Bitmap", "неподдерживаемые цветовые маски"));
         case 24:
-            if (fields) invalid("неподдерживаемое сжатие");
+            if (fields) invalid(QT_TRANSLATE_NOOP("Bitmap", "неподдерживаемое сжатие"));
             return pf24bit;
         case 32:
-            if (fields && !masksEqual(masks, kMask888)) invalid("неподдерживаемые цветовые маски");
+            if (fields && !masksEqual(masks, kMask888))
+                invalid(QT_TRANSLATE_NOOP("Bitmap", "неподдерживаемые цветовые маски"));
             return pf32bit;
         default:
-            invalid("неподдерживаемое число бит на точку");
+            invalid(QT_TRANSLATE_NOOP("Bitmap", "неподдерживаемое число бит на точку"));
     }
 }
 
@@ -60,8 +65,10 @@ void TBitmap::LoadFromFile(const std::string& path) {
         LoadFromStream(file);
     } catch (const EInvalidGraphic& error) {
         // The stream does not know the file; the operator needs to.
-        throw EInvalidGraphic("Не удалось прочитать рисунок из файла " + ShownFileName(path) +
-                              ". " + error.what() + ".");
+        throw EInvalidGraphic(
+            QCoreApplication::translate("Bitmap", "Не удалось прочитать рисунок из файла %1. %2.")
+                .arg(QString::fromStdString(ShownFileName(path)), QString::fromUtf8(error.what()))
+                .toStdString());
     }
 }
 
@@ -74,22 +81,23 @@ void TBitmap::SaveToFile(const std::string& path) const {
 void TBitmap::LoadFromStream(TStream& stream) {
     const int64_t start = stream.Position();
     const int64_t streamSize = stream.Size();
-    if (start < 0 || streamSize < start) invalid("данные не читаются");
+    if (start < 0 || streamSize < start) invalid(QT_TRANSLATE_NOOP("Bitmap", "данные не читаются"));
     const uint64_t available = uint64_t(streamSize - start);
 
     BITMAPFILEHEADER file{};
     BITMAPINFOHEADER info{};
-    if (available < sizeof file + sizeof info) invalid("файл обрезан");
+    if (available < sizeof file + sizeof info) invalid(QT_TRANSLATE_NOOP("Bitmap", "файл обрезан"));
     stream.ReadBuffer(&file, sizeof file);
-    if (file.bfType != kBmpSignature) invalid("это не файл BMP");
+    if (file.bfType != kBmpSignature) invalid(QT_TRANSLATE_NOOP("Bitmap", "это не файл BMP"));
     stream.ReadBuffer(&info, sizeof info);
 
     const uint32_t headerSize = info.biSize;
     if (headerSize != 40 && headerSize != 52 && headerSize != 56 && headerSize != 108 &&
         headerSize != 124) {
-        invalid("неподдерживаемый заголовок");
+        invalid(QT_TRANSLATE_NOOP("Bitmap", "неподдерживаемый заголовок"));
     }
-    if (sizeof file + uint64_t(headerSize) > available) invalid("файл обрезан");
+    if (sizeof file + uint64_t(headerSize) > available)
+        invalid(QT_TRANSLATE_NOOP("Bitmap", "файл обрезан"));
     uint32_t masks[3] = {0, 0, 0};
     uint64_t tableOffset = sizeof file + headerSize;
     if (headerSize > 40) {
@@ -98,12 +106,14 @@ void TBitmap::LoadFromStream(TStream& stream) {
         stream.ReadBuffer(rest, headerSize - 40);
         if (headerSize >= 52) std::memcpy(masks, rest, sizeof masks);
     } else if (info.biCompression == kBitFields) {
-        if (tableOffset + sizeof masks > available) invalid("файл обрезан");
+        if (tableOffset + sizeof masks > available)
+            invalid(QT_TRANSLATE_NOOP("Bitmap", "файл обрезан"));
         stream.ReadBuffer(masks, sizeof masks);
         tableOffset += sizeof masks;
     }
 
-    if (info.biWidth < 0 || info.biHeight == INT32_MIN) invalid("неверные размеры");
+    if (info.biWidth < 0 || info.biHeight == INT32_MIN)
+        invalid(QT_TRANSLATE_NOOP("Bitmap", "неверные размеры"));
     const int width = info.biWidth;
     const bool topDown = info.biHeight < 0;
     const int height = topDown ? -info.biHeight : info.biHeight;
@@ -116,8 +126,9 @@ void TBitmap::LoadFromStream(TStream& stream) {
     if (info.biBitCount <= 8) {
         const uint32_t maxColours = 1u << info.biBitCount;
         const uint32_t colours = info.biClrUsed == 0 ? maxColours : info.biClrUsed;
-        if (colours > maxColours) invalid("неверное число цветов");
-        if (tableOffset + 4ull * colours > available) invalid("файл обрезан");
+        if (colours > maxColours) invalid(QT_TRANSLATE_NOOP("Bitmap", "неверное число цветов"));
+        if (tableOffset + 4ull * colours > available)
+            invalid(QT_TRANSLATE_NOOP("Bitmap", "файл обрезан"));
         std::vector<RGBQUAD> table(colours);
         stream.SetPosition(start + int64_t(tableOffset));
         stream.ReadBuffer(table.data(), int64_t(4 * colours));
@@ -127,11 +138,11 @@ void TBitmap::LoadFromStream(TStream& stream) {
 
     const uint64_t pixelOffset = file.bfOffBits;
     if (pixelOffset < sizeof file + headerSize || pixelOffset > available) {
-        invalid("неверное смещение точек");
+        invalid(QT_TRANSLATE_NOOP("Bitmap", "неверное смещение точек"));
     }
     const uint64_t stride = BytesPerRow(width, info.biBitCount);
     if (height != 0 && stride > (available - pixelOffset) / uint64_t(height)) {
-        invalid("данные точек обрезаны");
+        invalid(QT_TRANSLATE_NOOP("Bitmap", "данные точек обрезаны"));
     }
 
     // Everything is known to fit in the stream: now the buffer, filled by one read.
@@ -143,7 +154,8 @@ void TBitmap::LoadFromStream(TStream& stream) {
     try {
         loaded.pixels_ = std::make_shared<TPixelBuffer>(std::size_t(stride) * height);
     } catch (const std::bad_alloc&) {
-        throw EInvalidGraphic("Недостаточно памяти для рисунка");
+        throw EInvalidGraphic(
+            QCoreApplication::translate("Bitmap", "Недостаточно памяти для рисунка").toStdString());
     }
     stream.SetPosition(start + int64_t(pixelOffset));
     uint8_t* pixels = loaded.pixels_->data();
@@ -180,7 +192,10 @@ void TBitmap::SaveToStream(TStream& stream) const {
     const std::size_t colours = bits <= 8 ? palette_.size() : 0;
     const std::size_t imageBytes = stride_ * std::size_t(height_);
     // The file header counts bytes in 32 bits.
-    if (imageBytes > UINT32_MAX - 2048) throw EInvalidGraphic("Рисунок слишком велик для файла BMP");
+    if (imageBytes > UINT32_MAX - 2048)
+        throw EInvalidGraphic(
+            QCoreApplication::translate("Bitmap", "Рисунок слишком велик для файла BMP")
+                .toStdString());
 
     BITMAPINFOHEADER info{};
     info.biSize = sizeof info;

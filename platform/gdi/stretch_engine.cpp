@@ -5,6 +5,7 @@
 #include <cstring>
 #include <future>
 #include <optional>
+#include <stdexcept>
 #include <system_error>
 
 #include "platform/gdi/bitmap.h"
@@ -251,8 +252,8 @@ bool visibleRange(const Span& span, bool mirror, int limit, int& from, int& to) 
 
 // Nothing when there is nothing to draw: an empty or oversized rectangle, an empty image, or
 // no destination pixel inside the target with a source pixel inside the source.
-std::optional<StretchPlan> planStretch(const SourceRows& src, StretchRect source,
-                                       const TBitmap& dst, StretchRect target, bool averaging) {
+std::optional<StretchPlan> planStretch(const SourceRows& src, StretchRect source, int dstWidth,
+                                       int dstHeight, StretchRect target, bool averaging) {
     StretchPlan plan;
     plan.sx = spanOf(source.x, source.width), plan.sy = spanOf(source.y, source.height);
     plan.dx = spanOf(target.x, target.width), plan.dy = spanOf(target.y, target.height);
@@ -261,9 +262,10 @@ std::optional<StretchPlan> planStretch(const SourceRows& src, StretchRect source
     for (const Span& span : {plan.sx, plan.sy, plan.dx, plan.dy}) {
         if (span.length == 0 || span.length > kMaxExtent) return std::nullopt;
     }
-    if (dst.Empty() || src.Width() <= 0 || src.Height() <= 0) return std::nullopt;
-    if (!visibleRange(plan.dx, plan.mirrorX, dst.Width(), plan.iFrom, plan.iTo) ||
-        !visibleRange(plan.dy, plan.mirrorY, dst.Height(), plan.jFrom, plan.jTo)) {
+    if (dstWidth <= 0 || dstHeight <= 0 || src.Width() <= 0 || src.Height() <= 0)
+        return std::nullopt;
+    if (!visibleRange(plan.dx, plan.mirrorX, dstWidth, plan.iFrom, plan.iTo) ||
+        !visibleRange(plan.dy, plan.mirrorY, dstHeight, plan.jFrom, plan.jTo)) {
         return std::nullopt;
     }
     plan.xs = buildAxis(plan.sx.start, plan.sx.length, src.Width(), plan.dx.length, averaging);
@@ -341,16 +343,13 @@ std::vector<uint32_t> verticalWeights(const AxisMap& ys, bool narrow) {
 }
 
 // Separable filtering: the covered source rows are summed with their weights over the columns
-// in use, then each destination pixel takes its weighted share of that sum. Bands of rows may
-// be drawn at once, each with sums and a line of its own.
+// in use, then each destination pixel takes its weighted share of that sum. Each line is made
+// apart with sums of its own, so bands of rows may be made at once.
 class FilteredRows {
 public:
-    FilteredRows(const StretchPlan& plan, const SourceRows& src, TBitmap& dst, PixelWriter& writer)
+    FilteredRows(const StretchPlan& plan, const SourceRows& src)
         : plan_(plan),
           src_(src),
-          writer_(writer),
-          base_(dst.ScanLine(0)),
-          dstStride_(dst.BytesPerScanLine()),
           span_(plan.colHi - plan.colLo + 1),
           xw_(windowsOf(plan.xs, plan.iFrom, plan.iTo, plan.colLo, plan.colHi)),
           // Rows summed in 16 bits with weights out of 256 run twice as fast as in 32 bits;
@@ -367,47 +366,70 @@ public:
 
     int Span() const { return span_; }
 
-    // Draws destination rows [rowFrom, rowTo); the number drawn.
-    int Draw(int rowFrom, int rowTo) const {
-        std::vector<uint8_t> rowScratch;
-        std::vector<uint8_t> line(3 * std::size_t(plan_.iTo - plan_.iFrom));
-        std::vector<uint16_t> acc16(narrow_ ? std::size_t(span_) * 3 : 0);
-        std::vector<uint32_t> acc32(narrow_ ? 0 : std::size_t(span_) * 3);
+    // What one thread making lines works in.
+    struct Scratch {
+        std::vector<uint8_t> row, line;
+        std::vector<uint16_t> acc16;
+        std::vector<uint32_t> acc32;
+    };
+    Scratch NewScratch() const {
+        Scratch scratch;
+        scratch.line.resize(3 * std::size_t(plan_.iTo - plan_.iFrom));
+        if (narrow_)
+            scratch.acc16.resize(std::size_t(span_) * 3);
+        else
+            scratch.acc32.resize(std::size_t(span_) * 3);
+        return scratch;
+    }
+
+    // Destination row j as B, G, R of columns [iFrom, iTo), in scratch; nothing when its source
+    // lies outside.
+    const uint8_t* Line(int j, Scratch& scratch) const {
         const AxisMap& ys = plan_.ys;
+        if (ys.first[j] == ys.first[j + 1]) return nullptr;
+        if (narrow_) {
+            verticalSum(ys, yWeights_, j, src_, scratch.row, plan_.colLo, span_,
+                        scratch.acc16.data());
+            horizontal(xw_, scratch.acc16.data(), plan_.colLo, shift_, scratch.line.data());
+        } else {
+            verticalSum(ys, yWeights_, j, src_, scratch.row, plan_.colLo, span_,
+                        scratch.acc32.data());
+            horizontal(xw_, scratch.acc32.data(), plan_.colLo, shift_, scratch.line.data());
+        }
+        return scratch.line.data();
+    }
+
+    // Draws destination rows [rowFrom, rowTo) into dst; the number drawn.
+    int Draw(int rowFrom, int rowTo, TBitmap& dst, PixelWriter& writer) const {
+        Scratch scratch = NewScratch();
+        uint8_t* base = dst.ScanLine(0);
+        const std::size_t dstStride = dst.BytesPerScanLine();
         int drawn = 0;
         for (int j = rowFrom; j < rowTo; ++j) {
-            if (ys.first[j] == ys.first[j + 1]) continue;
-            if (narrow_) {
-                verticalSum(ys, yWeights_, j, src_, rowScratch, plan_.colLo, span_, acc16.data());
-                horizontal(xw_, acc16.data(), plan_.colLo, shift_, line.data());
-            } else {
-                verticalSum(ys, yWeights_, j, src_, rowScratch, plan_.colLo, span_, acc32.data());
-                horizontal(xw_, acc32.data(), plan_.colLo, shift_, line.data());
-            }
-            putLine(line, base_ + std::size_t(plan_.Row(j)) * dstStride_);
+            const uint8_t* line = Line(j, scratch);
+            if (!line) continue;
+            putLine(line, base + std::size_t(plan_.Row(j)) * dstStride, writer);
             ++drawn;
         }
         return drawn;
     }
 
 private:
-    void putLine(const std::vector<uint8_t>& line, uint8_t* out) const {
-        if (!plan_.mirrorX && writer_.Bits() == 24 && allColumns_) {
-            std::memcpy(out + 3 * std::size_t(plan_.Column(plan_.iFrom)), line.data(), line.size());
+    void putLine(const uint8_t* line, uint8_t* out, PixelWriter& writer) const {
+        if (!plan_.mirrorX && writer.Bits() == 24 && allColumns_) {
+            std::memcpy(out + 3 * std::size_t(plan_.Column(plan_.iFrom)), line,
+                        3 * std::size_t(plan_.iTo - plan_.iFrom));
             return;
         }
         for (int i = plan_.iFrom; i < plan_.iTo; ++i) {
             if (xw_.start[std::size_t(i - plan_.iFrom)] < 0) continue;
-            const uint8_t* p = line.data() + 3 * std::size_t(i - plan_.iFrom);
-            writer_.Put(out, plan_.Column(i), p[0], p[1], p[2]);
+            const uint8_t* p = line + 3 * std::size_t(i - plan_.iFrom);
+            writer.Put(out, plan_.Column(i), p[0], p[1], p[2]);
         }
     }
 
     const StretchPlan& plan_;
     const SourceRows& src_;
-    PixelWriter& writer_;
-    uint8_t* base_;
-    std::size_t dstStride_;
     int span_;
     Windows xw_;
     bool narrow_;
@@ -419,7 +441,7 @@ private:
 // A page is shrunk in bands on a few threads, no more than the cores the process may use,
 // when nothing is shared but read-only input: rows read in place and 24 or 32-bit destination
 // pixels written directly.
-int drawInBands(const StretchPlan& plan, const SourceRows& src, const PixelWriter& writer,
+int drawInBands(const StretchPlan& plan, const SourceRows& src, TBitmap& dst, PixelWriter& writer,
                 const FilteredRows& rows) {
     const int jFrom = plan.jFrom, jTo = plan.jTo;
     const int64_t work = int64_t(jTo - jFrom) * rows.Span();
@@ -428,7 +450,7 @@ int drawInBands(const StretchPlan& plan, const SourceRows& src, const PixelWrite
             ? int(std::min<int64_t>(
                   {kMaxBands, work / kBandWork, jTo - jFrom, int64_t(UsableCores())}))
             : 1;
-    auto draw = [&rows](int from, int to) { return rows.Draw(from, to); };
+    auto draw = [&](int from, int to) { return rows.Draw(from, to, dst, writer); };
     std::vector<std::future<int>> helpers;
     const int perBand = (jTo - jFrom + bands - 1) / bands;
     for (int b = 1; b < bands; ++b) {
@@ -441,7 +463,7 @@ int drawInBands(const StretchPlan& plan, const SourceRows& src, const PixelWrite
             helpers.push_back(std::async(std::launch::deferred, draw, from, to));
         }
     }
-    int rowsDrawn = rows.Draw(jFrom, std::min(jTo, jFrom + perBand));
+    int rowsDrawn = rows.Draw(jFrom, std::min(jTo, jFrom + perBand), dst, writer);
     for (std::future<int>& helper : helpers) rowsDrawn += helper.get();
     return rowsDrawn;
 }
@@ -450,12 +472,53 @@ int drawInBands(const StretchPlan& plan, const SourceRows& src, const PixelWrite
 
 int Stretch(const SourceRows& src, StretchRect source, TBitmap& dst, StretchRect target,
             bool averaging) {
-    const std::optional<StretchPlan> plan = planStretch(src, source, dst, target, averaging);
+    const std::optional<StretchPlan> plan =
+        planStretch(src, source, dst.Width(), dst.Height(), target, averaging);
     if (!plan) return 0;
     PixelWriter writer(dst);
     if (plan->xs.singleTaps && plan->ys.singleTaps) return copyNearest(*plan, src, dst, writer);
-    const FilteredRows rows(*plan, src, dst, writer);
-    return drawInBands(*plan, src, writer, rows);
+    const FilteredRows rows(*plan, src);
+    return drawInBands(*plan, src, dst, writer, rows);
+}
+
+struct StretchedRows::Plan {
+    StretchPlan plan;
+    std::optional<FilteredRows> filtered;
+};
+
+StretchedRows::StretchedRows(const SourceRows& src, int width, int height, bool averaging)
+    : src_(src) {
+    std::optional<StretchPlan> plan = planStretch(src, {0, 0, src.Width(), src.Height()}, width,
+                                                  height, {0, 0, width, height}, averaging);
+    if (!plan) throw std::invalid_argument("nothing to stretch");
+    plan_ = std::make_unique<Plan>();
+    plan_->plan = std::move(*plan);
+    if (!plan_->plan.xs.singleTaps || !plan_->plan.ys.singleTaps)
+        plan_->filtered.emplace(plan_->plan, src_);
+}
+
+StretchedRows::~StretchedRows() = default;
+
+void StretchedRows::Rows(int top, int count, uint8_t* out, std::size_t stride) const {
+    const StretchPlan& plan = plan_->plan;
+    // From the whole source onto the whole target every pixel's centre lies inside the
+    // source, so every pixel has its taps and a line is a whole row.
+    if (plan_->filtered) {
+        FilteredRows::Scratch scratch = plan_->filtered->NewScratch();
+        for (int j = top; j < top + count; ++j, out += stride)
+            std::memcpy(out, plan_->filtered->Line(j, scratch), scratch.line.size());
+        return;
+    }
+    std::vector<uint8_t> scratch;
+    const int step = src_.Step();
+    for (int j = top; j < top + count; ++j, out += stride) {
+        const uint8_t* in = src_.Row(plan.ys.taps[std::size_t(plan.ys.first[j])].index, scratch);
+        for (int i = plan.iFrom; i < plan.iTo; ++i) {
+            const uint8_t* p =
+                in + std::size_t(step) * plan.xs.taps[std::size_t(plan.xs.first[i])].index;
+            std::memcpy(out + 3 * std::size_t(i), p, 3);
+        }
+    }
 }
 
 }  // namespace gdi_detail

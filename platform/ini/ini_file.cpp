@@ -1,3 +1,4 @@
+#include <QCoreApplication>
 #include <cerrno>
 #include <string>
 
@@ -36,7 +37,10 @@ void TIniFile::WriteString(const std::string& section, const std::string& key,
                            const std::string& value) {
     if (!WritePrivateProfileString(section, key, value, fileName_)) {
         const int error = errno;
-        std::string text = "Не удалось сохранить настройки в файл " + ShownFileName(fileName_);
+        std::string text =
+            QCoreApplication::translate("Files", "Не удалось сохранить настройки в файл %1")
+                .arg(QString::fromStdString(ShownFileName(fileName_)))
+                .toStdString();
         if (error != 0) text += ": " + SystemErrorText(error);
         throw EIniFileException(text + ".");
     }

@@ -27,6 +27,17 @@ using TJpegRowsRead = std::function<void(int top, int count)>;
 std::string EncodeJpegBgrToMemory(const uint8_t* firstRow, std::ptrdiff_t stride, int width,
                                   int height, int quality, int threads = 0,
                                   TJpegDensity density = {}, const TJpegRowsRead& rowsRead = {});
+// Makes rows [top, top + count) of an image into out, rows `stride` bytes apart, for an encoder
+// that never holds the whole image. Called on the encoding threads, for different rows at once
+// when the image is encoded in strips; what it raises, the encoding raises.
+using TJpegRowMaker = std::function<void(int top, int count, uint8_t* out, std::size_t stride)>;
+// EncodeJpegBgrToMemory of the BGR rows makeRows makes, a few at a time on each thread: the
+// very bytes, without the whole image in memory.
+std::string EncodeJpegBgrRowsToMemory(const TJpegRowMaker& makeRows, int width, int height,
+                                      int quality, int threads = 0, TJpegDensity density = {});
+// The most memory EncodeJpegBgrRowsToMemory takes for the rows it has made, on all its threads,
+// with makerBytes more that the maker takes on each thread while it makes rows.
+std::size_t JpegRowMakerBytes(int width, std::size_t makerBytes = 0);
 // One component: rows of 8-bit grey values, encoded whole on the caller's thread; rowsRead as
 // above.
 std::string EncodeJpegGrayToMemory(const uint8_t* firstRow, std::ptrdiff_t stride, int width,

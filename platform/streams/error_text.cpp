@@ -1,75 +1,88 @@
-#include "platform/codepage/shown_text.h"
 #include "platform/streams/error_text.h"
+#include "platform/codepage/shown_text.h"
 
+#include <QCoreApplication>
 #include <cerrno>
+
+namespace {
+std::string shown(const char* text) {
+    return QCoreApplication::translate("Files", text).toStdString();
+}
+}  // namespace
 
 std::string SystemErrorText(int error) {
     switch (error) {
         case 0:
             return {};
         case ENOSPC:
-            return "нет места на диске";
+            return shown(QT_TRANSLATE_NOOP("Files", "нет места на диске"));
         case EDQUOT:
-            return "превышена дисковая квота";
+            return shown(QT_TRANSLATE_NOOP("Files", "превышена дисковая квота"));
         case EACCES:
         case EPERM:
-            return "нет доступа к файлу";
+            return shown(QT_TRANSLATE_NOOP("Files", "нет доступа к файлу"));
         case EROFS:
-            return "диск доступен только для чтения";
+            return shown(QT_TRANSLATE_NOOP("Files", "диск доступен только для чтения"));
         case ENOENT:
         case ENOTDIR:
-            return "папка для файла не найдена";
+            return shown(QT_TRANSLATE_NOOP("Files", "папка для файла не найдена"));
         case EISDIR:
-            return "под этим именем уже есть папка";
+            return shown(QT_TRANSLATE_NOOP("Files", "под этим именем уже есть папка"));
         case ENAMETOOLONG:
-            return "слишком длинное имя файла";
+            return shown(QT_TRANSLATE_NOOP("Files", "слишком длинное имя файла"));
         case EFBIG:
-            return "файл слишком велик";
+            return shown(QT_TRANSLATE_NOOP("Files", "файл слишком велик"));
         case EIO:
-            return "ошибка ввода-вывода";
+            return shown(QT_TRANSLATE_NOOP("Files", "ошибка ввода-вывода"));
         case EWOULDBLOCK:
-            return "файл занят другой программой";
+            return shown(QT_TRANSLATE_NOOP("Files", "файл занят другой программой"));
         case EBUSY:
         case ETXTBSY:
-            return "файл занят";
+            return shown(QT_TRANSLATE_NOOP("Files", "файл занят"));
         case EMFILE:
         case ENFILE:
-            return "открыто слишком много файлов";
+            return shown(QT_TRANSLATE_NOOP("Files", "открыто слишком много файлов"));
         case ENOMEM:
-            return "недостаточно памяти";
+            return shown(QT_TRANSLATE_NOOP("Files", "недостаточно памяти"));
         case ELOOP:
-            return "слишком много символических ссылок в пути";
+            return shown(QT_TRANSLATE_NOOP("Files", "слишком много символических ссылок в пути"));
         case EINVAL:
-            return "недопустимое значение";
+            return shown(QT_TRANSLATE_NOOP("Files", "недопустимое значение"));
         case EEXIST:
-            return "файл уже существует";
+            return shown(QT_TRANSLATE_NOOP("Files", "файл уже существует"));
         case kNotRegularFileError:
-            return "это не обычный файл";
+            return shown(QT_TRANSLATE_NOOP("Files", "это не обычный файл"));
         default:
-            return "системная ошибка " + std::to_string(error);
+            return QCoreApplication::translate("Files", "системная ошибка %1")
+                .arg(error)
+                .toStdString();
     }
 }
 
 std::string ShownFileName(const std::string& path) {
-    return "«" + EscapeControlCharacters(path) + "»";
+    return QCoreApplication::translate("Files", "«%1»")
+        .arg(QString::fromStdString(EscapeControlCharacters(path)))
+        .toStdString();
 }
 
 std::string FileErrorText(TFileAction action, const std::string& path, int error) {
-    const char* verb = "записать";
+    const char* sentence = QT_TRANSLATE_NOOP("Files", "Не удалось записать файл %1");
     switch (action) {
         case TFileAction::Create:
-            verb = "создать";
+            sentence = QT_TRANSLATE_NOOP("Files", "Не удалось создать файл %1");
             break;
         case TFileAction::Open:
-            verb = "открыть";
+            sentence = QT_TRANSLATE_NOOP("Files", "Не удалось открыть файл %1");
             break;
         case TFileAction::Read:
-            verb = "прочитать";
+            sentence = QT_TRANSLATE_NOOP("Files", "Не удалось прочитать файл %1");
             break;
         case TFileAction::Write:
             break;
     }
-    std::string text = std::string("Не удалось ") + verb + " файл " + ShownFileName(path);
+    std::string text = QCoreApplication::translate("Files", sentence)
+                           .arg(QString::fromStdString(ShownFileName(path)))
+                           .toStdString();
     if (error != 0) text += ": " + SystemErrorText(error);
     return text + ".";
 }

@@ -1,3 +1,4 @@
+#include <QCoreApplication>
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -16,16 +17,22 @@ int64_t TMemoryStream::Read(void* buffer, int64_t count) {
 int64_t TMemoryStream::Write(const void* buffer, int64_t count) {
     if (count <= 0) return 0;
     if (count > std::numeric_limits<int64_t>::max() - position_) {
-        throw EWriteError("Недостаточно памяти для данных в памяти");
+        throw EWriteError(
+            QCoreApplication::translate("Files", "Недостаточно памяти для данных в памяти")
+                .toStdString());
     }
     const int64_t end = position_ + count;
     if (end > Size()) {
         try {
             data_.resize(static_cast<size_t>(end));
         } catch (const std::bad_alloc&) {
-            throw EWriteError("Недостаточно памяти для данных в памяти");
+            throw EWriteError(
+                QCoreApplication::translate("Files", "Недостаточно памяти для данных в памяти")
+                    .toStdString());
         } catch (const std::length_error&) {
-            throw EWriteError("Недостаточно памяти для данных в памяти");
+            throw EWriteError(
+                QCoreApplication::translate("Files", "Недостаточно памяти для данных в памяти")
+                    .toStdString());
         }
     }
     std::memcpy(data_.data() + position_, buffer, static_cast<size_t>(count));

@@ -11,7 +11,12 @@ std::string ProgramSettingsFile() {
     return ChangeFileExt(ExecutableFilePath(), ".ini");
 }
 
-std::string ProgramHelpFile() {
-    if (const auto data = InstalledDataFolder()) return *data + "help.html";
-    return ExecutableFolder() + "help.html";
+std::string ProgramHelpFile(const std::string& name) {
+    if (const auto data = InstalledDataFolder()) return *data + name;
+    return ExecutableFolder() + name;
+}
+
+std::string ProgramTranslationsFolder() {
+    if (const auto data = InstalledDataFolder()) return *data + "translations/";
+    return ExecutableFolder() + "translations/";
 }

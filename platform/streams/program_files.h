@@ -7,5 +7,9 @@
 // <executable path>.ini, or $XDG_CONFIG_HOME/velorin/velorin.ini (its folder made when
 // missing, as the windows write there when they close).
 std::string ProgramSettingsFile();
-// help.html beside the executable, or in the data folder.
-std::string ProgramHelpFile();
+// The help page (help.html, or the page of another language: help_en.html) beside the
+// executable, or in the data folder.
+std::string ProgramHelpFile(const std::string& name = "help.html");
+// The folder of the interface's catalogues (velorin_<language>.qm), ending in "/":
+// translations/ beside the executable, or in the data folder.
+std::string ProgramTranslationsFolder();

@@ -3,10 +3,9 @@
 #include <QDir>
 #include <QFontDatabase>
 #include <QIcon>
-#include <QLibraryInfo>
-#include <QTranslator>
 #include <stdexcept>
 
+#include "platform/language/translations.h"
 #include "platform/ui/dialogs.h"
 
 namespace {
@@ -14,19 +13,12 @@ const char* const kDesignFontFolder = "/usr/share/wine/fonts";
 }
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
-    // The program speaks Russian whatever the locale, the toolkit's dialogs included.
-    auto translator = std::make_unique<QTranslator>();
-    if (translator->load(QStringLiteral("qtbase_ru"),
-                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)) &&
-        installTranslator(translator.get())) {
-        toolkitTexts_ = std::move(translator);
-    }
+    // The toolkit's dialogs speak the program's language whatever the locale.
+    InstallToolkitTranslations(CurrentInterfaceLanguage());
     SetProgramIcon();
 }
 
-TApplication::~TApplication() {
-    if (toolkitTexts_) removeTranslator(toolkitTexts_.get());
-}
+TApplication::~TApplication() = default;
 
 void TApplication::LoadDesignFont() {
     const QDir folder(QString::fromLatin1(kDesignFontFolder));
@@ -63,6 +55,12 @@ void SetProgramIcon() {
         icon.addFile(sizes.filePath(size + QStringLiteral("/velorin.png")));
     QApplication::setWindowIcon(icon);
     QGuiApplication::setDesktopFileName(QStringLiteral("velorin"));
+}
+
+QLocale ProgramLocale() {
+    if (CurrentInterfaceLanguage() == TInterfaceLanguage::English)
+        return QLocale(QLocale::English, QLocale::UnitedStates);
+    return QLocale(QLocale::Russian, QLocale::Russia);
 }
 
 void RunHandler(const std::function<void()>& handler) {

@@ -5,8 +5,6 @@
 #include <QLocale>
 #include <memory>
 
-class QTranslator;
-
 class TApplication : public QApplication {
     Q_OBJECT
 public:
@@ -18,9 +16,6 @@ public:
     void SetTitle(const QString& title);
     static QString Title();
     bool notify(QObject* receiver, QEvent* event) override;
-
-private:
-    std::unique_ptr<QTranslator> toolkitTexts_;
 };
 
 #include <functional>
@@ -29,10 +24,9 @@ private:
 // (velorin.desktop). TApplication sets it; a program on a plain QApplication calls this.
 void SetProgramIcon();
 
-// The program's language for what it formats itself (dates in lists), whatever the system's.
-inline QLocale ProgramLocale() {
-    return QLocale(QLocale::Russian, QLocale::Russia);
-}
+// The interface's language for what the program formats itself (dates in lists), whatever
+// the system's.
+QLocale ProgramLocale();
 
 // Runs one event handler; an exception that leaves it is shown in the standard error box and
 // goes no further, so it never unwinds through the toolkit's own frames.

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QChildEvent>
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileIconProvider>
@@ -15,6 +16,7 @@
 #include <QWindow>
 #include <algorithm>
 #include <memory>
+#include <new>
 
 #include "platform/system/velorin_system.h"
 #include "platform/ui/file_filter.h"
@@ -110,13 +112,19 @@ TStayOnTopWindowsLowered::~TStayOnTopWindowsLowered() {
 std::unique_ptr<QMessageBox> CreateMessageBox(QWidget* owner, const QString& text,
                                               const QString& caption, TMsgIcon icon,
                                               TMsgButtons buttons, TDefaultAnswer defaultAnswer) {
-    // The window system puts the program's name into an empty title; one blank shows empty.
-    const QString title = caption.isEmpty() ? QStringLiteral(" ") : caption;
+    // A box without a caption of its own carries its window's title, else the program's name,
+    // so no box stands untitled (the window system would fill in the executable's name).
+    QString title = caption;
+    if (title.isEmpty() && owner) title = owner->window()->windowTitle();
+    if (title.isEmpty()) title = QCoreApplication::applicationName();
+    if (title.isEmpty()) title = QStringLiteral("Velorin");
     auto box =
         std::make_unique<QMessageBox>(qtIcon(icon), title, text, QMessageBox::NoButton, owner);
     if (buttons == TMsgButtons::YesNo) {
-        QPushButton* yes = box->addButton(QStringLiteral("Да"), QMessageBox::YesRole);
-        QPushButton* no = box->addButton(QStringLiteral("Нет"), QMessageBox::NoRole);
+        QPushButton* yes =
+            box->addButton(QCoreApplication::translate("Dialogs", "Да"), QMessageBox::YesRole);
+        QPushButton* no =
+            box->addButton(QCoreApplication::translate("Dialogs", "Нет"), QMessageBox::NoRole);
         box->setDefaultButton(defaultAnswer == TDefaultAnswer::No ? no : yes);
         box->setEscapeButton(no);
     } else {
@@ -132,12 +140,13 @@ std::unique_ptr<QMessageBox> CreateMessageBox(QWidget* owner, const QString& tex
 
 namespace {
 
-// The toolkit's Russian texts leave a folder's type English ("Folder"); a file's type is the
+// The toolkit's translations leave a folder's type English ("Folder"); a file's type is the
 // system's own description, already in the user's language.
-class TFileTypesInRussian : public QFileIconProvider {
+class TFolderTypeTranslated : public QFileIconProvider {
 public:
     QString type(const QFileInfo& info) const override {
-        return info.isDir() ? QStringLiteral("Папка") : QFileIconProvider::type(info);
+        return info.isDir() ? QCoreApplication::translate("Dialogs", "Папка")
+                            : QFileIconProvider::type(info);
     }
 };
 
@@ -185,7 +194,7 @@ std::unique_ptr<QFileDialog> CreateFileDialog(const FileDialogRequest& request) 
     } else if (!request.fileName.isEmpty()) {
         dialog->selectFile(request.fileName);
     }
-    static TFileTypesInRussian fileTypes;
+    static TFolderTypeTranslated fileTypes;
     dialog->setIconProvider(&fileTypes);
     showDetailsWhole(*dialog);
     KeepAboveStayOnTopWindows(dialog.get());
@@ -295,8 +304,11 @@ bool ShellOpenDocument(QWidget* owner, const QString& path) {
 }
 
 void ShowException(const std::exception& error) {
-    QString text = QString::fromUtf8(error.what());
-    if (text.isEmpty()) text = QStringLiteral("Ошибка");
+    // The library's own words for running out of memory are no sentence for the operator.
+    QString text = dynamic_cast<const std::bad_alloc*>(&error)
+                       ? QCoreApplication::translate("Dialogs", "Недостаточно памяти.")
+                       : QString::fromUtf8(error.what());
+    if (text.isEmpty()) text = QCoreApplication::translate("Dialogs", "Ошибка");
     ShowMessageBox(QApplication::activeWindow(), text, QApplication::applicationName(),
                    TMsgIcon::Error);
 }

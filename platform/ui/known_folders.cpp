@@ -1,5 +1,6 @@
 #include "platform/ui/known_folders.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -107,4 +108,12 @@ std::vector<TVolume> MountedVolumes() {
         volumes.push_back({volume.rootPath(), name});
     }
     return volumes;
+}
+
+QString DesktopDisplayName() {
+    return QCoreApplication::translate("TOFDFRM", "Рабочий стол");
+}
+
+QString ComputerDisplayName() {
+    return QCoreApplication::translate("TOFDFRM", "Компьютер");
 }

@@ -9,8 +9,10 @@ enum class TSpecialFolder { Desktop, Drives };
 // The parsing name of the drives folder; it names no directory.
 inline constexpr char kComputerParsingName[] = "computer:///";
 
-inline const QString kDesktopDisplayName = QStringLiteral("Рабочий стол");
-inline const QString kComputerDisplayName = QStringLiteral("Компьютер");
+// The names the folder boxes show for the two, in the interface's language (the same words as
+// the chooser's jump buttons).
+QString DesktopDisplayName();
+QString ComputerDisplayName();
 
 // XDG_DESKTOP_DIR of $XDG_CONFIG_HOME/user-dirs.dirs (default ~/.config), else of the
 // environment, else ~/Desktop; the home folder when that folder does not exist.

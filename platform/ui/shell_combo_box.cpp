@@ -6,9 +6,9 @@
 #include <QStyledItemDelegate>
 
 #include "platform/ui/dialogs.h"
+#include "platform/ui/known_folders.h"
 #include "platform/ui/shell_folder.h"
 #include "platform/ui/shell_list_view.h"
-#include "platform/ui/known_folders.h"
 
 namespace {
 
@@ -90,7 +90,7 @@ void TShellComboBox::Rebuild() {
     const QString desktop = DesktopFolderPath();
     const QString computer = QString::fromLatin1(kComputerParsingName);
 
-    AddFolderItem(desktop, kDesktopDisplayName, 0, icons.icon(QFileIconProvider::Desktop));
+    AddFolderItem(desktop, DesktopDisplayName(), 0, icons.icon(QFileIconProvider::Desktop));
     const bool onDesktop = path_ != desktop && IsInside(path_, desktop);
     if (onDesktop) {
         int indent = 1;
@@ -98,7 +98,7 @@ void TShellComboBox::Rebuild() {
             AddFolderItem(folder, QFileInfo(folder).fileName(), indent++, folderIcon);
         }
     }
-    AddFolderItem(computer, kComputerDisplayName, 1, icons.icon(QFileIconProvider::Computer));
+    AddFolderItem(computer, ComputerDisplayName(), 1, icons.icon(QFileIconProvider::Computer));
 
     // The volume holding the current folder is the one with the longest matching root.
     const std::vector<TVolume> volumes = MountedVolumes();

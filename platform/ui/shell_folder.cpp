@@ -1,12 +1,15 @@
 #include "platform/ui/shell_folder.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
 #include "platform/ui/known_folders.h"
 
 EInvalidPath::EInvalidPath(const QString& path)
-    : std::runtime_error(QStringLiteral("Путь не найден: \"%1\"").arg(path).toStdString()) {}
+    : std::runtime_error(QCoreApplication::translate("ShellListView", "Путь не найден: \"%1\"")
+                             .arg(path)
+                             .toStdString()) {}
 
 bool IsComputerFolder(const QString& path) {
     return path == QLatin1String(kComputerParsingName);
@@ -31,8 +34,8 @@ QString ShellParentFolder(const QString& path, const QString& desktop) {
 }
 
 QString ShellDisplayName(const QString& path, const QString& desktop) {
-    if (path == desktop) return kDesktopDisplayName;
-    if (IsComputerFolder(path)) return kComputerDisplayName;
+    if (path == desktop) return DesktopDisplayName();
+    if (IsComputerFolder(path)) return ComputerDisplayName();
     if (path == "/") return path;
     return QFileInfo(path).fileName();
 }

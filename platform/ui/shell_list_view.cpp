@@ -1,6 +1,7 @@
 #include "platform/ui/shell_list_view.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QFileIconProvider>
 #include <QFileSystemModel>
 #include <QHeaderView>
@@ -28,13 +29,13 @@ public:
         if (orientation == Qt::Horizontal && role == Qt::DisplayRole) {
             switch (section) {
                 case 0:
-                    return QStringLiteral("Имя");
+                    return QCoreApplication::translate("ShellListView", "Имя");
                 case 1:
-                    return QStringLiteral("Размер");
+                    return QCoreApplication::translate("ShellListView", "Размер");
                 case 2:
-                    return QStringLiteral("Тип");
+                    return QCoreApplication::translate("ShellListView", "Тип");
                 case 3:
-                    return QStringLiteral("Изменён");
+                    return QCoreApplication::translate("ShellListView", "Изменён");
                 default:
                     break;
             }
@@ -61,16 +62,20 @@ public:
         const QFileInfo parent(filePath(index.parent()));
         QString problem;
         if (newName.contains('/') || newName == "." || newName == "..") {
-            problem = QStringLiteral("Имя папки не может содержать символ \"/\".");
+            problem = QCoreApplication::translate("ShellListView",
+                                                  "Имя папки не может содержать символ \"/\".");
         } else if (QFileInfo::exists(parent.filePath() + '/' + newName)) {
-            problem = QStringLiteral("Папка \"%1\" уже существует.").arg(newName);
+            problem = QCoreApplication::translate("ShellListView", "Папка \"%1\" уже существует.")
+                          .arg(newName);
         } else if (!parent.isWritable()) {
-            problem = QStringLiteral("Нет доступа к папке \"%1\".").arg(parent.filePath());
+            problem = QCoreApplication::translate("ShellListView", "Нет доступа к папке \"%1\".")
+                          .arg(parent.filePath());
         }
         if (!problem.isEmpty()) {
             ShowMessageBox(
                 QApplication::activeWindow(),
-                QStringLiteral("Не удалось переименовать \"%1\": %2").arg(oldName, problem),
+                QCoreApplication::translate("ShellListView", "Не удалось переименовать \"%1\": %2")
+                    .arg(oldName, problem),
                 QString(), TMsgIcon::Error);
             return false;
         }
@@ -88,7 +93,8 @@ public:
     }
     QIcon icon(IconType type) const override { return QFileIconProvider::icon(type); }
     QString type(const QFileInfo& info) const override {
-        return info.isDir() ? QStringLiteral("Папка") : QFileIconProvider::type(info);
+        return info.isDir() ? QCoreApplication::translate("ShellListView", "Папка")
+                            : QFileIconProvider::type(info);
     }
 };
 
@@ -107,7 +113,7 @@ TShellListView::TShellListView(QWidget* parent)
     folders_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
     folders_->setReadOnly(false);  // renaming in place renames the folder
     folders_->setRootPath(QString());
-    computer_->setHorizontalHeaderLabels({QStringLiteral("Имя")});
+    computer_->setHorizontalHeaderLabels({QCoreApplication::translate("ShellListView", "Имя")});
 
     stack_->setContentsMargins(0, 0, 0, 0);
     for (QTreeView* table : {folderTable_, computerTable_}) {
