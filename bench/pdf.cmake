@@ -1,9 +1,5 @@
 # The PDF writer on a 50-page scan: pages per second against libjpeg-turbo alone, the
 # fingerprint against memcpy, peak memory.
 add_executable(pdf_document_bench pdf_document_bench.cpp)
-target_link_libraries(pdf_document_bench PRIVATE velorin_pdf JPEG::JPEG ZLIB::ZLIB)
-if(LIBDEFLATE_INCLUDE_DIR AND LIBDEFLATE_LIBRARY)
-  target_compile_definitions(pdf_document_bench PRIVATE VELORIN_HAVE_LIBDEFLATE=1)
-  target_link_libraries(pdf_document_bench PRIVATE ${LIBDEFLATE_LIBRARY})
-endif()
+target_link_libraries(pdf_document_bench PRIVATE velorin_pdf JPEG::JPEG)
 target_link_libraries(pdf_document_bench PRIVATE velorin_platform_threads JPEG::JPEG)

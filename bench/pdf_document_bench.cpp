@@ -7,7 +7,6 @@
 #include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <chrono>
@@ -21,10 +20,6 @@
 #include <vector>
 
 #include <jpeglib.h>
-
-#ifdef VELORIN_HAVE_LIBDEFLATE
-#include <libdeflate.h>
-#endif
 
 #include "bench/bench_report.h"
 #include "pdf/pdf_document.h"
@@ -253,16 +248,6 @@ int main(int argc, char** argv) {
     start = Clock::now();
     for (int r = 0; r < rounds; ++r) sink ^= BitmapFingerprint(bitmap).Lanes[r & 3];
     const double fingerprintSeconds = seconds(start);
-    start = Clock::now();
-    for (int r = 0; r < rounds; ++r)
-        sink ^= uint32_t(crc32_z(r, copy.data(), bytes) ^ adler32_z(r, copy.data(), bytes));
-    const double zlibLanesSeconds = seconds(start);
-#ifdef VELORIN_HAVE_LIBDEFLATE
-    start = Clock::now();
-    for (int r = 0; r < rounds; ++r)
-        sink ^= libdeflate_crc32(r, copy.data(), bytes) ^ libdeflate_adler32(r, copy.data(), bytes);
-    const double fastLanesSeconds = seconds(start);
-#endif
 
     const double gb = double(bytes) * rounds / 1e9;
     std::printf("pages                      %d (%d x %d, 24-bit, quality %d)\n", pages, kWidth,
@@ -271,10 +256,6 @@ int main(int argc, char** argv) {
     std::printf("memcpy                     %.2f GB/s\n", gb / memcpySeconds);
     std::printf("fingerprint / memcpy       %.3f (goal >= 0.5)\n",
                 memcpySeconds / fingerprintSeconds);
-    std::printf("zlib crc32 + adler32       %.2f GB/s\n", gb / zlibLanesSeconds);
-#ifdef VELORIN_HAVE_LIBDEFLATE
-    std::printf("libdeflate crc32 + adler32 %.2f GB/s\n", gb / fastLanesSeconds);
-#endif
     met &= BenchGoal("fingerprint time / memcpy time (at least 0.5 of its speed)",
                      fingerprintSeconds / memcpySeconds, 2.0);
     // Last, so its page and threads raise no figure above.

@@ -152,16 +152,8 @@ void encodeGrey(const TPageRows& rows, const TTableGreys& greys, const TJpegPage
         top = copy.data();
         stride = width;
     }
-    // The fingerprint is mixed from the rows the encoder has just read, while they are in the
-    // cache.
-    TPdfFingerprint mixed = FingerprintSeed(8);
-    int rowsMixed = 0;
-    const TJpegRowsRead mixRows = [&](int first, int count) {
-        if (first != rowsMixed) return;
-        for (int y = first; y < first + count; ++y)
-            MixFingerprintChunk(mixed, top + std::ptrdiff_t(y) * stride, std::size_t(width));
-        rowsMixed = first + count;
-    };
+    TPdfRowsFingerprint mixed(8, top, stride, std::size_t(width), height);
+    const TJpegRowsRead mixRows = [&](int first, int count) { mixed.RowsRead(first, count); };
     page.form = TEncodedForm::GreyJpeg;
     try {
         page.jpeg = EncodeJpegGrayToMemory(top, stride, width, height, settings.quality,
@@ -169,23 +161,20 @@ void encodeGrey(const TPageRows& rows, const TTableGreys& greys, const TJpegPage
     } catch (const std::exception&) {
         page.encoded = false;
     }
-    if (!settings.fingerprint) return;
-    for (int y = rowsMixed; y < height; ++y)
-        MixFingerprintChunk(mixed, top + std::ptrdiff_t(y) * stride, std::size_t(width));
-    page.fingerprint = mixed;
+    if (settings.fingerprint) page.fingerprint = mixed.Finish();
 }
 
 void encodeBlackWhite(const TPageRows& rows, const TTableGreys& greys,
                       const TJpegPageSettings& settings, TEncodedJpegPage& page) {
     const std::size_t rowBytes = std::size_t(rows.width + 7) / 8;
     std::vector<uint8_t> white(rowBytes * std::size_t(rows.height));
-    TPdfFingerprint mixed = FingerprintSeed(1);
+    TPdfFingerprintMixer mixed(1);
     for (int y = 0; y < rows.height; ++y) {
         uint8_t* row = white.data() + std::size_t(y) * rowBytes;
         whiteBitsRow(rows, greys, y, row);
-        if (settings.fingerprint) MixFingerprintChunk(mixed, row, rowBytes);
+        if (settings.fingerprint) mixed.Mix(row, rowBytes);
     }
-    if (settings.fingerprint) page.fingerprint = mixed;
+    if (settings.fingerprint) page.fingerprint = mixed.Result();
     // Group 4 codes black as 1, the bits past the last pixel 0.
     std::vector<uint8_t> black(white.size());
     for (std::size_t i = 0; i < white.size(); ++i) black[i] = uint8_t(~white[i]);

@@ -49,18 +49,9 @@ TEncodedJpegPage EncodeJpegRows(const uint8_t* topRow, std::ptrdiff_t rowStride,
     TEncodedJpegPage page;
     page.width = width;
     page.height = height;
-    // The fingerprint is mixed from the rows the encoder has just read, while they are in the
-    // cache, instead of in a pass of its own over the whole page afterwards.
     const bool fingerprint = settings.fingerprint;
-    TPdfFingerprint mixed = FingerprintSeed(24);
-    int rowsMixed = 0;  // the rows from the top mixed in, in order
-    const std::size_t rowBytes = std::size_t(width) * 3;
-    const TJpegRowsRead mixRows = [&](int top, int count) {
-        if (top != rowsMixed) return;  // not the next rows: the pass afterwards is made instead
-        for (int y = top; y < top + count; ++y)
-            MixFingerprintChunk(mixed, topRow + std::ptrdiff_t(y) * rowStride, rowBytes);
-        rowsMixed = top + count;
-    };
+    TPdfRowsFingerprint mixed(24, topRow, rowStride, std::size_t(width) * 3, height);
+    const TJpegRowsRead mixRows = [&](int top, int count) { mixed.RowsRead(top, count); };
     // As the picture of a bitmap when the imaging library is unavailable: nothing to encode.
     page.empty = !GdiplusAvailable();
     if (page.empty) {
@@ -75,8 +66,6 @@ TEncodedJpegPage EncodeJpegRows(const uint8_t* topRow, std::ptrdiff_t rowStride,
             page.encoded = false;
         }
     }
-    if (fingerprint)
-        page.fingerprint =
-            rowsMixed == height ? mixed : Bgr24RowsFingerprint(topRow, rowStride, width, height);
+    if (fingerprint) page.fingerprint = mixed.Finish();
     return page;
 }

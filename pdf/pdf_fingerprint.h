@@ -1,10 +1,12 @@
 #pragma once
 // The 128-bit content fingerprint that lets identical page bitmaps share one image object.
-// Four 32-bit lanes: an additive word checksum, a rotating byte checksum, CRC-32 and
-// Adler-32 (zlib's values), each folded over every chunk of palette and rows.
+// Pages are shared on an equal fingerprint alone (their pixels are gone by then), so it is a
+// well-mixed 128-bit hash of the bytes (XXH3-128), seeded with the bits a pixel: any two
+// different pages collide with a chance of about 2^-128.
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 class TBitmap;
 
@@ -15,16 +17,43 @@ struct TPdfFingerprint {
     bool operator==(const TPdfFingerprint&) const = default;
 };
 
-// Every byte of the fingerprint set to fill.
-TPdfFingerprint FingerprintSeed(uint8_t fill);
-// Mixes one chunk into all four lanes in one pass.
-void MixFingerprintChunk(TPdfFingerprint& fingerprint, const uint8_t* data, std::size_t size);
+// Takes a page's bytes chunk after chunk, as its rows are read: the same bytes in the same order
+// give the same fingerprint however they are cut into chunks.
+class TPdfFingerprintMixer {
+public:
+    explicit TPdfFingerprintMixer(int bitsPerPixel);
+    ~TPdfFingerprintMixer();
+    TPdfFingerprintMixer(const TPdfFingerprintMixer&) = delete;
+    TPdfFingerprintMixer& operator=(const TPdfFingerprintMixer&) = delete;
+
+    void Mix(const uint8_t* data, std::size_t size);
+    TPdfFingerprint Result() const;
+
+private:
+    struct TState;
+    std::unique_ptr<TState> state_;
+};
+
+// A page's rows mixed as an encoder reads them, while they are still in the cache instead of in
+// a pass of its own afterwards. Rows not read next in order are mixed by Finish.
+class TPdfRowsFingerprint {
+public:
+    TPdfRowsFingerprint(int bitsPerPixel, const uint8_t* topRow, std::ptrdiff_t rowStride,
+                        std::size_t rowBytes, int height);
+    // The encoder has read rows first .. first + count - 1.
+    void RowsRead(int first, int count);
+    TPdfFingerprint Finish();
+
+private:
+    TPdfFingerprintMixer mixer_;
+    const uint8_t* topRow_;
+    std::ptrdiff_t rowStride_;
+    std::size_t rowBytes_;
+    int height_;
+    int rowsMixed_ = 0;  // the rows from the top mixed in, in order
+};
+
 // Over the palette (when there is one) and the pixel bytes of every row (not the padding that
 // rounds a row up to 4 bytes), top row first. A device or custom
 // bitmap is first set to pf24bit.
 TPdfFingerprint BitmapFingerprint(TBitmap& bitmap);
-// The fingerprint of a 24-bit bitmap without a palette whose rows, top row first, are
-// rowStride bytes apart (negative for rows stored bottom-up): the same value BitmapFingerprint
-// gives the bitmap holding those rows.
-TPdfFingerprint Bgr24RowsFingerprint(const uint8_t* topRow, std::ptrdiff_t rowStride, int width,
-                                     int height);

@@ -11,7 +11,7 @@
 namespace {
 
 // Encodes the picture into the image on a helper thread while the caller goes on, for the
-// fingerprint costs a fifth of the encoding and need not wait for it. The helper touches only
+// fingerprint need not wait for it. The helper touches only
 // the image's data and the picture; get() joins it. Without a thread it encodes at once.
 class BackgroundJpeg {
 public:

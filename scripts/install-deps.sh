@@ -11,7 +11,7 @@ set -euo pipefail
 run_packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-translations-l10n qt6-l10n-tools qt6-image-formats-plugins libgl-dev
-  libjpeg62-turbo-dev zlib1g-dev libdeflate-dev libtiff-dev libsane-dev libsane1
+  libjpeg62-turbo-dev zlib1g-dev libxxhash-dev libtiff-dev libsane-dev libsane1
   libtesseract-dev libleptonica-dev tesseract-ocr-rus tesseract-ocr-eng
   fonts-wine xdg-utils
 )

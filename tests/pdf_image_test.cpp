@@ -1,8 +1,9 @@
 #include "pdf/pdf_image.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
+#include <xxhash.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -15,37 +16,26 @@
 
 namespace {
 
-// The fingerprint lanes as they are defined, one byte or word at a time, over zlib.
-void referenceMix(TPdfFingerprint& f, const uint8_t* data, std::size_t size) {
-    uint32_t s1 = 0, s2 = 0;
-    std::size_t i = 0;
-    for (; i + 4 <= size; i += 4) {
-        uint32_t w = data[i] | data[i + 1] << 8 | data[i + 2] << 16 | uint32_t(data[i + 3]) << 24;
-        s1 += w;
-        s2 += s1;
-    }
-    uint32_t rest = 0;
-    for (std::size_t k = 0; i + k < size; ++k) rest |= uint32_t(data[i + k]) << (8 * k);
-    s1 += rest;
-    s2 += s1;
-    f.Lanes[0] ^= s1 ^ (s2 << 16);
-    uint32_t r = 0;
-    for (std::size_t k = 0; k < size; ++k) r = ((r << 2) | (r >> 30)) ^ data[k];
-    f.Lanes[1] ^= r;
-    f.Lanes[2] = crc32(f.Lanes[2], data, static_cast<uInt>(size));
-    f.Lanes[3] = adler32(f.Lanes[3], data, static_cast<uInt>(size));
+// The fingerprint as defined: XXH3-128 seeded with the bits a pixel over all the bytes at once.
+TPdfFingerprint referenceFingerprint(const std::vector<uint8_t>& bytes, int bitsPerPixel) {
+    const XXH128_hash_t digest =
+        XXH3_128bits_withSeed(bytes.data(), bytes.size(), XXH64_hash_t(bitsPerPixel));
+    TPdfFingerprint f;
+    f.Lanes = {uint32_t(digest.low64), uint32_t(digest.low64 >> 32), uint32_t(digest.high64),
+               uint32_t(digest.high64 >> 32)};
+    return f;
 }
 
 TPdfFingerprint referenceFingerprint(const TBitmap& bitmap) {
     const int bpp = BitsPerPixel(bitmap.PixelFormat());
-    TPdfFingerprint f;
-    f.Lanes.fill(uint32_t(bpp) * 0x01010101u);
+    std::vector<uint8_t> bytes;
     const auto& palette = bitmap.Palette();
-    if (!palette.empty())
-        referenceMix(f, reinterpret_cast<const uint8_t*>(palette.data()), palette.size() * 4);
+    const auto* entries = reinterpret_cast<const uint8_t*>(palette.data());
+    bytes.insert(bytes.end(), entries, entries + palette.size() * 4);
+    const std::size_t rowBytes = (std::size_t(bitmap.Width()) * bpp + 7) / 8;
     for (int y = 0; y < bitmap.Height(); ++y)
-        referenceMix(f, bitmap.ScanLine(y), (std::size_t(bitmap.Width()) * bpp + 7) / 8);
-    return f;
+        bytes.insert(bytes.end(), bitmap.ScanLine(y), bitmap.ScanLine(y) + rowBytes);
+    return referenceFingerprint(bytes, bpp);
 }
 
 std::vector<uint8_t> randomBytes(std::size_t size, unsigned seed) {
@@ -92,23 +82,62 @@ protected:
     TPdfDocument doc;
 };
 
-TEST(PdfFingerprint, LanesMatchTheByteAtATimeDefinition) {
+TEST(PdfFingerprint, ChunksCutAnyWayGiveTheValueOfAllTheBytes) {
     const std::vector<uint8_t> bytes = randomBytes(100000, 7);
-    std::vector<std::size_t> sizes;
-    for (std::size_t n = 0; n <= 70; ++n) sizes.push_back(n);
-    for (std::size_t n : {255u, 256u, 257u, 8191u, 8192u, 8193u, 8208u, 16385u, 7440u, 100000u})
-        sizes.push_back(n);
-    for (const std::size_t size : sizes) {
-        for (const std::size_t offset : {0u, 1u, 3u}) {
-            if (offset + size > bytes.size()) continue;
-            TPdfFingerprint fast = FingerprintSeed(24), plain = FingerprintSeed(24);
-            // Twice, so each lane also continues from a value it made itself.
-            for (int round = 0; round < 2; ++round) {
-                MixFingerprintChunk(fast, bytes.data() + offset, size);
-                referenceMix(plain, bytes.data() + offset, size);
-            }
-            ASSERT_EQ(fast, plain) << size << " at " << offset;
+    for (const std::size_t chunk : {1u, 3u, 63u, 64u, 65u, 255u, 256u, 1023u, 7440u, 100000u}) {
+        TPdfFingerprintMixer mixer(24);
+        for (std::size_t at = 0; at < bytes.size(); at += chunk)
+            mixer.Mix(bytes.data() + at, std::min(chunk, bytes.size() - at));
+        EXPECT_EQ(mixer.Result(), referenceFingerprint(bytes, 24)) << chunk;
+    }
+    TPdfFingerprintMixer nothing(8);
+    EXPECT_EQ(nothing.Result(), referenceFingerprint({}, 8));
+    EXPECT_FALSE(nothing.Result() == TPdfFingerprintMixer(1).Result()) << "seeded by the format";
+}
+
+// Pages that differ as a scanner or a careless copy would make them: a bit anywhere, rows or
+// aligned blocks swapped, a byte moved, a row shifted. No two may share a fingerprint.
+TEST(PdfFingerprint, NearlyIdenticalPagesAllDiffer) {
+    constexpr std::size_t rowBytes = 3 * 61, rows = 40;
+    const std::vector<uint8_t> page = randomBytes(rowBytes * rows, 11);
+    const std::vector<uint8_t> flat(rowBytes * rows, 0xFF);
+    std::vector<std::vector<uint8_t>> variants = {page, flat};
+    for (const std::size_t at :
+         {std::size_t(0), rowBytes - 1, rowBytes * rows / 2, page.size() - 1})
+        for (const int bit : {0, 7}) {
+            variants.push_back(page);
+            variants.back()[at] ^= uint8_t(1 << bit);
+            variants.push_back(flat);
+            variants.back()[at] ^= uint8_t(1 << bit);
         }
+    auto swapped = [&](const std::vector<uint8_t>& base, std::size_t a, std::size_t b,
+                       std::size_t length) {
+        std::vector<uint8_t> v = base;
+        std::swap_ranges(v.begin() + a, v.begin() + a + length, v.begin() + b);
+        return v;
+    };
+    variants.push_back(swapped(page, 0, rowBytes, rowBytes));  // two rows
+    variants.push_back(swapped(page, 0, 16 * 5, 16));          // two aligned 16-byte blocks
+    variants.push_back(swapped(page, 64, 128, 64));            // two 64-byte stripes
+    variants.push_back(swapped(page, 1, 2, 1));                // two neighbour bytes
+    std::vector<uint8_t> shifted = page;                       // a row one pixel right
+    std::rotate(shifted.begin() + 3 * rowBytes, shifted.begin() + 4 * rowBytes - 3,
+                shifted.begin() + 4 * rowBytes);
+    variants.push_back(shifted);
+    std::vector<uint8_t> cancelling = page;  // changes that cancel in a sum of 16-byte words
+    cancelling[10] += 1;
+    cancelling[10 + 16] -= 1;
+    variants.push_back(cancelling);
+
+    std::vector<TPdfFingerprint> seen;
+    for (std::size_t i = 0; i < variants.size(); ++i) {
+        TPdfFingerprintMixer mixer(24);
+        for (std::size_t y = 0; y < rows; ++y)
+            mixer.Mix(variants[i].data() + y * rowBytes, rowBytes);
+        const TPdfFingerprint f = mixer.Result();
+        for (std::size_t j = 0; j < seen.size(); ++j)
+            EXPECT_FALSE(seen[j] == f) << "variants " << j << " and " << i;
+        seen.push_back(f);
     }
 }
 
@@ -133,6 +162,26 @@ TEST_F(PdfImage, FingerprintCoversPaletteAndRowPixelsButNotPadding) {
     palette[200].peRed ^= 1;
     otherPalette.SetPalette(palette);
     EXPECT_NE(BitmapFingerprint(otherPalette), BitmapFingerprint(indexed));
+}
+
+// Rows mixed as an encoder reports them (in order, in pieces out of order, not at all) give the
+// bitmap's own fingerprint.
+TEST_F(PdfImage, RowsMixedAsReadGiveTheBitmapsFingerprint) {
+    TBitmap rgb;
+    fillRgb(rgb, 33, 50);
+    const TBitmap& rows = rgb;
+    const std::ptrdiff_t stride = rows.ScanLine(1) - rows.ScanLine(0);
+    const std::vector<std::vector<std::pair<int, int>>> reports = {
+        {},
+        {{0, 16}, {16, 16}, {32, 16}, {48, 2}},
+        {{0, 50}},
+        {{0, 16}, {32, 16}, {16, 16}},
+        {{16, 16}, {0, 16}}};
+    for (const auto& report : reports) {
+        TPdfRowsFingerprint mixed(24, rows.ScanLine(0), stride, 99, 50);
+        for (const auto& [first, count] : report) mixed.RowsRead(first, count);
+        EXPECT_EQ(mixed.Finish(), BitmapFingerprint(rgb)) << report.size() << " reports";
+    }
 }
 
 TEST_F(PdfImage, IdenticalBitmapsShareOneImage) {

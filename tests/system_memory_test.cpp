@@ -215,6 +215,48 @@ TEST(GlobalMemory, KeptPagesMakeRoomForPagesOfAnotherSize) {
     VelorinSetPageMemoryBudget(before);
 }
 
+namespace {
+long minorFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+}  // namespace
+
+// A page of another size is written into a kept page's memory, cut short or grown, instead of
+// memory the kernel must fault in and clear afresh: a smaller one costs next to no faults, a
+// larger one those of its extra bytes only.
+TEST(GlobalMemory, PagesOfAnySizeReuseKeptMemory) {
+    SKIP_WHERE_BLOCKS_ARE_NO_MAPPINGS();
+    const size_t before = VelorinSetPageMemoryBudget(0);
+    constexpr size_t MiB = size_t(1) << 20;
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    HGLOBAL alive = GlobalAlloc(GMEM_MOVEABLE, 8 * MiB);  // keeps the freed ones kept
+    ASSERT_NE(alive, nullptr);
+    // The faults of writing a fresh page of each size, then of the next one.
+    const struct {
+        size_t bytes;
+        size_t freshBytes;  // at most this much faulted in afresh
+    } pages[] = {{16 * MiB, 16 * MiB},
+                 {12 * MiB, 0},
+                 {20 * MiB, 8 * MiB},
+                 {20 * MiB, 0},
+                 {9 * MiB + 12345, 0}};
+    for (const auto& page : pages) {
+        SCOPED_TRACE(page.bytes);
+        const long start = minorFaults();
+        HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, page.bytes);
+        ASSERT_NE(block, nullptr);
+        std::memset(GlobalLock(block), 0x5A, page.bytes);
+        GlobalUnlock(block);
+        const long faults = minorFaults() - start;
+        EXPECT_LE(faults, long(page.freshBytes / size_t(pageSize)) + 64);
+        GlobalFree(block);
+    }
+    GlobalFree(alive);
+    VelorinSetPageMemoryBudget(before);
+}
+
 // Pages freed one by one while others stay alive (waiting for their save dialogs) give their
 // memory back but for the few kept for the next pages.
 TEST(GlobalMemory, MemoryGoesBackAsPagesGoOneByOne) {

@@ -85,10 +85,9 @@ void* mapBlock(size_t bytes, size_t* mapped) {
 // again, which costs half of encoding the page. Workers free pages in bursts while the
 // scanner's next pages are allocated in between, so a few more are kept than pages stay alive
 // meanwhile: three in all would map every fifth page of a long batch afresh. Keeping them costs
-// no peak memory: a new mapping is made only when none of its size is kept, and then one kept of
-// another size goes first. Beyond the pages alive only a few are kept, so memory goes back as a
-// batch's pages go one by one; with the last page alive all go, so a program between scans
-// holds none.
+// no peak memory: a new mapping is made only when none is kept. Beyond the pages alive only a few
+// are kept, so memory goes back as a batch's pages go one by one; with the last page alive all go,
+// so a program between scans holds none.
 constexpr int kKeptMappings = 16;
 constexpr int kKeptBeyondAlive = 4;
 
@@ -105,34 +104,56 @@ KeptMappings& keptMappings() {
     return *kept;
 }
 
-// A kept mapping of length, or null; then one kept of another size, if any, is handed back in
-// stale to be unmapped before a new mapping is made.
-void* takeKeptMapping(size_t length, std::pair<void*, size_t>& stale) {
-    KeptMappings& kept = keptMappings();
-    std::lock_guard lock(kept.mutex);
-    int other = -1;
-    for (int i = 0; i < kKeptMappings; ++i) {
-        if (!kept.data[i]) continue;
-        if (kept.length[i] != length) {
-            other = i;
-            continue;
-        }
-        void* data = kept.data[i];
-        kept.data[i] = nullptr;
-        ++kept.alive;
-        return data;
-    }
-    if (other >= 0) {
-        stale = {kept.data[other], kept.length[other]};
-        kept.data[other] = nullptr;
-    }
-    return nullptr;
-}
-
 void countNewMapping() {
     KeptMappings& kept = keptMappings();
     std::lock_guard lock(kept.mutex);
     ++kept.alive;
+}
+
+// A kept mapping made length bytes long, or null when none is kept. One of that length is taken
+// first; else one of another size is cut short or grown (the kernel moves its pages, it does not
+// copy or clear them), so a page of any size is written into memory faulted in already, as far
+// as the two sizes overlap, and no more memory is held than before.
+void* takeKeptMapping(size_t length) {
+    KeptMappings& kept = keptMappings();
+    void* data = nullptr;
+    size_t keptLength = 0;
+    {
+        std::lock_guard lock(kept.mutex);
+        int best = -1;
+        for (int i = 0; i < kKeptMappings; ++i) {
+            if (!kept.data[i]) continue;
+            if (kept.length[i] == length) {
+                best = i;
+                break;
+            }
+            // The smallest one long enough, else the longest one.
+            if (best < 0) {
+                best = i;
+                continue;
+            }
+            const bool fits = kept.length[i] >= length, bestFits = kept.length[best] >= length;
+            if (fits ? (!bestFits || kept.length[i] < kept.length[best])
+                     : (!bestFits && kept.length[i] > kept.length[best]))
+                best = i;
+        }
+        if (best < 0) return nullptr;
+        data = kept.data[best];
+        keptLength = kept.length[best];
+        kept.data[best] = nullptr;
+    }
+    if (keptLength > length) {
+        munmap(static_cast<char*>(data) + length, keptLength - length);
+    } else if (keptLength < length) {
+        void* grown = mremap(data, keptLength, length, MREMAP_MAYMOVE);
+        if (grown == MAP_FAILED) {
+            munmap(data, keptLength);
+            return nullptr;
+        }
+        data = grown;
+    }
+    countNewMapping();
+    return data;
 }
 
 void keepOrUnmap(void* data, size_t length) {
@@ -171,13 +192,11 @@ void keepOrUnmap(void* data, size_t length) {
 
 void* allocateInMemory(uint32_t flags, size_t bytes, size_t* mapped) {
     if (kOwnMappings && bytes >= kBigBlock) {
-        std::pair<void*, size_t> stale{nullptr, 0};
-        if (void* data = takeKeptMapping(pageRounded(bytes), stale)) {
+        if (void* data = takeKeptMapping(pageRounded(bytes))) {
             *mapped = pageRounded(bytes);
             if (flags & GMEM_ZEROINIT) std::memset(data, 0, bytes);
             return data;
         }
-        if (stale.first) munmap(stale.first, stale.second);
         void* data = mapBlock(bytes, mapped);
         if (data) countNewMapping();
         return data;
