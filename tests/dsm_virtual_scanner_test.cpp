@@ -539,9 +539,11 @@ TEST_F(CapabilityTest, TheResolutionRangeAndAFrameOfTheGlass) {
     std::memcpy(&range, GlobalLock(container), sizeof range);
     GlobalUnlock(container);
     GlobalFree(container);
-    EXPECT_EQ(range.MinValue, 10u);  // whole numbers: the fraction's half is 0
-    EXPECT_EQ(range.MaxValue, 2400u);
-    EXPECT_EQ(range.StepSize, 1u);
+    // The container's structures are packed: their fields are read by value, never bound.
+    const uint32_t low = range.MinValue, high = range.MaxValue, step = range.StepSize;
+    EXPECT_EQ(low, 10u);  // whole numbers: the fraction's half is 0
+    EXPECT_EQ(high, 2400u);
+    EXPECT_EQ(step, 1u);
     EXPECT_EQ(SetOne(ICAP_XRESOLUTION, TWTY_FIX32, 333), TWRC_SUCCESS);
     EXPECT_EQ(SetOne(ICAP_XRESOLUTION, TWTY_FIX32, 5000), TWRC_FAILURE);
     // The glass is 216 x 356 mm: 9 inches reach past it.
