@@ -39,6 +39,7 @@
 #include "pdfscan/pdf_export.h"
 #include "platform/codepage/shown_text.h"
 #include "platform/gdi/bitmap.h"
+#include "platform/gdi/dib_header.h"
 #include "platform/signals/end_signals.h"
 #include "platform/threads/work_pool.h"
 #include "twain/acquired_pages.h"
@@ -239,6 +240,23 @@ TEncodedJpegPage EncodeDibCompactly(TOwnedDib& owned, const TJpegPageSettings& s
 }
 
 }  // namespace
+
+std::size_t PdfPageWorkBytes(const TScanOptions& options, HGLOBAL dib) {
+    const std::size_t raw = GlobalSize(dib);
+    using TDepths = TPlainDibRows::TDepths;
+    if (!options.deskew) {
+        if (TPlainDibRows(dib).Plain()) return raw;
+        if (options.compact && !options.ocr && TPlainDibRows(dib, TDepths::ColourOrIndexed).Plain())
+            return raw;
+    }
+    const void* block = GlobalLock(dib);
+    const std::optional<TDibHeader> header = block ? ReadDibHeader(block, raw) : std::nullopt;
+    GlobalUnlock(dib);
+    if (!header || header->header.biWidth <= 0) return raw;
+    // A header past any real page asks no more than the budget can ever give.
+    const uint64_t bitmap = DibStride(header->header.biWidth, 24) * uint64_t(header->rows);
+    return raw + std::size_t(std::min<uint64_t>(bitmap, uint64_t(1) << 40));
+}
 
 bool NoSuchSourceNoted() {
     return TWAIN_NotedError() == teManagerFailed && TWAIN_NotedConditionCode() == TWCC_NODS;
@@ -551,7 +569,7 @@ int RunPdfScan(const TScanOptions& options) {
             partEnded = !part->numbers.empty();
             return TPageVerdict::Kept;
         }
-        const std::size_t rawBytes = GlobalSize(owned->dib);
+        const std::size_t rawBytes = PdfPageWorkBytes(options, owned->dib);
         part->numbers.push_back(page.Number());
         notePagesComing(options, *part);
         try {

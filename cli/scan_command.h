@@ -1,10 +1,12 @@
 #pragma once
 // What velorin-scan does once its arguments are parsed: one acquisition through the TWAIN layer,
 // every page saved by the very code the windows use.
+#include <cstddef>
 #include <optional>
 #include <string>
 
 #include "cli/options.h"
+#include "platform/system/velorin_system.h"
 
 // Exit statuses.
 enum : int {
@@ -23,3 +25,7 @@ bool NoSuchSourceNoted();
 int RunSources(bool json);
 int RunFilesScan(const TScanOptions& options);
 int RunPdfScan(const TScanOptions& options);
+// What a page of a PDF scan holds while a worker makes it into its image: its DIB, and the 24-bit
+// bitmap it is painted into first where it cannot be read from its own rows (deskewed,
+// recognised or encoded from another depth), so the pages let in keep within their memory.
+std::size_t PdfPageWorkBytes(const TScanOptions& options, HGLOBAL dib);

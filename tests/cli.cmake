@@ -1,4 +1,7 @@
 velorin_add_test(NAME cli_options_test SOURCES cli_options_test.cpp LIBS velorin_cli_core)
+# What a page of a PDF scan counts against the memory of the pages in flight.
+velorin_add_test(NAME cli_page_memory_test SOURCES cli_page_memory_test.cpp
+                 support/patterned_dib.h LIBS velorin_cli_core)
 velorin_add_test(NAME cli_scan_test SOURCES cli_scan_test.cpp cli_scan_fixture.h LIBS Qt6::Core
                  TIMEOUT 600)
 velorin_add_test(NAME cli_scan_options_test SOURCES cli_scan_options_test.cpp cli_scan_fixture.h
