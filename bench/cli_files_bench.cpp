@@ -172,14 +172,15 @@ int main(int argc, char** argv) {
     const int small = argc > 1 ? std::max(1, std::atoi(argv[1])) : 50;
     const int large = argc > 2 ? std::max(small, std::atoi(argv[2])) : 200;
     const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5;
-    const auto [bin, work] = PrepareScanBench("velorin-files-bench", A4ColourPages(small).c_str());
+    const auto [bin, work] = PrepareScanBench("velorin-files-bench", A4ColourPages(large).c_str());
     QApplication application(argc, argv);
 
     const TYardstick yardstick = MeasureYardstick();
     PrintYardstick(yardstick);
     const int cores = yardstick.cores;
 
-    const std::vector<std::string> ppm = WritePpmPages(work, small);
+    // Every page the tool scans, as PPM: the yardsticks encode the very same pages.
+    const std::vector<std::string> ppm = WritePpmPages(work, large);
     if (ppm.empty()) return 1;
 
     // Each figure is the median of several runs, the commands taking turns, so that a busy

@@ -25,10 +25,13 @@
 namespace {
 
 constexpr int Quality = 85;
-// Distinct pages written out for the yardsticks, repeated in a longer list: a page costs the
-// same whichever of the scanner's pages it is.
-constexpr int DistinctPages = 50;
+// The scanner's pages written out for the yardsticks: every page of the batches up to this many,
+// so that the yardsticks encode the very pages the tool scans. A longer batch's list repeats
+// them: its 26 GB of PPM would not stay in memory, and read from the disk the yardstick would do
+// other work, not the same.
+constexpr int WrittenPages = 200;
 constexpr int CompactPages = 200;
+constexpr int PinnedPages = 50;
 const std::string TwoCores = "0,1";
 
 std::vector<std::string> pinned(const std::string& cpus, std::vector<std::string> argv) {
@@ -94,7 +97,7 @@ int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::max(5, std::atoi(argv[1])) : 5;
     const int largest = argc > 2 ? std::max(201, std::atoi(argv[2])) : 999;
     const auto [bin, work] =
-        PrepareScanBench("velorin-cli-bench", A4ColourPages(DistinctPages).c_str());
+        PrepareScanBench("velorin-cli-bench", A4ColourPages(WrittenPages).c_str());
     QApplication application(argc, argv);
 
     const TYardstick yardstick = MeasureYardstick();
@@ -102,9 +105,9 @@ int main(int argc, char** argv) {
     const int cores = yardstick.cores;
 
     std::map<std::string, std::vector<std::string>> files;
-    files["rgb"] = WritePpmPages(work, DistinctPages);
-    files["gray"] = WritePnmPages(work, DistinctPages, "gray");
-    files["bw"] = WritePnmPages(work, DistinctPages, "bw");
+    files["rgb"] = WritePpmPages(work, WrittenPages);
+    files["gray"] = WritePnmPages(work, CompactPages, "gray");
+    files["bw"] = WritePnmPages(work, CompactPages, "bw");
     for (const auto& [mode, list] : files)
         if (list.empty()) return 1;
     const auto listOf = [&](const std::string& mode, int pages) {
@@ -126,11 +129,8 @@ int main(int argc, char** argv) {
             series["scan rgb " + n].runs.push_back(scan(bin, work, pages, "rgb"));
             series["xargs rgb " + n].runs.push_back(
                 parallelPipeline(work, listOf("rgb", pages), pages, "rgb", cores));
-            // One at a time the largest batch would take minutes a round: its CPU is the 200
-            // pages' times the ratio of the counts.
-            if (pages <= 200)
-                series["serial rgb " + n].runs.push_back(
-                    serialPipeline(work, listOf("rgb", pages), "rgb"));
+            series["serial rgb " + n].runs.push_back(
+                serialPipeline(work, listOf("rgb", pages), "rgb"));
             std::filesystem::remove_all(work + "/out");
         }
         for (const std::string& mode : modes) {
@@ -141,11 +141,11 @@ int main(int argc, char** argv) {
             std::filesystem::remove_all(work + "/out");
         }
         for (const std::string mode : {"rgb", "gray", "bw"}) {
-            const std::string list = listOf(mode, DistinctPages);
+            const std::string list = listOf(mode, PinnedPages);
             series["pinned scan " + mode].runs.push_back(
-                scan(bin, work, DistinctPages, mode, TwoCores));
+                scan(bin, work, PinnedPages, mode, TwoCores));
             series["pinned xargs " + mode].runs.push_back(
-                parallelPipeline(work, list, DistinctPages, mode, 2, TwoCores));
+                parallelPipeline(work, list, PinnedPages, mode, 2, TwoCores));
             series["pinned serial " + mode].runs.push_back(
                 serialPipeline(work, list, mode, TwoCores));
             std::filesystem::remove_all(work + "/out");
@@ -167,19 +167,16 @@ int main(int argc, char** argv) {
         const std::string n = std::to_string(pages);
         const TChildRun tool = series["scan rgb " + n].Median();
         const TChildRun parallel = series["xargs rgb " + n].Median();
-        TChildRun serial = series["serial rgb " + std::to_string(std::min(pages, 200))].Median();
-        std::string serialLabel = "cjpeg one at a time";
-        if (pages > 200) {
-            const double scale = pages / 200.0;
-            serial.seconds *= scale;
-            serial.cpuSeconds *= scale;
-            serialLabel += " (200 pages x " + std::to_string(scale).substr(0, 4) + ")";
-        }
+        const TChildRun serial = series["serial rgb " + n].Median();
+        // Past the pages written out, the yardsticks go round them again; the output says so.
+        const std::string repeated =
+            pages > WrittenPages ? " (the " + std::to_string(WrittenPages) + " pages again)" : "";
+        const std::string serialLabel = "cjpeg one at a time" + repeated;
         colourSeconds[i] = tool.seconds;
         std::printf("\n%d colour pages, %d workers, medians of %d rounds:\n", pages, cores, rounds);
         printLine("velorin-scan pdf", tool);
         printLine(serialLabel, serial);
-        printLine(xargsLabel, parallel);
+        printLine(xargsLabel + repeated, parallel);
         allMet &= BenchGoal("wall / " + xargsLabel, tool.seconds / parallel.seconds, 0.5);
         allMet &= BenchGoal("CPU / cjpeg one at a time", tool.cpuSeconds / serial.cpuSeconds, 1.05);
         allMet &= BenchGoal("peak memory, MiB", tool.peakKiB / 1024.0, 300);
@@ -212,7 +209,7 @@ int main(int argc, char** argv) {
         const std::string two = mode == "rgb"    ? "xargs -P 2 cjpeg + img2pdf"
                                 : mode == "gray" ? "xargs -P 2 cjpeg -grayscale"
                                                  : "xargs -P 2 ppm2tiff -c g4";
-        std::printf("\n%d %s pages pinned to cores %s, medians of %d rounds:\n", DistinctPages,
+        std::printf("\n%d %s pages pinned to cores %s, medians of %d rounds:\n", PinnedPages,
                     mode == "rgb"    ? "colour"
                     : mode == "gray" ? "grey"
                                      : "black-and-white",
