@@ -56,6 +56,23 @@ void drawArrow(QPainter& painter, bool up) {
     painter.drawPath(arrow);
 }
 
+// The blue arc of a turn, from startDegrees over spanDegrees, ending in a filled arrowhead.
+void drawTurnArrow(QPainter& painter, const QRectF& arc, int startDegrees, int spanDegrees,
+                   const QPointF (&head)[3]) {
+    const QColor blue(40, 110, 200);
+    painter.setPen(QPen(blue, 2.6, Qt::SolidLine, Qt::RoundCap));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawArc(arc, startDegrees * 16, spanDegrees * 16);
+    QPainterPath arrowhead;
+    arrowhead.moveTo(head[0]);
+    arrowhead.lineTo(head[1]);
+    arrowhead.lineTo(head[2]);
+    arrowhead.closeSubpath();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(blue);
+    painter.drawPath(arrowhead);
+}
+
 }  // namespace
 
 QImage ScanPageGlyph(int size) {
@@ -105,18 +122,8 @@ QImage Rotate180Glyph(int size) {
     QImage image = blankGlyph(size);
     QPainter painter(&image);
     beginOnGrid(painter, size);
-    painter.setPen(QPen(QColor(40, 110, 200), 2.6, Qt::SolidLine, Qt::RoundCap));
-    painter.setBrush(Qt::NoBrush);
-    // Half a turn from the left, over the top, to the right, ending in an arrowhead.
-    painter.drawArc(QRectF(4, 5, 16, 16), 180 * 16, -180 * 16);
-    QPainterPath head;
-    head.moveTo(20, 17.5);
-    head.lineTo(16, 11.5);
-    head.lineTo(23.5, 11.5);
-    head.closeSubpath();
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(40, 110, 200));
-    painter.drawPath(head);
+    // Half a turn from the left, over the top, to the right.
+    drawTurnArrow(painter, QRectF(4, 5, 16, 16), 180, -180, {{20, 17.5}, {16, 11.5}, {23.5, 11.5}});
     return image;
 }
 
@@ -133,18 +140,8 @@ QImage quarterTurnGlyph(int size, bool right) {
         painter.scale(-1, 1);
     }
     drawSheet(painter, QRectF(3, 9, 11, 13));
-    painter.setPen(QPen(QColor(40, 110, 200), 2.6, Qt::SolidLine, Qt::RoundCap));
-    painter.setBrush(Qt::NoBrush);
     // From twelve o'clock to three, the head pointing on down.
-    painter.drawArc(QRectF(6, 3, 14, 14), 90 * 16, -90 * 16);
-    QPainterPath head;
-    head.moveTo(16.5, 9);
-    head.lineTo(23.5, 9);
-    head.lineTo(20, 14.5);
-    head.closeSubpath();
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(40, 110, 200));
-    painter.drawPath(head);
+    drawTurnArrow(painter, QRectF(6, 3, 14, 14), 90, -90, {{16.5, 9}, {23.5, 9}, {20, 14.5}});
     return image;
 }
 
