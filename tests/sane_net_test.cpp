@@ -157,7 +157,9 @@ TEST_F(SaneNet, CommandLineOptionsAndAFeederBatchGiveTheLocalPages) {
     QProcess info;
     info.start("pdfinfo", {pdf});
     ASSERT_TRUE(info.waitForFinished(30000));
-    EXPECT_TRUE(QString::fromUtf8(info.readAllStandardOutput()).contains("Pages:           10"));
+    const QString pdfInfo = QString::fromUtf8(info.readAllStandardOutput());
+    EXPECT_TRUE(pdfInfo.contains("Pages:           10"))
+        << pdfInfo.toStdString() << err.toStdString();
 }
 
 // A resolution of the device's range and a part of its area reach it through the network as
