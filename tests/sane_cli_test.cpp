@@ -154,8 +154,9 @@ TEST(SaneCli, SourcesSayWhenTheDefaultIsNotThere) {
     EXPECT_TRUE(r.err.contains("сканер по умолчанию не найден")) << r.err.toStdString();
 }
 
-// A driver that crashes or hangs on a later sheet: the sheets before it are written, the run ends
-// with the driver's message and status 4 (saved, but not all).
+// A driver that crashes or hangs on a later sheet, or a sheet that will not feed: the sheets
+// before it are written, the run ends with the driver's message and status 4 (saved, but not
+// all).
 TEST(SaneCli, PagesBeforeALostDriverAreWritten) {
     SaneTestApplication("sane_cli_test");
     const fs::path config = fs::path(std::getenv("XDG_CONFIG_HOME")) / "velorin";
@@ -165,18 +166,25 @@ TEST(SaneCli, PagesBeforeALostDriverAreWritten) {
     const QString out = QString::fromStdString((SaneTestScratch() / "lost").string());
     struct Case {
         const char* faults;
-        QStringList command;
+        bool pdf;
         const char* message;
+        int written;
     } cases[] = {
-        {"crash=read;page=2", {"files", "--dir", out, "--name", "crash"}, "Драйвер сканера"},
-        {"hang=read;page=3", {"pdf", "--out", out + "/hang.pdf"}, "Сканер не отвечает"},
+        {"crash=read;page=2", false, "Драйвер сканера", 1},
+        {"hang=read;page=3", true, "Сканер не отвечает", 2},
+        // Between sheets: the next one is started once the page before it is through.
+        {"crash=start;page=3", false, "Драйвер сканера", 2},
+        {"hang=start;page=2", true, "Сканер не отвечает", 1},
+        {"jam=2", true, "застряла бумага", 1},
+        {"jam=3", false, "застряла бумага", 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.faults);
         fs::remove_all(out.toStdString());
         fs::create_directories(out.toStdString());
         QStringList args = {"--quiet", "--source", "Velorin Fault injector"};
-        args += c.command;
+        args += c.pdf ? QStringList{"pdf", "--out", out + "/lost.pdf"}
+                      : QStringList{"files", "--dir", out, "--name", "lost"};
         const RunResult r = runScan(
             args, {{"VELORIN_TEST_SANE_LIBRARY", qEnvironmentVariable("VELORIN_FAKE_SANE_LIBRARY")},
                    {"VELORIN_FAKE_SANE", c.faults},
@@ -184,15 +192,18 @@ TEST(SaneCli, PagesBeforeALostDriverAreWritten) {
         ASSERT_TRUE(r.finished) << "velorin-scan hung";
         EXPECT_EQ(r.exitCode, 4) << r.err.toStdString();
         EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.message))) << r.err.toStdString();
-        if (c.command.front() == "files") {
-            EXPECT_TRUE(fs::exists(out.toStdString() + "/crash_1.jpg"));
-            EXPECT_FALSE(fs::exists(out.toStdString() + "/crash_2.jpg"));
+        if (!c.pdf) {
+            for (int page = 1; page <= c.written + 1; ++page)
+                EXPECT_EQ(fs::exists(out.toStdString() + "/lost_" + std::to_string(page) + ".jpg"),
+                          page <= c.written)
+                    << page;
         } else {
             QProcess info;
-            info.start("pdfinfo", {out + "/hang.pdf"});
+            info.start("pdfinfo", {out + "/lost.pdf"});
             ASSERT_TRUE(info.waitForFinished(30000));
-            EXPECT_TRUE(QString::fromUtf8(info.readAllStandardOutput())
-                            .contains(QRegularExpression("Pages:\\s+2\\n")));
+            EXPECT_TRUE(
+                QString::fromUtf8(info.readAllStandardOutput())
+                    .contains(QRegularExpression(QString("Pages:\\s+%1\\n").arg(c.written))));
         }
     }
     fs::remove(config / "twain.ini");

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "dsm/capability.h"
 #include "dsm/data_source.h"
@@ -273,6 +274,7 @@ bool TSaneSource::beginBatch() {
     pageStarted_ = false;
     lastCompleted_ = false;
     stopBatch_ = false;
+    sheetFailure_.reset();
     return true;
 }
 
@@ -387,6 +389,11 @@ TW_UINT16 TSaneSource::nativeTransfer(TW_HANDLE* out) {
         state_ = 7;
         return TWRC_CANCEL;
     };
+    if (sheetFailure_) {
+        const TSaneError error = *std::exchange(sheetFailure_, std::nullopt);
+        stopBatch_ = true;
+        return failWith(error);
+    }
     if (!pageStarted_) {
         bool gaveUp = false;
         const SANE_Status status = startPage(&gaveUp);
@@ -449,10 +456,16 @@ TW_UINT16 TSaneSource::endTransfer(TW_PENDINGXFERS* pending) {
             state_ = 6;
             return TWRC_SUCCESS;
         }
-        if (gaveUp) {
-            if (!deviceLostNow()) report(SaneTimeoutError().message);
-        } else if (status != SANE_STATUS_NO_DOCS && status != SANE_STATUS_CANCELLED)
-            report(DescribeSaneStatus(status, TSaneStage::Start).message);
+        // An empty feeder or the operator's cancel ends the batch. Any other answer is a sheet
+        // that did not come (a jam, a lost driver): its transfer fails with it, so the batch is
+        // not taken for complete.
+        if (gaveUp || (status != SANE_STATUS_NO_DOCS && status != SANE_STATUS_CANCELLED)) {
+            sheetFailure_ =
+                gaveUp ? SaneTimeoutError() : DescribeSaneStatus(status, TSaneStage::Start);
+            pending->Count = 0xFFFF;
+            state_ = 6;
+            return TWRC_SUCCESS;
+        }
     }
     endBatch();
     return TWRC_SUCCESS;
@@ -463,6 +476,9 @@ TW_UINT16 TSaneSource::resetTransfers(TW_PENDINGXFERS* pending) {
     pending->Count = 0;
     pending->EOJ = 0;
     lastCompleted_ = false;
+    // The batch was stopped before the sheet that would not feed was asked for: still said.
+    if (sheetFailure_ && !deviceLostNow()) report(sheetFailure_->message);
+    sheetFailure_.reset();
     endBatch();
     return TWRC_SUCCESS;
 }

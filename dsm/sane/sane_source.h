@@ -13,6 +13,7 @@
 //   MSG_CLOSEDSM     SaneDisconnect()
 #include <QString>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -125,4 +126,7 @@ private:
     bool lastCompleted_ = false;
     // "Отмена" or "Закрыть" during the batch: no further sheet is fed.
     bool stopBatch_ = false;
+    // The next sheet would not start (a jam, a lost driver): the transfer asked for next fails
+    // with this.
+    std::optional<TSaneError> sheetFailure_;
 };

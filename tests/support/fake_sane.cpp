@@ -13,6 +13,7 @@
 //                      a descriptor's fails until one is fetched, as SANE's network backend does
 //   duplex=1           the sources include "ADF Duplex": each sheet gives its front, then its
 //                      back
+//   jam=K              the start of page K answers that the paper jammed
 #include <sane/sane.h>
 #include <unistd.h>
 
@@ -34,6 +35,7 @@ struct Config {
     std::string refuse;
     bool reload = false;
     bool duplex = false;
+    int jam = 0;
 };
 
 Config config;
@@ -72,6 +74,7 @@ void readConfig() {
         if (key == "refuse") config.refuse = value;
         if (key == "reload") config.reload = value == "1";
         if (key == "duplex") config.duplex = value == "1";
+        if (key == "jam") config.jam = std::atoi(value.c_str());
     }
 }
 
@@ -252,6 +255,7 @@ SANE_Status sane_start(SANE_Handle) {
     }
     ++device.started;
     faultIn("start", true);
+    if (device.started == config.jam) return SANE_STATUS_JAMMED;
     device.scanning = true;
     device.sent = 0;
     return SANE_STATUS_GOOD;
