@@ -42,9 +42,10 @@ std::vector<std::string> pinned(const std::string& cpus, std::vector<std::string
 
 TChildRun scan(const std::string& bin, const std::string& work, int pages, const std::string& mode,
                const std::string& cpus = {}) {
-    std::vector<std::string> argv = {
-        bin + "/velorin-scan",  "--quiet", "pdf", "--out", work + "/scan.pdf", "--quality",
-        std::to_string(Quality)};
+    std::vector<std::string> argv = {bin + "/velorin-scan", "--quiet"};
+    for (const std::string& word : VirtualScannerSource()) argv.push_back(word);
+    argv.insert(argv.end(),
+                {"pdf", "--out", work + "/scan.pdf", "--quality", std::to_string(Quality)});
     if (mode != "rgb") argv.push_back("--compact");
     return RunChild(pinned(cpus, argv), "/dev/null",
                     {{"VELORIN_VIRTUAL_SCANNER", A4Pages(pages, mode)}});
