@@ -4,24 +4,80 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <optional>
 #include <vector>
 
 #include "ocr/blank_page.h"
 #include "pdf/pdf_compact_image.h"
+#include "pdf/pdf_fingerprint.h"
 #include "platform/gdi/bitmap.h"
 #include "platform/gdi/dib_header.h"
+#include "platform/jpeg/gdiplus.h"
+#include "platform/jpeg/jpeg_encoder.h"
 #include "twain/acquired_pages.h"
 #include "twain/plain_dib_rows.h"
 #include "twain/twain.h"
 
+namespace {
+
+// An 8- or 1-bit page as the colour JPEG of the page it paints, its rows made a few at a time
+// from the DIB's own: the bytes of the painted page, without its 24-bit copy. The fingerprint
+// is over the colour table and the rows as they are held (the padding of a row's last byte
+// left out), so identical pages still share one image and different ones never do.
+TEncodedJpegPage encodeIndexedAsColour(const TPlainDibRows& rows,
+                                       const TJpegPageSettings& settings) {
+    const int width = rows.Width(), height = rows.Height();
+    RefuseEmptyPage(width, height);
+    TEncodedJpegPage page;
+    page.width = width;
+    page.height = height;
+    page.empty = !GdiplusAvailable();
+    if (page.empty) {
+        page.encoded = true;
+    } else {
+        try {
+            page.jpeg = EncodeJpegBgrRowsToMemory(
+                [&rows](int top, int count, uint8_t* out, std::size_t stride) {
+                    rows.ColourRows(top, count, out, stride);
+                },
+                width, height, settings.quality, settings.encoderThreads);
+            page.encoded = true;
+        } catch (const std::exception&) {
+            page.encoded = false;
+        }
+    }
+    if (settings.fingerprint) {
+        TPdfFingerprintMixer mixer(rows.BitsPerPixel());
+        mixer.Mix(reinterpret_cast<const uint8_t*>(rows.Table()),
+                  sizeof(RGBQUAD) * std::size_t(rows.TableSize()));
+        const std::size_t bits = std::size_t(width) * std::size_t(rows.BitsPerPixel());
+        const std::size_t whole = bits / 8;
+        const auto lastBits = unsigned(bits % 8);
+        for (int y = 0; y < height; ++y) {
+            const uint8_t* row = rows.TopRow() + std::ptrdiff_t(y) * rows.Stride();
+            mixer.Mix(row, whole);
+            if (lastBits) {
+                const auto last = uint8_t(row[whole] & (0xFF00u >> lastBits));
+                mixer.Mix(&last, 1);
+            }
+        }
+        page.fingerprint = mixer.Result();
+    }
+    return page;
+}
+
+}  // namespace
+
 TEncodedJpegPage EncodeDibAsJpeg(TOwnedDib& owned, const TJpegPageSettings& settings) {
     std::optional<TEncodedJpegPage> page;
     {
-        const TPlainDibRows rows(owned.dib);
-        if (rows.Plain())
+        const TPlainDibRows rows(owned.dib, TPlainDibRows::TDepths::ColourOrIndexed);
+        if (rows.Plain() && rows.BitsPerPixel() == 24)
             page =
                 EncodeJpegRows(rows.TopRow(), rows.Stride(), rows.Width(), rows.Height(), settings);
+        else if (rows.Plain())
+            page = encodeIndexedAsColour(rows, settings);
     }
     if (page) {
         owned.Free();
@@ -60,6 +116,8 @@ TEncodedJpegPage EncodeDibCompactly(TOwnedDib& owned, const TJpegPageSettings& s
                 rows.table[std::size_t(i)] = {dib.Table()[i].rgbRed, dib.Table()[i].rgbGreen,
                                               dib.Table()[i].rgbBlue};
             page = EncodeCompactRows(rows, settings);
+            // An indexed page with colour: its colour JPEG, made from its own rows too.
+            if (!page && dib.BitsPerPixel() != 24) page = encodeIndexedAsColour(dib, settings);
         }
     }
     if (page) {
@@ -77,8 +135,15 @@ std::size_t PdfPageWorkBytes(const TScanOptions& options, HGLOBAL dib) {
     using TDepths = TPlainDibRows::TDepths;
     if (!options.deskew) {
         if (TPlainDibRows(dib).Plain()) return raw;
-        if (options.compact && !options.ocr && TPlainDibRows(dib, TDepths::ColourOrIndexed).Plain())
-            return raw;
+        // Read from its own rows, or made from them a few rows at a time on the encoder's
+        // threads; only the recognition paints such a page.
+        if (!options.ocr && TPlainDibRows(dib, TDepths::ColourOrIndexed).Plain()) {
+            const void* block = GlobalLock(dib);
+            const std::optional<TDibHeader> header =
+                block ? ReadDibHeader(block, raw) : std::nullopt;
+            GlobalUnlock(dib);
+            return raw + (header ? JpegRowMakerBytes(header->header.biWidth) : 0);
+        }
     }
     const void* block = GlobalLock(dib);
     const std::optional<TDibHeader> header = block ? ReadDibHeader(block, raw) : std::nullopt;

@@ -11,32 +11,37 @@
 #include "cli/scan_command.h"
 #include "ocr/blank_page.h"
 #include "platform/gdi/bitmap.h"
+#include "platform/jpeg/gdiplus.h"
+#include "platform/jpeg/jpeg_encoder.h"
 #include "tests/support/patterned_dib.h"
 #include "twain/acquired_pages.h"
 
 // A page of a PDF scan counts against the memory the pages in flight are given with the 24-bit
-// bitmap it is painted into, wherever it is not read from its own rows: grey and black-and-white
+// bitmap it is painted into, wherever it is not read from its own rows, and with the rows made
+// for the encoder where they are made from an 8- or 1-bit page's own: grey and black-and-white
 // pages without --compact once let twice as many pages in as 300 MB hold.
 TEST(PdfPageWorkBytes, APagePaintedFirstCountsItsBitmap) {
     constexpr int width = 301, height = 200;
     const std::size_t bitmap = BytesPerRow(width, 24) * height;
+    enum TRead { OwnRows, MadeRows, Painted };
     struct Case {
         const char* what;
         int bits;
         bool compact, ocr, deskew;
-        bool painted;
+        TRead read;
     };
     const Case cases[] = {
-        {"colour, read from its rows", 24, false, false, false, false},
-        {"colour, recognised from its rows", 24, false, true, false, false},
-        {"colour, deskewed", 24, false, false, true, true},
-        {"grey", 8, false, false, false, true},
-        {"black and white", 1, false, false, false, true},
-        {"grey, compact from its rows", 8, true, false, false, false},
-        {"black and white, compact from its rows", 1, true, false, false, false},
-        {"grey, compact and recognised", 8, true, true, false, true},
-        {"grey, compact and deskewed", 8, true, false, true, true},
-        {"4 bits, compact", 4, true, false, false, true},
+        {"colour, read from its rows", 24, false, false, false, OwnRows},
+        {"colour, recognised from its rows", 24, false, true, false, OwnRows},
+        {"colour, deskewed", 24, false, false, true, Painted},
+        {"grey", 8, false, false, false, MadeRows},
+        {"black and white", 1, false, false, false, MadeRows},
+        {"grey, compact", 8, true, false, false, MadeRows},
+        {"black and white, compact", 1, true, false, false, MadeRows},
+        {"grey, recognised", 8, false, true, false, Painted},
+        {"grey, compact and recognised", 8, true, true, false, Painted},
+        {"grey, compact and deskewed", 8, true, false, true, Painted},
+        {"4 bits, compact", 4, true, false, false, Painted},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -45,7 +50,10 @@ TEST(PdfPageWorkBytes, APagePaintedFirstCountsItsBitmap) {
         options.ocr = c.ocr;
         options.deskew = c.deskew;
         const HGLOBAL dib = MakePatternedDib(width, height, c.bits);
-        EXPECT_EQ(PdfPageWorkBytes(options, dib), GlobalSize(dib) + (c.painted ? bitmap : 0));
+        const std::size_t extra = c.read == Painted    ? bitmap
+                                  : c.read == MadeRows ? JpegRowMakerBytes(width)
+                                                       : 0;
+        EXPECT_EQ(PdfPageWorkBytes(options, dib), GlobalSize(dib) + extra);
         GlobalFree(dib);
     }
 }
@@ -143,3 +151,49 @@ TEST(IsBlankDibDeathTest, ALargeBlackAndWhitePageIsLookedAtWithoutItsColourCopy)
     EXPECT_EXIT(lookWithLittleRoom(), ::testing::ExitedWithCode(0), "");
 }
 #endif
+
+// An 8- or 1-bit page without --compact is the colour JPEG of the page it paints, made from its
+// own rows: the painted page's very bytes. Identical pages still share a fingerprint; a changed
+// pixel or colour table never does.
+TEST(EncodeDibAsJpeg, IndexedPagesGiveThePaintedPagesBytes) {
+    struct Case {
+        const char* what;
+        int bits, tableEntries, width;
+    };
+    const Case cases[] = {
+        {"grey", 8, 0, 301},
+        {"8 bits, a short table", 8, 100, 301},
+        {"black and white, a row ending inside a byte", 1, 0, 301},
+        {"black and white, whole bytes", 1, 0, 304},
+    };
+    ASSERT_TRUE(GdiplusStartupLayer());
+    TJpegPageSettings settings;
+    settings.quality = 85;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto page = [&] { return MakePatternedDib(c.width, 200, c.bits, c.tableEntries); };
+        TOwnedDib painted(1, page());
+        TBitmap bitmap;
+        TAcquiredPage(1, painted.dib).PaintInto(bitmap);
+        const TEncodedJpegPage expected = EncodeJpegPage(bitmap, settings);
+
+        TOwnedDib first(1, page()), same(2, page()), pixel(3, page()), table(4, page());
+        auto* header = static_cast<BITMAPINFOHEADER*>(GlobalLock(pixel.dib));
+        const int entries = c.tableEntries ? c.tableEntries : 1 << c.bits;
+        reinterpret_cast<uint8_t*>(header + 1)[entries * sizeof(RGBQUAD)] ^= 0x80;
+        GlobalUnlock(pixel.dib);
+        header = static_cast<BITMAPINFOHEADER*>(GlobalLock(table.dib));
+        reinterpret_cast<RGBQUAD*>(header + 1)[1].rgbRed ^= 1;
+        GlobalUnlock(table.dib);
+
+        const TEncodedJpegPage made = EncodeDibAsJpeg(first, settings);
+        EXPECT_TRUE(made.encoded);
+        EXPECT_FALSE(made.jpeg.empty());
+        EXPECT_EQ(made.jpeg, expected.jpeg);
+        EXPECT_EQ(first.dib, nullptr) << "the DIB goes once read";
+        EXPECT_EQ(EncodeDibAsJpeg(same, settings).fingerprint, made.fingerprint);
+        EXPECT_NE(EncodeDibAsJpeg(pixel, settings).fingerprint, made.fingerprint);
+        EXPECT_NE(EncodeDibAsJpeg(table, settings).fingerprint, made.fingerprint);
+    }
+    GdiplusShutdownLayer();
+}
