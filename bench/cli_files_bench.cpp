@@ -86,10 +86,12 @@ TChildRun scan(const std::vector<std::string>& pinned, const std::string& bin,
                const std::string& work, int pages, const std::string& mode = "rgb",
                int percent = 100) {
     const std::string out = freshFolder(work, "out");
-    return RunChild(commandLine(pinned, {bin + "/velorin-scan", "--quiet", "files", "--dir", out,
-                                         "--name", "p", "--quality", std::to_string(Quality),
-                                         "--percent", std::to_string(percent)}),
-                    "/dev/null", {{"VELORIN_VIRTUAL_SCANNER", A4Pages(pages, mode)}});
+    std::vector<std::string> argv = {bin + "/velorin-scan", "--quiet"};
+    for (const std::string& word : VirtualScannerSource()) argv.push_back(word);
+    argv.insert(argv.end(), {"files", "--dir", out, "--name", "p", "--quality",
+                             std::to_string(Quality), "--percent", std::to_string(percent)});
+    return RunChild(commandLine(pinned, argv), "/dev/null",
+                    {{"VELORIN_VIRTUAL_SCANNER", A4Pages(pages, mode)}});
 }
 
 // This benchmark again, as the main window scanning the pages with automatic save.

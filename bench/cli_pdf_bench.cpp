@@ -1,8 +1,8 @@
 // velorin-scan pdf of 50, 200 and 999 A4 300-dpi colour pages from the virtual scanner, and of
-// 200 grey and 200 black-and-white pages with --compact, each beside the same encoding of the
-// scanner's own pages written out as PPM, PGM and PBM files: cjpeg -quality 85 one at a time and
-// through xargs -P <cores> then img2pdf (colour), cjpeg -grayscale one at a time (grey),
-// ppm2tiff -c g4 one at a time (black and white); then the same pinned to two cores. Every
+// 200 grey and 200 black-and-white pages with --compact (and with --skip-blank), each beside the
+// same encoding of the scanner's own pages written out as PPM, PGM and PBM files: cjpeg -quality 85
+// one at a time and through xargs -P <cores> then img2pdf (colour), cjpeg -grayscale one at a time
+// (grey), ppm2tiff -c g4 one at a time (black and white); then the same pinned to two cores. Every
 // command runs once a round, the rounds interleaved; each line is the median wall and CPU time
 // of the rounds and the highest peak memory of its own process.
 //
@@ -41,11 +41,13 @@ std::vector<std::string> pinned(const std::string& cpus, std::vector<std::string
 }
 
 TChildRun scan(const std::string& bin, const std::string& work, int pages, const std::string& mode,
-               const std::string& cpus = {}) {
-    std::vector<std::string> argv = {
-        bin + "/velorin-scan",  "--quiet", "pdf", "--out", work + "/scan.pdf", "--quality",
-        std::to_string(Quality)};
+               const std::string& cpus = {}, const std::vector<std::string>& extra = {}) {
+    std::vector<std::string> argv = {bin + "/velorin-scan", "--quiet"};
+    for (const std::string& word : VirtualScannerSource()) argv.push_back(word);
+    argv.insert(argv.end(),
+                {"pdf", "--out", work + "/scan.pdf", "--quality", std::to_string(Quality)});
     if (mode != "rgb") argv.push_back("--compact");
+    argv.insert(argv.end(), extra.begin(), extra.end());
     return RunChild(pinned(cpus, argv), "/dev/null",
                     {{"VELORIN_VIRTUAL_SCANNER", A4Pages(pages, mode)}});
 }
@@ -136,6 +138,8 @@ int main(int argc, char** argv) {
         for (const std::string& mode : modes) {
             const std::string n = std::to_string(CompactPages);
             series["scan " + mode + " " + n].runs.push_back(scan(bin, work, CompactPages, mode));
+            series["scan " + mode + " " + n + " blank"].runs.push_back(
+                scan(bin, work, CompactPages, mode, {}, {"--skip-blank"}));
             series["serial " + mode + " " + n].runs.push_back(
                 serialPipeline(work, listOf(mode, CompactPages), mode));
             std::filesystem::remove_all(work + "/out");
@@ -198,6 +202,10 @@ int main(int argc, char** argv) {
         allMet &=
             BenchGoal("CPU / " + yardsticks.at(mode), tool.cpuSeconds / serial.cpuSeconds, 1.3);
         allMet &= BenchGoal("peak memory, MiB", tool.peakKiB / 1024.0, 300);
+        // The blank test looks at every page too: within the same memory.
+        const TChildRun blank = series["scan " + mode + " " + n + " blank"].Median();
+        printLine("velorin-scan pdf --compact --skip-blank", blank);
+        allMet &= BenchGoal("peak memory, MiB", blank.peakKiB / 1024.0, 300);
     }
 
     // Two cores: velorin-scan sees two usable cores through its affinity and starts two workers.

@@ -13,6 +13,13 @@
 #include "twain/acquired_pages.h"
 #include "twain/twain.h"
 
+// velorin-scan is told its scanner, as a batch script tells it: looking for a default among the
+// SANE devices (70 ms with none configured, seconds with the stock drivers) is no work the
+// yardsticks do.
+inline std::vector<std::string> VirtualScannerSource() {
+    return {"--source", "Virtual scanner (test pages)"};
+}
+
 inline std::string A4ColourPages(int pages) {
     return "pages=" + std::to_string(pages) + ";width=2480;height=3508;dpi=300;mode=rgb";
 }

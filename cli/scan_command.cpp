@@ -27,10 +27,10 @@
 #include "app/settings.h"
 #include "cli/batch_acquisition.h"
 #include "cli/messages.h"
+#include "cli/pdf_page_work.h"
 #include "cli/pdf_targets.h"
 #include "cli/scanner_settings.h"
 #include "cli/terminal.h"
-#include "ocr/blank_page.h"
 #include "ocr/page_deskew.h"
 #include "ocr/page_recognizer.h"
 #include "pdf/pdf_compact_image.h"
@@ -39,11 +39,9 @@
 #include "pdfscan/pdf_export.h"
 #include "platform/codepage/shown_text.h"
 #include "platform/gdi/bitmap.h"
-#include "platform/gdi/dib_header.h"
 #include "platform/signals/end_signals.h"
 #include "platform/threads/work_pool.h"
 #include "twain/acquired_pages.h"
-#include "twain/plain_dib_rows.h"
 #include "twain/twain.h"
 #include "twain/twain_records.h"
 
@@ -139,68 +137,6 @@ PageSaveOptions pageSaveOptions(const TScanOptions& options) {
     return PageSaveOptionsFrom(settings);
 }
 
-// A page taken from the layer, freed when its last owner lets go of it (a job that never ran
-// included).
-struct TOwnedDib {
-    int number = 0;
-    HGLOBAL dib = nullptr;
-    TOwnedDib(int pageNumber, HGLOBAL handle) : number(pageNumber), dib(handle) {}
-    ~TOwnedDib() { Free(); }
-    TOwnedDib(const TOwnedDib&) = delete;
-    TOwnedDib& operator=(const TOwnedDib&) = delete;
-    void Free() {
-        TWAIN_FreeDib(dib);
-        dib = nullptr;
-    }
-};
-
-// A page as the PDF's image, freeing the DIB as soon as it has been read. A 24-bit page is
-// encoded straight from the DIB's bottom-up rows: the same bytes and fingerprint as the page
-// painted into a bitmap, without the copy. Runs on a worker; raises EPageTooLarge as painting
-// does.
-TEncodedJpegPage EncodeDibAsJpeg(TOwnedDib& owned, const TJpegPageSettings& settings) {
-    std::optional<TEncodedJpegPage> page;
-    {
-        const TPlainDibRows rows(owned.dib);
-        if (rows.Plain())
-            page =
-                EncodeJpegRows(rows.TopRow(), rows.Stride(), rows.Width(), rows.Height(), settings);
-    }
-    if (page) {
-        owned.Free();
-        return std::move(*page);
-    }
-    TBitmap bitmap;
-    TAcquiredPage(owned.number, owned.dib).PaintInto(bitmap);
-    owned.Free();
-    return EncodeJpegPage(bitmap, settings);
-}
-
-// The page's words, read while its DIB is still there; a page that is not plain 24-bit is read
-// as the bitmap it paints.
-TOcrResult RecognizeDib(TOwnedDib& owned, int dpi, const std::string& languages) {
-    {
-        const TPlainDibRows rows(owned.dib);
-        if (rows.Plain())
-            return RecognizeRows(rows.TopRow(), rows.Stride(), rows.Width(), rows.Height(), 3, dpi,
-                                 languages);
-    }
-    TBitmap bitmap;
-    TAcquiredPage(owned.number, owned.dib).PaintInto(bitmap);
-    return RecognizeBitmap(bitmap, dpi, languages);
-}
-
-bool IsBlankDib(TOwnedDib& owned, int dpi) {
-    {
-        const TPlainDibRows rows(owned.dib);
-        if (rows.Plain())
-            return IsBlankPage(rows.TopRow(), rows.Stride(), rows.Width(), rows.Height(), 3, dpi);
-    }
-    TBitmap bitmap;
-    TAcquiredPage(owned.number, owned.dib).PaintInto(bitmap);
-    return IsBlankPage(bitmap, dpi);
-}
-
 // When the run began, for the date and time of its name patterns.
 std::tm startTime() {
     const std::time_t now = std::time(nullptr);
@@ -209,54 +145,7 @@ std::tm startTime() {
     return local;
 }
 
-// A page in the compact form of its colours (grey, black and white) or as colour JPEG, read
-// from the DIB's own rows (24, 8 or 1 bits) where they are plain; an indexed page with colour,
-// or a DIB of another kind, is painted first.
-TEncodedJpegPage EncodeDibCompactly(TOwnedDib& owned, const TJpegPageSettings& settings) {
-    std::optional<TEncodedJpegPage> page;
-    {
-        const TPlainDibRows dib(owned.dib, TPlainDibRows::TDepths::ColourOrIndexed);
-        if (dib.Plain()) {
-            TPageRows rows;
-            rows.topRow = dib.TopRow();
-            rows.stride = dib.Stride();
-            rows.width = dib.Width();
-            rows.height = dib.Height();
-            rows.bitsPerPixel = dib.BitsPerPixel();
-            for (int i = 0; i < dib.TableSize() && i < 256; ++i)
-                rows.table[std::size_t(i)] = {dib.Table()[i].rgbRed, dib.Table()[i].rgbGreen,
-                                              dib.Table()[i].rgbBlue};
-            page = EncodeCompactRows(rows, settings);
-        }
-    }
-    if (page) {
-        owned.Free();
-        return std::move(*page);
-    }
-    TBitmap bitmap;
-    TAcquiredPage(owned.number, owned.dib).PaintInto(bitmap);
-    owned.Free();
-    return EncodeCompactPage(bitmap, settings);
-}
-
 }  // namespace
-
-std::size_t PdfPageWorkBytes(const TScanOptions& options, HGLOBAL dib) {
-    const std::size_t raw = GlobalSize(dib);
-    using TDepths = TPlainDibRows::TDepths;
-    if (!options.deskew) {
-        if (TPlainDibRows(dib).Plain()) return raw;
-        if (options.compact && !options.ocr && TPlainDibRows(dib, TDepths::ColourOrIndexed).Plain())
-            return raw;
-    }
-    const void* block = GlobalLock(dib);
-    const std::optional<TDibHeader> header = block ? ReadDibHeader(block, raw) : std::nullopt;
-    GlobalUnlock(dib);
-    if (!header || header->header.biWidth <= 0) return raw;
-    // A header past any real page asks no more than the budget can ever give.
-    const uint64_t bitmap = DibStride(header->header.biWidth, 24) * uint64_t(header->rows);
-    return raw + std::size_t(std::min<uint64_t>(bitmap, uint64_t(1) << 40));
-}
 
 bool NoSuchSourceNoted() {
     return TWAIN_NotedError() == teManagerFailed && TWAIN_NotedConditionCode() == TWCC_NODS;
@@ -394,7 +283,7 @@ struct TPdfPageJobs {
                                          TEncodedJpegPage& encoded) {
             TPageTrouble trouble = TPageTrouble::TooLarge;
             try {
-                if (skipBlank && IsBlankDib(*owned, dpiX)) {
+                if (skipBlank && IsBlankDib(owned->dib, dpiX)) {
                     owned->Free();
                     std::lock_guard lock(mutex);
                     blank.push_back(owned->number);
@@ -563,7 +452,7 @@ int RunPdfScan(const TScanOptions& options) {
         owned->dib = page.Take();
         // The separator is looked at here, not on a worker: the pages after it go to another
         // file. Blank sheets in a row, or before any page, make no file of their own.
-        if (options.splitBlank && IsBlankDib(*owned, dpiX)) {
+        if (options.splitBlank && IsBlankDib(owned->dib, dpiX)) {
             owned->Free();
             separators.push_back(page.Number());
             partEnded = !part->numbers.empty();

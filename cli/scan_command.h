@@ -25,7 +25,3 @@ bool NoSuchSourceNoted();
 int RunSources(bool json);
 int RunFilesScan(const TScanOptions& options);
 int RunPdfScan(const TScanOptions& options);
-// What a page of a PDF scan holds while a worker makes it into its image: its DIB, and the 24-bit
-// bitmap it is painted into first where it cannot be read from its own rows (deskewed,
-// recognised or encoded from another depth), so the pages let in keep within their memory.
-std::size_t PdfPageWorkBytes(const TScanOptions& options, HGLOBAL dib);

@@ -25,17 +25,16 @@ constexpr double kBorderMillimetres = 3.0;
 uint8_t greyAt(const uint8_t* row, int x, int bytesPerPixel) {
     if (bytesPerPixel == 1) return row[x];
     const uint8_t* p = row + 3 * x;
-    return uint8_t((p[0] * 29u + p[1] * 150u + p[2] * 77u) >> 8);
+    return BlankTestGrey(p[0], p[1], p[2]);
 }
 
 // The paper's tone: the brightness that nine pixels in ten of a sample reach or pass below.
-int paperTone(const uint8_t* topRow, std::ptrdiff_t rowStride, int width, int height,
-              int bytesPerPixel) {
+int paperTone(const TBlankPageRow& rowAt, int width, int height, int bytesPerPixel) {
     std::array<long, 256> counts{};
     long sampled = 0;
     const int step = std::max(1, std::min(width, height) / 200);
     for (int y = 0; y < height; y += step) {
-        const uint8_t* row = topRow + std::ptrdiff_t(y) * rowStride;
+        const uint8_t* row = rowAt(y);
         for (int x = 0; x < width; x += step, ++sampled) ++counts[greyAt(row, x, bytesPerPixel)];
     }
     long below = 0;
@@ -50,7 +49,13 @@ int paperTone(const uint8_t* topRow, std::ptrdiff_t rowStride, int width, int he
 
 bool IsBlankPage(const uint8_t* topRow, std::ptrdiff_t rowStride, int width, int height,
                  int bytesPerPixel, int dpi) {
-    if (!topRow || width <= 0 || height <= 0) return true;
+    if (!topRow) return true;
+    return IsBlankPage([&](int y) { return topRow + std::ptrdiff_t(y) * rowStride; }, width, height,
+                       bytesPerPixel, dpi);
+}
+
+bool IsBlankPage(const TBlankPageRow& rowAt, int width, int height, int bytesPerPixel, int dpi) {
+    if (!rowAt || width <= 0 || height <= 0) return true;
     const double pixelsPerMillimetre =
         (dpi > 0 ? dpi : width / kA4WidthInches) / kMillimetresPerInch;
     // Blocks of fewer pixels would count one pixel of noise as a mark.
@@ -64,10 +69,10 @@ bool IsBlankPage(const uint8_t* topRow, std::ptrdiff_t rowStride, int width, int
     const int rows = (height - 2 * top + block - 1) / block;
     if (columns <= 0 || rows <= 0) return true;
 
-    const int ink = paperTone(topRow, rowStride, width, height, bytesPerPixel) - kInkContrast;
+    const int ink = paperTone(rowAt, width, height, bytesPerPixel) - kInkContrast;
     std::vector<int> inkPixels(std::size_t(columns) * std::size_t(rows));
     for (int y = top; y < height - top; ++y) {
-        const uint8_t* row = topRow + std::ptrdiff_t(y) * rowStride;
+        const uint8_t* row = rowAt(y);
         int* counts = inkPixels.data() + std::size_t((y - top) / block) * std::size_t(columns);
         for (int x = left; x < width - left; ++x)
             if (greyAt(row, x, bytesPerPixel) < ink) ++counts[(x - left) / block];

@@ -297,6 +297,52 @@ TEST_F(TwainCapabilities, FetchCapRange) {
     CloseAll();
 }
 
+// A range is offered step by step in its items' own arithmetic: fixed-point fractions and
+// negative values too.
+TEST_F(TwainCapabilities, FetchCapOfferStepsThroughARange) {
+    OpenSource();
+    auto fix32 = [](int whole, uint16_t fraction) {
+        return uint32_t(uint16_t(int16_t(whole))) | uint32_t(fraction) << 16;
+    };
+    struct Case {
+        const char* name;
+        TW_UINT16 itemType;
+        uint32_t low, high, step;
+        std::vector<uint32_t> offer;
+    };
+    const Case cases[] = {
+        {"whole resolutions",
+         TWTY_FIX32,
+         fix32(100, 0),
+         fix32(300, 0),
+         fix32(100, 0),
+         {fix32(100, 0), fix32(200, 0), fix32(300, 0)}},
+        {"quarter steps",
+         TWTY_FIX32,
+         fix32(50, 0),
+         fix32(51, 0),
+         fix32(0, 0x4000),
+         {fix32(50, 0), fix32(50, 0x4000), fix32(50, 0x8000), fix32(50, 0xC000), fix32(51, 0)}},
+        {"below zero",
+         TWTY_FIX32,
+         fix32(-1, 0),
+         fix32(1, 0),
+         fix32(1, 0),
+         {fix32(-1, 0), fix32(0, 0), fix32(1, 0)}},
+        {"signed integers", TWTY_INT32, uint32_t(-2), 2, 2, {uint32_t(-2), 0, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Offer(TWON_RANGE, [&] { return rangeContainer(c.itemType, c.low, c.high, c.step); });
+        std::vector<uint32_t> values(16);
+        const int count = TWAIN_FetchCapOffer(ICAP_XRESOLUTION, values.data(), int(values.size()));
+        ASSERT_GE(count, 0);
+        values.resize(std::size_t(count));
+        EXPECT_EQ(values, c.offer);
+    }
+    CloseAll();
+}
+
 TEST(TwainItems, SameItemSize) {
     struct Case {
         uint16_t a, b;

@@ -277,12 +277,38 @@ int readOfferList(const uint8_t* block, size_t blockSize, size_t itemsOffset, ui
 }
 
 // A range (item type, min, max, step, default, current) as its steps.
+// A range's item as a number that adds and compares: a TW_FIX32 (its whole part in the low
+// half, its fraction in the high one) in 16.16 fixed point, a signed type as signed.
+int64_t rangeNumber(uint16_t itemType, uint32_t item) {
+    switch (itemType) {
+        case TWTY_FIX32:
+            return int64_t(int16_t(item & 0xFFFF)) * 65536 + int64_t(item >> 16);
+        case TWTY_INT32:
+            return int32_t(item);
+        case TWTY_INT16:
+            return int16_t(item);
+        case TWTY_INT8:
+            return int8_t(item);
+        default:
+            return item;
+    }
+}
+
+uint32_t rangeItem(uint16_t itemType, int64_t number) {
+    if (itemType != TWTY_FIX32) return uint32_t(number);
+    return uint32_t(uint16_t(number >> 16)) | uint32_t(number & 0xFFFF) << 16;
+}
+
 int readRange(const uint8_t* block, size_t blockSize, uint32_t* values, int capacity) {
     if (blockSize < 22) return -1;
-    const uint32_t low = readU32(block + 2), high = readU32(block + 6), step = readU32(block + 10);
-    if (step == 0 || high < low) return -1;
+    const uint16_t itemType = readU16(block);
+    const int64_t low = rangeNumber(itemType, readU32(block + 2));
+    const int64_t high = rangeNumber(itemType, readU32(block + 6));
+    const int64_t step = rangeNumber(itemType, readU32(block + 10));
+    if (step <= 0 || high < low) return -1;
     int count = 0;
-    for (uint64_t v = low; v <= high && count < capacity; v += step) values[count++] = uint32_t(v);
+    for (int64_t v = low; v <= high && count < capacity; v += step)
+        values[count++] = rangeItem(itemType, v);
     return count;
 }
 
