@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QTimer>
 #include <fstream>
+#include <numeric>
 #include <stdexcept>
 #include <string>
 
@@ -122,6 +123,22 @@ TEST_F(AcquiredPages, EveryWayABatchEndsKeepsItsGoodPagesAndNamesTheRest) {
          {"Страница 2 не сохранена из-за ошибки."},
          true,
          "handler fault"},
+        {"a feeder with more than one scan takes",
+         [](ScriptedManager& m) {
+             ScriptedPage tiny;
+             tiny.width = tiny.height = 1;
+             m.batches = {std::vector<ScriptedPage>(1001, tiny)};
+         },
+         {},
+         [] {
+             Numbers all(999);
+             std::iota(all.begin(), all.end(), 1);
+             return all;
+         }(),
+         {"После страницы 999 пакет остановлен: за одно сканирование принимается не больше 999 "
+          "страниц, остальные листы не отсканированы."},
+         true,
+         nullptr},
         {"MSG_ENDXFER refused after page 1 of 3",
          [&](ScriptedManager& m) {
              m.batches = {Pages({D, D, D})};

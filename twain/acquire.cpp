@@ -70,6 +70,7 @@ HGLOBAL TWAIN_AcquireImages(HWND window, uint32_t pixelTypeMask) {
     s.stopped = false;
     s.transferOutcomes.clear();
     s.endTransferFailed = false;
+    s.batchLimitReached = false;
     s.pagesToCome = -1;
     TWAIN_ClearErrorNote();
     clearList(s);
@@ -168,7 +169,12 @@ void TWAIN_TransferPendingImages() {
         const int kept = s.imageCount + s.handedOverCount;
         // A stop keeps the pages taken so far and ends the batch as a reset at the scanner.
         if (kept >= AcquiredDibSlots || attempts >= AcquiredDibSlots || TWAIN_StopRequested()) {
-            if (TWAIN_StopRequested()) s.stopped = true;
+            // Past the limit the source still said it had more: a feeder may have drawn in the
+            // next sheet already, and the operator is told.
+            if (TWAIN_StopRequested())
+                s.stopped = true;
+            else
+                s.batchLimitReached = true;
             resetPendingTransfers(s);
             break;
         }
@@ -251,6 +257,10 @@ int TWAIN_TransferOutcome(int index) {
 
 int TWAIN_EndTransferFailed() {
     return TwainState().endTransferFailed ? 1 : 0;
+}
+
+int TWAIN_BatchLimitReached() {
+    return TwainState().batchLimitReached ? 1 : 0;
 }
 
 int TWAIN_OperationRunning() {

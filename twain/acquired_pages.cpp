@@ -138,6 +138,8 @@ std::vector<int> noteLostTransfers(TAcquisitionOutcome& outcome) {
     }
     if (TWAIN_EndTransferFailed())
         outcome.AddProblem({TWAIN_TransferCount(), TPageTrouble::BatchCut, {}});
+    if (TWAIN_BatchLimitReached())
+        outcome.AddProblem({TWAIN_TransferCount(), TPageTrouble::BatchLimit, {}});
     return delivered;
 }
 
@@ -243,6 +245,12 @@ std::string PageProblemLine(const TPageProblem& problem) {
             return pageText(QT_TRANSLATE_NOOP("AcquiredPages",
                                               "После страницы %1 сканер не завершил передачу: "
                                               "остальные страницы пакета не получены."),
+                            number);
+        case TPageTrouble::BatchLimit:
+            return pageText(QT_TRANSLATE_NOOP("AcquiredPages",
+                                              "После страницы %1 пакет остановлен: за одно "
+                                              "сканирование принимается не больше 999 страниц, "
+                                              "остальные листы не отсканированы."),
                             number);
         case TPageTrouble::Cancelled:
             break;

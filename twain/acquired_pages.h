@@ -66,13 +66,14 @@ enum class TPageVerdict {
 using TPageHandler = std::function<TPageVerdict(TAcquiredPage& page)>;
 
 enum class TPageTrouble {
-    Damaged,    // handed over, but refused by the layer's check or not drawable
-    Failed,     // the source reported the transfer as failed
-    TooLarge,   // could not be held in memory
-    Error,      // the handler raised (reported in the layer's report box)
-    NotKept,    // the handler could not keep it, for the reason given
-    Cancelled,  // cancelled at the scanner: said, but no error
-    BatchCut,   // the scanner could not end this page's transfer: the rest of its batch is lost
+    Damaged,     // handed over, but refused by the layer's check or not drawable
+    Failed,      // the source reported the transfer as failed
+    TooLarge,    // could not be held in memory
+    Error,       // the handler raised (reported in the layer's report box)
+    NotKept,     // the handler could not keep it, for the reason given
+    Cancelled,   // cancelled at the scanner: said, but no error
+    BatchCut,    // the scanner could not end this page's transfer: the rest of its batch is lost
+    BatchLimit,  // the batch was stopped after this page at the most one scan takes
 };
 
 struct TPageProblem {

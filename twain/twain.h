@@ -137,6 +137,9 @@ int TWAIN_PagesStillToCome();
 // Nonzero when the source refused to end a transfer (MSG_ENDXFER) in the last acquisition: the
 // batch ended after the last transfer counted, and the pages it still held never came.
 int TWAIN_EndTransferFailed();
+// Nonzero when the last acquisition was stopped at 999 pages (or 999 transfers) while the
+// source still said it had more: those were never scanned.
+int TWAIN_BatchLimitReached();
 // Nonzero while an acquisition, a selection or a listing runs; another one is refused then.
 int TWAIN_OperationRunning();
 // Every page delivered, in the list or handed to a receiver, is under a handle of the layer's

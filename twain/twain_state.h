@@ -32,6 +32,8 @@ struct TTwainState {
     std::vector<int> transferOutcomes;
     // The source refused MSG_ENDXFER after the last transfer counted.
     bool endTransferFailed = false;
+    // Stopped at the list's size, or after as many transfers, while the source had more.
+    bool batchLimitReached = false;
     // The pages the source said were still to come when it last ended a transfer of this
     // acquisition; -1 before it did, or when it does not know.
     int pagesToCome = -1;

@@ -32,6 +32,10 @@
         <translation>After page %1 the scanner did not finish the transfer: the other pages of the batch were not received.</translation>
     </message>
     <message>
+        <source>После страницы %1 пакет остановлен: за одно сканирование принимается не больше 999 страниц, остальные листы не отсканированы.</source>
+        <translation>After page %1 the batch was stopped: one scan takes at most 999 pages; the remaining sheets were not scanned.</translation>
+    </message>
+    <message>
         <source>Страница %1 отменена на сканере.</source>
         <translation>Page %1 was cancelled on the scanner.</translation>
     </message>
