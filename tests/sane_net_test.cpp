@@ -149,13 +149,9 @@ TEST_F(SaneNet, CommandLineOptionsAndAFeederBatchGiveTheLocalPages) {
     useNetwork(true);
     QString err;
     const QString pdf = QString::fromStdString((scratch_ / "net.pdf").string());
-    // A5, not the whole area: saned (sane-utils 1.2.1) sends four stray bytes after a page's
-    // end-of-data record. When its 8 KiB ring splits that write just after the record and saned
-    // is slow to send the rest, the client has closed the data connection by then: SIGPIPE ends
-    // saned's side, and the network backend crashes the worker at the next sheet (status 4). A
-    // colour A4 page at 75 dpi ends 44 bytes before that split and each short read of the test
-    // backend's pipe moves the end 4 bytes on, so eleven in one page, as a loaded machine gives
-    // now and then, reach it. A5's page ends some 6000 bytes before it.
+    // A5, not the whole area: a colour A4 page at 75 dpi ends 44 bytes before the split in
+    // saned's ring that ends its connection, and a loaded machine's short reads can move it
+    // there (docs/sane.md, "Network scanners"); A5's pages end some 6000 bytes before it.
     ASSERT_EQ(runScan({"--quiet", "--source", QString::fromStdString(device(true)), "--feeder",
                        "--resolution", "75", "--paper", "A5", "pdf", "--out", pdf},
                       &err),
