@@ -169,6 +169,8 @@ public:
         }
         if (rows.BitsPerPixel() == 8) {
             grey_ = grey;
+            identity_ = true;
+            for (int i = 0; i < 256; ++i) identity_ &= grey_[std::size_t(i)] == i;
         } else {
             for (int byte = 0; byte < 256; ++byte)
                 for (int bit = 0; bit < 8; ++bit)
@@ -177,6 +179,7 @@ public:
     }
     const uint8_t* Row(int y) {
         const uint8_t* in = rows_.TopRow() + std::ptrdiff_t(y) * rows_.Stride();
+        if (identity_) return in;  // a scanner's grey page: its rows are the greys
         const std::size_t width = row_.size();
         if (rows_.BitsPerPixel() == 8) {
             for (std::size_t x = 0; x < width; ++x) row_[x] = grey_[in[x]];
@@ -192,6 +195,7 @@ private:
     const TPlainDibRows& rows_;
     std::vector<uint8_t> row_;
     std::array<uint8_t, 256> grey_{};
+    bool identity_ = false;
     std::array<uint8_t, 256 * 8> greyOfByte_{};
 };
 
