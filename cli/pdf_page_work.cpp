@@ -67,6 +67,21 @@ TEncodedJpegPage encodeIndexedAsColour(const TPlainDibRows& rows,
     return page;
 }
 
+// The page made from its own rows, or else painted into a bitmap for encodeBitmap; the DIB goes
+// either way once it has been read.
+template <typename EncodeBitmap>
+TEncodedJpegPage pageOrPainted(TOwnedDib& owned, std::optional<TEncodedJpegPage> page,
+                               const EncodeBitmap& encodeBitmap) {
+    if (!page) {
+        TBitmap bitmap;
+        TAcquiredPage(owned.number, owned.dib).PaintInto(bitmap);
+        owned.Free();
+        return encodeBitmap(bitmap);
+    }
+    owned.Free();
+    return std::move(*page);
+}
+
 }  // namespace
 
 TEncodedJpegPage EncodeDibAsJpeg(TOwnedDib& owned, const TJpegPageSettings& settings) {
@@ -79,14 +94,8 @@ TEncodedJpegPage EncodeDibAsJpeg(TOwnedDib& owned, const TJpegPageSettings& sett
         else if (rows.Plain())
             page = encodeIndexedAsColour(rows, settings);
     }
-    if (page) {
-        owned.Free();
-        return std::move(*page);
-    }
-    TBitmap bitmap;
-    TAcquiredPage(owned.number, owned.dib).PaintInto(bitmap);
-    owned.Free();
-    return EncodeJpegPage(bitmap, settings);
+    return pageOrPainted(owned, std::move(page),
+                         [&](TBitmap& bitmap) { return EncodeJpegPage(bitmap, settings); });
 }
 
 TOcrResult RecognizeDib(TOwnedDib& owned, int dpi, const std::string& languages) {
@@ -120,35 +129,22 @@ TEncodedJpegPage EncodeDibCompactly(TOwnedDib& owned, const TJpegPageSettings& s
             if (!page && dib.BitsPerPixel() != 24) page = encodeIndexedAsColour(dib, settings);
         }
     }
-    if (page) {
-        owned.Free();
-        return std::move(*page);
-    }
-    TBitmap bitmap;
-    TAcquiredPage(owned.number, owned.dib).PaintInto(bitmap);
-    owned.Free();
-    return EncodeCompactPage(bitmap, settings);
+    return pageOrPainted(owned, std::move(page),
+                         [&](TBitmap& bitmap) { return EncodeCompactPage(bitmap, settings); });
 }
 
 std::size_t PdfPageWorkBytes(const TScanOptions& options, HGLOBAL dib) {
     const std::size_t raw = GlobalSize(dib);
-    using TDepths = TPlainDibRows::TDepths;
-    if (!options.deskew) {
-        if (TPlainDibRows(dib).Plain()) return raw;
-        // Read from its own rows, or made from them a few rows at a time on the encoder's
-        // threads; only the recognition paints such a page.
-        if (!options.ocr && TPlainDibRows(dib, TDepths::ColourOrIndexed).Plain()) {
-            const void* block = GlobalLock(dib);
-            const std::optional<TDibHeader> header =
-                block ? ReadDibHeader(block, raw) : std::nullopt;
-            GlobalUnlock(dib);
-            return raw + (header ? JpegRowMakerBytes(header->header.biWidth) : 0);
-        }
-    }
+    if (!options.deskew && TPlainDibRows(dib).Plain()) return raw;
     const void* block = GlobalLock(dib);
     const std::optional<TDibHeader> header = block ? ReadDibHeader(block, raw) : std::nullopt;
     GlobalUnlock(dib);
     if (!header || header->header.biWidth <= 0) return raw;
+    // Made from its own rows a few rows at a time on the encoder's threads; only the recognition
+    // and the deskew paint such a page.
+    if (!options.deskew && !options.ocr &&
+        TPlainDibRows(dib, TPlainDibRows::TDepths::ColourOrIndexed).Plain())
+        return raw + JpegRowMakerBytes(header->header.biWidth);
     // A header past any real page asks no more than the budget can ever give.
     const uint64_t bitmap = DibStride(header->header.biWidth, 24) * uint64_t(header->rows);
     return raw + std::size_t(std::min<uint64_t>(bitmap, uint64_t(1) << 40));
@@ -156,25 +152,16 @@ std::size_t PdfPageWorkBytes(const TScanOptions& options, HGLOBAL dib) {
 
 namespace {
 
-// Rows of an 8- or 1-bit page as the grey the blank test sees in the page painted in colour:
-// each index's colour weighed as the test weighs it, an index past the table black.
+// Rows of an 8- or 1-bit page as the grey the blank test sees in the page painted in colour.
 class TIndexedGreyRows {
 public:
     explicit TIndexedGreyRows(const TPlainDibRows& rows)
         : rows_(rows), row_(std::size_t(rows.Width())) {
-        std::array<uint8_t, 256> grey{};
-        for (int i = 0; i < rows.TableSize() && i < 256; ++i) {
-            const RGBQUAD& c = rows.Table()[i];
-            grey[std::size_t(i)] = BlankTestGrey(c.rgbBlue, c.rgbGreen, c.rgbRed);
-        }
-        if (rows.BitsPerPixel() == 8) {
-            grey_ = grey;
-            identity_ = true;
-            for (int i = 0; i < 256; ++i) identity_ &= grey_[std::size_t(i)] == i;
-        } else {
-            for (int byte = 0; byte < 256; ++byte)
-                for (int bit = 0; bit < 8; ++bit)
-                    greyOfByte_[std::size_t(byte * 8 + bit)] = grey[(byte >> (7 - bit)) & 1];
+        identity_ = rows.BitsPerPixel() == 8;
+        for (int i = 0; i < 256; ++i) {
+            const uint8_t* bgr = rows.PaintedColour(i);
+            grey_[std::size_t(i)] = BlankTestGrey(bgr[0], bgr[1], bgr[2]);
+            identity_ &= grey_[std::size_t(i)] == i;
         }
     }
     const uint8_t* Row(int y) {
@@ -184,9 +171,7 @@ public:
         if (rows_.BitsPerPixel() == 8) {
             for (std::size_t x = 0; x < width; ++x) row_[x] = grey_[in[x]];
         } else {
-            for (std::size_t x = 0; x < width; x += 8)
-                std::memcpy(&row_[x], &greyOfByte_[std::size_t(in[x / 8]) * 8],
-                            std::min<std::size_t>(8, width - x));
+            for (std::size_t x = 0; x < width; ++x) row_[x] = grey_[(in[x / 8] >> (7 - x % 8)) & 1];
         }
         return row_.data();
     }
@@ -196,7 +181,6 @@ private:
     std::vector<uint8_t> row_;
     std::array<uint8_t, 256> grey_{};
     bool identity_ = false;
-    std::array<uint8_t, 256 * 8> greyOfByte_{};
 };
 
 }  // namespace

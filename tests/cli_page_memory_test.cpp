@@ -66,17 +66,8 @@ HGLOBAL paperDib(int bits, bool invertedTable, bool marked) {
     constexpr int width = 400, height = 560, mark = 16;
     const int entries = 1 << bits;
     const std::size_t stride = BytesPerRow(width, bits);
-    const std::size_t table = std::size_t(entries) * sizeof(RGBQUAD);
-    const HGLOBAL dib = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT,
-                                    sizeof(BITMAPINFOHEADER) + table + stride * height);
-    auto* header = static_cast<BITMAPINFOHEADER*>(GlobalLock(dib));
-    header->biSize = sizeof(BITMAPINFOHEADER);
-    header->biWidth = width;
-    header->biHeight = height;
-    header->biPlanes = 1;
-    header->biBitCount = uint16_t(bits);
-    header->biXPelsPerMeter = header->biYPelsPerMeter = 3937;
-    auto* colours = reinterpret_cast<RGBQUAD*>(header + 1);
+    const HGLOBAL dib = MakeBlankDib(width, height, bits);
+    auto* colours = reinterpret_cast<RGBQUAD*>(static_cast<BITMAPINFOHEADER*>(GlobalLock(dib)) + 1);
     for (int i = 0; i < entries; ++i) {
         const auto tone = uint8_t(i * 255 / (entries - 1));
         const uint8_t shown = invertedTable ? uint8_t(255 - tone) : tone;

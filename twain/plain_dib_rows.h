@@ -33,6 +33,8 @@ public:
     // Rows [top, top + count) as the page drawn into a 24-bit bitmap holds them (B, G, R; an
     // index past the colour table black), into rows `stride` bytes apart. Reads only the DIB.
     void ColourRows(int top, int count, uint8_t* out, std::size_t stride) const;
+    // What an index of an indexed page paints, B, G, R: its table entry, black past the table.
+    const uint8_t* PaintedColour(int index) const { return &bgr_[3 * std::size_t(index & 255)]; }
 
 private:
     HGLOBAL dib_ = nullptr;
