@@ -202,7 +202,8 @@ int main(int argc, char** argv) {
         allMet &=
             BenchGoal("CPU / " + yardsticks.at(mode), tool.cpuSeconds / serial.cpuSeconds, 1.3);
         allMet &= BenchGoal("peak memory, MiB", tool.peakKiB / 1024.0, 300);
-        // The blank test looks at every page too: within the same memory.
+        // The blank test looks at every page too: within the same memory. A peak goal only: no
+        // yardstick looks for blank pages, so its time is shown, not set against one.
         const TChildRun blank = series["scan " + mode + " " + n + " blank"].Median();
         printLine("velorin-scan pdf --compact --skip-blank", blank);
         allMet &= BenchGoal("peak memory, MiB", blank.peakKiB / 1024.0, 300);
